@@ -10,6 +10,7 @@
 #include "configure/ConfigureNotifications.h"
 #include "configure/ConfigureServices.h"
 #include "configure/SettingsView.h"
+#include "configure/ConfigureAppearance.h"
 #include "configure/SettingsWindowController.h"
 #include "desktop/DesktopClutterOverlay.h"
 #include "desktop/DesktopTint.h"
@@ -218,6 +219,11 @@ void AppShell::start()
     if (m_started)
         return;
     m_started = true;
+    // The program's style is settled before any window exists. Put in place later, when the configure
+    // window first opens, it would take every window apart and polish it again, and a widget with a
+    // style sheet comes back with the palette it had when the sheet was set: the strip's update notice,
+    // light on its dark capsule, turned dark on dark.
+    configure::useReadableIndicators();
     new ApplicationLook(platform::AppearanceSource::shared(), this);
     registerWidgets();
     wirePalette();

@@ -1,5 +1,7 @@
 #include "configure/BetaFeedbackView.h"
 
+#include "configure/ConfigureAppearance.h"
+
 #include "configure/ConfigureServices.h"
 #include "settings/FormControls.h"
 
@@ -87,7 +89,7 @@ BetaFeedbackView::BetaFeedbackView(ConfigureServices& services, BetaFeedbackMode
     typeRow->addStretch(1);
     m_type = new QButtonGroup(this);
     for (auto type : {BetaFeedbackType::feedback, BetaFeedbackType::bug, BetaFeedbackType::idea}) {
-        auto* button = new QPushButton(title(type), this);
+        auto* button = new SegmentButton(title(type), this);
         button->setObjectName(QStringLiteral("type:") + toString(type));
         button->setCheckable(true);
         m_type->addButton(button, static_cast<int>(type));
@@ -96,8 +98,7 @@ BetaFeedbackView::BetaFeedbackView(ConfigureServices& services, BetaFeedbackMode
     m_type->button(0)->setChecked(true);
     layout->addLayout(typeRow);
 
-    auto* attach =
-        new QPushButton(platform::symbolIcon(QStringLiteral("plus.circle")), QStringLiteral("Attach Screenshot"), this);
+    auto* attach = new SymbolButton(QStringLiteral("plus.circle"), QStringLiteral("Attach Screenshot"), this);
     attach->setObjectName(QStringLiteral("attachScreenshot"));
     attach->setFlat(true);
     layout->addWidget(attach, 0, Qt::AlignLeft);

@@ -1,17 +1,21 @@
 #include "configure/ConfigureAppearance.h"
 
 #include "platform/clock/Clock.h"
+#include "platform/symbols/SymbolMap.h"
 #include "strip/TextStyle.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QEvent>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
+
+#include <cmath>
 
 namespace tessarine::configure {
 
@@ -156,7 +160,59 @@ public:
     }
 };
 
+double relativeLuminance(const QColor& color)
+{
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 } // namespace
+
+void SegmentButton::paintEvent(QPaintEvent* event)
+{
+    if (!isChecked()) {
+        QPushButton::paintEvent(event);
+        return;
+    }
+    const QColor text = palette().color(QPalette::HighlightedText);
+    QColor fill = palette().color(QPalette::Highlight);
+    for (int step = 0; step < 8 && contrast(fill, text) < 4.5; ++step)
+        fill = fill.darker(112);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    painter.setPen(text);
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, this->text());
+}
+
+SymbolButton::SymbolButton(QString symbol, const QString& text, QWidget* parent)
+    : QPushButton(text, parent), m_symbol(std::move(symbol))
+{
+    drawSymbol();
+}
+
+void SymbolButton::changeEvent(QEvent* event)
+{
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        drawSymbol();
+}
+
+void SymbolButton::drawSymbol()
+{
+    const int side = iconSize().height();
+    const QColor ink = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
+    setIcon(QIcon(platform::symbolPixmap(m_symbol, side, ink, devicePixelRatioF())));
+}
 
 void useReadableIndicators()
 {

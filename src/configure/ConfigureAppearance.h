@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPushButton>
+
 #include <QDateTime>
 #include <QObject>
 #include <QPalette>
@@ -75,5 +77,32 @@ private:
 // dark look, where the stock outline is drawn a shade darker than the window and all but vanishes.
 // Does nothing when it is already in place.
 void useReadableIndicators();
+
+// One segment of a segmented control, or one choice of a few shown side by side. The style draws a
+// checked push button a mere shade off an unchecked one, which the dark look all but hides, so the
+// chosen one is filled with the accent, darkened as far as its title needs to stay readable. Drawn
+// from the palette at paint time, it follows a light or dark switch.
+class SegmentButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A push button whose symbol is drawn in its own text colour, drawn again when the look changes: a
+// theme's icon keeps the colour of the look it was made for and vanishes in the other.
+class SymbolButton final : public QPushButton {
+public:
+    SymbolButton(QString symbol, const QString& text, QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void drawSymbol();
+
+    QString m_symbol;
+};
 
 } // namespace tessarine::configure

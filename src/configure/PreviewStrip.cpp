@@ -5,15 +5,19 @@
 #include "settings/WidgetSettingsManager.h"
 #include "settings/WidgetSettingsStore.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessarine::configure {
@@ -70,6 +74,11 @@ PreviewStrip::PreviewStrip(ConfigureServices& services, QWidget* parent) : QWidg
 {
     setObjectName(QStringLiteral("previewStrip"));
     setMouseTracking(true);
+    // The order can be changed without a mouse: Tab reaches the strip, the arrows choose, Alt moves.
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Strip order"));
+    setAccessibleDescription(
+        QStringLiteral("Left and Right choose an item; Alt+Left and Alt+Right move it along the strip."));
     settings::setConfigureMenuBarPreview(this, true);
     m_floating = new QLabel(this);
     m_floating->setObjectName(QStringLiteral("previewFloatingCopy"));
@@ -207,6 +216,7 @@ void PreviewStrip::layoutCells()
     const double bulletWidth = QFontMetricsF(bulletFont).horizontalAdvance(QStringLiteral("•"));
 
     m_cells.clear();
+    m_laidOutHints.clear();
     QHash<QString, QRectF> frames;
     QSet<QString> placed;
     for (int i = 0; i < segments.size(); ++i) {
@@ -239,6 +249,7 @@ void PreviewStrip::layoutCells()
             const preview::Padding padding =
                 preview::itemPadding(cell.widgetId, look.perWidgetBackgrounds, trailingVideo);
             const QSize hint = view->sizeHint().expandedTo(QSize(1, 1));
+            m_laidOutHints.insert(cell.widgetId, view->sizeHint());
             const double height = std::min<double>(hint.height(), kItemHeight);
             view->setGeometry(
                 QRectF(x + padding.leading, itemTop + (kItemHeight - height) / 2, hint.width(), height).toRect());
@@ -263,6 +274,22 @@ void PreviewStrip::layoutCells()
 QSize PreviewStrip::sizeHint() const
 {
     return QSize(static_cast<int>(std::ceil(m_contentSize.width())), static_cast<int>(kStripHeight));
+}
+
+bool PreviewStrip::event(QEvent* event)
+{
+    // An item's view asks for a new size by posting a layout request to the strip, which has no layout
+    // of its own to pass it to.
+    if (event->type() == QEvent::LayoutRequest) {
+        for (auto it = m_views.cbegin(); it != m_views.cend(); ++it) {
+            const auto laidOut = m_laidOutHints.constFind(it.key());
+            if (laidOut != m_laidOutHints.cend() && *laidOut != it.value()->sizeHint()) {
+                layoutCells();
+                break;
+            }
+        }
+    }
+    return QWidget::event(event);
 }
 
 void PreviewStrip::paintEvent(QPaintEvent*)
@@ -314,6 +341,99 @@ void PreviewStrip::paintEvent(QPaintEvent*)
         } else if (cell.view && look.itemColor) {
             painter.setBrush(*look.itemColor);
             painter.drawRoundedRect(cell.frame, look.cornerRadius, look.cornerRadius);
+        }
+    }
+
+    const QRectF chosen = m_itemFrames.value(preview::barItemId(m_keyboardId));
+    if (hasFocus() && !chosen.isEmpty()) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRoundedRect(chosen.adjusted(1, 1, -1, -1), 5, 5);
+    }
+}
+
+void PreviewStrip::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    const QStringList ids = previewedIds();
+    chooseKeyboardItem(ids.contains(m_keyboardId) ? m_keyboardId : ids.value(0));
+}
+
+void PreviewStrip::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void PreviewStrip::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if ((key != Qt::Key_Left && key != Qt::Key_Right) || !m_draggingBarItemId.isEmpty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // Right is further along the strip whichever way the text runs: the strip is laid out left to right.
+    const int by = key == Qt::Key_Right ? 1 : -1;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::AltModifier) {
+        moveKeyboardItem(by);
+    } else if (modifiers == Qt::NoModifier) {
+        const QStringList ids = previewedIds();
+        const int at = ids.indexOf(m_keyboardId);
+        chooseKeyboardItem(ids.value(std::clamp(at + by, 0, static_cast<int>(ids.size()) - 1)));
+    } else {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void PreviewStrip::chooseKeyboardItem(const QString& id)
+{
+    m_keyboardId = id;
+    announceKeyboardItem();
+    update();
+}
+
+void PreviewStrip::moveKeyboardItem(int by)
+{
+    QStringList ids = previewedIds();
+    const int from = ids.indexOf(m_keyboardId);
+    const int to = from + by;
+    if (from < 0 || to < 0 || to >= ids.size())
+        return;
+    ids.move(from, to);
+    m_services.focusGroups.setWidgetIds(ids, m_focusGroupId);
+    // The views are rebuilt for the new order on the next turn; the frames are known now.
+    rebuild();
+    announceKeyboardItem();
+}
+
+void PreviewStrip::announceKeyboardItem()
+{
+    const QStringList ids = previewedIds();
+    const int at = ids.indexOf(m_keyboardId);
+    QString name = QStringLiteral("Strip order");
+    if (at >= 0) {
+        const auto widget = settings::widgetForId(m_keyboardId);
+        name = QStringLiteral("Strip order: %1, %2 of %3")
+                   .arg(widget ? widget->name() : m_keyboardId)
+                   .arg(at + 1)
+                   .arg(ids.size());
+    }
+    if (name != accessibleName()) {
+        setAccessibleName(name);
+        QAccessibleEvent changed(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
+    const QRectF frame = m_itemFrames.value(preview::barItemId(m_keyboardId));
+    if (frame.isEmpty())
+        return;
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+            scroll->ensureVisible(static_cast<int>(frame.center().x()), static_cast<int>(frame.center().y()),
+                                  static_cast<int>(frame.width() / 2) + 8, 0);
+            break;
         }
     }
 }

@@ -40,12 +40,19 @@ public:
     void dragChanged(const QPointF& start, const QPointF& current);
     void dragEnded();
     void removeWidget(const QString& widgetId);
+    // The item the keys act on while the strip has the focus: Left and Right choose it, Alt+Left and
+    // Alt+Right move it along the strip.
+    QString keyboardItemId() const { return m_keyboardId; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -65,6 +72,10 @@ private:
     double videoTrailing() const;
     QString itemAt(const QPointF& point) const;
     void updateFloatingCopy();
+    void chooseKeyboardItem(const QString& id);
+    void moveKeyboardItem(int by);
+    // Says the chosen item and its place to a screen reader, and keeps it in view.
+    void announceKeyboardItem();
 
     ConfigureServices& m_services;
     QString m_focusGroupId;
@@ -72,8 +83,12 @@ private:
     QList<Cell> m_cells;
     QHash<QString, QWidget*> m_views;
     QHash<QString, QRectF> m_itemFrames;
+    // The size each item asked for when the cells were laid out; an item that asks for another since
+    // (a note grew, a title arrived) is laid out afresh.
+    QHash<QString, QSize> m_laidOutHints;
     QSizeF m_contentSize;
     QString m_draggingBarItemId;
+    QString m_keyboardId;
     double m_dragFingerX = 0;
     QRectF m_dragAnchorFrame;
     std::optional<QPointF> m_pressPoint;

@@ -1,5 +1,7 @@
 #include "configure/SeparatorSettingsView.h"
 
+#include "configure/ConfigureAppearance.h"
+
 #include "settings/FormControls.h"
 
 #include "feed/AppStatusManager.h"
@@ -35,48 +37,6 @@ QString points(double value)
 {
     return QString::number(static_cast<qint64>(std::trunc(value))) + QStringLiteral(" pt");
 }
-
-double relativeLuminance(const QColor& color)
-{
-    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b)
-{
-    const double la = relativeLuminance(a);
-    const double lb = relativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// One segment of a segmented control. The style draws a checked push button a mere shade off an
-// unchecked one, which the dark look all but hides, so the chosen segment is filled with the accent,
-// darkened as far as its title needs to stay readable. Drawn from the palette at paint time, it
-// follows a light or dark switch.
-class SegmentButton final : public QPushButton {
-public:
-    using QPushButton::QPushButton;
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        if (!isChecked()) {
-            QPushButton::paintEvent(event);
-            return;
-        }
-        const QColor text = palette().color(QPalette::HighlightedText);
-        QColor fill = palette().color(QPalette::Highlight);
-        for (int step = 0; step < 8 && contrast(fill, text) < 4.5; ++step)
-            fill = fill.darker(112);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-        painter.setPen(text);
-        painter.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, this->text());
-    }
-};
 
 } // namespace
 

@@ -163,7 +163,11 @@ QDialog* SettingsView::openFeedbackSheet()
 {
     if (m_feedbackSheet && m_feedbackSheet->isVisible())
         return m_feedbackSheet;
-    auto* sheet = new QDialog(this);
+    auto* sheet = new QDialog;
+    // A window of its own takes the window's light or dark palette only when told to, then and on
+    // every change of look.
+    sheet->setAttribute(Qt::WA_WindowPropagation);
+    sheet->setParent(this, sheet->windowFlags());
     sheet->setObjectName(QStringLiteral("feedbackSheet"));
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);

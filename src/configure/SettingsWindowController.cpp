@@ -15,6 +15,7 @@
 #include <QShortcut>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -69,14 +70,17 @@ QSize SettingsWindowController::contentSize(double width, double height, std::op
     double w = std::max(width, double(kMinWidth));
     double h = std::max(height, double(kMinHeight));
     if (visibleFrame) {
-        const double maxW = visibleFrame->width() - 32.0;
-        const double maxH = visibleFrame->height() - 32.0;
-        if (maxW < w && maxW >= kMinWidth)
-            w = maxW;
-        if (maxH >= kMinHeight)
-            h = std::min(maxH, h);
+        // Room for the window manager's title bar and border. A screen smaller than the minimum still
+        // holds the whole window: the content scrolls inside it instead.
+        w = std::max(1.0, std::min(w, visibleFrame->width() - 32.0));
+        h = std::max(1.0, std::min(h, visibleFrame->height() - 32.0));
     }
     return QSize(static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)));
+}
+
+QSize SettingsWindowController::minimumFor(const QSize& content)
+{
+    return QSize(kMinWidth, kMinHeight).boundedTo(content);
 }
 
 void SettingsWindowController::handleOpenSettings(const platform::Notification& notification)
@@ -125,9 +129,17 @@ void SettingsWindowController::createWindow()
     }
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
+    // On a screen smaller than the content's minimum (a small one, or a large scale factor) the window
+    // still fits, and the content scrolls inside it; otherwise no scroll bar or frame shows.
+    auto* scroll = new QScrollArea(window);
+    scroll->setObjectName(QStringLiteral("configureScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);
     m_view = new SettingsView(
-        m_services, [this] { return m_bridge.colorScheme() == ColorScheme::dark; }, window);
-    layout->addWidget(m_view);
+        m_services, [this] { return m_bridge.colorScheme() == ColorScheme::dark; }, scroll);
+    scroll->setWidget(m_view);
+    layout->addWidget(scroll);
 
     auto storedNumber = [this](const QString& key, double fallback) {
         const QVariant stored = m_services.defaults.object(key);
@@ -137,7 +149,7 @@ void SettingsWindowController::createWindow()
     const std::optional<QRect> frame = m_visibleFrame();
     const QSize size = contentSize(storedNumber(kWindowWidthKey, kDefaultWidth),
                                    storedNumber(kWindowHeightKey, kDefaultHeight), frame);
-    window->setMinimumSize(kMinWidth, kMinHeight);
+    window->setMinimumSize(minimumFor(size));
     window->resize(size);
     if (frame)
         window->move(frame->center() - QPoint(size.width() / 2, size.height() / 2));
@@ -150,6 +162,9 @@ void SettingsWindowController::createWindow()
     window->activateWindow();
     applyAppearance();
     registerAppearanceObservers();
+    // A panel or the strip taking an edge, or a new screen size, leaves less room: the window follows.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        connect(screen, &QScreen::availableGeometryChanged, window, [this] { fitFrameToScreen(); });
     emit windowCreated(window);
 
     QPointer<SettingsWindowController> self(this);
@@ -238,9 +253,10 @@ QRect SettingsWindowController::fittedGeometry(const QRect& frame, const QRect& 
     const int top = geometry.top() - frame.top();
     const int right = frame.right() - geometry.right();
     const int bottom = frame.bottom() - geometry.bottom();
-    QSize size = geometry.size();
-    size.setWidth(std::max(minimum.width(), std::min(size.width(), visible.width() - left - right)));
-    size.setHeight(std::max(minimum.height(), std::min(size.height(), visible.height() - top - bottom)));
+    const QSize room(std::max(1, visible.width() - left - right), std::max(1, visible.height() - top - bottom));
+    // The minimum gives way to the screen: what does not fit scrolls inside the window.
+    const QSize smallest = minimum.boundedTo(room);
+    QSize size = geometry.size().boundedTo(room).expandedTo(smallest);
     const int frameWidth = size.width() + left + right;
     const int frameHeight = size.height() + top + bottom;
     // The title bar stays on screen before anything else: it is what the window is moved by.
@@ -263,6 +279,7 @@ void SettingsWindowController::fitFrameToScreen()
     if (fitted == m_window->geometry())
         return;
     m_fitting = true;
+    m_window->setMinimumSize(m_window->minimumSize().boundedTo(fitted.size()));
     m_window->setGeometry(fitted);
     m_fitting = false;
 }

@@ -44,12 +44,15 @@ public:
     // Created at launch by the application; observes tessarineOpenSettings for the life of the process.
     static SettingsWindowController& shared();
 
-    // The content size for a stored (or default) size on a screen with this visible frame.
+    // The content size for a stored (or default) size on a screen with this visible frame: never
+    // below the minimum unless the screen itself is smaller, never larger than the screen.
     static QSize contentSize(double width, double height, std::optional<QRect> visibleFrame);
+    // The window's minimum for that content size: kMinWidth x kMinHeight, or less on a smaller screen.
+    static QSize minimumFor(const QSize& content);
 
     // Where a window whose frame (decoration included) is `frame` and whose client area is `geometry`
     // goes so that the whole frame lies inside `visible`: shrunk no further than `minimum`, moved as
-    // little as it can be.
+    // little as it can be. The minimum gives way where the visible area is smaller still.
     static QRect fittedGeometry(const QRect& frame, const QRect& geometry, const QRect& visible, const QSize& minimum);
     // The program's icon: the installed theme's, else the built-in one.
     static QIcon applicationIcon();

@@ -19,7 +19,6 @@
 #include <QPainter>
 #include <QSlider>
 #include <QEvent>
-#include <QFocusEvent>
 #include <QPalette>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -55,49 +54,6 @@ QColor secondaryColor(const QWidget* widget)
 }
 
 // A row's symbol in the secondary text colour, drawn again when the palette turns light or dark.
-// A stepper shows its arrows only; the value reads in the label beside it. Its digits are drawn in
-// the clear, except while the user types into it: then they show in the window's own text colour.
-// Only the text role is set, so the field keeps following the window's light or dark palette (a
-// style sheet would fix it to the colours of the moment it was made).
-class StepperBox : public QSpinBox {
-public:
-    using QSpinBox::QSpinBox;
-
-protected:
-    void focusInEvent(QFocusEvent* event) override
-    {
-        QSpinBox::focusInEvent(event);
-        showDigits();
-    }
-    void focusOutEvent(QFocusEvent* event) override
-    {
-        QSpinBox::focusOutEvent(event);
-        showDigits();
-    }
-    void changeEvent(QEvent* event) override
-    {
-        QSpinBox::changeEvent(event);
-        // A new look while typing: the digits take its text colour.
-        if (event->type() == QEvent::PaletteChange && !m_setting)
-            showDigits();
-    }
-
-private:
-    void showDigits()
-    {
-        const QPalette window = parentWidget() ? parentWidget()->palette() : QPalette();
-        QPalette own = palette();
-        own.setColor(QPalette::Text, hasFocus() ? window.color(QPalette::Text) : QColor(Qt::transparent));
-        if (own == palette() && own.resolveMask() == palette().resolveMask())
-            return;
-        m_setting = true;
-        setPalette(own);
-        m_setting = false;
-    }
-
-    bool m_setting = false;
-};
-
 class RowSymbol : public QLabel {
 public:
     RowSymbol(QString symbol, QWidget* parent) : QLabel(parent), m_symbol(std::move(symbol)) { draw(); }
@@ -127,6 +83,18 @@ QHBoxLayout* rowLayout(QWidget* row)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
     return layout;
+}
+
+// A screen reader names a control after the words the row shows beside it. The label is also tied to
+// it as its buddy (a combo box is named after its current choice, and its label is found that way),
+// unless the words hold an "&", which a buddy's label would take for a shortcut and drop from view.
+void nameAfterLabel(QWidget* control, QLabel* label, const QString& unit = QString())
+{
+    control->setAccessibleName(label->text());
+    if (!label->text().contains(u'&'))
+        label->setBuddy(control);
+    if (!unit.isEmpty())
+        control->setAccessibleDescription(unit);
 }
 
 // A control bound to a declared setting is named after the setting, not after the model's "value".
@@ -253,10 +221,12 @@ QWidget* makeNumberRow(const QString& label, const QString& unit, QObject* model
 {
     auto* row = new QWidget(parent);
     auto* layout = rowLayout(row);
-    layout->addWidget(new QLabel(label, row));
+    auto* title = new QLabel(label, row);
+    layout->addWidget(title);
     layout->addStretch(1);
     auto* field = new QLineEdit(row);
     field->setObjectName(boundControlName(model, property));
+    nameAfterLabel(field, title, unit);
     field->setFixedWidth(50);
     field->setAlignment(Qt::AlignRight);
     layout->addWidget(field);
@@ -283,10 +253,12 @@ QWidget* makeSliderRow(const QString& label, QObject* model, const char* propert
 {
     auto* row = new QWidget(parent);
     auto* layout = rowLayout(row);
-    layout->addWidget(new QLabel(label, row));
+    auto* title = new QLabel(label, row);
+    layout->addWidget(title);
     layout->addStretch(1);
     auto* slider = new QSlider(Qt::Horizontal, row);
     slider->setObjectName(boundControlName(model, property));
+    nameAfterLabel(slider, title);
     const int steps = static_cast<int>(std::lround((max - min) / step));
     slider->setRange(0, steps);
     slider->setFixedWidth(sliderWidth);
@@ -334,27 +306,32 @@ QWidget* makeStepperRow(const QString& symbol, const QString& title, QObject* mo
         icon->setFixedWidth(24);
         layout->addWidget(icon);
     }
-    layout->addWidget(new QLabel(title, row));
+    auto* name = new QLabel(title, row);
+    layout->addWidget(name);
     layout->addStretch(1);
     auto* value = makeSecondaryText(QString(), row);
     value->setObjectName(boundControlName(model, property) + QStringLiteral(".value"));
     layout->addWidget(value);
-    auto* stepper = new StepperBox(row);
+    auto* stepper = new QSpinBox(row);
     stepper->setObjectName(boundControlName(model, property));
+    nameAfterLabel(stepper, name);
     stepper->setRange(min, max);
     stepper->setSingleStep(step);
-    stepper->setFixedWidth(40);
-    stepper->setButtonSymbols(QSpinBox::UpDownArrows);
-    QPalette clearText = stepper->palette();
-    clearText.setColor(QPalette::Text, Qt::transparent);
-    stepper->setPalette(clearText);
+    stepper->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    stepper->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     layout->addWidget(stepper);
 
     auto show = [=] {
         const qint64 current = model->property(property).toLongLong();
         const QSignalBlocker blocker(stepper);
         stepper->setValue(static_cast<int>(std::clamp<qint64>(current, min, max)));
-        value->setText(valueText(current));
+        const QString words = valueText(current);
+        value->setText(words);
+        // The box shows the number itself, and a unit the words give after it ("10 sec"); the words
+        // beside it stay only when they say more (a stored value outside the box's range).
+        if (current >= min && current <= max && words.startsWith(stepper->cleanText()))
+            stepper->setSuffix(words.mid(stepper->cleanText().size()));
+        value->setHidden(words == stepper->text());
     };
     show();
     watchProperty(model, property, row, show);
@@ -412,10 +389,12 @@ QWidget* makeColorWellRow(const QString& label, QObject* model, const char* prop
 {
     auto* row = new QWidget(parent);
     auto* layout = rowLayout(row);
-    layout->addWidget(new QLabel(label, row));
+    auto* title = new QLabel(label, row);
+    layout->addWidget(title);
     layout->addStretch(1);
     auto* well = new ColorWell(label, supportsAlpha, row);
     well->setObjectName(boundControlName(model, property));
+    nameAfterLabel(well, title);
     layout->addWidget(well);
     auto show = [well, model, property] { well->showColor(model->property(property).value<QColor>()); };
     show();
@@ -431,10 +410,12 @@ QWidget* makeIntegerPicker(const QString& label, const std::vector<std::pair<QSt
 {
     auto* row = new QWidget(parent);
     auto* layout = rowLayout(row);
-    layout->addWidget(new QLabel(label, row));
+    auto* title = new QLabel(label, row);
+    layout->addWidget(title);
     layout->addStretch(1);
     auto* picker = new QComboBox(row);
     picker->setObjectName(objectName);
+    nameAfterLabel(picker, title);
     for (const auto& [title, value] : options)
         picker->addItem(title, QVariant::fromValue<qint64>(value));
     layout->addWidget(picker);

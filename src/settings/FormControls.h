@@ -22,7 +22,7 @@ class QWidget;
 // Small controls the settings pages are built from, the configure window's own and the widgets'. Each
 // "bound" control shows one Q_PROPERTY of a model, follows the property's NOTIFY signal and writes
 // through the property's setter, so a page owns no value of its own. Interactive controls carry the
-// property name as their object name.
+// property name as their object name, and the row's label as their accessible name.
 namespace tessarine::settings {
 
 // Runs `onChange` whenever the model announces a change of `property`, for as long as `context` lives.
@@ -66,7 +66,8 @@ QWidget* makeSliderRow(const QString& label, QObject* model, const char* propert
                        int sliderWidth, std::function<QString(double)> valueText, int valueWidth,
                        QWidget* parent = nullptr);
 
-// Symbol, title, flexible space, the value, then a stepper (a spin box whose own text is hidden).
+// Symbol, title, flexible space, then a spin box showing the number, with the unit `valueText` puts
+// after it ("10 sec"); `valueText` shows beside the box only for a stored value outside [min, max].
 QWidget* makeStepperRow(const QString& symbol, const QString& title, QObject* model, const char* property, int min,
                         int max, int step, std::function<QString(qint64)> valueText, QWidget* parent = nullptr);
 

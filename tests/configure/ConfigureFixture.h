@@ -12,6 +12,7 @@
 #include "settings/WidgetSettingsManager.h"
 #include "settings/WidgetSettingsStore.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QPixmap>
@@ -19,9 +20,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace tessarine::configure::testing {
+
+// Relative luminance and the contrast ratio between two colours (1 to 21), as the readability
+// guidelines define them.
+inline double luminance(QColor color)
+{
+    auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    color = color.toRgb();
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+inline double contrastBetween(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 // Isolated services for the configure window: in-memory preferences, a private notification hub, a
 // fake clock, a main screen of 1512 x 982 points and no status feed. Every posted name is recorded.

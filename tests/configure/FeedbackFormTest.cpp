@@ -1,6 +1,7 @@
 #include "configure/BetaFeedbackView.h"
 
 #include "ConfigureFixture.h"
+#include "configure/ConfigureAppearance.h"
 #include "configure/SettingsView.h"
 #include "feed/ServiceAddresses.h"
 #include "support/LoopbackHttpServer.h"
@@ -15,12 +16,16 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tessarine::configure {
 namespace {
 
 using tessarine::testing::LoopbackHttpServer;
 using tessarine::testing::ScriptedResponse;
 using testing::ConfigureTest;
+using testing::contrastBetween;
 
 class FeedbackFormTest : public ConfigureTest {
 protected:
@@ -116,6 +121,53 @@ TEST_F(FeedbackFormTest, WordLimitAttachmentAndSuccessfulSendCloseTheSheet)
     again->findChild<BetaFeedbackView*>()->tick();
     EXPECT_FALSE(in<QLabel>(again, "cooldown")->isVisibleTo(again));
     EXPECT_TRUE(in<QPushButton>(again, "sendFeedback")->isEnabled());
+}
+
+// The strongest contrast between the symbol's drawn pixels and the colour behind the button.
+double symbolContrast(QPushButton* button)
+{
+    const QImage symbol = button->icon().pixmap(button->iconSize(), button->devicePixelRatioF()).toImage();
+    const QColor behind = button->grab().toImage().pixelColor(1, 1);
+    double best = 1;
+    for (int y = 0; y < symbol.height(); ++y) {
+        for (int x = 0; x < symbol.width(); ++x) {
+            const QColor pixel = symbol.pixelColor(x, y);
+            if (pixel.alpha() > 200)
+                best = std::max(best, contrastBetween(pixel, behind));
+        }
+    }
+    return best;
+}
+
+// The sheet takes the window's look, and keeps following it while open: in either look the "Attach
+// Screenshot" symbol stands out from what is behind it, and the chosen type from the others.
+TEST_F(FeedbackFormTest, SheetShowsTheAttachSymbolAndTheChosenTypeInBothLooks)
+{
+    useReadableIndicators();
+    view->setPalette(AppearanceResolver::paletteFor(ColorScheme::dark));
+    settle();
+    QDialog* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    in<QPushButton>(sheet, "type:bug")->click();
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        const bool dark = scheme == ColorScheme::dark;
+        SCOPED_TRACE(dark ? "dark" : "light");
+        view->setPalette(AppearanceResolver::paletteFor(scheme));
+        settle();
+        EXPECT_EQ(sheet->palette().color(QPalette::Window).lightness() < 128, dark) << "the sheet kept the other look";
+        EXPECT_GE(symbolContrast(in<QPushButton>(sheet, "attachScreenshot")), 3.0) << "the attach symbol";
+        auto* chosen = in<QPushButton>(sheet, "type:bug");
+        ASSERT_TRUE(chosen->isChecked());
+        for (const char* other : {"type:feedback", "type:idea"}) {
+            auto* button = in<QPushButton>(sheet, QString::fromLatin1(other));
+            EXPECT_FALSE(button->isChecked()) << other;
+            EXPECT_GE(
+                contrastBetween(chosen->grab().toImage().pixelColor(5, 5), button->grab().toImage().pixelColor(5, 5)),
+                1.5)
+                << "the chosen type hardly differs from " << other;
+        }
+        ConfigureTest::saveScreenshot(*sheet, dark ? "feedback-form-dark" : "feedback-form-light");
+    }
 }
 
 TEST_F(FeedbackFormTest, FailureStaysInTheFormInRed)

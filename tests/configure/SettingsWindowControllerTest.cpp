@@ -14,6 +14,8 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QSplitter>
 
@@ -33,12 +35,18 @@ TEST(ConfigureWindowSize, StaysBetweenTheMinimumAndTheVisibleScreen)
         {"defaults on a 1440 x 875 frame", 1064, 980, QRect(0, 0, 1440, 875), {1064, 843}},
         {"too small is raised to the minimum", 500, 300, QRect(0, 0, 1440, 875), {780, 520}},
         {"too wide is capped at the frame less 32", 4000, 600, QRect(0, 0, 1280, 800), {1248, 600}},
-        {"a frame too narrow to cap leaves the width", 1064, 600, QRect(0, 0, 800, 900), {1064, 600}},
-        {"a frame too short to cap leaves the height", 900, 980, QRect(0, 0, 1440, 540), {900, 980}},
+        // A small screen, or a large scale factor, holds the window below its minimum; the content scrolls.
+        {"a frame narrower than the minimum takes the width", 1064, 600, QRect(0, 0, 800, 900), {768, 600}},
+        {"a frame shorter than the minimum takes the height", 900, 980, QRect(0, 0, 1440, 540), {900, 508}},
+        {"1024 x 600 at scale 1.5", 1064, 980, QRect(0, 0, 683, 400), {651, 368}},
+        {"1920 x 1080 at scale 2 below a strip", 1064, 980, QRect(0, 15, 960, 525), {928, 493}},
         {"no screen", 4000, 3000, std::nullopt, {4000, 3000}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(SettingsWindowController::contentSize(c.w, c.h, c.frame), c.expected) << c.name;
+    for (const auto& c : cases) {
+        const QSize size = SettingsWindowController::contentSize(c.w, c.h, c.frame);
+        EXPECT_EQ(size, c.expected) << c.name;
+        EXPECT_EQ(SettingsWindowController::minimumFor(size), QSize(780, 520).boundedTo(size)) << c.name;
+    }
 }
 
 // The window manager's title bar and border come on top of the size the controller picks; the frame
@@ -60,6 +68,10 @@ TEST(ConfigureWindowFit, TheWholeFrameLiesOnTheVisibleScreen)
          QRect(201, 62, 898, 569)},
         {"already inside", QRect(10, 10, 800, 600), QRect(11, 40, 798, 569), QRect(0, 0, 1440, 875),
          QRect(11, 40, 798, 569)},
+        {"a screen smaller than the minimum", QRect(0, 0, 782, 551), QRect(1, 30, 780, 520), QRect(0, 0, 683, 400),
+         QRect(1, 30, 681, 369)},
+        {"under a strip on a short screen", QRect(0, 0, 782, 551), QRect(1, 30, 780, 520), QRect(0, 15, 960, 525),
+         QRect(1, 45, 780, 494)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,11 +88,11 @@ class ControllerTest : public ConfigureTest {
 protected:
     std::unique_ptr<SettingsWindowController> makeController(
         AppearanceResolver::StyleReader reader = [] { return QVariant(); },
-        AppearanceResolver::Probe probe = [] { return false; })
+        AppearanceResolver::Probe probe = [] { return false; }, QRect visible = QRect(0, 0, 1440, 875))
     {
         return std::make_unique<SettingsWindowController>(*services,
                                                           std::make_unique<AppearanceResolver>(clock, reader, probe),
-                                                          [] { return std::optional<QRect>(QRect(0, 0, 1440, 875)); });
+                                                          [visible] { return std::optional<QRect>(visible); });
     }
 
     void open(const std::optional<QString>& id = std::nullopt)
@@ -128,6 +140,41 @@ TEST_F(ControllerTest, OpeningWithAPageShowsTheWindowThenSelectsThenAnnounces)
     EXPECT_EQ(controller->window(), first);
     EXPECT_EQ(configurePosts(), QStringList({tessarineConfigureSelectWidget, tessarineConfigureWindowDidAppear}));
     EXPECT_EQ(view->panel()->pageKind(), WidgetSettingsPanel::PageKind::stripSettings);
+}
+
+// On a screen smaller than the window's usual minimum (1024 x 600 at scale 1.5) the whole window is
+// on it, and what does not fit is reached by scrolling inside it.
+TEST_F(ControllerTest, OnASmallScreenTheWindowFitsAndItsContentScrolls)
+{
+    const QRect visible(0, 0, 683, 400);
+    auto controller = makeController([] { return QVariant(); }, [] { return false; }, visible);
+    open(QStringLiteral("settings"));
+    settle();
+    QWidget* window = controller->window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->size(), QSize(651, 368));
+    EXPECT_LE(window->minimumWidth(), 651);
+    EXPECT_LE(window->minimumHeight(), 368);
+    EXPECT_TRUE(visible.contains(window->geometry()));
+    auto* scroll = window->findChild<QScrollArea*>(QStringLiteral("configureScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->widget(), controller->settingsView());
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the content's foot cannot be reached";
+    EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0) << "the content's right side cannot be reached";
+    ConfigureTest::saveScreenshot(*window, "small-screen-window");
+
+    // On a screen with room, nothing scrolls.
+    window->close();
+    settle();
+    controller.reset();
+    auto roomy = makeController();
+    open(QStringLiteral("settings"));
+    settle();
+    ASSERT_NE(roomy->window(), nullptr);
+    auto* roomyScroll = roomy->window()->findChild<QScrollArea*>(QStringLiteral("configureScroll"));
+    ASSERT_NE(roomyScroll, nullptr);
+    EXPECT_EQ(roomyScroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(roomyScroll->horizontalScrollBar()->maximum(), 0);
 }
 
 // A desktop window: its own icon in task lists, and it closes with Escape or Ctrl+W wherever the

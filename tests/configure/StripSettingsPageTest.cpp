@@ -27,6 +27,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
@@ -46,6 +47,8 @@ namespace {
 using settings::TessarineBarPosition;
 using settings::TessarineStripAppearance;
 using testing::ConfigureTest;
+using testing::contrastBetween;
+using testing::luminance;
 
 class StripPageTest : public ConfigureTest {
 protected:
@@ -216,6 +219,85 @@ TEST_F(StripPageTest, PreviewDragReordersAndRemoveTakesAWidgetOut)
     EXPECT_EQ(frames().size(), 2);
 }
 
+// Without a mouse: Tab reaches the preview, Left and Right choose an item, Alt+Left and Alt+Right move
+// it, and a screen reader hears the chosen item and its place after each key.
+TEST_F(StripPageTest, KeyboardChoosesAndMovesPreviewItems)
+{
+    PreviewStrip* strip = view->preview()->strip();
+    view->activateWindow();
+    strip->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return strip->hasFocus(); }, 5000));
+    EXPECT_EQ(strip->keyboardItemId(), "pomodoro");
+    auto spoken = [strip] { return QAccessible::queryAccessibleInterface(strip)->text(QAccessible::Name); };
+    EXPECT_TRUE(spoken().contains("1 of 3")) << spoken().toStdString();
+
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QStringList order;
+        const char* chosen;
+        const char* place;
+    } steps[] = {
+        {"Alt+Left at the start stays",
+         Qt::Key_Left,
+         Qt::AltModifier,
+         {"pomodoro", "timer", "weather"},
+         "pomodoro",
+         "1 of 3"},
+        {"Right chooses the next", Qt::Key_Right, Qt::NoModifier, {"pomodoro", "timer", "weather"}, "timer", "2 of 3"},
+        {"Alt+Right moves it on", Qt::Key_Right, Qt::AltModifier, {"pomodoro", "weather", "timer"}, "timer", "3 of 3"},
+        {"Alt+Right at the end stays",
+         Qt::Key_Right,
+         Qt::AltModifier,
+         {"pomodoro", "weather", "timer"},
+         "timer",
+         "3 of 3"},
+        {"Alt+Left moves it back", Qt::Key_Left, Qt::AltModifier, {"pomodoro", "timer", "weather"}, "timer", "2 of 3"},
+        {"Left chooses the one before",
+         Qt::Key_Left,
+         Qt::NoModifier,
+         {"pomodoro", "timer", "weather"},
+         "pomodoro",
+         "1 of 3"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        QTest::keyClick(strip, step.key, step.modifiers);
+        settle();
+        EXPECT_EQ(focusGroups->widgetIdsForGroup("fg-a"), step.order);
+        EXPECT_EQ(strip->keyboardItemId(), step.chosen);
+        EXPECT_TRUE(spoken().contains(QString::fromLatin1(step.place))) << spoken().toStdString();
+        EXPECT_TRUE(strip->hasFocus()) << "the strip keeps the keys";
+    }
+    EXPECT_EQ(frames().size(), 3);
+    ConfigureTest::saveScreenshot(*view->preview(), "preview-keyboard");
+}
+
+// An item that grows after the preview laid it out (a note typed, a title arrived) is shown whole.
+TEST_F(StripPageTest, PreviewFollowsAnItemThatGrew)
+{
+    QPointer<QLabel> note;
+    settings::registerWidgetViews(QStringLiteral("timer"),
+                                  {{}, {}, [&note](const settings::StripViewContext&, QWidget* parent) {
+                                       note = new QLabel(QStringLiteral("kb"), parent);
+                                       return note.data();
+                                   }});
+    PreviewStrip* strip = view->preview()->strip();
+    strip->rebuild();
+    settle();
+    ASSERT_FALSE(note.isNull());
+    const double before = frames().value("widget-timer").width();
+    note->setText(QStringLiteral("kb note, and then some more"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames().value("widget-timer").width() > before; }, 5000))
+        << "the preview kept the item at its old width";
+    EXPECT_GE(note->width(), note->sizeHint().width()) << "the item is cut";
+    const QRectF weather = frames().value("widget-weather");
+    EXPECT_GE(weather.left(), frames().value("widget-timer").right()) << "the next item was not moved along";
+    ConfigureTest::saveScreenshot(*view->preview(), "preview-grown-item");
+    settings::resetWidgetViewRegistrations();
+}
+
 TEST_F(StripPageTest, LongGroupScrollsSoEveryItemStaysReachable)
 {
     QStringList ids;
@@ -238,13 +320,6 @@ TEST_F(StripPageTest, LongGroupScrollsSoEveryItemStaysReachable)
     const QRect shown(strip->mapTo(scroll->viewport(), last.topLeft().toPoint()), last.size().toSize());
     EXPECT_TRUE(scroll->viewport()->rect().contains(shown));
     ConfigureTest::saveScreenshot(*view, "preview-scrolled");
-}
-
-double luminance(QColor color)
-{
-    auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    color = color.toRgb();
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
 }
 
 // The strongest contrast ratio (1 to 21) between any drawn pixel of a region and the colour behind it,
@@ -352,13 +427,6 @@ TEST_F(StripPageTest, DarkLookKeepsTheSidebarSymbolsAndSteppersReadable)
         }
     }
     resetWidgetPageRegistrations();
-}
-
-double contrastBetween(const QColor& a, const QColor& b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // In the dark look the chosen segment of each segmented control stands out from the others and its

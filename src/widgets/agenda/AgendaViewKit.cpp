@@ -177,11 +177,9 @@ QWidget* makeStepperRow(const QString& title, QSpinBox** spinBox, QLabel** value
     spin->setRange(min, max);
     spin->setSingleStep(1);
     spin->setObjectName(QStringLiteral("stepper"));
-    // Only the arrows show: the value stands beside the title.
-    spin->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-    spin->setFixedWidth(spin->sizeHint().height() + 4);
-    if (auto* text = spin->findChild<QLineEdit*>())
-        text->setVisible(false);
+    spin->setAccessibleName(title);
+    spin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    spin->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     layout->addWidget(spin);
     *spinBox = spin;
     *valueLabel = value;
@@ -213,6 +211,8 @@ QWidget* makeSettingStepper(const QString& title, settings::WidgetSettingsStore&
         value->setText(QString::number(stored));
         const QSignalBlocker blocker(spin);
         spin->setValue(int(std::clamp<qint64>(stored, spin->minimum(), spin->maximum())));
+        // The box shows the number; the words beside it stay only for a stored value it cannot hold.
+        value->setHidden(value->text() == spin->text());
     };
     refresh();
     setting.onChange(store, row, refresh);

@@ -66,8 +66,8 @@ QGroupBox* makeSection(const QString& title, QWidget* parent);
 // A check box showing a bool setting and writing it back; it follows the setting's changes.
 QCheckBox* makeSettingToggle(const QString& label, settings::WidgetSettingsStore& store,
                              const settings::DeclaredSetting<bool>& setting, QWidget* parent);
-// "title", flexible space, the value in the secondary colour, and a stepper over [min, max]. The
-// caller binds the stepper.
+// "title", flexible space, the value in the secondary colour, and a spin box over [min, max] showing
+// its number and named after the title. The caller binds the stepper.
 QWidget* makeStepperRow(const QString& title, QSpinBox** spinBox, QLabel** valueLabel, int min, int max,
                         QWidget* parent);
 // The stepper row bound to an integer setting: the stepper starts at the stored value held to

@@ -150,6 +150,7 @@ VideoSettingsPage::VideoSettingsPage(settings::WidgetSettingsStore& store, platf
     portLayout->addStretch(1);
     auto* port = new QSpinBox(portRow);
     port->setObjectName(QStringLiteral("videoRemoteDebuggingPort"));
+    port->setAccessibleName(QStringLiteral("Remote debugging port"));
     port->setRange(1024, 65535);
     const qint64 storedPort = defaults.integer(portKey, platform::DevToolsAutomation::kDefaultPort);
     port->setValue(storedPort >= 1024 && storedPort <= 65535 ? int(storedPort)

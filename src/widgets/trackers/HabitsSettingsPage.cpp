@@ -55,6 +55,7 @@ HabitsSettingsPage::HabitsSettingsPage(HabitManager& manager, settings::WidgetSe
     countLayout->addWidget(countValue);
     auto* stepper = new QSpinBox(countRow);
     stepper->setObjectName(QStringLiteral("habitsWidgetCount"));
+    stepper->setAccessibleName(QStringLiteral("Habits in widget"));
     stepper->setRange(1, 10);
     stepper->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     countLayout->addWidget(stepper);

@@ -128,9 +128,9 @@ TEST_F(JiraManagerTest, SettingsPageTextFollowsALightOrDarkWindow)
     window.grab().save(QStringLiteral(TESSARINE_BUILD_DIR "/screenshots/jira-settings-dark.png"));
 }
 
-// The "Max issues" stepper shows its arrows only, but digits typed into it show while the user types,
-// in the window's text colour, in either look; they go clear again once typing ends.
-TEST_F(JiraManagerTest, DigitsTypedIntoTheMaxIssuesStepperShowInBothLooks)
+// The "Max issues" box shows its number in the window's text colour in either look, whether it has
+// the focus or not, and what the user types into it.
+TEST_F(JiraManagerTest, TheMaxIssuesBoxShowsItsNumberInBothLooksFocusedOrNot)
 {
     QWidget window;
     window.setFocusPolicy(Qt::StrongFocus);
@@ -178,6 +178,7 @@ TEST_F(JiraManagerTest, DigitsTypedIntoTheMaxIssuesStepperShowInBothLooks)
         stepper->clearFocus();
         QCoreApplication::processEvents();
         const int idle = inkPixels(look.text);
+        EXPECT_EQ(edit->text(), QStringLiteral("25"));
 
         stepper->setFocus(Qt::OtherFocusReason);
         ASSERT_TRUE(QTest::qWaitFor([&] { return stepper->hasFocus(); }, 2000));
@@ -196,7 +197,8 @@ TEST_F(JiraManagerTest, DigitsTypedIntoTheMaxIssuesStepperShowInBothLooks)
         EXPECT_EQ(jiraSettings::maxIssues.get(store), 30);
         stepper->clearFocus();
         QCoreApplication::processEvents();
-        EXPECT_LE(inkPixels(look.text), idle + 2) << "the digits stay once typing ends";
+        EXPECT_GT(idle, empty + 20) << "the stored number is invisible while the box has no focus";
+        EXPECT_GT(inkPixels(look.text), empty + 20) << "the digits went away once typing ended";
         jiraSettings::maxIssues.set(store, 25);
     }
 }

@@ -1,0 +1,171 @@
+#include "settings/FormControls.h"
+
+#include "ConfigureFixture.h"
+#include "configure/ConfigureAppearance.h"
+#include "settings/SettingDeclaration.h"
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace tessarine::configure {
+namespace {
+
+using testing::ConfigureTest;
+
+const settings::DeclaredSetting<qint64> kCount{"formRowsCount", "formrows.count", 5};
+const settings::DeclaredSetting<qint64> kMinutes{"formRowsMinutes", "formrows.minutes", 25};
+const settings::DeclaredSetting<double> kOpacity{"formRowsOpacity", "formrows.opacity", 0.5};
+const settings::DeclaredSetting<double> kRed{"formRowsRed", "formrows.red", 1.0};
+const settings::DeclaredSetting<double> kGreen{"formRowsGreen", "formrows.green", 0.0};
+const settings::DeclaredSetting<double> kBlue{"formRowsBlue", "formrows.blue", 0.0};
+
+QString spokenName(QWidget* control)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+class FormRowsTest : public ConfigureTest {
+protected:
+    FormRowsTest()
+    {
+        page.resize(420, 300);
+        new QVBoxLayout(&page);
+    }
+
+    template <typename T>
+    T* add(QWidget* row)
+    {
+        page.layout()->addWidget(row);
+        T* control = row->findChild<T*>();
+        EXPECT_NE(control, nullptr);
+        return control;
+    }
+
+    QWidget page;
+};
+
+// What a screen reader says on reaching a row's control is the label the row shows beside it, not
+// "spin button 5"; a unit shown after a field is its description.
+TEST_F(FormRowsTest, EveryRowNamesItsControlAfterItsLabel)
+{
+    auto& st = *store;
+    const struct {
+        const char* label;
+        std::function<QWidget*()> control;
+    } rows[] = {
+        {"Work duration",
+         [&] { return add<QLineEdit>(settings::makeNumberRow("Work duration", "min", kMinutes.model(st), "value")); }},
+        {"Opacity",
+         [&] {
+             return add<QSlider>(settings::makeSliderRow(
+                 "Opacity", kOpacity.model(st), "value", 0, 1, 0.05, 120, [](double v) { return QString::number(v); },
+                 40));
+         }},
+        {"Images & photos",
+         [&] {
+             return add<QSpinBox>(settings::makeStepperRow("photo", "Images & photos", kCount.model(st), "value", 0, 20,
+                                                           1, [](qint64 v) { return QString::number(v); }));
+         }},
+        {"Refresh every",
+         [&] {
+             return add<QComboBox>(settings::makeIntegerPicker(
+                 "Refresh every", {{"1 min", 1}, {"5 min", 5}}, [] { return qint64(5); }, [](qint64) {}, "refresh"));
+         }},
+        {"Tint",
+         [&] {
+             auto* tint = new settings::SettingColorModel(st, kRed, kGreen, kBlue, nullptr, &page);
+             return add<settings::ColorWell>(settings::makeColorWellRow("Tint", tint, "color", false));
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        QWidget* control = row.control();
+        ASSERT_NE(control, nullptr);
+        // A combo box is named after its current choice; its label is tied to it instead.
+        if (!qobject_cast<QComboBox*>(control)) {
+            EXPECT_EQ(spokenName(control), QString::fromUtf8(row.label));
+        }
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        const auto labels = accessible->relations(QAccessible::Label);
+        const bool labelled = std::any_of(labels.cbegin(), labels.cend(), [&](const auto& relation) {
+            return relation.first->text(QAccessible::Name) == QString::fromUtf8(row.label);
+        });
+        EXPECT_TRUE(labelled || QString::fromUtf8(row.label).contains(u'&')) << "no label relation";
+    }
+    auto* minutes = page.findChild<QLineEdit*>("formRowsMinutes");
+    ASSERT_NE(minutes, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(minutes)->text(QAccessible::Description), "min");
+    // The "&" is not taken for a shortcut: the label on screen still reads it.
+    const auto labels = page.findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.cbegin(), labels.cend(),
+                            [](QLabel* label) { return label->text() == "Images & photos" && !label->buddy(); }));
+}
+
+// A stepper row's box shows its number in either look, with or without the focus; the words beside it
+// stay only where they say more than the box (a stored value it cannot hold); a unit goes into the box.
+TEST_F(FormRowsTest, StepperBoxShowsItsNumberAndTheWordsBesideItOnlyWhenTheySayMore)
+{
+    auto* bare = add<QSpinBox>(settings::makeStepperRow(QString(), "Max issues", kCount.model(*store), "value", 0, 20,
+                                                        1, [](qint64 v) { return QString::number(v); }));
+    auto* unit = add<QSpinBox>(settings::makeStepperRow(QString(), "Seek step", kMinutes.model(*store), "value", 5, 60,
+                                                        5, [](qint64 v) { return QString::number(v) + " sec"; }));
+    ASSERT_TRUE(bare && unit);
+    page.show();
+    settle();
+    auto words = [](QSpinBox* box) { return box->parentWidget()->findChild<QLabel*>(box->objectName() + ".value"); };
+    EXPECT_FALSE(words(bare)->isVisibleTo(&page)) << "the same number twice";
+    EXPECT_EQ(words(unit)->text(), "25 sec");
+    EXPECT_EQ(unit->text(), "25 sec") << "the unit goes into the box";
+    EXPECT_FALSE(words(unit)->isVisibleTo(&page));
+
+    kCount.set(*store, 40);
+    EXPECT_EQ(bare->text(), "20");
+    EXPECT_TRUE(words(bare)->isVisibleTo(&page)) << "a stored 40 the box cannot show";
+    EXPECT_EQ(words(bare)->text(), "40");
+    kCount.set(*store, 7);
+    EXPECT_FALSE(words(bare)->isVisibleTo(&page));
+
+    // Pixels of the box's text part that stand apart from its field toward the text colour.
+    auto ink = [](QSpinBox* box) {
+        auto* edit = box->findChild<QLineEdit*>();
+        const QImage image = edit->grab().toImage();
+        const QColor field = edit->palette().color(QPalette::Base);
+        const QColor text = edit->palette().color(QPalette::Text);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                const bool towardText =
+                    (text.lightnessF() < field.lightnessF()) == (pixel.lightnessF() < field.lightnessF());
+                count += towardText && std::abs(pixel.lightnessF() - field.lightnessF()) > 0.4 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+        page.setPalette(AppearanceResolver::paletteFor(scheme));
+        settle();
+        for (QSpinBox* box : {bare, unit}) {
+            box->clearFocus();
+            settle();
+            EXPECT_GT(ink(box), 8) << box->objectName().toStdString() << " shows no digits without the focus";
+            EXPECT_EQ(box->findChild<QLineEdit*>()->width() >= box->fontMetrics().horizontalAdvance(box->text()), true)
+                << "the field is too narrow for its number";
+        }
+        ConfigureTest::saveScreenshot(page, scheme == ColorScheme::dark ? "stepper-rows-dark" : "stepper-rows-light");
+    }
+}
+
+} // namespace
+} // namespace tessarine::configure
