@@ -142,8 +142,15 @@ AddRow makeAddRow(const QString& placeholder, double symbolSize, QWidget* parent
     layout->setContentsMargins(0, 0, 0, 0);
     add.field = new QLineEdit(add.row);
     add.field->setPlaceholderText(placeholder);
+    // The placeholder is the only label the row shows; it goes once the user types.
+    QString name = placeholder;
+    if (name.endsWith(u'\u2026'))
+        name.chop(1);
+    add.field->setAccessibleName(name);
     layout->addWidget(add.field, 1);
     add.button = makeSymbolButton(QStringLiteral("plus.circle.fill"), symbolSize, add.row);
+    if (add.button->accessibleName().isEmpty())
+        add.button->setAccessibleName(QStringLiteral("Add"));
     layout->addWidget(add.button);
     const auto update = [field = add.field, button = add.button] {
         button->setEnabled(!platform::trimmedSpacesAndTabs(field->text()).isEmpty());

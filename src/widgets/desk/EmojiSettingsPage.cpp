@@ -75,6 +75,7 @@ EmojiSettingsPage::EmojiSettingsPage(settings::WidgetSettingsStore& store, QWidg
     toneLayout->addStretch(1);
     m_skinTone = new QComboBox(toneRow);
     m_skinTone->setObjectName(QStringLiteral("emojiPreferredSkinTone"));
+    m_skinTone->setAccessibleName(QStringLiteral("Skin tone in gallery"));
     m_skinTone->setToolTip(
         QStringLiteral("Neutral = standard yellow. Other options show only that skin tone variant."));
     for (const auto& [label, value] : skinToneOptions())
@@ -110,6 +111,7 @@ EmojiSettingsPage::EmojiSettingsPage(settings::WidgetSettingsStore& store, QWidg
     m_field = new QLineEdit(fieldRow);
     m_field->setObjectName(QStringLiteral("newHiddenEmoji"));
     m_field->setPlaceholderText(QStringLiteral("Paste or type emoji to hide\u2026"));
+    m_field->setAccessibleName(QStringLiteral("Emoji to hide"));
     fieldLayout->addWidget(m_field, 1);
     m_add = new QToolButton(fieldRow);
     m_add->setObjectName(QStringLiteral("addHiddenEmoji"));
@@ -117,6 +119,7 @@ EmojiSettingsPage::EmojiSettingsPage(settings::WidgetSettingsStore& store, QWidg
     m_add->setIcon(QIcon(platform::symbolPixmap(QStringLiteral("plus.circle.fill"), 16,
                                                 palette().color(QPalette::Highlight), devicePixelRatioF())));
     m_add->setToolTip(QStringLiteral("Hide"));
+    m_add->setAccessibleName(QStringLiteral("Hide"));
     fieldLayout->addWidget(m_add);
     settings::addRow(hidden, fieldRow);
     m_hiddenList = new QWidget(hidden);
@@ -191,6 +194,7 @@ void EmojiSettingsPage::showHiddenList()
         remove->setObjectName(QStringLiteral("removeHiddenEmoji"));
         remove->setAutoRaise(true);
         remove->setToolTip(QStringLiteral("Remove"));
+        remove->setAccessibleName(QStringLiteral("Remove %1").arg(emoji));
         remove->setIcon(QIcon(platform::symbolPixmap(
             QStringLiteral("trash"), 12, labelColor(palette(), LabelLevel::secondary), devicePixelRatioF())));
         connect(remove, &QToolButton::clicked, this, [this, emoji] { removeHiddenEmoji(emoji); });

@@ -111,6 +111,7 @@ GitSettingsPage::GitSettingsPage(settings::WidgetSettingsStore& store, std::func
     m_newFolder = new QLineEdit(addRowWidget);
     m_newFolder->setObjectName(QStringLiteral("newFolderPath"));
     m_newFolder->setPlaceholderText(QStringLiteral("e.g. /home/name/Projects"));
+    m_newFolder->setAccessibleName(QStringLiteral("Folder to add"));
     m_add = new QPushButton(QStringLiteral("Add"), addRowWidget);
     m_add->setObjectName(QStringLiteral("addFolderButton"));
     m_add->setEnabled(false);
@@ -233,6 +234,7 @@ void GitSettingsPage::rebuildFolders()
         remove->setObjectName(QStringLiteral("removeFolderButton"));
         remove->setAutoRaise(true);
         remove->setToolTip(QStringLiteral("Remove"));
+        remove->setAccessibleName(QStringLiteral("Remove %1").arg(paths[position]));
         remove->setIcon(QIcon(
             platform::symbolPixmap(QStringLiteral("minus.circle.fill"), 16, QColor(220, 53, 47), devicePixelRatioF())));
         connect(remove, &QToolButton::clicked, this, [this, position] { removeFolder(position); });

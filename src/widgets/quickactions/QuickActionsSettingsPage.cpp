@@ -78,6 +78,7 @@ QuickActionsSettingsPage::QuickActionsSettingsPage(QuickActionManager& manager, 
     header->addStretch(1);
     m_search = new ResignableTextField(QStringLiteral("Search apps..."));
     m_search->setObjectName(QStringLiteral("quickActionsSearch"));
+    m_search->setAccessibleName(QStringLiteral("Search apps"));
     auto* searchBox = new BoxedField(m_search, 0.08, true, appsSection);
     searchBox->setFixedWidth(160);
     connect(m_search, &ResignableTextField::boundTextChanged, this, [this](const QString& text) {

@@ -43,6 +43,9 @@ HabitSettingsRow::HabitSettingsRow(const Habit& habit, HabitManager& manager, QW
     layout->addSpacing(8);
     m_delete = makeRowSymbolButton(QStringLiteral("trash"), QStringLiteral("deleteHabitButton"), this);
     layout->addWidget(m_delete);
+    // The row shows no label: a screen reader hears what each control is for, and for which habit.
+    m_name->setAccessibleName(QStringLiteral("Habit name"));
+    nameControls();
 
     connect(m_name, &QLineEdit::textEdited, this,
             [this](const QString& text) { store([&](Habit& h) { h.name = text; }); });
@@ -57,6 +60,14 @@ void HabitSettingsRow::setHabit(const Habit& habit)
     if (m_name->text() != habit.name)
         m_name->setText(habit.name);
     m_picker->showIcon(habit.icon);
+    nameControls();
+}
+
+void HabitSettingsRow::nameControls()
+{
+    m_picker->setAccessibleName(QStringLiteral("Symbol of %1").arg(m_habit.name));
+    m_delete->setAccessibleName(QStringLiteral("Delete %1").arg(m_habit.name));
+    m_delete->setToolTip(QStringLiteral("Delete habit"));
 }
 
 void HabitSettingsRow::store(const std::function<void(Habit&)>& change)

@@ -39,6 +39,7 @@ public:
     QToolButton* deleteButton() const { return m_delete; }
 
 private:
+    void nameControls();
     void store(const std::function<void(Habit&)>& change);
 
     Habit m_habit;

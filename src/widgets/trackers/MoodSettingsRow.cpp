@@ -75,6 +75,11 @@ void MoodSettingsRow::setMood(const Mood& mood)
         m_name->setText(mood.name);
     m_icon->setMood(mood);
     m_revert->setVisible(mood.customIconPath.has_value());
+    // The row shows no label: a screen reader hears what each control is for, and for which mood.
+    m_iconButton->setAccessibleName(QStringLiteral("Change icon of %1").arg(mood.name));
+    m_name->setAccessibleName(QStringLiteral("Mood name"));
+    m_revert->setAccessibleName(QStringLiteral("Use default icon for %1").arg(mood.name));
+    m_delete->setAccessibleName(QStringLiteral("Delete %1").arg(mood.name));
 }
 
 } // namespace tessarine::widgets::trackers
