@@ -2,6 +2,7 @@
 
 #include "FilesFixture.h"
 #include "platform/share/ShareTargets.h"
+#include "platform/work/WorkerPool.h"
 #include "widgets/files/ShareZoneManager.h"
 
 #include <QJsonArray>
@@ -40,6 +41,14 @@ inline void settle()
 // takes the data folder away.
 class ShareZoneTest : public FilesTest {
 protected:
+    // A share menu reads its targets, and a drop copies, on the program's workers, which hold the
+    // fixture's targets and stores by reference: they must end before those go. A busy machine can
+    // leave one queued past the end of its test.
+    void TearDown() override
+    {
+        EXPECT_TRUE(platform::workerPool().waitForDone(30000)) << "a worker outlived its test";
+        FilesTest::TearDown();
+    }
     ShareZoneManager& shareZone()
     {
         if (!m_shareZone)
