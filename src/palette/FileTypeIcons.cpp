@@ -1,6 +1,7 @@
 #include "palette/FileTypeIcons.h"
 
 #include "platform/files/BoundedFile.h"
+#include "platform/symbols/ThemeDesignIcon.h"
 
 #include <QDir>
 #include <QMimeDatabase>
@@ -26,21 +27,25 @@ FileTypeIcons::ThemeIconSource FileTypeIcons::themeIconSource()
 {
     return [](const QMimeType& type) {
         if (type.name() == kFolderTypeKey)
-            return QIcon::fromTheme(QStringLiteral("folder"));
-        return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(),
-                                                                  QIcon::fromTheme(QStringLiteral("text-x-generic"))));
+            return platform::wholeDesignIcon(QIcon::fromTheme(QStringLiteral("folder")));
+        return platform::wholeDesignIcon(QIcon::fromTheme(
+            type.iconName(),
+            QIcon::fromTheme(type.genericIconName(), QIcon::fromTheme(QStringLiteral("text-x-generic")))));
     };
 }
 
 FileTypeIcons::NamedIconSource FileTypeIcons::namedIconSource()
 {
     return [](const QString& name) {
-        static const QIcon fallback = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+        static const QIcon fallback =
+            platform::wholeDesignIcon(QIcon::fromTheme(QStringLiteral("application-x-executable")));
         if (QDir::isAbsolutePath(name)) {
             // A picture named by path is decoded when drawn: only a regular file of a sane size.
             return platform::checkRegularFile(name, 8 * 1024 * 1024) ? QIcon(name) : fallback;
         }
-        return name.isEmpty() ? fallback : QIcon::fromTheme(name, fallback);
+        if (name.isEmpty() || !QIcon::hasThemeIcon(name))
+            return fallback;
+        return platform::wholeDesignIcon(QIcon::fromTheme(name));
     };
 }
 

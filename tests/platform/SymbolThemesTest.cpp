@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace tessarine::platform;
 
 namespace {
@@ -224,6 +226,59 @@ TEST(SymbolThemesTest, ABrokenThemeIconFallsBackToOurSet)
     EXPECT_EQ(symbolPixmap(QStringLiteral("briefcase.fill"), 24, Qt::black).toImage(),
               symbolPixmap(QStringLiteral("briefcase.fill"), 24, Qt::white).toImage());
     EXPECT_TRUE(symbolMask(QStringLiteral("briefcase.fill"), 24).isNull());
+}
+
+// File and application icons drawn larger than the theme's line art (a launcher's 48-point tile, a
+// palette row on a 1.5x screen) come out as the theme's coloured page, whatever size and ratio they
+// are drawn at: Qt's own lookup hands over the 16-pixel line art of an @3x folder at 48 device pixels,
+// a few grey lines that all but vanish in the dark look.
+TEST(SymbolThemesTest, FileAndApplicationIconsKeepTheirWholeDesignAtEverySizeAndRatio)
+{
+    IconThemeGuard guard(QStringLiteral("breeze"));
+    if (QIcon::fromTheme(QStringLiteral("text-x-generic")).availableSizes().isEmpty())
+        GTEST_SKIP() << "the breeze icon theme is not installed";
+    // The share of the square the picture covers: a page fills most of it, line art a sixth at most.
+    const auto covered = [](const QImage& image) {
+        return double(visiblePixels(image.convertToFormat(QImage::Format_ARGB32))) / (image.width() * image.height());
+    };
+    const QStringList names{QStringLiteral("text-x-generic"), QStringLiteral("application-pdf"),
+                            QStringLiteral("folder"), QStringLiteral("application-x-executable"),
+                            QStringLiteral("utilities-terminal")};
+    struct Drawn {
+        int side;
+        qreal ratio;
+    };
+    const QList<Drawn> sizes{{48, 1.0}, {40, 1.0}, {64, 1.0}, {32, 1.5}, {64, 1.5}, {24, 2.0}, {34, 2.0}};
+    QImage sheet(70 * int(sizes.size()), 70 * int(names.size()), QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(QColor(30, 30, 32));
+    QPainter sheetPainter(&sheet);
+    for (qsizetype row = 0; row < names.size(); ++row) {
+        const QIcon icon = themeIcon(names[row]);
+        ASSERT_FALSE(icon.isNull()) << names[row].toStdString();
+        for (qsizetype column = 0; column < sizes.size(); ++column) {
+            const auto [side, ratio] = sizes[column];
+            const int pixels = int(std::lround(side * ratio));
+            const std::string what =
+                QStringLiteral("%1 at %2 points, ratio %3").arg(names[row]).arg(side).arg(ratio).toStdString();
+
+            // Painted, as a view draws it.
+            QImage painted(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+            painted.setDevicePixelRatio(ratio);
+            painted.fill(Qt::transparent);
+            QPainter painter(&painted);
+            icon.paint(&painter, QRect(0, 0, side, side));
+            painter.end();
+            EXPECT_GT(covered(painted), 0.3) << what << ", painted";
+
+            // Asked for a pixmap, as a button does.
+            const QPixmap pixmap = icon.pixmap(QSize(side, side), ratio);
+            EXPECT_EQ(pixmap.deviceIndependentSize().toSize(), QSize(side, side)) << what;
+            EXPECT_GT(covered(pixmap.toImage()), 0.3) << what << ", as a pixmap";
+            sheetPainter.drawImage(QPoint(int(column) * 70 + 3, int(row) * 70 + 3), pixmap.toImage());
+        }
+    }
+    sheetPainter.end();
+    sheet.save(tessarine::testing::screenshotPath(QStringLiteral("theme-file-and-app-icons-dark")));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/symbols/SymbolMap.h"
 
 #include "platform/symbols/StartSymbols.h"
+#include "platform/symbols/ThemeDesignIcon.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -801,7 +802,7 @@ bool hasSymbol(const QString& symbol)
 QIcon themeIcon(const QString& name)
 {
     ensureThemeFallback();
-    return QIcon::fromTheme(name);
+    return wholeDesignIcon(QIcon::fromTheme(name));
 }
 
 QIcon neutralSymbolIcon()

@@ -1,6 +1,7 @@
 #include "platform/workspace/DesktopWorkspace.h"
 
 #include "platform/log/LogCategories.h"
+#include "platform/symbols/ThemeDesignIcon.h"
 #include "platform/workspace/DetachedProcess.h"
 #include "platform/workspace/ExecLine.h"
 #include "platform/x11/WindowSystem.h"
@@ -398,10 +399,10 @@ QIcon DesktopWorkspace::iconForFile(const QString& path) const
                     return icon;
             }
         } else if (QIcon::hasThemeIcon(entry->icon)) {
-            return QIcon::fromTheme(entry->icon);
+            return wholeDesignIcon(QIcon::fromTheme(entry->icon));
         }
     }
-    return QIcon::fromTheme(QStringLiteral("application-x-executable"));
+    return wholeDesignIcon(QIcon::fromTheme(QStringLiteral("application-x-executable")));
 }
 
 } // namespace tessarine::platform
