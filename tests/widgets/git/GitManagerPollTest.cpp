@@ -220,6 +220,8 @@ TEST_F(GitManagerPoll, AnEditorSavingByRenameReadsTheStatusAtMostAboutOnceASecon
 
     // A tracked file saved for three seconds: a few runs, and the change is shown.
     const qint64 saving = saveFor(QStringLiteral("notes.txt"), 3000);
+    // A loaded machine may hear the last save, or finish its run, well after the saving ends.
+    EXPECT_TRUE(waitUntil([&] { return statusRuns() > before && git.changedCount() == 1; }, 30000));
     ASSERT_TRUE(quietFor(3000));
     const int runs = statusRuns() - before;
     EXPECT_GE(runs, 1);
