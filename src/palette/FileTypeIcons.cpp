@@ -28,9 +28,9 @@ FileTypeIcons::ThemeIconSource FileTypeIcons::themeIconSource()
     return [](const QMimeType& type) {
         if (type.name() == kFolderTypeKey)
             return platform::wholeDesignIcon(QIcon::fromTheme(QStringLiteral("folder")));
-        return platform::wholeDesignIcon(QIcon::fromTheme(
-            type.iconName(),
-            QIcon::fromTheme(type.genericIconName(), QIcon::fromTheme(QStringLiteral("text-x-generic")))));
+        return platform::wholeDesignIcon(
+            QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(),
+                                                               QIcon::fromTheme(QStringLiteral("text-x-generic")))));
     };
 }
 
