@@ -119,9 +119,8 @@ StripPanelController::StripPanelController(StripDataSource& source, StripEnviron
         relaxPointerTimer(m_fullscreenHotZonePollTimer);
         fullscreenHotZoneStep();
     });
-    // Where the desktop reports pointer motion, a check follows a move by at most one poll interval;
-    // while the pointer rests only the slow check runs (for pointers moved by warping, which devices
-    // do not report).
+    // Where the desktop reports the pointer's news for the hot zones (warped pointers included), a
+    // check follows it by at most one poll interval, and nothing runs while there is none.
     connect(&m_environment, &StripEnvironment::pointerMoved, this, [this] {
         for (auto [watching, timer] : {std::pair{m_autoHideWatching, &m_mouseCheckTimer},
                                        std::pair{m_hotZoneWatching, &m_fullscreenHotZonePollTimer}}) {
@@ -408,18 +407,20 @@ void StripPanelController::updatePointerWatch()
         m_motionNotices = false;
         m_environment.watchPointerMotion(false);
     }
-    // With motion notices a move brings the next check forward; without, the poll is the watcher.
-    const int interval = m_motionNotices ? kRestingPollMs : kPollMs;
+    // With motion notices the notices bring the checks; without, the poll is the watcher.
+    if (m_motionNotices)
+        return;
     if (m_autoHideWatching && !m_mouseCheckTimer.isActive())
-        m_mouseCheckTimer.start(interval);
+        m_mouseCheckTimer.start(kPollMs);
     if (m_hotZoneWatching && !m_fullscreenHotZonePollTimer.isActive())
-        m_fullscreenHotZonePollTimer.start(interval);
+        m_fullscreenHotZonePollTimer.start(kPollMs);
 }
 
 void StripPanelController::relaxPointerTimer(QTimer& timer)
 {
-    if (m_motionNotices && timer.interval() != kRestingPollMs)
-        timer.setInterval(kRestingPollMs);
+    // The check a notice asked for is made; the next notice asks again.
+    if (m_motionNotices)
+        timer.stop();
 }
 
 void StripPanelController::checkAutoHide()

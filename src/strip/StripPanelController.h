@@ -58,8 +58,6 @@ public:
     static constexpr int kShowDelayMs = 200;
     static constexpr int kSlideMs = 125;
     static constexpr int kPollMs = 50;
-    // With motion notices, the check while the pointer rests.
-    static constexpr int kRestingPollMs = 500;
 
     StripPanelController(StripDataSource& source, StripEnvironment& environment,
                          platform::NotificationCenter& notifications, QObject* parent = nullptr);

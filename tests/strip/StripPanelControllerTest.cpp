@@ -176,9 +176,9 @@ TEST_F(StripPanelControllerTest, AutoHideSlidesOutAndTheEdgeBringsItBack)
     EXPECT_TRUE(controller().panel()->isVisible());
 }
 
-// Where the desktop reports pointer motion, auto-hide follows the moves at once and checks only
-// slowly while the pointer rests.
-TEST_F(StripPanelControllerTest, AutoHideFollowsMotionNoticesAndChecksSlowlyAtRest)
+// Where the desktop reports the pointer's news for the hot zones, auto-hide follows them at once and
+// checks nothing while there is none.
+TEST_F(StripPanelControllerTest, AutoHideFollowsMotionNoticesAndChecksNothingAtRest)
 {
     environment.motionNotices = true;
     source.stripSettings.autoHide = true;
@@ -189,17 +189,17 @@ TEST_F(StripPanelControllerTest, AutoHideFollowsMotionNoticesAndChecksSlowlyAtRe
     // Only moves near the edge are told, on each screen.
     EXPECT_EQ(environment.watchedZones,
               QList<QRect>{hotZoneReach(TessarineBarPosition::top, environment.screenFrames.first())});
-    EXPECT_EQ(controller().pointerCheckIntervalMs(), StripPanelController::kRestingPollMs);
+    EXPECT_EQ(controller().pointerCheckIntervalMs(), 0) << "a timer runs while the pointer rests";
 
     environment.movePointer(QPoint(720, 200));
     EXPECT_EQ(controller().pointerCheckIntervalMs(), StripPanelController::kPollMs);
     ASSERT_TRUE(waitHidden());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return controller().pointerCheckIntervalMs() == StripPanelController::kRestingPollMs; }, kSettle));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller().pointerCheckIntervalMs() == 0; }, kSettle));
 
     // Resting at the edge reveals it after the delay.
     environment.movePointer(QPoint(720, 2));
     EXPECT_TRUE(waitShownAt(shownFrame()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller().pointerCheckIntervalMs() == 0; }, kSettle));
 
     // Auto-hide off: the watch ends with it.
     source.stripSettings.autoHide = false;

@@ -150,10 +150,18 @@ void PointerZoneWatch::run()
     auto* c = m_x->connection();
     const int fd = xcb_get_file_descriptor(c);
     while (!m_stop) {
+        bool haveZones = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            haveZones = !m_zones.isEmpty();
+        }
         pollfd fds[2] = {{fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+        const int ready = ::poll(fds, 2, haveZones ? int(kWarpLook.count()) : -1);
+        if (ready < 0 && errno != EINTR)
             break;
-        bool look = false;
+        // Nothing heard for a while: a warped pointer tells nothing, so it is looked for.
+        const bool warpLook = ready == 0;
+        bool look = warpLook;
         if (fds[1].revents & POLLIN) {
             uint64_t count = 0;
             [[maybe_unused]] const ssize_t read = ::read(m_wakeFd, &count, sizeof count);
@@ -192,7 +200,7 @@ void PointerZoneWatch::run()
         // The moves of the next interval pile up unread meanwhile, and are read in one go after it. Far
         // from every zone the pointer is looked at less often: it takes a while to get anywhere near.
         // At a barrier the pointer has come to where it is looked for: it is looked at at once.
-        if (!atBarrier)
+        if (!atBarrier && !warpLook)
             waitReadable(m_wakeFd, int(m_interval.count()) * (isFarFromZones() ? kFarIntervals : 1));
         if (m_stop)
             break;

@@ -2,6 +2,7 @@
 // made through XTest (xdotool): only what it acts on reaches its main thread.
 #include "platform/x11/PointerZoneWatch.h"
 #include "platform/x11/RawInputWatch.h"
+#include "platform/x11/X11Connection.h"
 
 #include "support/X11Session.h"
 
@@ -10,6 +11,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
 
 using tessarine::platform::PointerZoneWatch;
 using tessarine::platform::RawInputWatch;
@@ -203,6 +206,30 @@ TEST(InputWatch, PointerIsToldOnlyAboutItsZones)
     ASSERT_TRUE(moveBy(150, 0));
     ASSERT_TRUE(moveBy(10, 0));
     EXPECT_TRUE(X11Session::waitUntil([&] { return !moved.isEmpty(); }, kInputTimeoutMs)) << "sliding into the zone";
+
+    // Warped by a program (as a remote desktop or a shared mouse moves it): no device tells and no barrier
+    // stops it; the watch finds it by looking.
+    std::unique_ptr<tessarine::platform::X11Connection> other =
+        tessarine::platform::X11Connection::open(session->display());
+    ASSERT_TRUE(other);
+    const auto warpTo = [&](int x, int y) {
+        xcb_warp_pointer(other->connection(), XCB_NONE, other->root(), 0, 0, 0, 0, int16_t(x), int16_t(y));
+        other->flush();
+    };
+    warpTo(300, 600);
+    QTest::qWait(2 * int(PointerZoneWatch::kWarpLook.count()));
+    moved.clear();
+    warpTo(800, 40);
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !moved.isEmpty(); }, kInputTimeoutMs)) << "warped into the zone";
+    QTest::qWait(2 * int(PointerZoneWatch::kWarpLook.count()));
+    moved.clear();
+    warpTo(800, 600);
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !moved.isEmpty(); }, kInputTimeoutMs)) << "warped out of it";
+    // Resting, the looks find no news.
+    QTest::qWait(200);
+    moved.clear();
+    QTest::qWait(3 * int(PointerZoneWatch::kWarpLook.count()));
+    EXPECT_TRUE(moved.isEmpty()) << "a resting pointer was told";
 }
 
 } // namespace
