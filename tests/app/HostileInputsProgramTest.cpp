@@ -14,6 +14,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/MadePictures.h"
 #include "support/ProgramProbe.h"
+#include "support/TestFiles.h"
 #include "support/Screenshots.h"
 #include "support/X11Session.h"
 
@@ -49,14 +50,12 @@ using tessarine::testing::LoopbackHttpServer;
 using tessarine::testing::ProgramProbe;
 using tessarine::testing::ScriptedResponse;
 using tessarine::testing::stripItemSpans;
+using tessarine::testing::writeTestFile;
 using tessarine::testing::X11Session;
 using namespace std::chrono_literals;
 
 namespace {
 
-// The bounds this table holds the program to. A stall is counted from the main thread's own time
-// (ProgramProbe::Figures::longestOwnStall), so a machine busy with other work does not make one.
-constexpr auto kLongestStall = 2s;
 // An answer that takes this long is lost to the user, however busy the machine.
 constexpr auto kLongestRoundTrip = 10s;
 // About four times what the program holds at rest: a body, a picture or a text from outside that is
@@ -115,17 +114,6 @@ struct HostileInput {
 
 // --- Fixtures ------------------------------------------------------------------------------------
 
-void writeHostileFile(const QString& path, const QByteArray& bytes, qint64 sparseSize = 0)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(file.write(bytes), bytes.size());
-    if (sparseSize > 0) {
-        ASSERT_TRUE(file.resize(sparseSize));
-    }
-}
-
 // A PNG that is valid up to its header, which promises a 60000 x 60000 picture, followed by a hole
 // that makes the file `size` bytes long without using the disk.
 void writeHugeSparsePng(const QString& path, qint64 size)
@@ -144,7 +132,7 @@ void writeHugeSparsePng(const QString& path, qint64 size)
         bytes[16 + i] = char((side >> (24 - 8 * i)) & 0xff);
         bytes[20 + i] = char((side >> (24 - 8 * i)) & 0xff);
     }
-    writeHostileFile(path, bytes, size);
+    writeTestFile(path, bytes, size);
 }
 
 void makeFifo(const QString& path)
@@ -170,7 +158,7 @@ void fillFolder(const QString& folder, int count)
 void hangGit(Stage& stage)
 {
     const QString bin = stage.path(QStringLiteral("bin"));
-    writeHostileFile(bin + QStringLiteral("/git"), "#!/bin/sh\nexec sleep 120\n");
+    writeTestFile(bin + QStringLiteral("/git"), "#!/bin/sh\nexec sleep 120\n");
     QFile::setPermissions(bin + QStringLiteral("/git"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     stage.environment.insert(QStringLiteral("PATH"), bin + u':' + stage.environment.value(QStringLiteral("PATH")));
 }
@@ -209,7 +197,7 @@ void prepareOrdinaryStage(Stage& stage, const QProcessEnvironment& base)
         QDir().mkpath(stage.path(QString::fromLatin1(folder)));
     QDir().mkpath(stage.runtimeDir());
     QFile::setPermissions(stage.runtimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    writeHostileFile(stage.documents() + QStringLiteral("/Notes.txt"), "notes\n");
+    writeTestFile(stage.documents() + QStringLiteral("/Notes.txt"), "notes\n");
     QImage picture(640, 400, QImage::Format_RGB32);
     picture.fill(QColor(0x3a, 0x5f, 0x8a));
     ASSERT_TRUE(picture.save(stage.documents() + QStringLiteral("/Screenshot from 2026-01-15.png")));
@@ -219,7 +207,7 @@ void prepareOrdinaryStage(Stage& stage, const QProcessEnvironment& base)
     git.setWorkingDirectory(stage.repository);
     git.start(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q")});
     ASSERT_TRUE(git.waitForFinished(10000) && git.exitCode() == 0);
-    writeHostileFile(stage.repository + QStringLiteral("/index.html"), "<p>hello</p>\n");
+    writeTestFile(stage.repository + QStringLiteral("/index.html"), "<p>hello</p>\n");
 
     stage.server.route("GET", "/v1/forecast", ScriptedResponse::json(kWeatherAnswer));
     stage.server.route("GET", "/q/l/", ScriptedResponse::text(kQuoteAnswer));
@@ -324,7 +312,7 @@ const std::vector<HostileInput>& hostileInputs()
              QFile::link(QStringLiteral("/dev/zero"), s.preferencesPath());
          }},
         {"preferences file of 100 MB",
-         [](Stage& s) { writeHostileFile(s.preferencesPath(), "{\"format\":", 100LL * 1024 * 1024); }},
+         [](Stage& s) { writeTestFile(s.preferencesPath(), "{\"format\":", 100LL * 1024 * 1024); }},
         {"nine FIFOs named *.png in Documents, files popover opened",
          [](Stage& s) {
              for (int i = 1; i <= 9; ++i)
@@ -551,7 +539,7 @@ TEST_P(HostileInputsProgramTest, MainThreadKeepsAnsweringAndMemoryStaysBounded)
     std::fflush(stdout);
 
     ASSERT_TRUE(result.stripShown) << "no strip within " << kStartTimeoutMs << " ms\n" << result.logTail.toStdString();
-    const bool withinBounds = f.longestOwnStall <= kLongestStall && f.longestRoundTrip <= kLongestRoundTrip
+    const bool withinBounds = f.longestOwnStall <= ProgramProbe::kFreezeBound && f.longestRoundTrip <= kLongestRoundTrip
                               && f.unanswered == 0 && f.highWaterRssKiB <= kResidentLimitKiB
                               && result.longestLogLine <= kLongestLogLine;
     if (row.knownFault) {
@@ -559,7 +547,7 @@ TEST_P(HostileInputsProgramTest, MainThreadKeepsAnsweringAndMemoryStaysBounded)
         GTEST_SKIP() << "known fault (longest stall " << f.longestOwnStall.count() << " ms): " << row.knownFault;
     }
     EXPECT_TRUE(result.problem.isEmpty()) << result.problem.toStdString();
-    EXPECT_LE(f.longestOwnStall, kLongestStall) << "the main thread stopped answering";
+    EXPECT_LE(f.longestOwnStall, ProgramProbe::kFreezeBound) << "the main thread stopped answering";
     EXPECT_LE(f.longestRoundTrip, kLongestRoundTrip) << "an answer took " << f.longestRoundTrip.count() << " ms";
     EXPECT_EQ(f.unanswered, 0);
     EXPECT_GT(f.answered, 20) << "the probe hardly ran";
@@ -599,7 +587,7 @@ void writeNestedCalendar(Stage& stage)
     for (int level = 0; level < kLevels; ++level)
         text += "END:VEVENT\r\n";
     text += "END:VCALENDAR\r\n";
-    writeHostileFile(stage.path(QStringLiteral(".local/share/evolution/calendar/system/calendar.ics")), text);
+    writeTestFile(stage.path(QStringLiteral(".local/share/evolution/calendar/system/calendar.ics")), text);
     // The calendar's item on the strip, so the start reads the calendars.
     tessarine::platform::FilePreferencesStorage preferences(stage.preferencesPath());
     QVariantMap values = preferences.load();
@@ -619,8 +607,8 @@ const std::vector<StoredInput>& storedInputs()
         {{"calendar file nested 400,000 levels deep", writeNestedCalendar}, "calendar.ics - its components nest"},
         {{"damaged preferences file",
           [](Stage& s) {
-              writeHostileFile(s.preferencesPath(),
-                               R"({"format": "vantorel.Tessarine.preferences", "version": 1, "values": {"focusGr)");
+              writeTestFile(s.preferencesPath(),
+                            R"({"format": "vantorel.Tessarine.preferences", "version": 1, "values": {"focusGr)");
           }},
          "it was kept as"},
     };
@@ -657,7 +645,7 @@ TEST_P(StoredInputsProgramTest, StartsAndSaysOnceWhatItLeftOut)
     ASSERT_TRUE(result.stripShown) << "no strip within " << kStartTimeoutMs << " ms\n" << result.logTail.toStdString();
     EXPECT_TRUE(result.problem.isEmpty()) << result.problem.toStdString();
     EXPECT_EQ(said, 1) << "the log should say \"" << input.says << "\" once:\n" << result.logTail.toStdString();
-    EXPECT_LE(f.longestOwnStall, kLongestStall) << "the main thread stopped answering";
+    EXPECT_LE(f.longestOwnStall, ProgramProbe::kFreezeBound) << "the main thread stopped answering";
     EXPECT_EQ(f.unanswered, 0);
     EXPECT_LE(f.highWaterRssKiB, kResidentLimitKiB);
 }

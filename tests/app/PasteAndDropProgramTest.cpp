@@ -9,6 +9,7 @@
 
 #include "platform/defaults/FilePreferencesStorage.h"
 #include "support/ProgramProbe.h"
+#include "support/TestFiles.h"
 #include "support/Screenshots.h"
 #include "support/X11Session.h"
 
@@ -34,14 +35,12 @@
 
 using tessarine::testing::ProgramProbe;
 using tessarine::testing::stripItemSpans;
+using tessarine::testing::writeTestFile;
 using tessarine::testing::X11Session;
 using namespace std::chrono_literals;
 
 namespace {
 
-// The main thread's own longest stall (busy or blocked, not waiting for a CPU other processes hold)
-// that these inputs may cause; the freezes they guard against were many seconds long.
-constexpr auto kLongestStall = 2s;
 constexpr int kStartTimeoutMs = 60000;
 constexpr int kQuitTimeoutMs = 15000;
 
@@ -89,17 +88,6 @@ void prepare(Stage& stage, const QProcessEnvironment& base)
     stage.environment.insert(QStringLiteral("XDG_CACHE_HOME"), stage.path(QStringLiteral(".cache")));
     stage.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), stage.runtimeDir());
     stage.environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-}
-
-void writeFile(const QString& path, const QByteArray& bytes, qint64 sparseSize = 0)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(file.write(bytes), bytes.size());
-    if (sparseSize > 0) {
-        ASSERT_TRUE(file.resize(sparseSize));
-    }
 }
 
 // A GTK 3 helper program (a clipboard owner or a drag source) run beside the program under test.
@@ -279,7 +267,7 @@ TEST_F(PasteAndDropProgramTest, EighteenMegabytesPastedIntoTheQuickNoteAreCutToI
     text.reserve(18 << 20);
     for (int line = 0; text.size() < (18 << 20); ++line)
         text += "line " + QByteArray::number(line) + " of a log the user copied whole by mistake\n";
-    writeFile(stage.root.path() + QStringLiteral("/paste.txt"), text);
+    writeTestFile(stage.root.path() + QStringLiteral("/paste.txt"), text);
     GtkHelper owner(QStringLiteral("tests/platform/x11/GtkClipboardOwner.py"),
                     {stage.root.path() + QStringLiteral("/paste.txt")}, session->environment());
     ASSERT_TRUE(X11Session::waitUntil([&] { return !owner.line("owning").isEmpty(); }, 30000)) << owner.errors().data();
@@ -302,7 +290,7 @@ TEST_F(PasteAndDropProgramTest, EighteenMegabytesPastedIntoTheQuickNoteAreCutToI
     X11Session::waitUntil([] { return false; }, 1000);
     ASSERT_TRUE(program.quit());
 
-    EXPECT_LE(figures.longestOwnStall, kLongestStall) << "the main thread stopped answering";
+    EXPECT_LE(figures.longestOwnStall, ProgramProbe::kFreezeBound) << "the main thread stopped answering";
     EXPECT_EQ(figures.unanswered, 0);
     const QJsonArray notes =
         QJsonDocument::fromJson(program.preferences().value(QStringLiteral("tessarine_quicknotes")).toByteArray())
@@ -317,14 +305,14 @@ TEST_F(PasteAndDropProgramTest, ThreeHundredFilesDraggedFromAGtkWindowKeepTheLas
     QString listing;
     for (int i = 0; i < 300; ++i) {
         const QString path = stage.path(QStringLiteral("Downloads/scan %1.pdf").arg(i, 3, 10, QLatin1Char('0')));
-        writeFile(path, QByteArray(64 * 1024, char('a' + i % 26)));
+        writeTestFile(path, QByteArray(64 * 1024, char('a' + i % 26)));
         listing += path + u'\n';
     }
-    writeFile(stage.root.path() + QStringLiteral("/files.txt"), listing.toUtf8());
+    writeTestFile(stage.root.path() + QStringLiteral("/files.txt"), listing.toUtf8());
     // What an earlier run left behind when it was ended during a copy: no entry names it.
-    writeFile(stage.inbox() + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces)
-                  + QStringLiteral("-left over.iso"),
-              QByteArray(4096, 'x'));
+    writeTestFile(stage.inbox() + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces)
+                      + QStringLiteral("-left over.iso"),
+                  QByteArray(4096, 'x'));
 
     RunningProgram program(*session, stage);
     ASSERT_TRUE(program.stripShown()) << program.whatWasFound().toStdString();
@@ -352,7 +340,7 @@ TEST_F(PasteAndDropProgramTest, ThreeHundredFilesDraggedFromAGtkWindowKeepTheLas
         tessarine::testing::screenshotPath(QStringLiteral("paste-and-drop/ShareZoneDrop")));
     ASSERT_TRUE(program.quit());
 
-    EXPECT_LE(figures.longestOwnStall, kLongestStall) << "the main thread stopped answering";
+    EXPECT_LE(figures.longestOwnStall, ProgramProbe::kFreezeBound) << "the main thread stopped answering";
     EXPECT_EQ(figures.unanswered, 0);
     QStringList expected;
     for (int i = 299; i >= 280; --i)
@@ -365,8 +353,8 @@ TEST_F(PasteAndDropProgramTest, QuittingDuringALargeCopyLeavesNoPartialFileInThe
 {
     // A disk image of 3 GB, sparse so the test costs no disk: it reads and copies as a real one.
     const QString image = stage.path(QStringLiteral("Downloads/installer.iso"));
-    writeFile(image, "ISO", 3LL << 30);
-    writeFile(stage.root.path() + QStringLiteral("/files.txt"), image.toUtf8() + '\n');
+    writeTestFile(image, "ISO", 3LL << 30);
+    writeTestFile(stage.root.path() + QStringLiteral("/files.txt"), image.toUtf8() + '\n');
 
     RunningProgram program(*session, stage);
     ASSERT_TRUE(program.stripShown()) << program.whatWasFound().toStdString();

@@ -19,6 +19,11 @@ namespace tessarine::testing {
 // program asks of it (a clipboard the test owns, a loopback server it runs).
 class ProgramProbe {
 public:
+    // The longest own stall (Figures::longestOwnStall) a program test accepts: the freezes these tests
+    // guard against lasted many seconds, and a stall counted from the main thread's own time does not
+    // grow with the load other processes put on the machine.
+    static constexpr std::chrono::seconds kFreezeBound{2};
+
     struct Figures {
         // The longest wait for an answer since the last reset, an unanswered ping still in flight
         // included, so a program frozen right now shows as frozen.
