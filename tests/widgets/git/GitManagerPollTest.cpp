@@ -36,6 +36,23 @@ protected:
         return *manager;
     }
 
+    // A manager over `repo` whose git notes every status run in `log`, with the safety poll ten minutes
+    // away, once its first read has landed; null when the stand-in could not be written.
+    GitManager* makeStatusCountingManager(const GitRepo& repo)
+    {
+        const QString counting = writeStandIn(
+            QStringLiteral("counting-git"),
+            QStringLiteral("#!/bin/sh\n[ \"$1\" = status ] && echo status >> '%1'\nexec /usr/bin/git \"$@\"\n")
+                .arg(log()));
+        if (counting.isEmpty())
+            return nullptr;
+        select(repo.path());
+        GitManager& git = makePollingManager(counting, std::chrono::minutes(10));
+        if (!waitUntil([&] { return git.branch() == QStringLiteral("main"); }, 20000) || !statusRunsLanded())
+            return nullptr;
+        return &git;
+    }
+
     // A git that takes `seconds` over each status run and notes in `log` every run that starts while
     // another one is still under way.
     QString slowGit(const QString& seconds)
@@ -164,15 +181,9 @@ TEST_F(GitManagerPoll, AnEditorSavingByRenameReadsTheStatusAtMostAboutOnceASecon
     repo.writeFile(QStringLiteral(".gitignore"), "*.swp\n");
     repo.writeFile(QStringLiteral("notes.txt"), "0\n");
     repo.commitAll(QStringLiteral("base"));
-    // Counts the status runs git sees.
-    const QString counting = writeStandIn(
-        QStringLiteral("counting-git"),
-        QStringLiteral("#!/bin/sh\n[ \"$1\" = status ] && echo status >> '%1'\nexec /usr/bin/git \"$@\"\n").arg(log()));
-    ASSERT_FALSE(counting.isEmpty());
-    select(repo.path());
-    GitManager& git = makePollingManager(counting, std::chrono::minutes(10));
-    ASSERT_TRUE(waitUntil([&] { return git.branch() == QStringLiteral("main"); }, 20000));
-    ASSERT_TRUE(statusRunsLanded());
+    GitManager* const counted = makeStatusCountingManager(repo);
+    ASSERT_TRUE(counted);
+    GitManager& git = *counted;
 
     auto saveFor = [&](const QString& name, int milliseconds) {
         QElapsedTimer elapsed;
@@ -240,14 +251,9 @@ TEST_F(GitManagerPoll, ASaveInASubFolderIsReadThroughTheWatchOnThatFolder)
     repo.writeFile(QStringLiteral("src/app/deep/er/leaf.c"), "leaf\n");
     repo.writeFile(QStringLiteral("name with space/notes.txt"), "n\n");
     repo.commitAll(QStringLiteral("base"));
-    const QString counting = writeStandIn(
-        QStringLiteral("counting-git"),
-        QStringLiteral("#!/bin/sh\n[ \"$1\" = status ] && echo status >> '%1'\nexec /usr/bin/git \"$@\"\n").arg(log()));
-    ASSERT_FALSE(counting.isEmpty());
-    select(repo.path());
-    GitManager& git = makePollingManager(counting, std::chrono::minutes(10));
-    ASSERT_TRUE(waitUntil([&] { return git.branch() == QStringLiteral("main"); }, 20000));
-    ASSERT_TRUE(statusRunsLanded());
+    GitManager* const counted = makeStatusCountingManager(repo);
+    ASSERT_TRUE(counted);
+    GitManager& git = *counted;
     EXPECT_TRUE(git.watchesWholeWorkTree());
     EXPECT_TRUE(git.watchedPaths().contains(repo.path() + QStringLiteral("/src/app/deep/er")));
     EXPECT_GE(git.refreshTimer()->interval(), 60000) << "every folder watched: the slow poll stays";

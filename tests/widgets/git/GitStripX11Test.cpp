@@ -39,6 +39,23 @@ protected:
                && session->xdotool({"click", "1"});
     }
 
+    // The strip item in `window`, placed where a strip item sits: along the top, `left` of the middle.
+    GitMenuBarView* showAsStripItem(QWidget& window, GitManager& git, int left)
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(8, 2, 8, 2);
+        auto* view = new GitMenuBarView(git, *store, false);
+        layout->addWidget(view);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return nullptr;
+        const QPoint place(QGuiApplication::primaryScreen()->geometry().center().x() - left, 0);
+        window.move(place);
+        if (!X11Session::waitUntil([&] { return window.pos() == place; }))
+            return nullptr;
+        return view;
+    }
+
     X11Session* session = nullptr;
 };
 
@@ -46,18 +63,10 @@ TEST_F(GitStripX11, TheRepositoryButtonOpensThePickerAndASecondClickClosesIt)
 {
     GitManager& git = makeManager();
     QWidget window(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(8, 2, 8, 2);
-    auto* view = new GitMenuBarView(git, *store, false);
-    layout->addWidget(view);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    // Where a strip item sits: along the top, away from the corner.
-    const QPoint place(QGuiApplication::primaryScreen()->geometry().center().x() - 60, 0);
-    window.move(place);
-    ASSERT_TRUE(X11Session::waitUntil([&] { return window.pos() == place; }));
+    GitMenuBarView* const view = showAsStripItem(window, git, 60);
+    ASSERT_TRUE(view);
     ASSERT_TRUE(X11Session::waitUntil(
-        [&] { return view->row()->repoButton()->mapToGlobal(QPoint(0, 0)).y() >= place.y() && window.isVisible(); }));
+        [&] { return view->row()->repoButton()->mapToGlobal(QPoint(0, 0)).y() >= window.y() && window.isVisible(); }));
 
     ASSERT_TRUE(click(view->row()->repoButton()));
     ASSERT_TRUE(X11Session::waitUntil([&] {
@@ -92,15 +101,8 @@ TEST_F(GitStripX11, TheCommitPopoverOpensWithTheKeysInItsMessageField)
     GitManager& git = makeManager();
     ASSERT_TRUE(refreshAndWait());
     QWidget window(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(8, 2, 8, 2);
-    auto* view = new GitMenuBarView(git, *store, false);
-    layout->addWidget(view);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const QPoint place(QGuiApplication::primaryScreen()->geometry().center().x() - 120, 0);
-    window.move(place);
-    ASSERT_TRUE(X11Session::waitUntil([&] { return window.pos() == place; }));
+    GitMenuBarView* const view = showAsStripItem(window, git, 120);
+    ASSERT_TRUE(view);
     ASSERT_TRUE(view->row()->commitButton()->isVisible());
 
     ASSERT_TRUE(click(view->row()->commitButton()));
