@@ -1,13 +1,13 @@
 #include "strip/NotificationCapsule.h"
 
 #include "strip/StripMetrics.h"
+#include "strip/TextStyle.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -42,17 +42,10 @@ QFont fontOfSize(QFont font, double pixelSize)
 // together are the text.
 QStringList wrapped(const QString& text, const QFont& font, double width)
 {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
+    const QList<qsizetype> starts = wrappedLineStarts(text, font, width);
     QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max(1.0, width));
-        lines.append(text.mid(line.textStart(), line.textLength()));
-    }
-    layout.endLayout();
+    for (qsizetype i = 0; i < starts.size(); ++i)
+        lines.append(text.mid(starts[i], (i + 1 < starts.size() ? starts[i + 1] : text.size()) - starts[i]));
     return lines;
 }
 

@@ -1,6 +1,7 @@
 #include "strip/TextStyle.h"
 
 #include <QApplication>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -81,6 +82,22 @@ QColor fillColor(const QPalette& palette)
     QColor color = textShade(palette, TextShade::quaternary);
     color.setAlphaF(color.alphaF() * 0.5f);
     return color;
+}
+
+QList<qsizetype> wrappedLineStarts(const QString& text, const QFont& font, double width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QList<qsizetype> starts;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1.0, width));
+        starts.append(line.textStart());
+    }
+    layout.endLayout();
+    return starts;
 }
 
 } // namespace tessarine::strip

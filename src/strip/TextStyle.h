@@ -2,7 +2,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QPalette>
+#include <QString>
 
 // The one type ramp and the one ladder of text shades every view outside the strip bar draws with
 // (popovers, widget views, settings pages, dashboards). Sizes are fractions of the application font,
@@ -39,5 +41,9 @@ QColor textShade(const QPalette& palette, TextShade shade);
 QColor separatorColor(const QPalette& palette);
 // The background of a row, tile or well: half the quaternary shade.
 QColor fillColor(const QPalette& palette);
+
+// Where each line of `text` starts once it is broken into lines at most `width` wide in `font`: at
+// spaces where it can be, inside a word (a long path) where it cannot.
+QList<qsizetype> wrappedLineStarts(const QString& text, const QFont& font, double width);
 
 } // namespace tessarine::strip

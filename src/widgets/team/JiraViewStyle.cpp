@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QIcon>
-#include <QTextLayout>
 #include <QTimer>
 
 // Resources in a static library are only linked in when something refers to them.
@@ -87,26 +86,18 @@ QString jiraWrappedLines(const QString& text, const QFont& font, int width, int 
 {
     if (text.isEmpty() || width <= 0 || maxLines <= 0)
         return text;
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
+    const QList<qsizetype> starts = strip::wrappedLineStarts(text, font, width);
     QStringList lines;
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
+    for (qsizetype i = 0; i < starts.size(); ++i) {
         if (lines.size() == maxLines - 1) {
             // The last line allowed takes the rest, cut to fit.
-            const QString rest = text.mid(line.textStart());
+            const QString rest = text.mid(starts[i]);
             lines.append(QFontMetrics(font).elidedText(rest.simplified(), Qt::ElideRight, width));
             break;
         }
-        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+        const qsizetype end = i + 1 < starts.size() ? starts[i + 1] : text.size();
+        lines.append(text.mid(starts[i], end - starts[i]).trimmed());
     }
-    layout.endLayout();
     return lines.join(u'\n');
 }
 
