@@ -21,12 +21,14 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, Gio, GLib  # noqa: E402
+
+# The same walk over the accessibility tree the keyboard and screen-reader check uses.
+from accessibility_check import children, find_app, name_of, wait_until, walk  # noqa: E402
 
 faults = []
 
@@ -80,43 +82,6 @@ def serve_notifications(log_path):
     GLib.MainLoop().run()
 
 
-def wait_until(condition, seconds, step=0.1):
-    end = time.monotonic() + seconds
-    while True:
-        value = condition()
-        if value or time.monotonic() > end:
-            return value
-        time.sleep(step)
-
-
-def children(node):
-    try:
-        return [node.get_child_at_index(i) for i in range(node.get_child_count())]
-    except GLib.Error:
-        return []
-
-
-def walk(node):
-    yield node
-    for child in children(node):
-        if child is not None:
-            yield from walk(child)
-
-
-def name_of(node):
-    try:
-        return (node.get_name() or "").strip()
-    except GLib.Error:
-        return ""
-
-
-def find_app(pid):
-    for app in children(Atspi.get_desktop(0)):
-        if app is not None and app.get_process_id() == pid:
-            return app
-    return None
-
-
 def window_named(app, name):
     return next((w for w in children(app) if w is not None and name_of(w) == name), None)
 
@@ -141,7 +106,7 @@ def screen_size(env):
 
 def showing_text(top, words, screen):
     """A node under `top` on the screen whose name holds every one of `words`."""
-    for node in walk(top):
+    for node, _ in walk(top):
         name = name_of(node)
         if name and all(word in name for word in words) and on_screen(node, screen):
             return name
@@ -217,7 +182,7 @@ def check(program, env, process, config, notified, screen):
     # The whole notice: what happened, the kept file and what the program did about it.
     whole = ["Your preferences file", aside_name, "started with its defaults."]
     if not wait_until(lambda: showing_text(strip, whole, screen), 20):
-        shown = [name_of(n) for n in walk(strip) if "preferences" in name_of(n)]
+        shown = [name_of(n) for n, _ in walk(strip) if "preferences" in name_of(n)]
         faults.append(f"the strip does not show the whole notice on the screen (it shows {shown or 'nothing'})")
 
     def notifications():
@@ -242,7 +207,7 @@ def check(program, env, process, config, notified, screen):
         return
     # At its top: above every other text of the window.
     try:
-        notice = next(n for n in walk(window) if name_of(n) == top)
+        notice = next(n for n, _ in walk(window) if name_of(n) == top)
         notice_y = Atspi.Component.get_extents(notice, Atspi.CoordType.SCREEN).y
         window_y = Atspi.Component.get_extents(window, Atspi.CoordType.SCREEN).y
         if notice_y - window_y > 80:
