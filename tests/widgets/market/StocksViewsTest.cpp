@@ -462,7 +462,11 @@ TEST_F(StocksViewsTest, ASlowServiceLeavesNoTickerOutAndTheNextRefreshAsksForThe
     QStringList firstAsked;
     for (const auto& request : server.requests().mid(0, 3))
         firstAsked.append(QString::fromLatin1(request.query().mid(2, request.query().indexOf('&') - 5)).toUpper());
-    EXPECT_EQ(firstAsked, missing.mid(0, 3));
+    // Sent in that order, though they may reach the server in another.
+    firstAsked.sort();
+    QStringList firstMissing = missing.mid(0, 3);
+    firstMissing.sort();
+    EXPECT_EQ(firstAsked, firstMissing);
     ASSERT_TRUE(waitUntil([this] { return !stocksProvider.isLoading(); }, 30000));
 }
 
