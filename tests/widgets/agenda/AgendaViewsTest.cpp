@@ -287,6 +287,58 @@ TEST_F(AgendaViewsTest, CalendarPopoverOpensWebAndMailLinksAndNamesAnyOtherLink)
     }
 }
 
+// A calendar file that is left out (nested past any calendar's depth, holding no calendar) is said in
+// the calendar's popover by name with why, not only in the log; the good file beside it is read.
+TEST_F(AgendaViewsTest, ACalendarFileLeftOutIsNamedInThePopoverWithWhy)
+{
+    tessarine::testing::TempHome home;
+    const QString folder = home.file(QStringLiteral("calendars"));
+    QDir().mkpath(folder);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TESSARINE_TEST_DATA_DIR "/calendar/shapes/desktop.ics"),
+                            folder + QStringLiteral("/desktop.ics")));
+    QByteArray nested = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    for (int i = 0; i < 5000; ++i)
+        nested += "BEGIN:VEVENT\r\n";
+    for (int i = 0; i < 5000; ++i)
+        nested += "END:VEVENT\r\n";
+    nested += "END:VCALENDAR\r\n";
+    const std::pair<const char*, QByteArray> written[] = {{"nested.ics", nested}, {"notes.ics", "just some notes\n"}};
+    for (const auto& [name, bytes] : written) {
+        QFile file(folder + u'/' + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    auto library = std::make_shared<tessarine::platform::IcsCalendarLibrary>(
+        QList<tessarine::platform::CalendarRoot>{{folder, true}});
+    tessarine::platform::IcsCalendarSource source(library);
+    CalendarManager manager(source, clock);
+    CalendarViewServices services{manager, settings(), clock, *defaults, timers.scheduler()};
+    CalendarPopoverContent content(services);
+    content.setFixedSize(CalendarMenuBarView::kPopoverSize);
+    content.show();
+    QSignalSpy leftOut(&manager, &CalendarManager::leftOutFilesChanged);
+    manager.refresh();
+    ASSERT_TRUE(leftOut.wait(20'000));
+
+    ASSERT_EQ(manager.leftOutFiles().size(), 2);
+    EXPECT_FALSE(content.rows().isEmpty()) << "the good calendar is read";
+    ASSERT_TRUE(content.leftOutNotice());
+    const QString said = content.leftOutNotice()->text();
+    EXPECT_TRUE(said.contains(QStringLiteral("nested.ics was left out: its components nest more than")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("notes.ics was left out: it holds no calendar."))) << said.toStdString();
+    EXPECT_TRUE(content.leftOutNotice()->toolTip().contains(folder + QStringLiteral("/nested.ics")));
+    saveScreenshot(&content, "calendar-popover-file-left-out", QColor(246, 246, 248));
+
+    // Mended, the file is read and the notice goes.
+    QFile::remove(folder + QStringLiteral("/nested.ics"));
+    QFile::remove(folder + QStringLiteral("/notes.ics"));
+    manager.refresh();
+    ASSERT_TRUE(leftOut.wait(20'000));
+    EXPECT_TRUE(manager.leftOutFiles().isEmpty());
+    EXPECT_FALSE(content.leftOutNotice());
+}
+
 TEST_F(AgendaViewsTest, CalendarOverFilesInTheShapesRealProducersWrite)
 {
     tessarine::testing::TempHome home;
