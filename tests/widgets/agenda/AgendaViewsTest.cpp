@@ -734,7 +734,6 @@ TEST_F(AgendaViewsTest, TodosPageWithThousandsOfTasksIsOneListUpdatedByDifferenc
     EXPECT_EQ(reminderRows.inserts + reminderRows.moves + reminderRows.resets, 0);
     EXPECT_EQ(page.reminderList()->model()->rowCount(), kTasks - 1);
     EXPECT_EQ(page.reminderList()->height(), (kTasks - 1) * page.reminderList()->sizeHintForRow(0));
-    saveScreenshot(&page, "todos-settings-thousands", QColor(246, 246, 248));
 }
 
 // On the page a click on a task's row ticks it and a click on its remove mark takes a local task out;
@@ -767,6 +766,7 @@ TEST_F(AgendaViewsTest, TodosPageRowsTickAndRemoveByPointerAndKeys)
     QTest::keyClick(list, Qt::Key_Delete);
     ASSERT_EQ(todos().localTodos().size(), 1);
     EXPECT_EQ(todos().localTodos()[0].title, QStringLiteral("second"));
+    QTest::qWait(50);
     saveScreenshot(&page, "todos-settings-ticked", QColor(246, 246, 248));
 }
 
