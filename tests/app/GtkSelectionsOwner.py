@@ -2,8 +2,8 @@
 # A GTK 3 program that holds the text of the file named on its command line on both the CLIPBOARD and
 # the PRIMARY selection, as an editor does after the user selected and copied a whole log, prints
 # "owning" once the X server has both, and serves them until its input closes. When another program
-# takes the primary selection (a field that selects its text), it selects its text again a moment later,
-# so every middle click of a long walk pastes the same text.
+# takes either (a field that selects its text, a widget that copies an emoji), it takes it back a moment
+# later, so every paste of a long walk pastes the same text.
 import sys
 
 import gi
@@ -22,18 +22,19 @@ Gdk.Display.get_default().sync()
 print("owning", flush=True)
 
 
-def own_primary_again():
-    primary.set_text(text, -1)
+def own_again(board):
+    board.set_text(text, -1)
     return False
 
 
 def owner_changed(board, event):
     # Another program's selection (it names no window of this one): take it back once it settled.
     if event.owner is None:
-        GLib.timeout_add(300, own_primary_again)
+        GLib.timeout_add(300, own_again, board)
 
 
 primary.connect("owner-change", owner_changed)
+clipboard.connect("owner-change", owner_changed)
 
 
 def input_closed(*_):
