@@ -109,7 +109,7 @@ else
   fields_out="$(mktemp)"
   trap 'rm -f "$out" "${paste_out:-}" "$fields_out"' EXIT
   for ((i = 0; i < repetitions; i++)); do
-    "$root/tests/support/run-x11" dbus-run-session -- "$text_fields" --gtest_brief=1 >>"$fields_out" 2>&1 || true
+    "$root/tests/support/run-x11" dbus-run-session -- "$text_fields" --gtest_brief=1 --gtest_also_run_disabled_tests >>"$fields_out" 2>&1 || true
   done
   echo
   echo "Text fields and growing lists; probe every 50 ms on the single-instance socket."

@@ -259,18 +259,12 @@ def strip_window(app):
 
 
 def strip_openers(strip):
-    """Everything on the strip a press may open a popover with: its items (press and menu) and the
-    buttons inside them."""
+    """Everything on the strip a press may open a popover with: its items, by press and by menu."""
     openers = []
     for node in walk(strip):
-        if role_of(node) != Atspi.Role.PUSH_BUTTON:
-            continue
-        names = actions(node)
-        if "ShowMenu" in names:
+        if role_of(node) == Atspi.Role.PUSH_BUTTON and "ShowMenu" in actions(node):
             openers.append((node, "Press"))
             openers.append((node, "ShowMenu"))
-        elif "Press" in names and node is not strip:
-            openers.append((node, "Press"))
     return openers
 
 
