@@ -127,6 +127,38 @@ void SystemPasteboard::readContents(QObject* context, const ReadLimits& limits, 
         });
 }
 
+void readSelectionText(QObject* context, qsizetype maxTextLength, std::function<void(std::optional<QString>)> done)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard || !clipboard->supportsSelection()) {
+        if (context)
+            done(std::nullopt);
+        return;
+    }
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || clipboard->ownsSelection()) {
+        if (!context)
+            return;
+        const QMimeData* data = clipboard->mimeData(QClipboard::Selection);
+        if (!data || !data->hasText()) {
+            done(std::nullopt);
+            return;
+        }
+        const QString text = data->text();
+        done(text.size() > maxTextLength ? text.left(maxTextLength + 1) : text);
+        return;
+    }
+    SelectionReadLimits bounds;
+    bounds.maxTextLength = maxTextLength;
+    bounds.maxImageBytes = 0;
+    bounds.maxOtherBytes = 0;
+    runInBackground(
+        context,
+        [display = qgetenv("DISPLAY"), bounds] {
+            return readSelection(display, {}, bounds, QByteArrayLiteral("PRIMARY")).text;
+        },
+        std::move(done));
+}
+
 MemoryPasteboard::MemoryPasteboard() = default;
 MemoryPasteboard::~MemoryPasteboard() = default;
 

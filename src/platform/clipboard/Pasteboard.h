@@ -113,6 +113,13 @@ private:
     int m_writes = 0;
 };
 
+// Hands the text of the primary selection (what the user last selected anywhere, pasted by a middle
+// click) to `done` on the main thread, cut to `maxTextLength` UTF-16 units (one more when it was
+// longer); none when nothing selected offers text or there is no such selection. Another program's
+// selection is fetched on a worker, as the clipboard is; this program's own is at hand. Nothing is
+// handed over once `context` is gone.
+void readSelectionText(QObject* context, qsizetype maxTextLength, std::function<void(std::optional<QString>)> done);
+
 // ---- What the clipboard history reads and writes, in MIME terms ------------------------------------
 
 namespace pasteboard {
