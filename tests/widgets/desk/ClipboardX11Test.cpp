@@ -462,9 +462,12 @@ TEST(ClipboardKeptByItsOwnerTest, ControlChordsThatCopyNothingReadNothingFromThe
     QTest::qWait(ClipboardManager::kGestureLastLookMs + 500);
     EXPECT_EQ(readsServed(), before) << "chords that copy nothing read the clipboard";
 
-    // The watch is awake: a copy chord, though this program binds none, looks again.
+    // The watch is awake: a copy chord, though this program binds none, looks again, once: the text
+    // (99 KB) is too long to read at both looks.
     ASSERT_TRUE(chord(*session, board, QStringLiteral("ctrl"), QStringLiteral("c")));
     EXPECT_TRUE(X11Session::waitUntil([&] { return readsServed() > before; }, 10000));
+    QTest::qWait(ClipboardManager::kGestureLastLookMs + 500);
+    EXPECT_EQ(readsServed(), before + 1) << "a copy chord read a long text more than once";
     stopTk(tk);
 }
 
