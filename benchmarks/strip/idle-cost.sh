@@ -167,8 +167,9 @@ sample() {
   cpu="$(awk '{print $14 + $15}' "/proc/$pid/stat")"
   for f in /proc/"$pid"/task/*/status; do
     tid="${f#/proc/"$pid"/task/}"; tid="${tid%/status}"
-    n="$(awk '/ctxt_switches/ {s += $2} END {print s + 0}' "$f" 2>/dev/null || echo 0)"
-    line+=" $tid:$n"
+    # A thread that ended since the folder was listed is left out, not counted as 0.
+    n="$(awk '/ctxt_switches/ {s += $2; seen = 1} END {if (seen) print s}' "$f" 2>/dev/null || true)"
+    [[ -n "$n" ]] && line+=" $tid:$n"
   done
   echo "$cpu$line"
 }
@@ -187,7 +188,7 @@ per_thread() {
   for entry in $b; do
     [[ "$entry" == *:* ]] || continue
     tid="${entry%%:*}"
-    names+=" $tid:$(tr ' ' '_' <"/proc/$pid/task/$tid/comm" 2>/dev/null || echo gone)"
+    names+=" $tid:$( (tr ' ' '_' <"/proc/$pid/task/$tid/comm") 2>/dev/null || echo gone)"
   done
   awk -v a="$a" -v b="$b" -v names="$names" -v s="$seconds" 'BEGIN {
     na = split(a, x, " "); nb = split(b, y, " "); nn = split(names, z, " ");
