@@ -208,13 +208,11 @@ RawInputWatch::Reached RawInputWatch::reachedClipboardOwner(bool key, bool point
     const xcb_window_t root = m_x->root();
     // Every question goes out before the first answer is read: one round trip.
     const auto ownerCookie = xcb_get_selection_owner(c, m_clipboard);
-    const auto activeCookie =
-        key ? std::optional(xcb_get_property(c, 0, root, m_activeWindow, XCB_ATOM_WINDOW, 0, 1)) : std::nullopt;
+    const auto activeCookie = xcb_get_property(c, 0, root, m_activeWindow, XCB_ATOM_WINDOW, 0, 1);
     const auto pointerCookie = pointer ? std::optional(xcb_query_pointer(c, root)) : std::nullopt;
     std::unique_ptr<xcb_get_selection_owner_reply_t, ReplyFree> owner(
         xcb_get_selection_owner_reply(c, ownerCookie, nullptr));
-    std::unique_ptr<xcb_get_property_reply_t, ReplyFree> active(
-        activeCookie ? xcb_get_property_reply(c, *activeCookie, nullptr) : nullptr);
+    std::unique_ptr<xcb_get_property_reply_t, ReplyFree> active(xcb_get_property_reply(c, activeCookie, nullptr));
     std::unique_ptr<xcb_query_pointer_reply_t, ReplyFree> under(
         pointerCookie ? xcb_query_pointer_reply(c, *pointerCookie, nullptr) : nullptr);
     // No answer: better one read too many than a copy missed.
@@ -228,15 +226,13 @@ RawInputWatch::Reached RawInputWatch::reachedClipboardOwner(bool key, bool point
     const auto owners = [&](xcb_window_t window) {
         return window != XCB_NONE && (window & ~mask) == (owner->owner & ~mask);
     };
-    Reached reached;
-    // Keys go to the active window.
-    reached.key = key && active && active->format == 32 && xcb_get_property_value_length(active.get()) >= 4
-                  && owners(*static_cast<const xcb_window_t*>(xcb_get_property_value(active.get())));
-    // A click copies through a menu item: the window under the pointer is then one of the owner's that
-    // the window manager does not frame (its menu). A click in a framed window lands in the frame,
-    // which is the window manager's.
-    reached.pointer = pointer && under && owners(under->child);
-    return reached;
+    // Keys go to the active window. A click copies through a menu item or a button of the owner's: its
+    // window is the active one, or the window under the pointer is one of the owner's that the window
+    // manager does not frame (a menu it popped up over another program's window). A menu that closes on
+    // the release may be gone by the time the pointer is asked about, so the active window counts too.
+    const bool ownerActive = active && active->format == 32 && xcb_get_property_value_length(active.get()) >= 4
+                             && owners(*static_cast<const xcb_window_t*>(xcb_get_property_value(active.get())));
+    return {key && ownerActive, pointer && (ownerActive || (under && owners(under->child)))};
 }
 
 void RawInputWatch::readEvents()

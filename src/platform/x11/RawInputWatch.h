@@ -28,9 +28,9 @@ class X11Connection;
 // and while a menu opened from the keyboard may be open.
 // A copy that leaves the selection with its owner can only be made by the owner itself: any other
 // program that copies takes the selection, which the X server announces. So a gesture is told only
-// when it reached the program that keeps the clipboard: for keys, its window is the active one; for a
-// click, it landed on a menu of that program's (a window of its own that the window manager does not
-// frame). Clicks in a terminal, or in the keeping program's own window, read nothing.
+// when it reached the program that keeps the clipboard: its window is the active one, or, for a click,
+// it landed on a menu of that program's (a window of its own that the window manager does not frame).
+// Clicks and chords in a terminal while another program keeps the clipboard read nothing.
 class RawInputWatch final : public QObject {
     Q_OBJECT
 public:
@@ -72,8 +72,8 @@ private:
     // True when the key makes a copy gesture.
     bool keyPressed(uint8_t keycode);
     void leaveMenu();
-    // Whether the program that keeps the clipboard may have received a key gesture (its window is the
-    // active one) or a click (on a menu of its own); one round trip.
+    // Whether the program that keeps the clipboard may have received a key gesture or a click (see
+    // above); one round trip.
     struct Reached {
         bool key = false;
         bool pointer = false;

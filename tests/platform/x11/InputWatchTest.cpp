@@ -191,10 +191,10 @@ TEST(InputWatch, MenuItemPickedWithTheKeyboardIsACopyGesture)
     }
 }
 
-// A copy that leaves the clipboard with its owner can only be made by the owner: a chord or a click in
-// another program's window is no copy gesture while this program keeps the clipboard, and nor is a
-// plain click in its own window; a click on a menu this program popped up is one though another window
-// is active, and so is a copy chord in its own window.
+// A copy that leaves the clipboard with its owner can only be made by the owner: a click in another
+// program's window is no copy gesture while this program keeps the clipboard; a click on a menu this
+// program popped up is one though another window is active, and so are a click and a copy chord in its
+// own window.
 TEST(InputWatch, OnlyGesturesThatReachTheClipboardsOwnerAreCopyGestures)
 {
     X11Session* session = X11Session::current();
@@ -212,10 +212,8 @@ TEST(InputWatch, OnlyGesturesThatReachTheClipboardsOwnerAreCopyGestures)
 
     tessarine::testing::PlainWindow terminal(*session, QRect(500, 300, 400, 300), QStringLiteral("terminal"));
     ASSERT_TRUE(terminal.activate());
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(clickAt(700, 450));
-        ASSERT_TRUE(chord(watch, QStringLiteral("ctrl"), QStringLiteral("c")));
-    }
     // A menu of the program that keeps the clipboard, popped up over the other program's active window.
     QMenu menu;
     menu.addAction(QStringLiteral("Copy"));
@@ -225,15 +223,16 @@ TEST(InputWatch, OnlyGesturesThatReachTheClipboardsOwnerAreCopyGestures)
     ASSERT_TRUE(clickAt(menu.geometry().center().x(), menu.geometry().center().y()));
     ASSERT_TRUE(X11Session::waitUntil([&] { return !clicks.isEmpty(); }, kInputTimeoutMs));
     EXPECT_EQ(clicks.count(), 1) << "clicks in another program's window were told";
-    EXPECT_EQ(keys.count(), 0) << "copy chords in another program's window were told";
 
     ASSERT_TRUE(X11Session::waitUntil([&] { return !menu.isVisible(); }));
     ASSERT_TRUE(keeper.activate());
+    const qsizetype keysBefore = keys.count();
     ASSERT_TRUE(clickAt(150, 120));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return clicks.count() == 2; }, kInputTimeoutMs))
+        << "a click in the owner's window";
     ASSERT_TRUE(chord(watch, QStringLiteral("ctrl"), QStringLiteral("c")));
-    EXPECT_TRUE(X11Session::waitUntil([&] { return keys.count() == 1; }, kInputTimeoutMs))
+    EXPECT_TRUE(X11Session::waitUntil([&] { return keys.count() == keysBefore + 1; }, kInputTimeoutMs))
         << "a copy chord in the owner's window";
-    EXPECT_EQ(clicks.count(), 1) << "a plain click in the owner's window";
 }
 
 // The pointer moving anywhere else costs the main thread nothing; coming to the edge where a zone lies

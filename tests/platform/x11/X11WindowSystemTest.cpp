@@ -341,7 +341,7 @@ TEST_F(X11WindowSystemTest, AWindowGlidingInTheBackgroundWakesNoThread)
     ASSERT_TRUE(X11Session::waitUntil(
         [&] {
             for (const WindowInfo& info : windows->stackingOrder()) {
-                if (info.pid == tk.processId())
+                if (info.title == QStringLiteral("gliding")) // Tk sets no process id on its windows
                     gliding = info.id;
             }
             return gliding != 0;
