@@ -63,7 +63,14 @@ bool SystemPasteboard::watchCopyGestures()
     // A child as well, so that whoever holds the pasteboard can find it.
     auto watch = std::make_unique<RawInputWatch>(QByteArray(), this);
     const bool active = watch->isActive();
-    connect(watch.get(), &RawInputWatch::keyCopyGesture, this, [this] { notify(Change::contentsMayDiffer); });
+    connect(watch.get(), &RawInputWatch::copyChordKeyDown, this, [this] { m_countAtChordKey = m_changeCount; });
+    connect(watch.get(), &RawInputWatch::keyCopyGesture, this, [this](bool chord) {
+        // A program that takes the clipboard to copy (most do) has been heard doing so during the
+        // chord: that notice reads the copy, and reading it again for the chord would fetch the same
+        // contents twice.
+        if (!chord || m_changeCount == m_countAtChordKey)
+            notify(Change::contentsMayDiffer);
+    });
     connect(watch.get(), &RawInputWatch::pointerCopyGesture, this, [this] { notify(Change::contentsMayDiffer); });
     m_gestures = std::move(watch);
     return active;

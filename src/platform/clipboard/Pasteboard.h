@@ -74,8 +74,9 @@ public:
     // keyboard, a click that may pick "Copy" from a menu) on the X server, so a copy inside a program
     // that keeps the clipboard is noticed: such a program never takes the selection again, so the X
     // server announces nothing. Costs nothing while nobody types or clicks, and other chords with
-    // Control (a word jump) are no gesture. Off until asked for; false without an X server that offers
-    // XInput 2.
+    // Control (a word jump) are no gesture; nor is one made in another program than the one that keeps
+    // the clipboard, nor a copy chord during which the clipboard changed hands (that change is told).
+    // Off until asked for; false without an X server that offers XInput 2.
     bool watchCopyGestures();
 
     qint64 changeCount() const override { return m_changeCount; }
@@ -88,6 +89,8 @@ public:
 
 private:
     qint64 m_changeCount = 0;
+    // The counter when the copy key of the chord under way went down.
+    qint64 m_countAtChordKey = 0;
     std::unique_ptr<QObject> m_gestures;
 };
 
