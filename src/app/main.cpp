@@ -15,6 +15,7 @@
 #include "platform/work/StartGate.h"
 #include "platform/work/WorkerPool.h"
 #include "platform/x11/AppearanceSource.h"
+#include "settings/FormControls.h"
 #include "settings/Migration.h"
 #include "strip/TessarineNotificationManager.h"
 
@@ -218,6 +219,7 @@ int main(int argc, char** argv)
     // Declared after the application, so its end comes first.
     const app::StartModulePreload::FinishOnLeaving finishPreload;
     app::StartModulePreload::applicationMade();
+    settings::installControlAccessibility();
     nameTheApplication();
     QApplication::setDesktopFileName(QStringLiteral("vantorel.Tessarine"));
     // The keyring, the network and the location service are asked only once the strip has shown.
