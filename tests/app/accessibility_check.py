@@ -20,6 +20,8 @@ the configure window opens, Tab reaches the widget list and Space puts Notes on 
 Space and the arrows reach the Notes item, Return opens its popover, a note is typed into it, and Escape
 twice gives the keys back to the configure window; `tessarine --focus-strip` then does what Control-Alt-
 Space did.
+With --palette it opens the command palette, types a query and presses Down twice, and checks that the
+third row was announced (its title and kind), and that Return runs it.
 Exits 0 when all hold, 1 with one line per fault otherwise.
 """
 import base64
@@ -758,6 +760,94 @@ def stop_portal(portal):
         portal.wait(10)
 
 
+class EventLog:
+    """The events of the given kinds a screen reader hears, in order, as (kind, source, detail1)."""
+
+    def __init__(self, *kinds):
+        self.heard = []
+        self._listener = Atspi.EventListener.new(lambda event: self.heard.append(
+            (event.type, event.source, event.detail1)))
+        for kind in kinds:
+            self._listener.register(kind)
+
+    def pump(self, seconds):
+        FocusWatch.pump(self, seconds)
+
+    def wait_for(self, condition, seconds):
+        end = time.monotonic() + seconds
+        while not condition() and time.monotonic() < end:
+            self.pump(0.05)
+        return condition()
+
+
+def check_palette(app, program, env):
+    """The command palette as a screen reader meets it: its search field is named; typing a query and
+    pressing Down twice announces the third row (its title and kind) as the focused, selected row of
+    the results list; Return runs that row."""
+    strip = strip_window(app)
+    if not strip or not wait_until(lambda: strip_items(strip), 20):
+        faults.append("no strip items")
+        return
+    log = EventLog("object:state-changed:focused", "object:state-changed:selected")
+    before = windows(app)
+    subprocess.run([program, "--toggle-palette"], env=env, timeout=30, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    palette = wait_until(lambda: next((w for w in windows(app) if w not in before), None), 20)
+    if not palette:
+        faults.append("the palette opened no window")
+        return
+    if name_of(palette) != "Commands":
+        faults.append(f"the palette's window is heard as {name_of(palette)!r}")
+    field = wait_until(lambda: next((n for n, _ in walk(palette) if n.get_role() in (Atspi.Role.ENTRY, Atspi.Role.TEXT)
+                                     and has_state(n, Atspi.StateType.FOCUSED)), None), 10)
+    if not field:
+        faults.append("the palette's search field does not have the keys")
+        return
+    if name_of(field) != "Search commands":
+        faults.append(f"the palette's search field is heard as {name_of(field)!r}")
+    results = next((n for n, _ in walk(palette) if n.get_role() == Atspi.Role.LIST), None)
+    if not results or not name_of(results):
+        faults.append("the palette's results are not a named list")
+        return
+
+    def rows():
+        return [r for r in children(results) if r is not None and r.get_role() == Atspi.Role.LIST_ITEM]
+
+    xdotool("type", "--delay", "40", "add")
+    if not log.wait_for(lambda: len(rows()) >= 3 and all(name_of(r).startswith("Add ") for r in rows()), 10):
+        faults.append(f"typing 'add' listed {[name_of(r) for r in rows()]}")
+        return
+    third = rows()[2]
+    wanted = name_of(third)
+    for _ in range(2):
+        key("Down")
+
+    def announced():
+        focused = [source for kind, source, detail in log.heard
+                   if kind == "object:state-changed:focused" and detail == 1
+                   and source is not None and source.get_role() == Atspi.Role.LIST_ITEM]
+        return focused[-1] if focused else None
+
+    if not log.wait_for(lambda: announced() is not None and name_of(announced()) == wanted, 10):
+        row = announced()
+        faults.append(f"after Down twice the screen reader heard {name_of(row) if row else None!r}, "
+                      f"not the third row {wanted!r}")
+        return
+    row = announced()
+    if not (row.get_description() or "").strip():
+        faults.append(f"the announced row {wanted!r} says no kind")
+    if not any(kind == "object:state-changed:selected" and detail == 1 and source is not None
+               and name_of(source) == wanted for kind, source, detail in log.heard):
+        faults.append(f"the third row {wanted!r} was never announced as selected")
+    selected = [name_of(r) for r in rows() if has_state(r, Atspi.StateType.SELECTED)]
+    if selected != [wanted]:
+        faults.append(f"the results list says {selected} are selected, not {wanted!r}")
+    key("Return")
+    added = wanted[len("Add "):]
+    if not wait_until(lambda: added in [name_of(i) for i in strip_items(strip)], 10):
+        faults.append(f"Return did not run the announced row {wanted!r}: no {added} item on the strip")
+
+
 def run_program(program, ids, check):
     home = make_home(ids)
     env = dict(os.environ)
@@ -801,7 +891,9 @@ def main():
     small = "--small-screen" in options
     portal_program = options[options.index("--portal") + 1] if "--portal" in options else None
     catalogue = catalogue_names(root)
-    if "--keyboard-only" in options:
+    if "--palette" in options:
+        run_program(program, ["quicknote", "timer"], lambda app, env: check_palette(app, program, env))
+    elif "--keyboard-only" in options:
         run_program(program, ["calendar", "weather", "timer"],
                     lambda app, env: check_keyboard_only(app, program, env))
     elif small:
