@@ -21,7 +21,8 @@ Space and the arrows reach the Notes item, Return opens its popover, a note is t
 twice gives the keys back to the configure window; `tessarine --focus-strip` then does what Control-Alt-
 Space did.
 With --palette it opens the command palette, types a query and presses Down twice, and checks that the
-third row was announced (its title and kind), and that Return runs it.
+third row was announced (its title and kind), and that Return runs it. With --left-edge the strip
+stands on the left edge, and each item is found in the strip window's tree where it shows.
 Exits 0 when all hold, 1 with one line per fault otherwise.
 """
 import base64
@@ -85,7 +86,7 @@ def catalogue_names(root):
     return names
 
 
-def make_home(ids):
+def make_home(ids, extra=None):
     home = tempfile.mkdtemp(prefix="tessarine-a11y-")
     config = os.path.join(home, ".config", "vantorel.Tessarine")
     os.makedirs(config)
@@ -108,6 +109,7 @@ def make_home(ids):
         "music.autohide": {"bool": False},
         "video.autohide": {"bool": False},
     }
+    values.update(extra or {})
     path = os.path.join(config, "preferences.json")
     with open(path, "w", encoding="utf-8") as file:
         json.dump({"format": "vantorel.Tessarine.preferences", "version": 1, "values": values}, file)
@@ -848,8 +850,36 @@ def check_palette(app, program, env):
         faults.append(f"Return did not run the announced row {wanted!r}: no {added} item on the strip")
 
 
-def run_program(program, ids, check):
-    home = make_home(ids)
+def check_left_edge(app):
+    """A strip on the left edge: each item is in the strip window's accessibility tree, where it shows
+    on the screen, within the window, one under the other in strip order."""
+    strip = strip_window(app)
+    if not strip:
+        faults.append("no window named 'Tessarine strip'")
+        return
+    items = wait_until(lambda: [i for i in strip_items(strip) if has_state(i, Atspi.StateType.SHOWING)], 20)
+    if not items:
+        faults.append("the left-edge strip's items are not in its window's accessibility tree")
+        return
+    # Items grow as what they show arrives after start.
+    time.sleep(2)
+    window = extents(strip)
+    if window[0] != 0 or window[3] <= window[2]:
+        faults.append(f"the strip window at {window} is not a strip on the left edge")
+    tops = []
+    for item in items:
+        box = extents(item)
+        inside = (box[2] > 0 and box[3] > 0 and box[0] >= window[0] and box[1] >= window[1]
+                  and box[0] + box[2] <= window[0] + window[2] and box[1] + box[3] <= window[1] + window[3])
+        if not inside:
+            faults.append(f"the {name_of(item)} item is said to be at {box}, outside the strip window at {window}")
+        tops.append(box[1])
+    if tops != sorted(tops):
+        faults.append(f"the items are not one under the other in strip order: tops {tops}")
+
+
+def run_program(program, ids, check, values=None):
+    home = make_home(ids, values)
     env = dict(os.environ)
     env.update({
         "HOME": home,
@@ -893,6 +923,9 @@ def main():
     catalogue = catalogue_names(root)
     if "--palette" in options:
         run_program(program, ["quicknote", "timer"], lambda app, env: check_palette(app, program, env))
+    elif "--left-edge" in options:
+        run_program(program, ["quicknote", "timer", "clipboard", "calendar", "weather"],
+                    lambda app, env: check_left_edge(app), {"tessarine.barPosition": {"string": "left"}})
     elif "--keyboard-only" in options:
         run_program(program, ["calendar", "weather", "timer"],
                     lambda app, env: check_keyboard_only(app, program, env))
