@@ -14,7 +14,8 @@ With --portal and the stand-in portal program, the strip and its popovers are ch
 then the dark look.
 With --small-screen (run on a 1024 x 600 screen) it checks instead, in two starts with half the
 popover items each, that every item the strip shows and every popover they open lies within the screen,
-and that each popover opens at its item.
+and that each popover opens at its item; and that the software catalogue's metadata asks for no longer
+a screen side than the one the check ran on.
 With --keyboard-only it uses the program with the keyboard alone (xdotool keys; AT-SPI only watches):
 the configure window opens, Tab reaches the widget list and Space puts Notes on the strip, Control-Alt-
 Space and the arrows reach the Notes item, Return opens its popover, a note is typed into it, and Escape
@@ -35,6 +36,7 @@ import sys
 import tempfile
 import time
 import warnings
+import xml.etree.ElementTree as ElementTree
 
 import gi
 
@@ -559,6 +561,20 @@ def within_screen(node, screen):
             and box.y + box.height <= screen[3]), (box.x, box.y, box.width, box.height)
 
 
+def check_metainfo_screen(root):
+    """The AppStream metadata's display_length (the shortest side, in logical pixels) is at most the
+    shortest side of the screen this check shows the program fits."""
+    screen = screen_rect()
+    shortest = min(screen[2], screen[3])
+    tree = ElementTree.parse(os.path.join(root, "src/app/vantorel.Tessarine.metainfo.xml"))
+    for length in tree.getroot().iter("display_length"):
+        side = length.get("side", "shortest")
+        needed = int(length.text.strip())
+        if side == "shortest" and length.get("compare", "ge") == "ge" and needed > shortest:
+            faults.append(f"the metainfo asks for a screen of at least {needed} px, but the program fits "
+                          f"{screen[2]}x{screen[3]}")
+
+
 def check_small_screen(app, names):
     """Every item the strip shows, and every popover its items open, lies within the screen."""
     screen = screen_rect()
@@ -930,6 +946,7 @@ def main():
         run_program(program, ["calendar", "weather", "timer"],
                     lambda app, env: check_keyboard_only(app, program, env))
     elif small:
+        check_metainfo_screen(root)
         # The popovers two at a time beside the others, in batches the small strip shows whole.
         openers = sorted(id for id, name in catalogue.items() if name in PRESS_OPENS)
         for batch in (openers[: len(openers) // 2], openers[len(openers) // 2:]):
