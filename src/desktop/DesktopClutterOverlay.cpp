@@ -9,6 +9,7 @@
 #include "settings/DesktopClutterSettings.h"
 
 #include <QDBusConnection>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QSet>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcClutter, "tessarine.desktopclutter", QtInfoMsg)
 
@@ -34,9 +36,10 @@ namespace clutter = settings::desktopClutter;
 namespace {
 
 // A picture that decodes only whole (PNG, most formats but JPEG) needs its full size in memory for a
-// moment. Up to the pictures kit's limit is allowed for one decode (a 64-megapixel PNG); a larger
-// picture is refused with a line in the log, and the neutral colour shows. What a view keeps is one
-// screen's worth: 33 MB for a 4K screen.
+// moment. Up to the pictures kit's limit is allowed for one decode (a 64-megapixel PNG); a larger one
+// is read by the kit at the size shown (a JPEG, a PNG row by row, straight from its file however large),
+// and one the kit cannot read so (an interlaced PNG, other formats) shows the neutral colour with a line
+// on screen saying why. What a view keeps is one screen's worth: 33 MB for a 4K screen.
 constexpr qint64 kLargestDecodeBytes = qint64(strip::kPictureAllocationLimitMiB) * 1024 * 1024;
 
 // The part of a picture of `size` that fills `pixels` around the middle, or all of it when it fits.
@@ -46,8 +49,30 @@ QRect middleOf(QSize size, QSize pixels)
     return QRect(QPoint((size.width() - part.width()) / 2, (size.height() - part.height()) / 2), part);
 }
 
-QImage decodeForScreen(QImageReader& reader, QSize pixels, bool fill)
+// Whether the file is a PNG whose header says its rows are interlaced.
+bool isInterlacedPng(const QString& path)
 {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.isSequential())
+        return false;
+    // The signature (8), the header chunk's length and type (8), then width, height, depth, colour
+    // type, compression and filter (12): the interlace method is the 29th byte.
+    const QByteArray head = file.read(29);
+    return head.size() == 29 && head.startsWith("\x89PNG\r\n\x1a\n") && head.mid(12, 4) == "IHDR" && head.at(28) == 1;
+}
+
+QString fileNameOf(const QImageReader& reader)
+{
+    return QFileInfo(reader.fileName()).fileName();
+}
+
+QImage decodeForScreen(QImageReader& reader, QSize pixels, bool fill, QString* problem)
+{
+    const auto cannot = [&](const QString& why) {
+        if (problem)
+            *problem = why;
+        return QImage();
+    };
     const QSize stored = reader.size();
     if (stored.isValid() && !pixels.isEmpty()) {
         // The stored size is before the picture is turned upright.
@@ -66,7 +91,18 @@ QImage decodeForScreen(QImageReader& reader, QSize pixels, bool fill)
                                              std::max(scaled.width(), scaled.height()));
             if (!shown) {
                 qCWarning(lcClutter) << "The desktop picture" << reader.fileName() << "is too large to show:" << stored;
-                return {};
+                if (isInterlacedPng(reader.fileName()))
+                    return cannot(QStringLiteral("%1 is an interlaced PNG too large to show (%2 \u00d7 %3): its rows "
+                                                 "come in seven passes, so it cannot be read at the size shown. "
+                                                 "Saved without interlacing, it shows.")
+                                      .arg(fileNameOf(reader))
+                                      .arg(stored.width())
+                                      .arg(stored.height()));
+                return cannot(QStringLiteral("%1 is too large to show (%2 \u00d7 %3): only JPEG and SVG pictures and "
+                                             "PNG pictures that are not interlaced are read at the size shown.")
+                                  .arg(fileNameOf(reader))
+                                  .arg(stored.width())
+                                  .arg(stored.height()));
             }
             QImage image = std::move(*shown);
             if (fill)
@@ -79,7 +115,7 @@ QImage decodeForScreen(QImageReader& reader, QSize pixels, bool fill)
     QImage image = reader.read();
     if (image.isNull()) {
         qCWarning(lcClutter) << "Cannot read the desktop picture" << reader.fileName() << ":" << reader.errorString();
-        return {};
+        return cannot(QStringLiteral("%1 cannot be read: %2.").arg(fileNameOf(reader), reader.errorString()));
     }
     if (fill && !pixels.isEmpty())
         image = image.copy(middleOf(image.size(), pixels));
@@ -140,19 +176,21 @@ void DesktopClutterOverlayView::preparePicture()
     const bool dark = m_dark;
     const QDateTime now = m_now;
     std::function<QImage()> work;
+    // Written by the work, read once its result is in.
+    auto problem = std::make_shared<QString>();
     if (m_customImagePath) {
-        work = [path = *m_customImagePath, pixels, fill] {
+        work = [path = *m_customImagePath, pixels, fill, problem] {
             const bool started = platform::Bookmarks::startAccessing(path);
             QImageReader reader(path);
             reader.setAutoTransform(true);
-            QImage image = decodeForScreen(reader, pixels, fill);
+            QImage image = decodeForScreen(reader, pixels, fill, problem.get());
             if (started)
                 platform::Bookmarks::stopAccessing(path);
             return image;
         };
     } else if (m_systemPresentation && m_systemPresentation->url) {
-        work = [path = m_systemPresentation->url->toLocalFile(), dark, now, pixels, fill] {
-            return wallpaperImage(path, dark, now, pixels, fill);
+        work = [path = m_systemPresentation->url->toLocalFile(), dark, now, pixels, fill, problem] {
+            return wallpaperImage(path, dark, now, pixels, fill, problem.get());
         };
     } else if (m_systemPresentation && m_systemPresentation->rootPixmap) {
         work = [pixmap = *m_systemPresentation->rootPixmap, pixels, fill] {
@@ -162,6 +200,7 @@ void DesktopClutterOverlayView::preparePicture()
     if (!work) {
         m_loader->cancel();
         m_image = QImage();
+        m_problem.clear();
         m_imageFor = QSize();
         m_ready = true;
         update();
@@ -170,10 +209,11 @@ void DesktopClutterOverlayView::preparePicture()
     }
     // A newer request (another size, another picture) supersedes this one: its result is dropped.
     m_loader->run([work = std::move(work)]() -> std::optional<QImage> { return work(); },
-                  [this, pixels](std::optional<QImage> decoded) {
+                  [this, pixels, problem](std::optional<QImage> decoded) {
                       QImage image = decoded.value_or(QImage());
                       image.setDevicePixelRatio(devicePixelRatioF());
                       m_image = std::move(image);
+                      m_problem = m_image.isNull() ? *problem : QString();
                       m_imageFor = pixels;
                       m_ready = true;
                       update();
@@ -182,7 +222,7 @@ void DesktopClutterOverlayView::preparePicture()
 }
 
 QImage DesktopClutterOverlayView::wallpaperImage(const QString& path, bool dark, const QDateTime& now, QSize pixels,
-                                                 bool fill)
+                                                 bool fill, QString* problem)
 {
     const int count = dynamicwallpaper::imageCount(path);
     if (count > 1) {
@@ -192,14 +232,14 @@ QImage DesktopClutterOverlayView::wallpaperImage(const QString& path, bool dark,
         QImageReader reader(path);
         reader.setAutoTransform(true);
         if (index == 0 || reader.jumpToImage(index)) {
-            QImage frame = decodeForScreen(reader, pixels, fill);
+            QImage frame = decodeForScreen(reader, pixels, fill, nullptr);
             if (!frame.isNull())
                 return frame;
         }
     }
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    return decodeForScreen(reader, pixels, fill);
+    return decodeForScreen(reader, pixels, fill, problem);
 }
 
 QImage DesktopClutterOverlayView::fittedPicture(const QImage& picture, QSize pixels, bool fill)
@@ -227,8 +267,20 @@ void DesktopClutterOverlayView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     // Without a picture, or around one that fits, the desktop's own neutral colour shows, never black.
     painter.fillRect(rect(), m_dark ? QColor(0x3a, 0x3d, 0x42) : QColor(0xc9, 0xcd, 0xd3));
-    if (m_image.isNull())
+    if (m_image.isNull()) {
+        if (!m_problem.isEmpty()) {
+            // The picture asked for is not there: a plain sheet says why, not only the log.
+            QFont font = painter.font();
+            font.setPixelSize(std::max(13, height() / 60));
+            painter.setFont(font);
+            painter.setPen(m_dark ? QColor(0xe6, 0xe8, 0xeb) : QColor(0x22, 0x24, 0x28));
+            const int margin = std::max(16, width() / 12);
+            painter.drawText(rect().adjusted(margin, margin, -margin, -margin),
+                             Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap,
+                             QStringLiteral("The desktop picture cannot be shown. ") + m_problem);
+        }
         return;
+    }
     const QSizeF shown = m_image.deviceIndependentSize();
     if (m_imageFor == pixelSize()) {
         // Prepared for this size: drawn as it is, in the middle.

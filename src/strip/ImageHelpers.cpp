@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -197,6 +199,13 @@ struct PngMemory {
     qsizetype offset = 0;
 };
 
+void readPngFile(png_structp png, png_bytep out, png_size_t length)
+{
+    auto* file = static_cast<QFile*>(png_get_io_ptr(png));
+    if (file->read(reinterpret_cast<char*>(out), qint64(length)) != qint64(length))
+        png_error(png, "cut short");
+}
+
 void readPngMemory(png_structp png, png_bytep out, png_size_t length)
 {
     auto* memory = static_cast<PngMemory*>(png_get_io_ptr(png));
@@ -225,8 +234,9 @@ struct PngRows {
     QImage image;
 };
 
-// The rows of a PNG averaged into `target`: see decodePngByRows.
-std::optional<QImage> readPngByRows(const QByteArray& bytes, QSize target)
+// The rows of a PNG averaged into the size `targetFor` gives for its own: see decodePngByRows. The
+// PNG comes through `readFn` from `io`.
+std::optional<QImage> readPngRows(png_rw_ptr readFn, void* io, const std::function<QSize(QSize)>& targetFor)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarning);
     if (!png)
@@ -236,14 +246,13 @@ std::optional<QImage> readPngByRows(const QByteArray& bytes, QSize target)
         png_destroy_read_struct(&png, nullptr, nullptr);
         return std::nullopt;
     }
-    PngMemory memory{&bytes, 0};
     const std::unique_ptr<PngRows> work = std::make_unique<PngRows>();
     PngRows* const rows = work.get();
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         return std::nullopt;
     }
-    png_set_read_fn(png, &memory, readPngMemory);
+    png_set_read_fn(png, io, readFn);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
@@ -263,6 +272,7 @@ std::optional<QImage> readPngByRows(const QByteArray& bytes, QSize target)
         png_destroy_read_struct(&png, &info, nullptr);
         return std::nullopt;
     }
+    const QSize target = targetFor(QSize(int(width), int(height)));
     const int outWidth = std::clamp(target.width(), 1, int(width));
     const int outHeight = std::clamp(target.height(), 1, int(height));
     rows->image = QImage(outWidth, outHeight, QImage::Format_ARGB32);
@@ -307,6 +317,35 @@ std::optional<QImage> readPngByRows(const QByteArray& bytes, QSize target)
     }
     png_destroy_read_struct(&png, &info, nullptr);
     return std::move(rows->image);
+}
+
+std::optional<QImage> readPngByRows(const QByteArray& bytes, QSize target)
+{
+    PngMemory memory{&bytes, 0};
+    return readPngRows(readPngMemory, &memory, [target](QSize) { return target; });
+}
+
+constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+// A PNG file past kMaxPictureBytes, read from the file a row at a time rather than into memory: a
+// camera-size photo saved as PNG is hundreds of megabytes. None for anything else, and for a PNG the row
+// reader refuses (interlaced).
+std::optional<QImage> readLargePngFile(const QString& path, int maxPixelSize)
+{
+    if (maxPixelSize <= 0 || !platform::checkRegularFile(path, kMaxRowReadPictureBytes))
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return std::nullopt;
+    // Checked again on what was opened: a FIFO put in its place meanwhile is not read.
+    if (!file.isSequential() && file.size() > kMaxRowReadPictureBytes)
+        return std::nullopt;
+    char signature[8];
+    if (file.isSequential() || file.peek(signature, 8) != 8 || std::memcmp(signature, kPngSignature, 8) != 0)
+        return std::nullopt;
+    return readPngRows(readPngFile, &file, [maxPixelSize](QSize size) {
+        return size.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio);
+    });
 }
 
 } // namespace
@@ -395,6 +434,12 @@ QByteArray pictureFormat(const QByteArray& bytes)
 
 std::optional<QImage> decodePicture(const PictureSource& source, int maxPixelSize)
 {
+    if (!source.path.isEmpty()) {
+        const std::expected<qint64, platform::FileReadError> file =
+            platform::checkRegularFile(source.path, kMaxPictureBytes);
+        if (!file && file.error() == platform::FileReadError::TooLarge)
+            return readLargePngFile(source.path, maxPixelSize);
+    }
     BoundedImageReader opened(source, kMaxPictureBytes);
     if (!opened.isOpen())
         return std::nullopt;

@@ -50,8 +50,10 @@ std::optional<QImage> loadImageForFile(const QString& path, bool accessSecurityS
 // full size is past that is not decoded at all, and its caller shows the file's icon or a placeholder.
 
 inline constexpr int kPictureAllocationLimitMiB = 256;
-// The largest picture file or picture data decoded at all.
+// The largest picture file or picture data decoded at all, but for a PNG file read row by row.
 inline constexpr qint64 kMaxPictureBytes = 64LL * 1024 * 1024;
+// The largest PNG file read from disk row by row, one row in memory: a 200-megapixel photo.
+inline constexpr qint64 kMaxRowReadPictureBytes = 1LL * 1024 * 1024 * 1024;
 
 // Where a picture comes from: a file (read only when it is a regular file within kMaxPictureBytes, its
 // extension naming formats without a signature of their own), or bytes already in memory, with an
@@ -74,7 +76,8 @@ QByteArray pictureFormat(const QByteArray& bytes);
 
 // The picture decoded with its orientation applied, its longer side at most maxPixelSize (0: its own
 // size; never enlarged), 32-bit. None when it does not decode or would take more memory than the
-// limit. Slow for a large picture: workers only.
+// limit. A PNG file past kMaxPictureBytes (a camera-size photo) is read from the file row by row, when
+// a size is asked. Slow for a large picture: workers only.
 std::optional<QImage> decodePicture(const PictureSource& source, int maxPixelSize);
 
 // A PNG read one row at a time and averaged into `target` (at most its own size) as it goes: what
