@@ -6,10 +6,13 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QHash>
 #include <QMimeDatabase>
+#include <QMutex>
 #include <QScreen>
 #include <QSet>
 #include <QStandardPaths>
@@ -18,11 +21,16 @@
 #include <png.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -73,7 +81,7 @@ public:
                                                  : QFileInfo(source.path).suffix().toLower().toLatin1());
         m_reader.setAutoTransform(true);
         m_reader.setAllocationLimit(kPictureAllocationLimitMiB);
-        m_open = true;
+        m_open = source.frame == 0 || m_reader.jumpToImage(source.frame);
     }
     BoundedImageReader(const QString& path, qint64 maxBytes) : BoundedImageReader(PictureSource::file(path), maxBytes)
     {
@@ -309,6 +317,48 @@ std::optional<QImage> readPngByRows(const QByteArray& bytes, QSize target)
     return std::move(rows->image);
 }
 
+std::atomic<quint64> g_decodesBegun{0};
+
+// Files that did not decode, by path and size asked, with what the file was then. Bounded: past its
+// size it starts afresh, which costs at most one more decode of each.
+constexpr qsizetype kRememberedFailures = 1024;
+QMutex g_failuresMutex;
+QHash<QString, PictureStamp>& rememberedFailures()
+{
+    static QHash<QString, PictureStamp> failures;
+    return failures;
+}
+
+QString failureKey(const PictureSource& source, int maxPixelSize)
+{
+    return source.path + QLatin1Char('|') + QString::number(source.frame) + QLatin1Char('|')
+           + QString::number(maxPixelSize);
+}
+
+bool failedBefore(const QString& key, const PictureStamp& stamp)
+{
+    const QMutexLocker lock(&g_failuresMutex);
+    const auto found = rememberedFailures().constFind(key);
+    return found != rememberedFailures().cend() && *found == stamp;
+}
+
+void rememberFailure(const QString& key, const PictureStamp& stamp)
+{
+    const QMutexLocker lock(&g_failuresMutex);
+    QHash<QString, PictureStamp>& failures = rememberedFailures();
+    if (failures.size() >= kRememberedFailures && !failures.contains(key))
+        failures.clear();
+    failures.insert(key, stamp);
+}
+
+void forgetFailure(const QString& key)
+{
+    const QMutexLocker lock(&g_failuresMutex);
+    rememberedFailures().remove(key);
+}
+
+std::optional<QImage> decodeOnce(const PictureSource& source, int maxPixelSize);
+
 } // namespace
 
 double currentMenuBarScale(const platform::UserDefaults& defaults)
@@ -393,8 +443,72 @@ QByteArray pictureFormat(const QByteArray& bytes)
     return QImageReader::imageFormat(&buffer);
 }
 
+PictureStamp pictureStamp(const QString& path)
+{
+    struct stat status {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    PictureStamp stamp;
+    stamp.size = qint64(status.st_size);
+    stamp.modifiedNs = qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+    stamp.changedNs = qint64(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec;
+    stamp.inode = quint64(status.st_ino);
+    stamp.device = quint64(status.st_dev);
+    return stamp;
+}
+
+quint64 pictureDecodesBegun()
+{
+    return g_decodesBegun.load();
+}
+
+std::optional<PictureFrames> pictureFrames(const QString& path)
+{
+    // Read from the file as the reader goes, not copied whole: most formats tell their pictures and
+    // text from the header. Opened without blocking, and only a regular file within the bound.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat status {};
+    QFile file;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kMaxPictureBytes
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
+    reader.setAllocationLimit(kPictureAllocationLimitMiB);
+    if (!reader.canRead())
+        return std::nullopt;
+    PictureFrames frames;
+    frames.count = std::max(reader.imageCount(), 0);
+    for (const QString& key : reader.textKeys())
+        frames.text.insert(key, reader.text(key));
+    return frames;
+}
+
 std::optional<QImage> decodePicture(const PictureSource& source, int maxPixelSize)
 {
+    if (source.path.isEmpty())
+        return decodeOnce(source, maxPixelSize);
+    const PictureStamp stamp = pictureStamp(source.path);
+    const QString key = failureKey(source, maxPixelSize);
+    if (stamp.isValid() && failedBefore(key, stamp))
+        return std::nullopt;
+    std::optional<QImage> image = decodeOnce(source, maxPixelSize);
+    // A decode cut short because the program is leaving says nothing about the file.
+    if (!image && stamp.isValid() && !platform::workersStopping())
+        rememberFailure(key, stamp);
+    else if (image)
+        forgetFailure(key);
+    return image;
+}
+
+namespace {
+
+std::optional<QImage> decodeOnce(const PictureSource& source, int maxPixelSize)
+{
+    ++g_decodesBegun;
     BoundedImageReader opened(source, kMaxPictureBytes);
     if (!opened.isOpen())
         return std::nullopt;
@@ -428,6 +542,8 @@ std::optional<QImage> decodePicture(const PictureSource& source, int maxPixelSiz
         giveBackMemoryAfter(size);
     return image;
 }
+
+} // namespace
 
 std::optional<QImage> decodePngByRows(const QByteArray& bytes, QSize target)
 {
