@@ -240,6 +240,8 @@ TEST_F(DropzoneViewsTest, StripItemShowsNewestFilesAndKeepsOnePopoverOpen)
     const QString dropped = makeFile(QStringLiteral("dropped.txt"));
     std::unique_ptr<QMimeData> data(urlData({QUrl::fromLocalFile(dropped)}));
     EXPECT_TRUE(dropOn(&item, data.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dropzone().isAdding(); }, 30000)) << "looked at on a worker";
+    ASSERT_FALSE(dropzone().files().isEmpty());
     EXPECT_EQ(dropzone().files().first().path, dropped);
     EXPECT_FALSE(item.isTargeted());
 
