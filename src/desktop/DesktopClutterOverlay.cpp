@@ -13,7 +13,6 @@
 #include <QFileSystemWatcher>
 #include <QSet>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QScreen>
@@ -33,11 +32,10 @@ namespace clutter = settings::desktopClutter;
 
 namespace {
 
-// A picture that decodes only whole (PNG, most formats but JPEG) needs its full size in memory for a
-// moment. Up to the pictures kit's limit is allowed for one decode (a 64-megapixel PNG); a larger
-// picture is refused with a line in the log, and the neutral colour shows. What a view keeps is one
-// screen's worth: 33 MB for a 4K screen.
-constexpr qint64 kLargestDecodeBytes = qint64(strip::kPictureAllocationLimitMiB) * 1024 * 1024;
+// A picture that decodes only whole (most formats but JPEG) needs its full size in memory for a
+// moment, up to the pictures kit's limit (a 64-megapixel picture; a larger PNG is read row by row); a
+// picture the kit cannot show is refused with a line in the log, and the neutral colour shows. What a
+// view keeps is one screen's worth: 33 MB for a 4K screen.
 
 // The part of a picture of `size` that fills `pixels` around the middle, or all of it when it fits.
 QRect middleOf(QSize size, QSize pixels)
@@ -46,41 +44,22 @@ QRect middleOf(QSize size, QSize pixels)
     return QRect(QPoint((size.width() - part.width()) / 2, (size.height() - part.height()) / 2), part);
 }
 
-QImage decodeForScreen(QImageReader& reader, QSize pixels, bool fill)
+// The picture decoded through the pictures kit at the size that covers (fill) or fits the screen:
+// its size read first, a JPEG shrunk while it decodes, a huge PNG read row by row.
+QImage decodeForScreen(const strip::PictureSource& source, QSize pixels, bool fill)
 {
-    const QSize stored = reader.size();
-    if (stored.isValid() && !pixels.isEmpty()) {
-        // The stored size is before the picture is turned upright.
-        const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-        const QSize upright = turned ? stored.transposed() : stored;
+    int side = 0;
+    if (const QSize upright = strip::pictureSize(source); upright.isValid() && !pixels.isEmpty()) {
         const QSize scaled =
             upright.scaled(pixels, fill ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-        reader.setScaledSize(turned ? scaled.transposed() : scaled);
-        reader.setQuality(100);
-        const qint64 whole = qint64(stored.width()) * stored.height() * 4;
-        if (whole > kLargestDecodeBytes) {
-            // The pictures kit reads what it can at the size shown (a JPEG, a PNG row by row).
-            std::optional<QImage> shown;
-            if (!reader.fileName().isEmpty())
-                shown = strip::decodePicture(strip::PictureSource::file(reader.fileName()),
-                                             std::max(scaled.width(), scaled.height()));
-            if (!shown) {
-                qCWarning(lcClutter) << "The desktop picture" << reader.fileName() << "is too large to show:" << stored;
-                return {};
-            }
-            QImage image = std::move(*shown);
-            if (fill)
-                image = image.copy(middleOf(image.size(), pixels));
-            return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        }
-        if (whole / (1024 * 1024) + 1 > reader.allocationLimit())
-            reader.setAllocationLimit(int(whole / (1024 * 1024) + 1));
+        side = std::max(scaled.width(), scaled.height());
     }
-    QImage image = reader.read();
-    if (image.isNull()) {
-        qCWarning(lcClutter) << "Cannot read the desktop picture" << reader.fileName() << ":" << reader.errorString();
+    std::optional<QImage> shown = strip::decodePicture(source, side);
+    if (!shown) {
+        qCWarning(lcClutter) << "Cannot show the desktop picture" << source.path;
         return {};
     }
+    QImage image = std::move(*shown);
     if (fill && !pixels.isEmpty())
         image = image.copy(middleOf(image.size(), pixels));
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -143,9 +122,7 @@ void DesktopClutterOverlayView::preparePicture()
     if (m_customImagePath) {
         work = [path = *m_customImagePath, pixels, fill] {
             const bool started = platform::Bookmarks::startAccessing(path);
-            QImageReader reader(path);
-            reader.setAutoTransform(true);
-            QImage image = decodeForScreen(reader, pixels, fill);
+            QImage image = decodeForScreen(strip::PictureSource::file(path), pixels, fill);
             if (started)
                 platform::Bookmarks::stopAccessing(path);
             return image;
@@ -189,17 +166,13 @@ QImage DesktopClutterOverlayView::wallpaperImage(const QString& path, bool dark,
         const QTime time = now.time();
         const int index = dynamicwallpaper::chosenFrameIndex(count, dynamicwallpaper::firstImageMetadata(path), dark,
                                                              time.hour(), time.minute());
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        if (index == 0 || reader.jumpToImage(index)) {
-            QImage frame = decodeForScreen(reader, pixels, fill);
-            if (!frame.isNull())
-                return frame;
-        }
+        strip::PictureSource frame = strip::PictureSource::file(path);
+        frame.frame = index;
+        QImage image = decodeForScreen(frame, pixels, fill);
+        if (!image.isNull())
+            return image;
     }
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    return decodeForScreen(reader, pixels, fill);
+    return decodeForScreen(strip::PictureSource::file(path), pixels, fill);
 }
 
 QImage DesktopClutterOverlayView::fittedPicture(const QImage& picture, QSize pixels, bool fill)

@@ -2,13 +2,13 @@
 
 #include "platform/work/WorkerPool.h"
 #include "platform/x11/WindowSystem.h"
+#include "strip/ImageHelpers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QHash>
-#include <QImageReader>
 #include <QProcess>
 #include <QMap>
 #include <QRegularExpression>
@@ -669,21 +669,18 @@ std::optional<QDateTime> nextFrameChange(const QString& path, bool dark, const Q
 
 int imageCount(const QString& path)
 {
-    QImageReader reader(path);
-    if (!reader.canRead())
-        return 0;
-    return std::max(reader.imageCount(), 0);
+    const std::optional<strip::PictureFrames> frames = strip::pictureFrames(path);
+    return frames ? frames->count : 0;
 }
 
 std::optional<QVariantMap> firstImageMetadata(const QString& path)
 {
-    QImageReader reader(path);
-    const QStringList keys = reader.textKeys();
-    if (keys.isEmpty())
+    const std::optional<strip::PictureFrames> frames = strip::pictureFrames(path);
+    if (!frames || frames->text.isEmpty())
         return std::nullopt;
     QVariantMap map;
-    for (const QString& key : keys)
-        map.insert(key, reader.text(key));
+    for (auto it = frames->text.cbegin(); it != frames->text.cend(); ++it)
+        map.insert(it.key(), it.value());
     return map;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/x11/WindowSystem.h"
 #include "settings/WidgetRegistrar.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/PictureCache.h"
 #include "strip/TessarineNotificationManager.h"
 #include "widgets/quickactions/ShellCommand.h"
 
@@ -237,6 +238,8 @@ void QuickActionManager::setCustomIcon(const QuickActionApp& app, const QString&
     if (app.customIconPath
         && QFileInfo(*app.customIconPath).absoluteFilePath() != QFileInfo(destination).absoluteFilePath())
         platform::removeFileInsideFolder(*app.customIconPath, m_iconFolder);
+    // The same name may now hold another picture.
+    strip::PictureCache::shared().forget(destination);
     QuickActionAppList apps = m_apps;
     for (auto& listed : apps) {
         if (listed.id == app.id) {

@@ -3,6 +3,9 @@
 #include "QuickActionsFixture.h"
 
 #include "platform/paths/AppPaths.h"
+#include "strip/PictureCache.h"
+#include "support/MadePictures.h"
+#include "support/WaitUntil.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -181,18 +184,41 @@ TEST_F(QuickActionStore, onlyRegularFilesInsideTheIconFolderAreDeleted)
     EXPECT_TRUE(QFileInfo::exists(outside));
 }
 
-TEST_F(QuickActionStore, iconImageUsesTheCustomPictureUntilItNoLongerLoads)
+// The icon of a switch to the program: a camera's photo the user chose is decoded on a worker at an
+// icon's size, the program's own icon standing in until it is in and once the picture is gone.
+TEST_F(QuickActionStore, iconImageDrawsTheCustomPictureOnceDecodedAwayFromTheStrip)
 {
+    const QString photo = tessarine::testing::cameraPhoto();
+    ASSERT_FALSE(photo.isEmpty());
     QuickActionApp added = configured(QStringLiteral("editor"), 0);
+    manager().setCustomIcon(added, photo);
+    added = manager().apps().first();
+    const auto centre = [](const QIcon& icon) { return icon.pixmap(48, 48).toImage().pixelColor(24, 24); };
+
+    const QIcon icon = added.iconImage(workspace);
+    EXPECT_EQ(centre(icon), workspace.iconColor);
+    EXPECT_TRUE(strip::PictureCache::shared().isBusy()) << "the photo is read away from the caller's thread";
+    ASSERT_TRUE(tessarine::testing::waitUntil([] { return !strip::PictureCache::shared().isBusy(); }, 60000));
+    // The photo's middle: between its red top and blue bottom.
+    const QColor shown = centre(icon);
+    EXPECT_GT(shown.red(), 70);
+    EXPECT_GT(shown.blue(), 70);
+    EXPECT_LT(shown.green(), 120);
+    EXPECT_EQ(icon.pixmap(48, 48).size(), QSize(48, 32)) << "the photo's shape";
+
+    // Another picture chosen in its place shows at once; a picture gone leaves the program's icon.
     QImage red(8, 8, QImage::Format_ARGB32);
     red.fill(Qt::red);
-    const QString picture = home.file(QStringLiteral("red.png"));
-    red.save(picture);
+    const QString picture = home.file(QStringLiteral("red.jpg"));
+    ASSERT_TRUE(red.save(picture));
     manager().setCustomIcon(added, picture);
     added = manager().apps().first();
-    EXPECT_EQ(added.iconImage(workspace).pixmap(8, 8).toImage().pixelColor(4, 4), QColor(Qt::red));
+    ASSERT_TRUE(tessarine::testing::waitUntil(
+        [&] { return centre(added.iconImage(workspace)).red() > 200 && !strip::PictureCache::shared().isBusy(); },
+        30000));
     QFile::remove(*added.customIconPath);
-    EXPECT_EQ(added.iconImage(workspace).pixmap(8, 8).toImage().pixelColor(4, 4), workspace.iconColor);
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return centre(added.iconImage(workspace)) == workspace.iconColor; },
+                                              30000));
 }
 
 class QuickActionFrontmost : public QuickActionsTest {};
