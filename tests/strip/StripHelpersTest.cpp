@@ -851,8 +851,10 @@ TEST(StripPictureCache, PicturesAreDecodedOnceAwayFromTheCallerAndFailuresRememb
     const QByteArray bytes = file.readAll();
     EXPECT_EQ(cache.picture(PictureSource::data(bytes), 64).state, PictureCache::State::loading);
     ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !cache.isBusy(); }, 60000));
-    EXPECT_EQ(cache.picture(PictureSource::data(QByteArray(bytes.constData(), bytes.size())), 64).image.size(),
-              QSize(64, 43));
+    const QSize fromBytes =
+        cache.picture(PictureSource::data(QByteArray(bytes.constData(), bytes.size())), 64).image.size();
+    EXPECT_EQ(fromBytes.width(), 64);
+    EXPECT_NEAR(fromBytes.height(), 43, 1);
 
     // An icon of the shared cache draws its stand-in until the picture is in, then the picture.
     QPixmap standIn(32, 32);

@@ -135,7 +135,6 @@ DropzoneManager::ResolvedDrop DropzoneManager::resolveDrop(const QList<QUrl>& ur
                                                            const FileGrants& grants)
 {
     ResolvedDrop drop;
-    QStringList paths;
     for (const QUrl& url : urls) {
         if (platform::workersStopping())
             return {};
@@ -155,12 +154,10 @@ DropzoneManager::ResolvedDrop DropzoneManager::resolveDrop(const QList<QUrl>& ur
         for (qsizetype i = 0; i < drop.adds.size(); ++i) {
             if (drop.adds[i].path == path && drop.adds[i].native == native) {
                 drop.adds.removeAt(i);
-                paths.removeAt(i);
                 break;
             }
         }
         drop.adds.append(std::move(*add));
-        paths.append(path);
     }
     // Only the last ones dropped fit on the shelf.
     if (drop.adds.size() > maxFiles)

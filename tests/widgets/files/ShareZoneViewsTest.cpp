@@ -404,9 +404,9 @@ TEST_F(ShareZoneViewsTest, ALostListLeavesEveryFinishedCopyInTheInbox)
     relaunchShareZone();
     EXPECT_TRUE(shareZone().files().isEmpty());
     // The start-up sweep has listed the inbox and removed what it would.
-    ASSERT_TRUE(platform::workerPool().waitForDone(30000));
+    ASSERT_TRUE(tessarine::platform::workerPool().waitForDone(30000));
     settle();
-    ASSERT_TRUE(platform::workerPool().waitForDone(30000));
+    ASSERT_TRUE(tessarine::platform::workerPool().waitForDone(30000));
     settle();
     EXPECT_EQ(inboxNames(), before);
 }
