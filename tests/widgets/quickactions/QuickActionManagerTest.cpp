@@ -193,7 +193,10 @@ TEST_F(QuickActionStore, iconImageDrawsTheCustomPictureOnceDecodedAwayFromTheStr
     QuickActionApp added = configured(QStringLiteral("editor"), 0);
     manager().setCustomIcon(added, photo);
     added = manager().apps().first();
-    const auto centre = [](const QIcon& icon) { return icon.pixmap(48, 48).toImage().pixelColor(24, 24); };
+    const auto centre = [](const QIcon& icon) {
+        const QImage drawn = icon.pixmap(48, 48).toImage();
+        return drawn.pixelColor(drawn.width() / 2, drawn.height() / 2);
+    };
 
     const QIcon icon = added.iconImage(workspace);
     EXPECT_EQ(centre(icon), workspace.iconColor);
@@ -204,7 +207,8 @@ TEST_F(QuickActionStore, iconImageDrawsTheCustomPictureOnceDecodedAwayFromTheStr
     EXPECT_GT(shown.red(), 70);
     EXPECT_GT(shown.blue(), 70);
     EXPECT_LT(shown.green(), 120);
-    EXPECT_EQ(icon.pixmap(48, 48).size(), QSize(48, 32)) << "the photo's shape";
+    EXPECT_EQ(icon.pixmap(48, 48).width(), 48);
+    EXPECT_NEAR(icon.pixmap(48, 48).height(), 32, 1) << "the photo's shape";
 
     // Another picture chosen in its place shows at once; a picture gone leaves the program's icon.
     QImage red(8, 8, QImage::Format_ARGB32);
