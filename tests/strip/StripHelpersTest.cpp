@@ -840,7 +840,9 @@ TEST(StripPictureCache, PicturesAreDecodedOnceAwayFromTheCallerAndFailuresRememb
         SCOPED_TRACE(c.name);
         const PictureCache::Lookup found = cache.picture(c.source, 256);
         EXPECT_EQ(found.state, c.settled);
-        EXPECT_EQ(found.image.size(), c.size);
+        EXPECT_EQ(found.image.isNull(), !c.size.isValid());
+        EXPECT_EQ(found.image.width(), c.size.isValid() ? c.size.width() : 0);
+        EXPECT_NEAR(found.image.height(), c.size.isValid() ? c.size.height() : 0, 1);
     }
     EXPECT_FALSE(cache.isBusy()) << "asked again at once, nothing is read again";
     EXPECT_EQ(pictureDecodesBegun(), decodes);

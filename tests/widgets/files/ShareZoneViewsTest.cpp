@@ -271,8 +271,10 @@ TEST_F(ShareZoneViewsTest, ClearingDuringALargeCopyGivesItUpAndLeavesNothing)
     }
     std::unique_ptr<QMimeData> data(urlData({QUrl::fromLocalFile(image)}));
     EXPECT_TRUE(dropOn(&item, data.get()));
+    // Written under its temporary name until it is whole.
     const auto partial = [&] {
-        const QStringList names = inboxNames().filter(QStringLiteral("installer.iso"));
+        QStringList names = inboxNames();
+        names.removeIf([](const QString& name) { return !name.startsWith(ShareZoneManager::partialCopyPrefix); });
         return names.isEmpty() ? qint64(-1) : QFileInfo(inbox() + u'/' + names.first()).size();
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return partial() > 0; }, 20000)) << "the copy never started";
