@@ -97,16 +97,25 @@ function(tessarine_test name)
     endif()
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${x11_launcher}")
   endif()
-  # PROPERTIES is a flat name/value list, so several labels travel as one escaped list.
-  string(REPLACE ";" "\\;" labels "${ARG_LABELS}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT}
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT}
     TEST_PREFIX "${name}.")
-  # The whole program once more as one process, as a developer runs it: a test that passes only alone
-  # leaves state behind (a bus name, a static, a file) that the next one trips over. Labelled "whole"
-  # (plus x11 where it drives an X server), so scripts/test runs these after the test-by-test runs.
+  # The discovery script splits a list of labels into loose words, which then read as other
+  # properties ("dbus;x11" lost x11, so such tests ran unretried outside the x11 phase). The labels are
+  # set afterwards instead, by a file CTest reads after the discovery's own, over the tests it listed.
+  # Each test on its own, one process per test, is also labelled "case": scripts/test runs a program
+  # that way only to name what failed in its run as one process, or when tests are chosen by name.
+  set(labels_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+  file(WRITE "${labels_file}"
+    "foreach(test IN LISTS ${name}_TESTS)\n"
+    "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${ARG_LABELS};case\")\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_file}")
+  # The whole program as one process, as a developer runs it: a test that passes only alone leaves
+  # state behind (a bus name, a static, a file) that the next one trips over. Labelled "whole" (plus
+  # x11 where it drives an X server); this is how scripts/test runs every program.
   get_target_property(launcher ${name} CROSSCOMPILING_EMULATOR)
   if(NOT launcher)
     set(launcher "")

@@ -96,6 +96,61 @@ else
   grep -E '^\[  (FAILED|PASSED|SKIPPED) ' "$paste_out" | sort -u || true
 fi
 
+# --- Text fields and growing lists -----------------------------------------------------------------
+# An 18 MB text held by a GTK program on the clipboard and in the primary selection, pasted into every
+# text field a walk over the accessibility tree finds (popovers, palette, configure pages, feedback form)
+# by Control-V, middle click and the context menu's Paste; and the configure window's to-dos page with
+# 2,000 of the user's tasks, opened and polled (tessarine_app_text_field_tests, built in BUILD_DIR).
+# The table's cases by name, then the worst of every field the walk met.
+text_fields="$(find "$build" -type f -name tessarine_app_text_field_tests -perm -u+x | head -n1)"
+if [[ -z "$text_fields" ]]; then
+  echo "hostile-inputs: build tessarine_app_text_field_tests in $build for the text field and list rows" >&2
+else
+  fields_out="$(mktemp)"
+  trap 'rm -f "$out" "${paste_out:-}" "${fields_out:-}" "${pictures_out:-}"' EXIT
+  for ((i = 0; i < repetitions; i++)); do
+    "$root/tests/support/run-x11" dbus-run-session -- "$text_fields" --gtest_brief=1 --gtest_also_run_disabled_tests >>"$fields_out" 2>&1 || true
+  done
+  echo
+  echo "Text fields and growing lists; probe every 50 ms on the single-instance socket."
+  awk -F' [|] ' '
+    /^hostile-input: / {
+      name = substr($1, 16)
+      for (i = 2; i <= NF; i++) { split($i, kv, " "); v[kv[1]] = kv[2] }
+      row = ""
+      if (name ~ /^18 MB by control-v into popover Emoji/) row = "18 MB Control-V into the emoji gallery search field"
+      else if (name ~ /^18 MB by control-v into popover Maps/) row = "18 MB Control-V into the maps field"
+      else if (name ~ /^18 MB by control-v into popover Web Search/) row = "18 MB Control-V into the web search field"
+      else if (name ~ /^18 MB by middle-click into popover Notes/) row = "18 MB middle click into the quick note field"
+      else if (name ~ /^18 MB by context-menu into popover Notes/) row = "18 MB context-menu Paste into the quick note field"
+      else if (name ~ /^18 MB by control-v into configure Notes/) row = "18 MB Control-V into the Notes page field"
+      else if (name ~ /^to-dos page/ || name ~ /^walking/) row = name
+      if (name ~ /^18 MB by /) row2 = "every field by " substr(name, 10, index(substr(name, 10), " ") - 1)
+      else row2 = ""
+      for (k = 1; k <= 2; k++) {
+        r = (k == 1) ? row : row2
+        if (r == "") continue
+        if (!(r in seen)) { order[++n] = r; seen[r] = 1 }
+        if (v["longest-stall-ms"] > stall[r]) stall[r] = v["longest-stall-ms"]
+        if (v["own-stall-ms"] > own[r]) { own[r] = v["own-stall-ms"]; if (k == 2) worst[r] = name }
+        if (v["rss-peak-kib"] / 1024 > peak[r]) peak[r] = v["rss-peak-kib"] / 1024
+        if (v["unanswered"] > lost[r]) lost[r] = v["unanswered"]
+      }
+    }
+    END {
+      if (n == 0) { print "no figures: the text field program printed no hostile-input lines"; exit 0 }
+      printf "%-62s %9s %9s %12s\n", "input", "stall ms", "own ms", "rss MiB"
+      for (i = 1; i <= n; i++) {
+        r = order[i]
+        printf "%-62s %9d %9d %12.1f%s%s\n", r, stall[r], own[r], peak[r], (own[r] > 50 ? "  over 50 ms" : ""),
+               (lost[r] > 0 ? "  (" lost[r] " probes unanswered)" : "")
+        if (r in worst) printf "    worst: %s\n", worst[r]
+      }
+    }' "$fields_out"
+  grep -E '^walk: ' "$fields_out" | sort -u | head -n 20 || true
+  grep -E '^\[  (FAILED|PASSED|SKIPPED) ' "$fields_out" | sort -u || true
+fi
+
 # --- Pictures shown where the program shows them, and a drop on the drop zone -----------------------
 # A camera's 24-megapixel photo as a quick-actions application's icon and a desktop entry whose Icon= is
 # a 5000 x 5000 PNG (six switches to that program each), a mood whose picture is damaged (its popover
@@ -106,7 +161,7 @@ if [[ -z "$pictures_program" ]]; then
   echo "hostile-inputs: build tessarine_app_picture_tests in $build for the picture and drop-zone rows" >&2
 else
   pictures_out="$(mktemp)"
-  trap 'rm -f "$out" "${paste_out:-}" "$pictures_out"' EXIT
+  trap 'rm -f "$out" "${paste_out:-}" "${fields_out:-}" "${pictures_out:-}"' EXIT
   "$root/tests/support/run-x11" "$pictures_program" --gtest_repeat="$repetitions" --gtest_brief=1 \
     >"$pictures_out" 2>&1 || true
   echo

@@ -5,9 +5,13 @@
 //
 //   voice-memo-lengths [--seconds S] [--count N] [--load N]
 //
-// For each memo: the time between asking and stopping (wall), when the recorder's clock first moved
-// (first sound), its clock when stopped, and what the file holds. --load N keeps N busy loops running
-// during a second round (default: one per core). Prints one row per memo and a summary per round.
+// For each memo: the time between the two presses (wall), the recorder's clock when stopped (the sound
+// that had reached it), and what the file holds. "kept after stop" is the sound heard before the stop
+// press that reached the recorder only after it: what a recorder that closes the file at the press
+// loses at the end. "lost" is wall minus file: what the memo misses of the time between the presses.
+// Each round runs twice: pressed cold (the device opens at the press) and made ready first (as while
+// the pointer rests on the item). --load N keeps N busy loops running during the second round (default:
+// one per core). Prints one row per memo and a summary per round.
 
 #include "widgets/media/VoiceMemoFile.h"
 #include "widgets/media/VoiceMemoManager.h"
@@ -22,6 +26,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -42,18 +47,21 @@ void waitFor(const std::function<bool()>& done, int timeoutMs)
 
 struct Row {
     double wall = 0;
-    double firstSound = -1;
     double clockAtStop = 0;
     double file = 0;
 };
 
-Row recordOne(const QString& path, int lengthMs)
+Row recordOne(const QString& path, int lengthMs, bool ready)
 {
     Row row;
     static const VoiceMemoBackends backends = systemVoiceMemoBackends();
     const std::unique_ptr<VoiceMemoRecorder> recorder = backends.makeRecorder();
     bool finished = false;
     QObject::connect(recorder.get(), &VoiceMemoRecorder::finished, [&] { finished = true; });
+    if (ready) {
+        recorder->prepare();
+        waitFor([&] { return recorder->isPrepared(); }, 30000);
+    }
     QElapsedTimer wall;
     wall.start();
     QString error;
@@ -63,8 +71,6 @@ Row recordOne(const QString& path, int lengthMs)
     }
     while (wall.elapsed() < lengthMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (row.firstSound < 0 && recorder->currentTime() > 0)
-            row.firstSound = wall.elapsed() / 1000.0 - recorder->currentTime();
         QThread::msleep(2);
     }
     row.clockAtStop = recorder->currentTime();
@@ -78,19 +84,19 @@ Row recordOne(const QString& path, int lengthMs)
 
 void printRound(const char* name, const std::vector<Row>& memo)
 {
-    std::printf("%s\n  %-4s %8s %12s %14s %10s %10s\n", name, "#", "wall s", "first sound", "clock at stop", "file s",
-                "lost s");
-    double worst = 0, total = 0, worstStart = 0;
+    std::printf("%s\n  %-4s %8s %14s %16s %10s %10s\n", name, "#", "wall s", "clock at stop", "kept after stop",
+                "file s", "lost s");
+    double worst = 0, total = 0, late = 0;
     for (size_t i = 0; i < memo.size(); ++i) {
         const double lost = memo[i].wall - memo[i].file;
-        worst = std::max(worst, lost);
-        worstStart = std::max(worstStart, memo[i].firstSound);
+        worst = std::max(worst, std::abs(lost));
+        late = std::max(late, memo[i].file - memo[i].clockAtStop);
         total += lost;
-        std::printf("  %-4zu %8.3f %12.3f %14.3f %10.3f %10.3f\n", i + 1, memo[i].wall, memo[i].firstSound,
-                    memo[i].clockAtStop, memo[i].file, lost);
+        std::printf("  %-4zu %8.3f %14.3f %16.3f %10.3f %10.3f\n", i + 1, memo[i].wall, memo[i].clockAtStop,
+                    memo[i].file - memo[i].clockAtStop, memo[i].file, lost);
     }
-    std::printf("  lost: mean %.3f s, worst %.3f s; latest first sound %.3f s after the start\n\n",
-                total / double(memo.size()), worst, worstStart);
+    std::printf("  lost: mean %.3f s, worst %.3f s; at most %.3f s heard before the stop came in after it\n\n",
+                total / double(memo.size()), worst, late);
 }
 
 } // namespace
@@ -139,11 +145,14 @@ int main(int argc, char** argv)
     const VoiceMemoBackends backends = systemVoiceMemoBackends();
     waitFor([] { return false; }, 3000);
     int made = 0;
-    const auto round = [&](const char* name) {
-        std::vector<Row> memo;
-        for (int i = 0; i < count; ++i)
-            memo.push_back(recordOne(dir.filePath(QStringLiteral("memo%1.m4a").arg(made++)), seconds * 1000));
-        printRound(name, memo);
+    const auto round = [&](const QByteArray& name) {
+        for (const bool ready : {false, true}) {
+            std::vector<Row> memo;
+            for (int i = 0; i < count; ++i)
+                memo.push_back(
+                    recordOne(dir.filePath(QStringLiteral("memo%1.m4a").arg(made++)), seconds * 1000, ready));
+            printRound((name + (ready ? ", microphone made ready first" : ", pressed cold")).constData(), memo);
+        }
     };
     std::printf("%d recordings of %d s each; machine load average at start: ", count, seconds);
     QFile loadavg(QStringLiteral("/proc/loadavg"));
@@ -156,8 +165,7 @@ int main(int argc, char** argv)
         loops.push_back(std::make_unique<QProcess>());
         loops.back()->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
     }
-    const QByteArray title = QByteArray("With ") + QByteArray::number(load) + " more busy loops";
-    round(title.constData());
+    round(QByteArray("With ") + QByteArray::number(load) + " more busy loops");
     for (auto& loop : loops) {
         loop->kill();
         loop->waitForFinished(2000);

@@ -27,6 +27,13 @@
 #                        window
 #   ctrl+left, 900 KB    the default 7 while Control+Left is pressed twice a second in the editor and
 #                        another program (xclip) keeps 900 KB of text on the clipboard
+#   clicks, 900 KB held  the default 7 while the left button is clicked twice a second in a terminal
+#                        and xclip keeps the 900 KB
+#   ctrl+c, 900 KB held  the same with Control-C pressed twice a second in the terminal (which copies
+#                        nothing there: it interrupts)
+#   window gliding 50/s  the default 7 while a window in the background (the editor) moves about 50
+#                        times a second, a terminal being the active window; "gliding, empty" the same
+#                        without widgets
 #   dragged, default 7   the default 7 while the active window is moved 60 times a second
 # For each it prints, for the program, polybar and the bare window measured over the same period
 # (default 30 s, after 5 s of start-up): CPU time as a percentage of one core, wake-ups per second
@@ -35,6 +42,9 @@
 # start to the first window mapped. Under each row, the program's threads that woke more than once a
 # second, with their wake-ups per second. IDLE_COST_ROWS, a regular expression, runs only the rows
 # whose label it matches.
+# Each widget's share: at rest, and beside the nine busy terminals, the strip is also run with each of
+# the default 7 alone ("+ pomodoro", ...); after those rows one line gives each widget's CPU and
+# wake-ups over the empty strip's in the same situation. IDLE_COST_SHARES=0 leaves them out.
 # Needs Xvfb, openbox, xcompmgr, dbus-daemon, xterm, mousepad, xdotool and polybar (without polybar its
 # columns stay "-").
 set -euo pipefail
@@ -157,8 +167,9 @@ sample() {
   cpu="$(awk '{print $14 + $15}' "/proc/$pid/stat")"
   for f in /proc/"$pid"/task/*/status; do
     tid="${f#/proc/"$pid"/task/}"; tid="${tid%/status}"
-    n="$(awk '/ctxt_switches/ {s += $2} END {print s + 0}' "$f" 2>/dev/null || echo 0)"
-    line+=" $tid:$n"
+    # A thread that ended since the folder was listed is left out, not counted as 0.
+    n="$(awk '/ctxt_switches/ {s += $2; seen = 1} END {if (seen) print s}' "$f" 2>/dev/null || true)"
+    [[ -n "$n" ]] && line+=" $tid:$n"
   done
   echo "$cpu$line"
 }
@@ -177,7 +188,7 @@ per_thread() {
   for entry in $b; do
     [[ "$entry" == *:* ]] || continue
     tid="${entry%%:*}"
-    names+=" $tid:$(tr ' ' '_' <"/proc/$pid/task/$tid/comm" 2>/dev/null || echo gone)"
+    names+=" $tid:$( (tr ' ' '_' <"/proc/$pid/task/$tid/comm") 2>/dev/null || echo gone)"
   done
   awk -v a="$a" -v b="$b" -v names="$names" -v s="$seconds" 'BEGIN {
     na = split(a, x, " "); nb = split(b, y, " "); nn = split(names, z, " ");
@@ -233,15 +244,21 @@ measure() {
   b="$(sample "$pid")"; f="$(sample "$bare_pid")"
   [[ -n "$polybar_pid" ]] && d="$(sample "$polybar_pid")"
   ours="$(rate "$a" "$b") $(pss "$pid")"
+  last_cpu="$(awk '{print $1}' <<<"$ours")"
+  last_wakes="$(awk '{sub("/s", "", $3); print $3}' <<<"$ours")"
   [[ -n "$polybar_pid" ]] && theirs="$(rate "$c" "$d") $(pss "$polybar_pid")"
   yard="$(rate "$e" "$f") $(pss "$bare_pid")"
   printf '%-18s | %s %5ss | %s %5ss | %s %5ss\n' "$label" "$ours" "$first" "$theirs" "$polybar_first" "$yard" "$bare_first"
   printf '%-18s   %s\n' "" "$(per_thread "$a" "$b" "$pid")"
 }
 
+last_cpu=""
+last_wakes=""
 run_configuration() {
   local label="$1"
   shift
+  last_cpu=""
+  last_wakes=""
   if [[ -n "${IDLE_COST_ROWS:-}" && ! "$label" =~ $IDLE_COST_ROWS ]]; then
     return 0
   fi
@@ -302,8 +319,25 @@ typing() {
   while :; do xdotool type --delay 50 "the quick brown fox jumps over the lazy dog "; done
 }
 
+# Each of the default 7 alone, then one line with each one's CPU and wake-ups over the empty strip's
+# ("empty strip" as measured in the same situation, given as $1).
+widget_shares() {
+  local situation="$1" empty_cpu="$2" empty_wakes="$3" id line=""
+  [[ "${IDLE_COST_SHARES:-1}" != 0 ]] || return 0
+  for id in "${default_ids[@]}"; do
+    run_configuration "+ $id${situation:+, $situation}" "$id"
+    [[ -n "$last_cpu" && -n "$empty_cpu" ]] || continue
+    line+="$(awk -v id="$id" -v c="$last_cpu" -v w="$last_wakes" -v ec="$empty_cpu" -v ew="$empty_wakes" \
+      'BEGIN {printf "%s %+.2f %% %+.1f/s, ", id, c - ec, w - ew}')"
+  done
+  [[ -n "$line" ]] && printf '%-18s   %s\n' "" "shares${situation:+ ($situation)} over the empty strip: ${line%, }"
+  return 0
+}
+
 run_configuration "empty strip"
+rest_cpu="$last_cpu" rest_wakes="$last_wakes"
 run_configuration "default 7" "${default_ids[@]}"
+widget_shares "" "$rest_cpu" "$rest_wakes"
 run_configuration "15 widgets" "${default_ids[@]}" "${more_ids[@]}"
 
 # A terminal in the background that shows the running command in its title, 20 times a second, as a
@@ -347,6 +381,42 @@ start_activity word_jumps
 run_configuration "ctrl+left, 900 KB" "${default_ids[@]}"
 stop_activity
 
+# Clicks, then Control-C, twice a second in a terminal while xclip keeps the 900 KB: no click and no
+# key there copies anything (the shell in it ignores the interrupt).
+start_app xterm -geometry 80x20+500+300 -title "clicked terminal" -e sh -c 'trap "" INT; while :; do sleep 60; done'
+clicked="$app_window"
+xdotool windowactivate --sync "$clicked" >/dev/null 2>&1 || true
+xdotool mousemove --window "$clicked" 200 150 >/dev/null 2>&1 || true
+clicking() {
+  while :; do xdotool click 1; sleep 0.5; done
+}
+start_activity clicking
+run_configuration "clicks, 900 KB held" "${default_ids[@]}"
+stop_activity
+interrupting() {
+  while :; do xdotool key ctrl+c; sleep 0.5; done
+}
+xdotool windowactivate --sync "$clicked" >/dev/null 2>&1 || true
+start_activity interrupting
+run_configuration "ctrl+c, 900 KB held" "${default_ids[@]}"
+stop_activity
+
+# The editor, in the background, glides about 50 times a second (as a floating note or a player moved
+# by its program does) while the terminal is the active window: one xdotool run for 250 moves.
+gliding() {
+  local moves=()
+  read -r -a moves < <(awk -v w="$editor" 'BEGIN {
+    for (i = 0; i < 250; i++)
+      printf "windowmove %s %d %d sleep 0.02 ", w, 150 + int(120 * cos(i / 15)), 150 + int(80 * sin(i / 15))
+  }')
+  while :; do xdotool "${moves[@]}"; done
+}
+xdotool windowactivate --sync "$clicked" >/dev/null 2>&1 || true
+start_activity gliding
+run_configuration "window gliding 50/s" "${default_ids[@]}"
+run_configuration "gliding, empty"
+stop_activity
+
 # The active window dragged about, 60 moves a second, by one xdotool run for 300 of them.
 dragging() {
   local moves=() i
@@ -384,6 +454,10 @@ busy="${terminals[8]}"
 pids+=($!)
 xdotool windowactivate --sync "$busy" >/dev/null 2>&1 || true
 run_configuration "9 terminals, busy" "${default_ids[@]}"
+if [[ "${IDLE_COST_SHARES:-1}" != 0 ]]; then
+  run_configuration "empty, busy"
+  widget_shares "busy" "$last_cpu" "$last_wakes"
+fi
 start_activity pointer_moves
 run_configuration "busy and pointer" "${default_ids[@]}"
 stop_activity

@@ -16,6 +16,7 @@
 #include "platform/work/WorkerPool.h"
 #include "platform/x11/AppearanceSource.h"
 #include "settings/Migration.h"
+#include "strip/BoundedTextInput.h"
 #include "strip/TessarineNotificationManager.h"
 
 #include <QApplication>
@@ -217,6 +218,8 @@ int main(int argc, char** argv)
         QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vantorel.Tessarine"),
                                                      QIcon(QStringLiteral(":/app/vantorel.Tessarine.svg"))));
     });
+    // Every text field, wherever it is, takes at most its limit from a paste or a drop, read off this thread.
+    const strip::TextInputBounds textInputBounds;
     // The strip and the tray are the program; closing a configure window must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -9,6 +9,7 @@
 #include "settings/DesktopClutterSettings.h"
 
 #include <QDBusConnection>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QSet>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcClutter, "tessarine.desktopclutter", QtInfoMsg)
 
@@ -33,9 +35,10 @@ namespace clutter = settings::desktopClutter;
 namespace {
 
 // A picture that decodes only whole (most formats but JPEG) needs its full size in memory for a
-// moment, up to the pictures kit's limit (a 64-megapixel picture; a larger PNG is read row by row); a
-// picture the kit cannot show is refused with a line in the log, and the neutral colour shows. What a
-// view keeps is one screen's worth: 33 MB for a 4K screen.
+// moment, up to the pictures kit's limit (a 64-megapixel picture). A larger one is read by the kit at
+// the size shown (a JPEG, a PNG row by row, straight from its file however large), and one the kit
+// cannot read so (an interlaced PNG, other formats) shows the neutral colour with a line on screen
+// saying why. What a view keeps is one screen's worth: 33 MB for a 4K screen.
 
 // The part of a picture of `size` that fills `pixels` around the middle, or all of it when it fits.
 QRect middleOf(QSize size, QSize pixels)
@@ -45,8 +48,9 @@ QRect middleOf(QSize size, QSize pixels)
 }
 
 // The picture decoded through the pictures kit at the size that covers (fill) or fits the screen:
-// its size read first, a JPEG shrunk while it decodes, a huge PNG read row by row.
-QImage decodeForScreen(const strip::PictureSource& source, QSize pixels, bool fill)
+// its size read first, a JPEG shrunk while it decodes, a huge PNG read row by row. When it cannot be
+// shown, `problem` (when given) says why in a sentence that names the file.
+QImage decodeForScreen(const strip::PictureSource& source, QSize pixels, bool fill, QString* problem)
 {
     int side = 0;
     if (const QSize upright = strip::pictureSize(source); upright.isValid() && !pixels.isEmpty()) {
@@ -54,9 +58,12 @@ QImage decodeForScreen(const strip::PictureSource& source, QSize pixels, bool fi
             upright.scaled(pixels, fill ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
         side = std::max(scaled.width(), scaled.height());
     }
-    std::optional<QImage> shown = strip::decodePicture(source, side);
+    QString why;
+    std::optional<QImage> shown = strip::decodePicture(source, side, &why);
     if (!shown) {
-        qCWarning(lcClutter) << "Cannot show the desktop picture" << source.path;
+        qCWarning(lcClutter) << "Cannot show the desktop picture" << source.path << ":" << why;
+        if (problem)
+            *problem = QFileInfo(source.path).fileName() + QLatin1Char(' ') + why;
         return {};
     }
     QImage image = std::move(*shown);
@@ -119,17 +126,19 @@ void DesktopClutterOverlayView::preparePicture()
     const bool dark = m_dark;
     const QDateTime now = m_now;
     std::function<QImage()> work;
+    // Written by the work, read once its result is in.
+    auto problem = std::make_shared<QString>();
     if (m_customImagePath) {
-        work = [path = *m_customImagePath, pixels, fill] {
+        work = [path = *m_customImagePath, pixels, fill, problem] {
             const bool started = platform::Bookmarks::startAccessing(path);
-            QImage image = decodeForScreen(strip::PictureSource::file(path), pixels, fill);
+            QImage image = decodeForScreen(strip::PictureSource::file(path), pixels, fill, problem.get());
             if (started)
                 platform::Bookmarks::stopAccessing(path);
             return image;
         };
     } else if (m_systemPresentation && m_systemPresentation->url) {
-        work = [path = m_systemPresentation->url->toLocalFile(), dark, now, pixels, fill] {
-            return wallpaperImage(path, dark, now, pixels, fill);
+        work = [path = m_systemPresentation->url->toLocalFile(), dark, now, pixels, fill, problem] {
+            return wallpaperImage(path, dark, now, pixels, fill, problem.get());
         };
     } else if (m_systemPresentation && m_systemPresentation->rootPixmap) {
         work = [pixmap = *m_systemPresentation->rootPixmap, pixels, fill] {
@@ -139,6 +148,7 @@ void DesktopClutterOverlayView::preparePicture()
     if (!work) {
         m_loader->cancel();
         m_image = QImage();
+        m_problem.clear();
         m_imageFor = QSize();
         m_ready = true;
         update();
@@ -147,10 +157,11 @@ void DesktopClutterOverlayView::preparePicture()
     }
     // A newer request (another size, another picture) supersedes this one: its result is dropped.
     m_loader->run([work = std::move(work)]() -> std::optional<QImage> { return work(); },
-                  [this, pixels](std::optional<QImage> decoded) {
+                  [this, pixels, problem](std::optional<QImage> decoded) {
                       QImage image = decoded.value_or(QImage());
                       image.setDevicePixelRatio(devicePixelRatioF());
                       m_image = std::move(image);
+                      m_problem = m_image.isNull() ? *problem : QString();
                       m_imageFor = pixels;
                       m_ready = true;
                       update();
@@ -159,7 +170,7 @@ void DesktopClutterOverlayView::preparePicture()
 }
 
 QImage DesktopClutterOverlayView::wallpaperImage(const QString& path, bool dark, const QDateTime& now, QSize pixels,
-                                                 bool fill)
+                                                 bool fill, QString* problem)
 {
     const int count = dynamicwallpaper::imageCount(path);
     if (count > 1) {
@@ -168,11 +179,11 @@ QImage DesktopClutterOverlayView::wallpaperImage(const QString& path, bool dark,
                                                              time.hour(), time.minute());
         strip::PictureSource frame = strip::PictureSource::file(path);
         frame.frame = index;
-        QImage image = decodeForScreen(frame, pixels, fill);
+        QImage image = decodeForScreen(frame, pixels, fill, nullptr);
         if (!image.isNull())
             return image;
     }
-    return decodeForScreen(strip::PictureSource::file(path), pixels, fill);
+    return decodeForScreen(strip::PictureSource::file(path), pixels, fill, problem);
 }
 
 QImage DesktopClutterOverlayView::fittedPicture(const QImage& picture, QSize pixels, bool fill)
@@ -200,8 +211,20 @@ void DesktopClutterOverlayView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     // Without a picture, or around one that fits, the desktop's own neutral colour shows, never black.
     painter.fillRect(rect(), m_dark ? QColor(0x3a, 0x3d, 0x42) : QColor(0xc9, 0xcd, 0xd3));
-    if (m_image.isNull())
+    if (m_image.isNull()) {
+        if (!m_problem.isEmpty()) {
+            // The picture asked for is not there: a plain sheet says why, not only the log.
+            QFont font = painter.font();
+            font.setPixelSize(std::max(13, height() / 60));
+            painter.setFont(font);
+            painter.setPen(m_dark ? QColor(0xe6, 0xe8, 0xeb) : QColor(0x22, 0x24, 0x28));
+            const int margin = std::max(16, width() / 12);
+            painter.drawText(rect().adjusted(margin, margin, -margin, -margin),
+                             Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap,
+                             QStringLiteral("The desktop picture cannot be shown. ") + m_problem);
+        }
         return;
+    }
     const QSizeF shown = m_image.deviceIndependentSize();
     if (m_imageFor == pixelSize()) {
         // Prepared for this size: drawn as it is, in the middle.

@@ -51,11 +51,15 @@ public:
     void preparePicture();
     // The picture for the view's present size is in, or there is none to wait for.
     bool isPictureReady() const;
+    // Why the picture asked for cannot be shown, as the view says it on screen; empty while it shows.
+    const QString& problem() const { return m_problem; }
 
     // The picture of a desktop image file (the frame the appearance or time picks, else the file read
     // whole) as shown on a screen of `pixels`: scaled while it is decoded so that it fills the screen
-    // (then cut to it) or fits within it. Null when unreadable. Runs on any thread.
-    static QImage wallpaperImage(const QString& path, bool dark, const QDateTime& now, QSize pixels, bool fill);
+    // (then cut to it) or fits within it. Null when unreadable, and then `problem` says why. Runs on any
+    // thread.
+    static QImage wallpaperImage(const QString& path, bool dark, const QDateTime& now, QSize pixels, bool fill,
+                                 QString* problem = nullptr);
     // A picture already decoded, scaled the same way.
     static QImage fittedPicture(const QImage& picture, QSize pixels, bool fill);
 
@@ -80,6 +84,7 @@ private:
     bool m_ready = false;
     // The size the picture held now was prepared for.
     QSize m_imageFor;
+    QString m_problem;
 };
 
 // Hides the desktop's icons while the quick control says so: one click-through panel per screen just

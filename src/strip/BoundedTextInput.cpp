@@ -1,14 +1,28 @@
 #include "strip/BoundedTextInput.h"
 
 #include "platform/clipboard/Pasteboard.h"
+#include "platform/work/WorkerPool.h"
 #include "platform/words/TextUnits.h"
+#include "platform/x11/SelectionReader.h"
 
+#include <QAbstractSpinBox>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTextCursor>
+#include <QTextEdit>
 
 #include <algorithm>
+#include <utility>
 
 namespace tessarine::strip {
 
@@ -18,9 +32,129 @@ namespace {
 // character with more combining marks than this is cut within its marks.
 constexpr qint64 kUnitsPerCharacter = 32;
 
+// The toolkit's own default for a line field: one still holding it was given no limit of its own.
+constexpr int kToolkitLineMaximum = 32767;
+
 qint64 unitSpan(qint64 characters)
 {
     return std::min<qint64>(characters, std::numeric_limits<qint64>::max() / kUnitsPerCharacter) * kUnitsPerCharacter;
+}
+
+TextInputBounds* g_installed = nullptr;
+
+// The field a key, a click or a menu request on `object` is meant for: a line field (also inside a
+// spin box or a combo box), or a field of several lines (its viewport gets the mouse).
+QWidget* textFieldOf(QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget)
+        return nullptr;
+    if (auto* line = qobject_cast<QLineEdit*>(widget))
+        return line;
+    if (qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget))
+        return widget;
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        return combo->isEditable() ? combo->lineEdit() : nullptr;
+    if (qobject_cast<QAbstractSpinBox*>(widget))
+        return widget->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget->parentWidget()); area && area->viewport() == widget)
+        return textFieldOf(area);
+    return nullptr;
+}
+
+bool isEditable(const QWidget* field)
+{
+    if (!field->isEnabled())
+        return false;
+    if (auto* line = qobject_cast<const QLineEdit*>(field))
+        return !line->isReadOnly();
+    if (auto* text = qobject_cast<const QTextEdit*>(field))
+        return !text->isReadOnly();
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(field))
+        return !plain->isReadOnly();
+    return false;
+}
+
+// What a paste may still add: the limit less what stays of the text (a selection is replaced).
+qint64 roomIn(const QWidget* field)
+{
+    const qint64 limit = textFieldLimit(*field);
+    if (auto* line = qobject_cast<const QLineEdit*>(field))
+        return limit - (line->text().size() - line->selectedText().size());
+    QTextCursor cursor;
+    QString text;
+    if (auto* edit = qobject_cast<const QTextEdit*>(field)) {
+        cursor = edit->textCursor();
+        text = edit->toPlainText();
+    } else if (auto* plain = qobject_cast<const QPlainTextEdit*>(field)) {
+        cursor = plain->textCursor();
+        text = plain->toPlainText();
+    }
+    return limit - (platform::graphemeCount(text) - platform::graphemeCount(cursor.selectedText()));
+}
+
+// How far a read for `field` needs to go: its room, in UTF-16 units.
+qsizetype readSpan(const QWidget* field)
+{
+    const qint64 room = std::max<qint64>(roomIn(field), 1);
+    return qsizetype(qobject_cast<const QLineEdit*>(field) ? room : unitSpan(room));
+}
+
+// Puts `incoming`, cut to the room left, where the field's cursor is, or at `at` (a click or a drop in
+// the field's own coordinates, its viewport's for a field of several lines).
+void insertBounded(QWidget* field, const QString& incoming, std::optional<QPoint> at)
+{
+    if (!isEditable(field))
+        return;
+    if (auto* line = qobject_cast<QLineEdit*>(field)) {
+        if (at) {
+            line->deselect();
+            line->setCursorPosition(line->cursorPositionAt(*at));
+        }
+        const qint64 room = roomIn(line);
+        QString text = fittingPrefix(incoming, room);
+        if (text.size() > room) {
+            text.truncate(qsizetype(std::max<qint64>(room, 0)));
+            if (!text.isEmpty() && text.back().isHighSurrogate())
+                text.chop(1);
+        }
+        if (!text.isEmpty() || line->hasSelectedText())
+            line->insert(text);
+        return;
+    }
+    auto place = [&](auto* edit) {
+        QTextCursor cursor = at ? edit->cursorForPosition(*at) : edit->textCursor();
+        if (at)
+            edit->setTextCursor(cursor);
+        const QString text = fittingPrefix(incoming, roomIn(edit));
+        if (text.isEmpty() && !cursor.hasSelection())
+            return;
+        cursor.insertText(text);
+        edit->setTextCursor(cursor);
+        edit->ensureCursorVisible();
+    };
+    if (auto* edit = qobject_cast<QTextEdit*>(field))
+        place(edit);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
+        place(plain);
+}
+
+void readDragText(QObject* context, qsizetype maxUnits, TextInputBounds::TextDone done)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        done(std::nullopt);
+        return;
+    }
+    platform::SelectionReadLimits bounds;
+    bounds.maxTextLength = maxUnits;
+    bounds.maxImageBytes = 0;
+    bounds.maxOtherBytes = 0;
+    platform::runInBackground(
+        context,
+        [display = qgetenv("DISPLAY"), bounds] {
+            return platform::readSelection(display, {}, bounds, QByteArrayLiteral("XdndSelection")).text;
+        },
+        std::move(done));
 }
 
 } // namespace
@@ -40,13 +174,13 @@ BoundedPlainTextEdit::BoundedPlainTextEdit(QWidget* parent) : QPlainTextEdit(par
 
 void BoundedPlainTextEdit::insertFromMimeData(const QMimeData* source)
 {
-    if (!m_limit || !source || !source->hasText()) {
+    if (!source || !source->hasText()) {
         QPlainTextEdit::insertFromMimeData(source);
         return;
     }
     QTextCursor cursor = textCursor();
     const qint64 kept = platform::graphemeCount(toPlainText()) - platform::graphemeCount(cursor.selectedText());
-    const QString text = fittingPrefix(source->text(), m_limit() - kept);
+    const QString text = fittingPrefix(source->text(), characterLimit() - kept);
     if (text.isEmpty() && !cursor.hasSelection())
         return;
     cursor.insertText(text);
@@ -54,26 +188,240 @@ void BoundedPlainTextEdit::insertFromMimeData(const QMimeData* source)
     ensureCursorVisible();
 }
 
-void BoundedPlainTextEdit::keyPressEvent(QKeyEvent* event)
+void boundLineEditInput(QLineEdit& field, qint64 characters)
 {
-    if (!m_limit || isReadOnly() || event != QKeySequence::Paste) {
-        QPlainTextEdit::keyPressEvent(event);
+    field.setMaxLength(int(std::clamp<qint64>(unitSpan(std::max<qint64>(characters, 1)), 1, kLineFieldLimit)));
+}
+
+qint64 textFieldLimit(const QWidget& field)
+{
+    if (auto* line = qobject_cast<const QLineEdit*>(&field))
+        return std::min<qint64>(line->maxLength(), kLineFieldLimit);
+    if (auto* bounded = qobject_cast<const BoundedPlainTextEdit*>(&field))
+        return std::min<qint64>(bounded->characterLimit(), kTextFieldLimit);
+    return kTextFieldLimit;
+}
+
+TextInputBounds::Sources TextInputBounds::systemSources()
+{
+    Sources sources;
+    sources.clipboard = [](QObject* context, qsizetype maxUnits, TextDone done) {
+        platform::Pasteboard::ReadLimits limits;
+        limits.maxTextLength = maxUnits;
+        limits.maxImageBytes = 0;
+        platform::Pasteboard::system().readContents(context, limits, [done = std::move(done)](const QMimeData* data) {
+            done(data ? platform::pasteboard::string(*data) : std::nullopt);
+        });
+    };
+    sources.selection = [](QObject* context, qsizetype maxUnits, TextDone done) {
+        platform::readSelectionText(context, maxUnits, std::move(done));
+    };
+    sources.hasSelection = [] {
+        const QClipboard* clipboard = QGuiApplication::clipboard();
+        return clipboard && clipboard->supportsSelection();
+    };
+    sources.drag = readDragText;
+    return sources;
+}
+
+TextInputBounds::TextInputBounds(Sources sources, QObject* parent) : QObject(parent), m_sources(std::move(sources))
+{
+    Q_ASSERT(!g_installed);
+    g_installed = this;
+    qApp->installEventFilter(this);
+}
+
+TextInputBounds::~TextInputBounds()
+{
+    if (g_installed == this)
+        g_installed = nullptr;
+}
+
+void TextInputBounds::paste(QWidget* field, bool fromSelection, std::optional<QPoint> at)
+{
+    const auto& read = fromSelection ? m_sources.selection : m_sources.clipboard;
+    if (!read)
         return;
-    }
-    event->accept();
-    // The toolkit's own paste would fetch the whole clipboard, however large, before any cut.
-    platform::Pasteboard::ReadLimits limits;
-    limits.maxTextLength = qsizetype(unitSpan(std::max<qint64>(m_limit(), 1)));
-    limits.maxImageBytes = 0;
-    platform::Pasteboard::system().readContents(this, limits, [this](const QMimeData* data) {
-        if (data)
-            insertFromMimeData(data);
+    QPointer<QWidget> guard(field);
+    read(field, readSpan(field), [guard, at](std::optional<QString> text) {
+        if (guard && text)
+            insertBounded(guard, *text, at);
     });
 }
 
-void boundLineEditInput(QLineEdit& field, qint64 characters)
+QMenu* TextInputBounds::contextMenuFor(QWidget* field)
 {
-    field.setMaxLength(int(std::clamp<qint64>(unitSpan(std::max<qint64>(characters, 1)), 1, 32767)));
+    auto* menu = new QMenu(field);
+    QPointer<QWidget> guard(field);
+    const bool editable = isEditable(field);
+    auto add = [&](const QString& text, const char* name, QKeySequence::StandardKey key, bool enabled,
+                   std::function<void()> run) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(key);
+        action->setEnabled(enabled);
+        QObject::connect(action, &QAction::triggered, field, [guard, run = std::move(run)] {
+            if (guard)
+                run();
+        });
+    };
+    auto* spin = qobject_cast<QAbstractSpinBox*>(field->parentWidget());
+    if (auto* line = qobject_cast<QLineEdit*>(field)) {
+        const bool shown = line->echoMode() == QLineEdit::Normal;
+        const bool selected = line->hasSelectedText();
+        add(QStringLiteral("&Undo"), "edit-undo", QKeySequence::Undo, editable && line->isUndoAvailable(),
+            [line] { line->undo(); });
+        add(QStringLiteral("&Redo"), "edit-redo", QKeySequence::Redo, editable && line->isRedoAvailable(),
+            [line] { line->redo(); });
+        menu->addSeparator();
+        add(QStringLiteral("Cu&t"), "edit-cut", QKeySequence::Cut, editable && selected && shown,
+            [line] { line->cut(); });
+        add(QStringLiteral("&Copy"), "edit-copy", QKeySequence::Copy, selected && shown, [line] { line->copy(); });
+        add(QStringLiteral("&Paste"), "edit-paste", QKeySequence::Paste, editable,
+            [this, line] { paste(line, false, std::nullopt); });
+        add(QStringLiteral("Delete"), "edit-delete", QKeySequence::UnknownKey, editable && selected,
+            [line] { line->del(); });
+        menu->addSeparator();
+        add(QStringLiteral("Select All"), "select-all", QKeySequence::SelectAll, !line->text().isEmpty(),
+            [line] { line->selectAll(); });
+    } else {
+        auto fill = [&](auto* edit) {
+            const bool selected = edit->textCursor().hasSelection();
+            add(QStringLiteral("&Undo"), "edit-undo", QKeySequence::Undo,
+                editable && edit->document()->isUndoAvailable(), [edit] { edit->undo(); });
+            add(QStringLiteral("&Redo"), "edit-redo", QKeySequence::Redo,
+                editable && edit->document()->isRedoAvailable(), [edit] { edit->redo(); });
+            menu->addSeparator();
+            add(QStringLiteral("Cu&t"), "edit-cut", QKeySequence::Cut, editable && selected, [edit] { edit->cut(); });
+            add(QStringLiteral("&Copy"), "edit-copy", QKeySequence::Copy, selected, [edit] { edit->copy(); });
+            add(QStringLiteral("&Paste"), "edit-paste", QKeySequence::Paste, editable,
+                [this, edit] { paste(edit, false, std::nullopt); });
+            add(QStringLiteral("Delete"), "edit-delete", QKeySequence::UnknownKey, editable && selected, [edit] {
+                QTextCursor cursor = edit->textCursor();
+                cursor.removeSelectedText();
+                edit->setTextCursor(cursor);
+            });
+            menu->addSeparator();
+            add(QStringLiteral("Select All"), "select-all", QKeySequence::SelectAll, !edit->document()->isEmpty(),
+                [edit] { edit->selectAll(); });
+        };
+        if (auto* edit = qobject_cast<QTextEdit*>(field))
+            fill(edit);
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
+            fill(plain);
+    }
+    if (spin) {
+        menu->addSeparator();
+        // What the box's own arrows offer: a number box at an end of its range cannot step past it.
+        bool canUp = !spin->isReadOnly();
+        bool canDown = canUp;
+        if (auto* number = qobject_cast<QSpinBox*>(spin); number && !number->wrapping()) {
+            canUp = canUp && number->value() < number->maximum();
+            canDown = canDown && number->value() > number->minimum();
+        } else if (auto* decimal = qobject_cast<QDoubleSpinBox*>(spin); decimal && !decimal->wrapping()) {
+            canUp = canUp && decimal->value() < decimal->maximum();
+            canDown = canDown && decimal->value() > decimal->minimum();
+        }
+        QAction* up = menu->addAction(QStringLiteral("&Step up"));
+        up->setEnabled(canUp);
+        connect(up, &QAction::triggered, spin, [spin] { spin->stepUp(); });
+        QAction* down = menu->addAction(QStringLiteral("Step &down"));
+        down->setEnabled(canDown);
+        connect(down, &QAction::triggered, spin, [spin] { spin->stepDown(); });
+    }
+    return menu;
+}
+
+bool TextInputBounds::filterDrag(QWidget* field, QEvent* event)
+{
+    auto* drop = static_cast<QDropEvent*>(event);
+    // A drag within this program brings its text at hand: the field's own drop cuts it.
+    if (drop->source() || !m_sources.drag || !isEditable(field) || !drop->mimeData()->hasText())
+        return false;
+    if (event->type() == QEvent::DragEnter) {
+        // The text is read while the drag is over the field, away from the main thread, so the drop
+        // itself waits on nothing.
+        auto read = std::make_shared<DragRead>();
+        m_drag = read;
+        m_sources.drag(field, readSpan(field), [read](std::optional<QString> text) {
+            read->text = std::move(text);
+            read->done = true;
+            if (read->whenDone)
+                read->whenDone();
+        });
+        return false;
+    }
+    if (event->type() != QEvent::Drop || !m_drag)
+        return false;
+    // Taken as a copy, so the other program never deletes what it sent, whatever comes of the read.
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    const QPoint at = drop->position().toPoint();
+    QPointer<QWidget> guard(field);
+    std::shared_ptr<DragRead> read = std::exchange(m_drag, nullptr);
+    auto insert = [guard, at, read] {
+        if (guard && read->text)
+            insertBounded(guard, *read->text, at);
+    };
+    if (read->done)
+        insert();
+    else
+        read->whenDone = insert;
+    return true;
+}
+
+bool TextInputBounds::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Polish:
+        // A line field the toolkit left at its own huge default takes the program's; one that already
+        // shows a longer stored value keeps all of it.
+        if (auto* line = qobject_cast<QLineEdit*>(watched); line && line->maxLength() == kToolkitLineMaximum)
+            line->setMaxLength(int(std::max<qint64>(kLineFieldLimit, line->text().size())));
+        return false;
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Paste)) {
+            QWidget* field = textFieldOf(watched);
+            if (!field || !isEditable(field))
+                return false;
+            // The toolkit's own paste would fetch the whole clipboard, however large, before any cut.
+            paste(field, false, std::nullopt);
+            return true;
+        }
+        return false;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::MiddleButton || !m_sources.hasSelection || !m_sources.hasSelection())
+            return false;
+        QWidget* field = textFieldOf(watched);
+        if (!field || !isEditable(field))
+            return false;
+        paste(field, true, mouse->position().toPoint());
+        return true;
+    }
+    case QEvent::ContextMenu: {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        QWidget* field = textFieldOf(watched);
+        // A field whose owner shows a menu of its own keeps it.
+        if (!widget || !field || !isEditable(field) || widget->contextMenuPolicy() != Qt::DefaultContextMenu
+            || (field != widget && !qobject_cast<QLineEdit*>(field)
+                && field->contextMenuPolicy() != Qt::DefaultContextMenu))
+            return false;
+        QMenu* menu = contextMenuFor(field);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+        if (QWidget* field = textFieldOf(watched))
+            return filterDrag(field, event);
+        return false;
+    default:
+        return false;
+    }
 }
 
 } // namespace tessarine::strip

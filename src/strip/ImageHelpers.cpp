@@ -22,9 +22,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
+#include <expected>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -65,12 +69,16 @@ public:
     {
         if (!source.path.isEmpty()) {
             auto bytes = platform::readRegularFile(source.path, maxBytes);
-            if (!bytes)
+            if (!bytes) {
+                m_error = bytes.error();
                 return;
+            }
             m_bytes = std::move(*bytes);
         } else {
-            if (source.bytes.size() > maxBytes)
+            if (source.bytes.size() > maxBytes) {
+                m_error = platform::FileReadError::TooLarge;
                 return;
+            }
             m_bytes = source.bytes;
         }
         m_buffer.setBuffer(&m_bytes);
@@ -90,6 +98,8 @@ public:
     BoundedImageReader& operator=(const BoundedImageReader&) = delete;
 
     bool isOpen() const { return m_open; }
+    // Why the bytes could not be had; none when they were (and the frame asked for was missing).
+    std::optional<platform::FileReadError> error() const { return m_error; }
     QImageReader& reader() { return m_reader; }
     const QByteArray& bytes() const { return m_bytes; }
 
@@ -98,6 +108,7 @@ private:
     QBuffer m_buffer;
     QImageReader m_reader;
     bool m_open = false;
+    std::optional<platform::FileReadError> m_error;
 };
 
 // Decoders that make the picture at the asked size while decoding, without the whole picture ever in
@@ -205,6 +216,13 @@ struct PngMemory {
     qsizetype offset = 0;
 };
 
+void readPngFile(png_structp png, png_bytep out, png_size_t length)
+{
+    auto* file = static_cast<QFile*>(png_get_io_ptr(png));
+    if (file->read(reinterpret_cast<char*>(out), qint64(length)) != qint64(length))
+        png_error(png, "cut short");
+}
+
 void readPngMemory(png_structp png, png_bytep out, png_size_t length)
 {
     auto* memory = static_cast<PngMemory*>(png_get_io_ptr(png));
@@ -233,8 +251,9 @@ struct PngRows {
     QImage image;
 };
 
-// The rows of a PNG averaged into `target`: see decodePngByRows.
-std::optional<QImage> readPngByRows(const QByteArray& bytes, QSize target)
+// The rows of a PNG averaged into the size `targetFor` gives for its own: see decodePngByRows. The
+// PNG comes through `readFn` from `io`.
+std::optional<QImage> readPngRows(png_rw_ptr readFn, void* io, const std::function<QSize(QSize)>& targetFor)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarning);
     if (!png)
@@ -244,14 +263,13 @@ std::optional<QImage> readPngByRows(const QByteArray& bytes, QSize target)
         png_destroy_read_struct(&png, nullptr, nullptr);
         return std::nullopt;
     }
-    PngMemory memory{&bytes, 0};
     const std::unique_ptr<PngRows> work = std::make_unique<PngRows>();
     PngRows* const rows = work.get();
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         return std::nullopt;
     }
-    png_set_read_fn(png, &memory, readPngMemory);
+    png_set_read_fn(png, io, readFn);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
@@ -271,6 +289,7 @@ std::optional<QImage> readPngByRows(const QByteArray& bytes, QSize target)
         png_destroy_read_struct(&png, &info, nullptr);
         return std::nullopt;
     }
+    const QSize target = targetFor(QSize(int(width), int(height)));
     const int outWidth = std::clamp(target.width(), 1, int(width));
     const int outHeight = std::clamp(target.height(), 1, int(height));
     rows->image = QImage(outWidth, outHeight, QImage::Format_ARGB32);
@@ -317,15 +336,136 @@ std::optional<QImage> readPngByRows(const QByteArray& bytes, QSize target)
     return std::move(rows->image);
 }
 
+std::optional<QImage> readPngByRows(const QByteArray& bytes, QSize target)
+{
+    PngMemory memory{&bytes, 0};
+    return readPngRows(readPngMemory, &memory, [target](QSize) { return target; });
+}
+
+constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+// The signature (8), the header chunk's length and type (8), then width, height, depth, colour type,
+// compression and filter (13): the interlace method is the 29th byte.
+constexpr qsizetype kPngHeadBytes = 29;
+
+struct PngHead {
+    QSize size;
+    bool interlaced = false;
+};
+
+std::optional<PngHead> pngHead(const QByteArray& head)
+{
+    if (head.size() < kPngHeadBytes || std::memcmp(head.constData(), kPngSignature, 8) != 0
+        || head.mid(12, 4) != "IHDR")
+        return std::nullopt;
+    const auto word = [&](int at) {
+        return quint32(uchar(head[at])) << 24 | quint32(uchar(head[at + 1])) << 16 | quint32(uchar(head[at + 2])) << 8
+               | quint32(uchar(head[at + 3]));
+    };
+    const quint32 width = word(16), height = word(20);
+    if (width == 0 || height == 0 || width > quint32(INT_MAX) || height > quint32(INT_MAX))
+        return std::nullopt;
+    return PngHead{QSize(int(width), int(height)), head[28] == 1};
+}
+
+// `file` opened on `path` when it is a regular file of at most maxBytes: opened without waiting (a FIFO
+// is refused, never read) and checked on what was opened, not on the path.
+std::expected<qint64, platform::FileReadError> openPictureFile(const QString& path, qint64 maxBytes, QFile& file)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::unexpected(errno == ENOENT || errno == ENOTDIR ? platform::FileReadError::Missing
+                                                                   : platform::FileReadError::Unreadable);
+    struct stat status {};
+    std::optional<platform::FileReadError> refused;
+    if (::fstat(fd, &status) != 0)
+        refused = platform::FileReadError::Unreadable;
+    else if (!S_ISREG(status.st_mode))
+        refused = platform::FileReadError::NotRegularFile;
+    else if (status.st_size > maxBytes)
+        refused = platform::FileReadError::TooLarge;
+    else if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        refused = platform::FileReadError::Unreadable;
+    if (refused) {
+        ::close(fd);
+        return std::unexpected(*refused);
+    }
+    return qint64(status.st_size);
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number((bytes + 512 * 1024) / (1024 * 1024));
+}
+
+QString interlacedTooLarge(QSize size)
+{
+    return QStringLiteral("is an interlaced PNG too large to show (%1 \u00d7 %2): its rows come in seven passes, so "
+                          "it cannot be read at the size shown. Saved without interlacing, it shows.")
+        .arg(size.width())
+        .arg(size.height());
+}
+
+QString tooLargeToShow(QSize size)
+{
+    return QStringLiteral("is too large to show (%1 \u00d7 %2): only JPEG and SVG pictures and PNG pictures that "
+                          "are not interlaced are read at the size shown.")
+        .arg(size.width())
+        .arg(size.height());
+}
+
+QString cannotRead(const QString& reason)
+{
+    QString sentence = QStringLiteral("cannot be read: ") + reason;
+    if (!sentence.endsWith(QLatin1Char('.')))
+        sentence += QLatin1Char('.');
+    return sentence;
+}
+
+// A PNG file past kMaxPictureBytes, read from the file a row at a time rather than into memory: a
+// camera-size photo saved as PNG is hundreds of megabytes. None for anything else, and for a PNG the row
+// reader refuses (interlaced), with `why` saying so.
+std::optional<QImage> readLargePngFile(const QString& path, int maxPixelSize, QString& why)
+{
+    QFile file;
+    const std::expected<qint64, platform::FileReadError> opened = openPictureFile(path, kMaxRowReadPictureBytes, file);
+    if (!opened) {
+        why = opened.error() == platform::FileReadError::TooLarge
+                  ? QStringLiteral("is too large to read: a picture file is read up to %1 MB.")
+                        .arg(megabytes(kMaxRowReadPictureBytes))
+                  : cannotRead(platform::describeFileReadError(opened.error()));
+        return std::nullopt;
+    }
+    const std::optional<PngHead> head = pngHead(file.peek(kPngHeadBytes));
+    if (!head) {
+        why = QStringLiteral("is too large to read (%1 MB): past %2 MB only a PNG picture is read, row by row.")
+                  .arg(megabytes(*opened), megabytes(kMaxPictureBytes));
+        return std::nullopt;
+    }
+    if (head->interlaced || maxPixelSize <= 0) {
+        why = head->interlaced ? interlacedTooLarge(head->size) : tooLargeToShow(head->size);
+        return std::nullopt;
+    }
+    std::optional<QImage> image = readPngRows(readPngFile, &file, [maxPixelSize](QSize size) {
+        return size.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio);
+    });
+    if (!image)
+        why = cannotRead(QStringLiteral("the PNG is damaged or cut short"));
+    return image;
+}
+
 std::atomic<quint64> g_decodesBegun{0};
 
-// Files that did not decode, by path and size asked, with what the file was then. Bounded: past its
-// size it starts afresh, which costs at most one more decode of each.
+// Files that did not decode, by path and size asked, with what the file was then and why. Bounded:
+// past its size it starts afresh, which costs at most one more decode of each.
 constexpr qsizetype kRememberedFailures = 1024;
+struct Failure {
+    PictureStamp stamp;
+    QString why;
+};
 QMutex g_failuresMutex;
-QHash<QString, PictureStamp>& rememberedFailures()
+QHash<QString, Failure>& rememberedFailures()
 {
-    static QHash<QString, PictureStamp> failures;
+    static QHash<QString, Failure> failures;
     return failures;
 }
 
@@ -335,20 +475,23 @@ QString failureKey(const PictureSource& source, int maxPixelSize)
            + QString::number(maxPixelSize);
 }
 
-bool failedBefore(const QString& key, const PictureStamp& stamp)
+bool failedBefore(const QString& key, const PictureStamp& stamp, QString& why)
 {
     const QMutexLocker lock(&g_failuresMutex);
     const auto found = rememberedFailures().constFind(key);
-    return found != rememberedFailures().cend() && *found == stamp;
+    if (found == rememberedFailures().cend() || found->stamp != stamp)
+        return false;
+    why = found->why;
+    return true;
 }
 
-void rememberFailure(const QString& key, const PictureStamp& stamp)
+void rememberFailure(const QString& key, const PictureStamp& stamp, const QString& why)
 {
     const QMutexLocker lock(&g_failuresMutex);
-    QHash<QString, PictureStamp>& failures = rememberedFailures();
+    QHash<QString, Failure>& failures = rememberedFailures();
     if (failures.size() >= kRememberedFailures && !failures.contains(key))
         failures.clear();
-    failures.insert(key, stamp);
+    failures.insert(key, Failure{stamp, why});
 }
 
 void forgetFailure(const QString& key)
@@ -357,7 +500,7 @@ void forgetFailure(const QString& key)
     rememberedFailures().remove(key);
 }
 
-std::optional<QImage> decodeOnce(const PictureSource& source, int maxPixelSize);
+std::optional<QImage> decodeOnce(const PictureSource& source, int maxPixelSize, QString& why);
 
 } // namespace
 
@@ -427,6 +570,16 @@ std::optional<QImage> loadImageForFile(const QString& path, bool accessSecurityS
 
 QSize pictureSize(const PictureSource& source)
 {
+    if (!source.path.isEmpty() && source.frame == 0) {
+        // A PNG past what is read into memory is read row by row: its size is in its first bytes.
+        QFile file;
+        const std::expected<qint64, platform::FileReadError> opened =
+            openPictureFile(source.path, kMaxRowReadPictureBytes, file);
+        if (opened && *opened > kMaxPictureBytes) {
+            const std::optional<PngHead> head = pngHead(file.peek(kPngHeadBytes));
+            return head ? head->size : QSize();
+        }
+    }
     BoundedImageReader opened(source, kMaxPictureBytes);
     if (!opened.isOpen() || !opened.reader().canRead())
         return {};
@@ -466,16 +619,9 @@ std::optional<PictureFrames> pictureFrames(const QString& path)
 {
     // Read from the file as the reader goes, not copied whole: most formats tell their pictures and
     // text from the header. Opened without blocking, and only a regular file within the bound.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat status {};
     QFile file;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kMaxPictureBytes
-        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!openPictureFile(path, kMaxPictureBytes, file))
         return std::nullopt;
-    }
     QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
     reader.setAllocationLimit(kPictureAllocationLimitMiB);
     if (!reader.canRead())
@@ -487,34 +633,59 @@ std::optional<PictureFrames> pictureFrames(const QString& path)
     return frames;
 }
 
-std::optional<QImage> decodePicture(const PictureSource& source, int maxPixelSize)
+std::optional<QImage> decodePicture(const PictureSource& source, int maxPixelSize, QString* why)
 {
-    if (source.path.isEmpty())
-        return decodeOnce(source, maxPixelSize);
-    const PictureStamp stamp = pictureStamp(source.path);
-    const QString key = failureKey(source, maxPixelSize);
-    if (stamp.isValid() && failedBefore(key, stamp))
-        return std::nullopt;
-    std::optional<QImage> image = decodeOnce(source, maxPixelSize);
-    // A decode cut short because the program is leaving says nothing about the file.
-    if (!image && stamp.isValid() && !platform::workersStopping())
-        rememberFailure(key, stamp);
-    else if (image)
-        forgetFailure(key);
+    QString failure;
+    std::optional<QImage> image;
+    if (source.path.isEmpty()) {
+        image = decodeOnce(source, maxPixelSize, failure);
+    } else {
+        const PictureStamp stamp = pictureStamp(source.path);
+        const QString key = failureKey(source, maxPixelSize);
+        if (stamp.isValid() && failedBefore(key, stamp, failure)) {
+            if (why)
+                *why = failure;
+            return std::nullopt;
+        }
+        image = decodeOnce(source, maxPixelSize, failure);
+        // A decode cut short because the program is leaving says nothing about the file.
+        if (!image && stamp.isValid() && !platform::workersStopping())
+            rememberFailure(key, stamp, failure);
+        else if (image)
+            forgetFailure(key);
+    }
+    if (!image && why)
+        *why = failure;
     return image;
 }
 
 namespace {
 
-std::optional<QImage> decodeOnce(const PictureSource& source, int maxPixelSize)
+std::optional<QImage> decodeOnce(const PictureSource& source, int maxPixelSize, QString& why)
 {
     ++g_decodesBegun;
+    if (!source.path.isEmpty() && source.frame == 0) {
+        const std::expected<qint64, platform::FileReadError> file =
+            platform::checkRegularFile(source.path, kMaxPictureBytes);
+        if (!file && file.error() == platform::FileReadError::TooLarge)
+            return readLargePngFile(source.path, maxPixelSize, why);
+    }
     BoundedImageReader opened(source, kMaxPictureBytes);
-    if (!opened.isOpen())
+    if (!opened.isOpen()) {
+        if (const std::optional<platform::FileReadError> error = opened.error())
+            why = *error == platform::FileReadError::TooLarge
+                      ? QStringLiteral("is too large to read: picture data is read up to %1 MB.")
+                            .arg(megabytes(kMaxPictureBytes))
+                      : cannotRead(platform::describeFileReadError(*error));
+        else
+            why = QStringLiteral("holds no picture %1.").arg(source.frame + 1);
         return std::nullopt;
+    }
     QImageReader& reader = opened.reader();
-    if (!reader.canRead())
+    if (!reader.canRead()) {
+        why = cannotRead(reader.errorString());
         return std::nullopt;
+    }
     const QSize size = reader.size();
     const bool scalesWhileDecoding = decodesAtScaledSize(reader);
     if (reader.format() == "png" && fullSizeBytes(size) > kWholePngBytes && maxPixelSize > 0) {
@@ -523,8 +694,11 @@ std::optional<QImage> decodeOnce(const PictureSource& source, int maxPixelSize)
             return shrunk;
     }
     // The header is believed before a byte of pixels is made: a small file can promise gigabytes.
-    if (!scalesWhileDecoding && fullSizeBytes(size) > qint64(kPictureAllocationLimitMiB) * 1024 * 1024)
+    if (!scalesWhileDecoding && fullSizeBytes(size) > qint64(kPictureAllocationLimitMiB) * 1024 * 1024) {
+        const std::optional<PngHead> head = pngHead(opened.bytes().left(kPngHeadBytes));
+        why = head && head->interlaced ? interlacedTooLarge(size) : tooLargeToShow(size);
         return std::nullopt;
+    }
     if (size.isValid() && maxPixelSize > 0 && decoderScalesCorrectly(reader)) {
         // The reader reports the stored size; a quarter-turned image swaps its sides after transform.
         const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
@@ -534,8 +708,10 @@ std::optional<QImage> decodeOnce(const PictureSource& source, int maxPixelSize)
         reader.setScaledSize(turned ? target.transposed() : target);
     }
     QImage image = normalized(reader.read());
-    if (image.isNull())
+    if (image.isNull()) {
+        why = cannotRead(reader.errorString());
         return std::nullopt;
+    }
     if (maxPixelSize > 0 && std::max(image.width(), image.height()) > maxPixelSize)
         image = image.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (!scalesWhileDecoding)

@@ -51,8 +51,10 @@ std::optional<QImage> loadImageForFile(const QString& path, bool accessSecurityS
 // full size is past that is not decoded at all, and its caller shows the file's icon or a placeholder.
 
 inline constexpr int kPictureAllocationLimitMiB = 256;
-// The largest picture file or picture data decoded at all.
+// The largest picture file or picture data decoded at all, but for a PNG file read row by row.
 inline constexpr qint64 kMaxPictureBytes = 64LL * 1024 * 1024;
+// The largest PNG file read from disk row by row, one row in memory: a 200-megapixel photo.
+inline constexpr qint64 kMaxRowReadPictureBytes = 1LL * 1024 * 1024 * 1024;
 
 // Where a picture comes from: a file (read only when it is a regular file within kMaxPictureBytes, its
 // extension naming formats without a signature of their own), or bytes already in memory, with an
@@ -95,8 +97,9 @@ struct PictureFrames {
 };
 std::optional<PictureFrames> pictureFrames(const QString& path);
 
-// The picture's size with its orientation applied, from its header alone; invalid when no installed
-// decoder reads it. Cheap enough for any thread.
+// The picture's size with its orientation applied, from its header alone (a PNG file past
+// kMaxPictureBytes too); invalid when no installed decoder reads it. Of bytes in memory, cheap enough
+// for any thread; of a file, workers only.
 QSize pictureSize(const PictureSource& source);
 
 // The format a decoder recognises in the data ("png", "jpeg"); empty when none does. Header only.
@@ -104,10 +107,13 @@ QByteArray pictureFormat(const QByteArray& bytes);
 
 // The picture decoded with its orientation applied, its longer side at most maxPixelSize (0: its own
 // size; never enlarged), 32-bit. None when it does not decode or would take more memory than the
-// limit. Slow for a large picture: workers only. A file that failed is remembered with its stamp: asked
-// again at the same size it is not read again until it changes (a damaged photo costs one decode, not
-// one at every opening of the view that shows it).
-std::optional<QImage> decodePicture(const PictureSource& source, int maxPixelSize);
+// limit. A PNG file past kMaxPictureBytes (a camera-size photo) is read from the file row by row, when
+// a size is asked. Slow for a large picture: workers only. A file that failed is remembered with its
+// stamp: asked again at the same size it is not read again until it changes (a damaged photo costs one
+// decode, not one at every opening of the view that shows it). When it does not decode, `why` is told in
+// a sentence that follows the file's name ("is an interlaced PNG too large to show (9000 × 8000): ...",
+// "cannot be read: no such file.").
+std::optional<QImage> decodePicture(const PictureSource& source, int maxPixelSize, QString* why = nullptr);
 
 // A PNG read one row at a time and averaged into `target` (at most its own size) as it goes: what
 // decodePicture does with a PNG too large to decode whole, where a 19000 x 19000 canvas takes one row

@@ -3,6 +3,8 @@
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notifications/NotificationCenter.h"
+#include "support/MadePictures.h"
+#include "support/Screenshots.h"
 #include "support/TempHome.h"
 #include "widgets/desk/QuickSettingsStore.h"
 
@@ -20,6 +22,13 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+#include <algorithm>
 #include <map>
 
 using namespace tessarine;
@@ -549,6 +558,115 @@ TEST_F(ClutterOverlayTest, A36MegapixelPictureShowsDecodedAtTheScreensSize)
         EXPECT_NEAR(middle.red(), 30, 12);
         EXPECT_GT(QColor(shown.pixel(screen.width() / 2, 10)).red(), 150);
     }
+}
+
+// A camera-size photo as PNG: 12000 x 9000, a green-to-pale-blue sky with a sensor's grain, saved by Qt
+// (about 100 MB: the grain is what makes a photo's PNG large). ImageMagick's resource policy here stops
+// it short of a picture this size. Made once per build folder, as the other made pictures are.
+QString grainyPhotoPng()
+{
+    const QString folder = QStringLiteral(TESSARINE_BUILD_DIR "/made-pictures");
+    const QString path = folder + QStringLiteral("/photo-12000x9000-grain.png");
+    if (QFileInfo(path).isFile())
+        return path;
+    QDir().mkpath(folder);
+    QImage photo(12000, 9000, QImage::Format_RGB32);
+    quint32 noise = 0x9e3779b9u;
+    for (int y = 0; y < photo.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+        const double t = double(y) / (photo.height() - 1);
+        const int r = int(0x2a + t * (0xc8 - 0x2a)), g = int(0x6e + t * (0xd2 - 0x6e)),
+                  b = int(0x3c + t * (0xe6 - 0x3c));
+        for (int x = 0; x < photo.width(); ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            const int grain = int((noise >> 24) % 33) - 16;
+            line[x] = qRgb(std::clamp(r + grain, 0, 255), std::clamp(g + grain, 0, 255), std::clamp(b + grain, 0, 255));
+        }
+    }
+    const QString part = path + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
+    // Quality 90: zlib's fastest level, as a camera's raw converter might save.
+    if (!photo.save(part, "PNG", 90)) {
+        QFile::remove(part);
+        return {};
+    }
+    QFile::rename(part, path);
+    QFile::remove(part);
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
+// A PNG of one colour with its rows interlaced (Adam7), written a row at a time.
+bool writeInterlacedPng(const QString& path, QSize size)
+{
+    FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!out)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(out);
+        return false;
+    }
+    png_init_io(png, out);
+    png_set_IHDR(png, info, png_uint_32(size.width()), png_uint_32(size.height()), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(size_t(size.width()) * 3);
+    for (size_t x = 0; x < row.size(); x += 3) {
+        row[x] = 0x32;
+        row[x + 1] = 0x64;
+        row[x + 2] = 0xc8;
+    }
+    const int passes = png_set_interlace_handling(png);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < size.height(); ++y)
+            png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(out) == 0;
+}
+
+// A camera-size photo saved as PNG (108 megapixels, past the 64 MB a picture is read into memory
+// whole) shows, read from its file row by row at the screen's size. An interlaced PNG past the decode
+// limit cannot be read so: the sheet says why on screen instead of staying plain grey.
+TEST_F(ClutterOverlayTest, APhotoPngPastSixtyFourMegabytesShowsAndOneThatCannotSaysWhy)
+{
+    const QString photo = grainyPhotoPng();
+    ASSERT_FALSE(photo.isEmpty()) << "the photo could not be made";
+    ASSERT_GT(QFileInfo(photo).size(), 64LL * 1024 * 1024);
+    const QSize screen(1512, 982);
+    DesktopClutterOverlayView view(photo, std::nullopt, false, clock.now());
+    view.resize(screen);
+    view.preparePicture();
+    EXPECT_FALSE(view.isPictureReady()) << "decoded on the calling thread";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.isPictureReady(); }, 240000));
+    ASSERT_FALSE(view.image().isNull()) << view.problem().toStdString();
+    EXPECT_EQ(view.image().size(), screen);
+    EXPECT_TRUE(view.problem().isEmpty());
+    // The gradient runs from green at the top to pale blue at the bottom.
+    const QImage& shown = view.image();
+    const QColor top(shown.pixel(screen.width() / 2, 5)), bottom(shown.pixel(screen.width() / 2, screen.height() - 5));
+    EXPECT_GT(top.green(), top.red() + 40);
+    EXPECT_GT(bottom.blue(), top.blue() + 60);
+
+    // An interlaced PNG of 72 megapixels, past the decode limit whole, written by libpng (Qt writes none).
+    const QString interlaced = home.file(QStringLiteral("interlaced-9000x8000.png"));
+    ASSERT_TRUE(writeInterlacedPng(interlaced, QSize(9000, 8000)));
+    ASSERT_FALSE(interlaced.isEmpty());
+    DesktopClutterOverlayView refused(interlaced, std::nullopt, false, clock.now());
+    const QImage sheet = renderView(refused, screen);
+    EXPECT_TRUE(refused.image().isNull());
+    EXPECT_TRUE(refused.problem().contains(QStringLiteral("interlaced-9000x8000.png is an interlaced PNG")))
+        << refused.problem().toStdString();
+    // The words are on the sheet: darker pixels than its grey along the middle.
+    int marks = 0;
+    for (int x = 0; x < screen.width(); ++x) {
+        for (int y = screen.height() / 2 - 40; y < screen.height() / 2 + 40; ++y)
+            marks += QColor(sheet.pixel(x, y)).lightness() < 120;
+    }
+    EXPECT_GT(marks, 200) << "the sheet says nothing";
+    sheet.save(tessarine::testing::screenshotPath(QStringLiteral("desktop-overlay-interlaced-png")));
 }
 
 // Where KDE Plasma and XFCE keep the picture, in the shapes they write.

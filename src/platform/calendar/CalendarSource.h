@@ -27,6 +27,12 @@ public:
     // all calendars when the list is empty, in the source's own order.
     virtual void events(const QDateTime& start, const QDateTime& end, const QStringList& calendarIdentifiers,
                         QObject* context, std::function<void(QList<CalendarEvent>)> done) = 0;
+    // The calendar files found but not read, with why. A source made of no files has none.
+    virtual void leftOutCalendarFiles(QObject* context, std::function<void(QList<CalendarFileLeftOut>)> done)
+    {
+        (void)context;
+        done({});
+    }
 };
 
 // The user's calendars. Reading the status is cheap and synchronous.

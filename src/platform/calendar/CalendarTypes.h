@@ -64,6 +64,15 @@ struct Reminder {
     friend bool operator==(const Reminder&, const Reminder&) = default;
 };
 
+// A calendar file the program does not read, and why, in words that follow "left out: " (its
+// components nest too deep, it holds no calendar, it is too large).
+struct CalendarFileLeftOut {
+    QString path;
+    QString reason;
+
+    friend bool operator==(const CalendarFileLeftOut&, const CalendarFileLeftOut&) = default;
+};
+
 // How marking a task completed ended.
 enum class ReminderCompletion {
     completed,

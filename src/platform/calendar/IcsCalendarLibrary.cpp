@@ -188,6 +188,7 @@ void IcsCalendarLibrary::walk(const QString& folder, bool recursive, int depth, 
         }
         if (!entry.isReadable()) {
             ++state.list.unreadable;
+            state.list.unreadablePaths.append(entry.filePath());
             continue;
         }
         const QString canonical = entry.canonicalFilePath();
@@ -251,25 +252,30 @@ CalendarAuthorizationStatus IcsCalendarLibrary::accessStatus() const
 
 std::vector<std::pair<QString, std::shared_ptr<const ics::ParsedFile>>> IcsCalendarLibrary::currentFiles()
 {
-    const QStringList paths = listFiles().readable;
+    const FileList listed = listFiles();
     const QByteArray localZone = QTimeZone::systemTimeZoneId();
     std::vector<std::pair<QString, std::shared_ptr<const ics::ParsedFile>>> files;
     std::map<QString, CachedFile> kept;
-    for (const QString& path : paths) {
+    QList<CalendarFileLeftOut> leftOut;
+    for (const QString& path : listed.unreadablePaths)
+        leftOut.append({path, QStringLiteral("it may not be read (no permission)")});
+    for (const QString& path : listed.readable) {
         const FileStamp stamp = stampOf(path);
         auto cached = m_cache.find(path);
         if (cached == m_cache.end() || cached->second.modifiedMs != stamp.modifiedMs
             || cached->second.size != stamp.size || cached->second.localZone != localZone) {
             const std::expected<QByteArray, FileReadError> text = readRegularFile(path, kMaxFileBytes);
             std::shared_ptr<const ics::ParsedFile> parsed;
+            QString reason;
             if (text) {
                 ++m_parseCount;
                 parsed = ics::parseCalendar(*text, QFileInfo(path).completeBaseName());
                 // A file left out whole is said in one line, with why when the reader knows.
                 if (!parsed->readable && !parsed->problems.isEmpty()) {
-                    qCWarning(lcCalendar).noquote()
-                        << "Skipping calendar file" << path << "-" << parsed->problems.first();
+                    reason = parsed->problems.first();
+                    qCWarning(lcCalendar).noquote() << "Skipping calendar file" << path << "-" << reason;
                 } else if (!parsed->readable) {
+                    reason = QStringLiteral("it holds no calendar");
                     qCWarning(lcCalendar) << "Skipping calendar file that holds no calendar:" << path;
                 } else {
                     for (const QString& problem : parsed->problems)
@@ -278,16 +284,32 @@ std::vector<std::pair<QString, std::shared_ptr<const ics::ParsedFile>>> IcsCalen
             } else {
                 // Kept as an unreadable entry, so an unchanged file is not tried and reported again.
                 parsed = std::make_shared<const ics::ParsedFile>();
+                reason = text.error() == FileReadError::TooLarge
+                             ? QStringLiteral("it is larger than %1 MB, more than any calendar a person keeps")
+                                   .arg(kMaxFileBytes / (1024 * 1024))
+                             : QStringLiteral("it could not be read (%1)").arg(describeFileReadError(text.error()));
                 qCWarning(lcCalendar) << "Skipping calendar file:" << path << describeFileReadError(text.error());
             }
-            cached = m_cache.insert_or_assign(path, CachedFile{stamp.modifiedMs, stamp.size, localZone, parsed}).first;
+            cached = m_cache.insert_or_assign(path, CachedFile{stamp.modifiedMs, stamp.size, localZone, parsed, reason})
+                         .first;
         }
         kept.insert(*cached);
         if (cached->second.parsed->readable)
             files.emplace_back(path, cached->second.parsed);
+        else
+            leftOut.append({path, cached->second.leftOutReason});
     }
     m_cache = std::move(kept); // files that went away are forgotten
+    std::sort(leftOut.begin(), leftOut.end(),
+              [](const CalendarFileLeftOut& a, const CalendarFileLeftOut& b) { return a.path < b.path; });
+    m_leftOut = std::move(leftOut);
     return files;
+}
+
+QList<CalendarFileLeftOut> IcsCalendarLibrary::leftOutFiles()
+{
+    currentFiles();
+    return m_leftOut;
 }
 
 QList<CalendarInfo> IcsCalendarLibrary::calendars()

@@ -70,6 +70,8 @@ public:
     CalendarAuthorizationStatus lastKnownAccessStatus() const { return m_lastStatus.load(); }
 
     QList<CalendarInfo> calendars();
+    // The calendar files under the roots that are not read, with why, in path order.
+    QList<CalendarFileLeftOut> leftOutFiles();
     QList<CalendarEvent> events(const QDateTime& start, const QDateTime& end, const QStringList& calendarIdentifiers);
     QList<Reminder> incompleteReminders();
     // Re-reads the file holding the task just before writing, so edits another program made meanwhile
@@ -105,6 +107,7 @@ private:
     struct FileList {
         QStringList readable;
         int unreadable = 0;
+        QStringList unreadablePaths;
         // Where a change would show: every folder walked, the folders that links to files lead into,
         // and for a root that does not exist yet the nearest folder that does.
         QStringList folders;
@@ -115,6 +118,8 @@ private:
         qint64 size = 0;
         QByteArray localZone;
         std::shared_ptr<const ics::ParsedFile> parsed;
+        // Why the file is not read; empty when it is.
+        QString leftOutReason;
     };
 
     FileList listFiles() const;
@@ -128,6 +133,7 @@ private:
 
     QList<CalendarRoot> m_roots;
     std::map<QString, CachedFile> m_cache;
+    QList<CalendarFileLeftOut> m_leftOut;
     int m_parseCount = 0;
     mutable std::atomic<CalendarAuthorizationStatus> m_lastStatus{CalendarAuthorizationStatus::notDetermined};
     std::unique_ptr<QObject> m_relay;

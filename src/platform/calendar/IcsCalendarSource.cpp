@@ -29,6 +29,12 @@ public:
             context, std::move(done));
     }
 
+    void leftOutCalendarFiles(QObject* context, std::function<void(QList<CalendarFileLeftOut>)> done) override
+    {
+        m_library->run<QList<CalendarFileLeftOut>>([](IcsCalendarLibrary& library) { return library.leftOutFiles(); },
+                                                   context, std::move(done));
+    }
+
     static void requestAccess(IcsCalendarLibrary& library, QObject* context, AccessAnswer done)
     {
         library.run<bool>(

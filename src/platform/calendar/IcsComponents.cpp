@@ -769,9 +769,8 @@ std::unique_ptr<ParsedFile> parseCalendar(const QByteArray& raw, const QString& 
     auto file = std::make_unique<ParsedFile>();
     const QByteArray text = calendarTextAsUtf8(raw);
     if (componentNesting(text, kMaxComponentNesting) > kMaxComponentNesting) {
-        file->problems.append(
-            QStringLiteral("its components nest more than %1 levels deep, which no calendar does; it is left out")
-                .arg(kMaxComponentNesting));
+        file->problems.append(QStringLiteral("its components nest more than %1 levels deep, which no calendar does")
+                                  .arg(kMaxComponentNesting));
         return file;
     }
     icalcomponent* root = icalparser_parse_string(text.constData());

@@ -63,7 +63,14 @@ bool SystemPasteboard::watchCopyGestures()
     // A child as well, so that whoever holds the pasteboard can find it.
     auto watch = std::make_unique<RawInputWatch>(QByteArray(), this);
     const bool active = watch->isActive();
-    connect(watch.get(), &RawInputWatch::keyCopyGesture, this, [this] { notify(Change::contentsMayDiffer); });
+    connect(watch.get(), &RawInputWatch::copyChordKeyDown, this, [this] { m_countAtChordKey = m_changeCount; });
+    connect(watch.get(), &RawInputWatch::keyCopyGesture, this, [this](bool chord) {
+        // A program that takes the clipboard to copy (most do) has been heard doing so during the
+        // chord: that notice reads the copy, and reading it again for the chord would fetch the same
+        // contents twice.
+        if (!chord || m_changeCount == m_countAtChordKey)
+            notify(Change::contentsMayDiffer);
+    });
     connect(watch.get(), &RawInputWatch::pointerCopyGesture, this, [this] { notify(Change::contentsMayDiffer); });
     m_gestures = std::move(watch);
     return active;
@@ -125,6 +132,38 @@ void SystemPasteboard::readContents(QObject* context, const ReadLimits& limits, 
             const std::unique_ptr<QMimeData> data = mimeDataOf(std::move(fetched));
             done(data.get());
         });
+}
+
+void readSelectionText(QObject* context, qsizetype maxTextLength, std::function<void(std::optional<QString>)> done)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard || !clipboard->supportsSelection()) {
+        if (context)
+            done(std::nullopt);
+        return;
+    }
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || clipboard->ownsSelection()) {
+        if (!context)
+            return;
+        const QMimeData* data = clipboard->mimeData(QClipboard::Selection);
+        if (!data || !data->hasText()) {
+            done(std::nullopt);
+            return;
+        }
+        const QString text = data->text();
+        done(text.size() > maxTextLength ? text.left(maxTextLength + 1) : text);
+        return;
+    }
+    SelectionReadLimits bounds;
+    bounds.maxTextLength = maxTextLength;
+    bounds.maxImageBytes = 0;
+    bounds.maxOtherBytes = 0;
+    runInBackground(
+        context,
+        [display = qgetenv("DISPLAY"), bounds] {
+            return readSelection(display, {}, bounds, QByteArrayLiteral("PRIMARY")).text;
+        },
+        std::move(done));
 }
 
 MemoryPasteboard::MemoryPasteboard() = default;

@@ -74,8 +74,9 @@ public:
     // keyboard, a click that may pick "Copy" from a menu) on the X server, so a copy inside a program
     // that keeps the clipboard is noticed: such a program never takes the selection again, so the X
     // server announces nothing. Costs nothing while nobody types or clicks, and other chords with
-    // Control (a word jump) are no gesture. Off until asked for; false without an X server that offers
-    // XInput 2.
+    // Control (a word jump) are no gesture; nor is one made in another program than the one that keeps
+    // the clipboard, nor a copy chord during which the clipboard changed hands (that change is told).
+    // Off until asked for; false without an X server that offers XInput 2.
     bool watchCopyGestures();
 
     qint64 changeCount() const override { return m_changeCount; }
@@ -88,6 +89,8 @@ public:
 
 private:
     qint64 m_changeCount = 0;
+    // The counter when the copy key of the chord under way went down.
+    qint64 m_countAtChordKey = 0;
     std::unique_ptr<QObject> m_gestures;
 };
 
@@ -112,6 +115,13 @@ private:
     qint64 m_changeCount = 0;
     int m_writes = 0;
 };
+
+// Hands the text of the primary selection (what the user last selected anywhere, pasted by a middle
+// click) to `done` on the main thread, cut to `maxTextLength` UTF-16 units (one more when it was
+// longer); none when nothing selected offers text or there is no such selection. Another program's
+// selection is fetched on a worker, as the clipboard is; this program's own is at hand. Nothing is
+// handed over once `context` is gone.
+void readSelectionText(QObject* context, qsizetype maxTextLength, std::function<void(std::optional<QString>)> done);
 
 // ---- What the clipboard history reads and writes, in MIME terms ------------------------------------
 

@@ -11,10 +11,11 @@ QByteArrayView trimmed(QByteArrayView text)
     return text.trimmed();
 }
 
-// Splits at runs of blanks and tabs.
-QList<QByteArrayView> fields(QByteArrayView line)
+// Up to `capacity` fields of the line, split at runs of blanks and tabs, into `out`; returns how many
+// fields the line has (which may be more). Nothing is allocated: a sample runs every few seconds.
+qsizetype splitFields(QByteArrayView line, QByteArrayView* out, qsizetype capacity)
 {
-    QList<QByteArrayView> result;
+    qsizetype count = 0;
     qsizetype i = 0;
     while (i < line.size()) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
@@ -22,24 +23,59 @@ QList<QByteArrayView> fields(QByteArrayView line)
         const qsizetype start = i;
         while (i < line.size() && line[i] != ' ' && line[i] != '\t')
             ++i;
-        if (i > start)
-            result.append(line.sliced(start, i - start));
+        if (i > start) {
+            if (count < capacity)
+                out[count] = line.sliced(start, i - start);
+            ++count;
+        }
     }
-    return result;
+    return count;
 }
 
-QList<QByteArrayView> lines(QByteArrayView text)
+// Calls `each` with every line of the text, in order, until it returns false.
+template <typename Each>
+void forEachLine(QByteArrayView text, Each each)
 {
-    QList<QByteArrayView> result;
     qsizetype start = 0;
     while (start <= text.size()) {
         qsizetype end = text.indexOf('\n', start);
         if (end < 0)
             end = text.size();
-        result.append(text.sliced(start, end - start));
+        if (!each(text.sliced(start, end - start)))
+            return;
         start = end + 1;
     }
-    return result;
+}
+
+// Calls `each(name, bytesIn, bytesOut)` for every interface line of /proc/net/dev; false when the
+// header is missing.
+template <typename Each>
+bool forEachInterface(QByteArrayView text, Each each)
+{
+    int row = 0;
+    bool header = false;
+    forEachLine(text, [&](QByteArrayView line) {
+        ++row;
+        // Two header lines, the second naming the columns ("face |bytes ...").
+        if (row == 2)
+            header = line.contains('|');
+        if (row <= 2)
+            return row == 1 || header;
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            return true;
+        const QByteArrayView name = trimmed(line.first(colon));
+        // 8 receive columns, then 8 transmit columns; bytes are the first of each.
+        QByteArrayView parts[9];
+        if (name.isEmpty() || splitFields(line.sliced(colon + 1), parts, 9) < 9)
+            return true;
+        const auto in = parseUnsigned(parts[0]);
+        const auto out = parseUnsigned(parts[8]);
+        if (in && out)
+            each(name, *in, *out);
+        return true;
+    });
+    return header;
 }
 
 template <typename Int>
@@ -85,21 +121,23 @@ std::optional<std::int64_t> parseSigned(QByteArrayView text)
     return parseInteger<std::int64_t>(text);
 }
 
-std::optional<CpuTicks> parseProcStatCpu(const QByteArray& text)
+std::optional<CpuTicks> parseProcStatCpu(QByteArrayView text)
 {
-    for (QByteArrayView line : lines(text)) {
-        const auto parts = fields(line);
-        if (parts.isEmpty() || parts.front() != "cpu")
-            continue;
+    std::optional<CpuTicks> result;
+    forEachLine(text, [&result](QByteArrayView line) {
+        QByteArrayView parts[9];
+        const qsizetype found = splitFields(line, parts, 9);
+        if (found == 0 || parts[0] != "cpu")
+            return true;
         // user nice system idle iowait irq softirq steal ...
         std::uint64_t values[8] = {};
-        const qsizetype count = std::min<qsizetype>(parts.size() - 1, 8);
+        const qsizetype count = std::min<qsizetype>(found - 1, 8);
         if (count < 4)
-            return std::nullopt;
+            return false;
         for (qsizetype i = 0; i < count; ++i) {
             const auto value = parseUnsigned(parts[i + 1]);
             if (!value)
-                return std::nullopt;
+                return false;
             values[i] = *value;
         }
         CpuTicks ticks;
@@ -107,28 +145,29 @@ std::optional<CpuTicks> parseProcStatCpu(const QByteArray& text)
         ticks.nice = values[1];
         ticks.system = add(add(add(values[2], values[5]), values[6]), values[7]);
         ticks.idle = add(values[3], values[4]);
-        return ticks;
-    }
-    return std::nullopt;
+        result = ticks;
+        return false;
+    });
+    return result;
 }
 
-std::optional<VmStatistics> parseMeminfo(const QByteArray& text, std::uint64_t pageSize)
+std::optional<VmStatistics> parseMeminfo(QByteArrayView text, std::uint64_t pageSize)
 {
     if (pageSize == 0)
         return std::nullopt;
     std::optional<std::uint64_t> memFree, active, inactive, memTotal, memAvailable;
     std::uint64_t unevictable = 0, sUnreclaim = 0, kernelStack = 0, pageTables = 0, zswap = 0;
-    for (QByteArrayView line : lines(text)) {
+    forEachLine(text, [&](QByteArrayView line) {
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0)
-            continue;
+            return true;
         const QByteArrayView name = line.first(colon);
         QByteArrayView rest = trimmed(line.sliced(colon + 1));
         if (rest.endsWith("kB"))
             rest = trimmed(rest.chopped(2));
         const auto value = parseUnsigned(rest);
         if (!value)
-            continue;
+            return true;
         if (name == "MemFree")
             memFree = *value;
         else if (name == "Active")
@@ -149,7 +188,8 @@ std::optional<VmStatistics> parseMeminfo(const QByteArray& text, std::uint64_t p
             memTotal = *value;
         else if (name == "MemAvailable")
             memAvailable = *value;
-    }
+        return true;
+    });
     if (!memFree || !active || !inactive)
         return std::nullopt;
     VmStatistics stats;
@@ -165,30 +205,27 @@ std::optional<VmStatistics> parseMeminfo(const QByteArray& text, std::uint64_t p
     return stats;
 }
 
-std::optional<QList<InterfaceCounters>> parseNetDev(const QByteArray& text)
+std::optional<QList<InterfaceCounters>> parseNetDev(QByteArrayView text)
 {
-    const QList<QByteArrayView> rows = lines(text);
-    // Two header lines, the second naming the columns ("face |bytes ...").
-    if (rows.size() < 2 || !rows[1].contains('|'))
-        return std::nullopt;
     QList<InterfaceCounters> result;
-    for (qsizetype i = 2; i < rows.size(); ++i) {
-        const QByteArrayView line = rows[i];
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        const QByteArrayView name = trimmed(line.first(colon));
-        const auto parts = fields(line.sliced(colon + 1));
-        // 8 receive columns, then 8 transmit columns; bytes are the first of each.
-        if (name.isEmpty() || parts.size() < 9)
-            continue;
-        const auto in = parseUnsigned(parts[0]);
-        const auto out = parseUnsigned(parts[8]);
-        if (!in || !out)
-            continue;
-        result.append({QString::fromUtf8(name), *in, *out});
-    }
+    const bool header = forEachInterface(text, [&result](QByteArrayView name, std::uint64_t in, std::uint64_t out) {
+        result.append({QString::fromUtf8(name), in, out});
+    });
+    if (!header)
+        return std::nullopt;
     return result;
+}
+
+std::optional<NetworkTotals> parseNetDevTotals(QByteArrayView text)
+{
+    NetworkTotals totals;
+    const bool header = forEachInterface(text, [&totals](QByteArrayView, std::uint64_t in, std::uint64_t out) {
+        totals.bytesIn = add(totals.bytesIn, in);
+        totals.bytesOut = add(totals.bytesOut, out);
+    });
+    if (!header)
+        return std::nullopt;
+    return totals;
 }
 
 } // namespace tessarine::platform

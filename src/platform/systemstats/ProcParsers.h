@@ -8,7 +8,7 @@
 #include <optional>
 
 // Pure readers of the kernel's text files, apart from the file access so that a test (or a fuzz run)
-// can feed them anything.
+// can feed them anything. The readers a sample uses allocate nothing.
 namespace tessarine::platform {
 
 // Cumulative CPU time of the whole machine in the four states the sampler tells apart.
@@ -42,17 +42,26 @@ struct InterfaceCounters {
 
 // The "cpu" line of /proc/stat: user; system + irq + softirq + steal; idle + iowait; nice. Counters the
 // kernel does not report (old kernels stop after idle) count as 0. None without a readable "cpu" line.
-std::optional<CpuTicks> parseProcStatCpu(const QByteArray& text);
+std::optional<CpuTicks> parseProcStatCpu(QByteArrayView text);
 
 // /proc/meminfo in kB turned into pages: free = MemFree, active = Active, inactive = Inactive,
 // wired = Unevictable + SUnreclaim + KernelStack + PageTables, compressor = Zswap (0 when absent),
 // total = MemTotal and available = MemAvailable when present.
 // None when MemFree, Active or Inactive is missing, or the page size is 0.
-std::optional<VmStatistics> parseMeminfo(const QByteArray& text, std::uint64_t pageSize);
+std::optional<VmStatistics> parseMeminfo(QByteArrayView text, std::uint64_t pageSize);
 
 // Every interface of /proc/net/dev with its received and sent bytes, loopback included. Lines that do
 // not parse are skipped; none when the header is missing.
-std::optional<QList<InterfaceCounters>> parseNetDev(const QByteArray& text);
+std::optional<QList<InterfaceCounters>> parseNetDev(QByteArrayView text);
+
+// The received and sent bytes of all interfaces together, as parseNetDev reads them; nothing is
+// allocated.
+struct NetworkTotals {
+    std::uint64_t bytesIn = 0;
+    std::uint64_t bytesOut = 0;
+    bool operator==(const NetworkTotals&) const = default;
+};
+std::optional<NetworkTotals> parseNetDevTotals(QByteArrayView text);
 
 // A whole unsigned decimal number, surrounding white space allowed; none otherwise.
 std::optional<std::uint64_t> parseUnsigned(QByteArrayView text);

@@ -3,9 +3,12 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace tessarine::platform {
 
@@ -38,15 +41,18 @@ QString readTrimmed(const QString& path)
     return QString::fromUtf8(readFile(path).value_or(QByteArray()).trimmed());
 }
 
-std::optional<double> readMillidegrees(const QString& path)
+std::optional<double> millidegrees(std::optional<QByteArrayView> text)
 {
-    const auto text = readFile(path);
-    if (!text)
-        return std::nullopt;
-    const auto value = parseSigned(*text);
+    const auto value = text ? parseSigned(*text) : std::nullopt;
     if (!value)
         return std::nullopt;
     return static_cast<double>(*value) / 1000.0;
+}
+
+std::optional<double> readMillidegrees(const QString& path)
+{
+    const auto text = readFile(path);
+    return millidegrees(text ? std::optional<QByteArrayView>(*text) : std::nullopt);
 }
 
 bool plausible(double celsius)
@@ -148,8 +154,73 @@ ThermalState thermalStateForZone(double temperature, std::optional<double> passi
     return ThermalState::critical;
 }
 
+KeptFile::~KeptFile()
+{
+    close();
+}
+
+KeptFile::KeptFile(KeptFile&& other) noexcept : m_path(std::move(other.m_path)), m_fd(std::exchange(other.m_fd, -1))
+{
+}
+
+KeptFile& KeptFile::operator=(KeptFile&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_path = std::move(other.m_path);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+void KeptFile::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+std::optional<QByteArrayView> KeptFile::read(std::vector<char>& buffer, bool mayVanish)
+{
+    // Kernel files report a size of 0 or 4096 whatever they hold: read until a reading leaves room.
+    constexpr size_t kLimit = 1 << 20;
+    if (buffer.size() < 4096)
+        buffer.resize(4096);
+    // A file that was opened and fails, or was replaced, is opened again once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const bool fresh = m_fd < 0;
+        if (fresh) {
+            m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+            if (m_fd < 0)
+                return std::nullopt;
+        } else if (mayVanish) {
+            struct stat status {};
+            if (::fstat(m_fd, &status) != 0 || status.st_nlink == 0) {
+                close();
+                continue;
+            }
+        }
+        ssize_t got = ::pread(m_fd, buffer.data(), buffer.size(), 0);
+        while (got >= 0 && size_t(got) == buffer.size() && buffer.size() < kLimit) {
+            buffer.resize(std::min(buffer.size() * 2, kLimit));
+            got = ::pread(m_fd, buffer.data(), buffer.size(), 0);
+        }
+        if (got >= 0)
+            return QByteArrayView(buffer.data(), qsizetype(got));
+        close();
+        if (fresh)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 ProcSystemStatsSource::ProcSystemStatsSource(QString procRoot, QString sysRoot, std::uint64_t pageSize)
-    : m_procRoot(std::move(procRoot)), m_sysRoot(std::move(sysRoot)), m_pageSize(pageSize)
+    : m_procRoot(std::move(procRoot))
+    , m_sysRoot(std::move(sysRoot))
+    , m_pageSize(pageSize)
+    , m_stat(m_procRoot + QStringLiteral("/stat"))
+    , m_meminfo(m_procRoot + QStringLiteral("/meminfo"))
+    , m_netDev(m_procRoot + QStringLiteral("/net/dev"))
 {
     if (m_pageSize == 0) {
         const long size = ::sysconf(_SC_PAGESIZE);
@@ -170,20 +241,20 @@ ProcSystemStatsSource& ProcSystemStatsSource::shared()
 
 std::optional<CpuTicks> ProcSystemStatsSource::cpuLoadTicks()
 {
-    const auto text = readFile(m_procRoot + QStringLiteral("/stat"));
+    const auto text = m_stat.read(m_buffer);
     return text ? parseProcStatCpu(*text) : std::nullopt;
 }
 
 std::optional<VmStatistics> ProcSystemStatsSource::vmStatistics()
 {
-    const auto text = readFile(m_procRoot + QStringLiteral("/meminfo"));
+    const auto text = m_meminfo.read(m_buffer);
     return text ? parseMeminfo(*text, m_pageSize) : std::nullopt;
 }
 
-std::optional<QList<InterfaceCounters>> ProcSystemStatsSource::interfaces()
+std::optional<NetworkTotals> ProcSystemStatsSource::networkTotals()
 {
-    const auto text = readFile(m_procRoot + QStringLiteral("/net/dev"));
-    return text ? parseNetDev(*text) : std::nullopt;
+    const auto text = m_netDev.read(m_buffer);
+    return text ? parseNetDevTotals(*text) : std::nullopt;
 }
 
 std::optional<QString> ProcSystemStatsSource::findTemperatureInput() const
@@ -229,7 +300,7 @@ std::optional<QString> ProcSystemStatsSource::findTemperatureInput() const
 std::optional<double> ProcSystemStatsSource::temperatureCelsius()
 {
     if (m_temperatureInput) {
-        if (const auto celsius = readMillidegrees(*m_temperatureInput); celsius && plausible(*celsius))
+        if (const auto celsius = millidegrees(m_temperatureInput->read(m_buffer, true)); celsius && plausible(*celsius))
             return celsius;
     }
     // First reading, or the sensor found before went away (a driver unloaded): look again. A machine
@@ -238,10 +309,14 @@ std::optional<double> ProcSystemStatsSource::temperatureCelsius()
         --m_readingsUntilSearch;
         return std::nullopt;
     }
-    m_temperatureInput = findTemperatureInput();
-    if (!m_temperatureInput)
+    m_temperatureInput.reset();
+    const std::optional<QString> input = findTemperatureInput();
+    if (!input) {
         m_readingsUntilSearch = kSensorSearchSpacing;
-    return m_temperatureInput ? readMillidegrees(*m_temperatureInput) : std::nullopt;
+        return std::nullopt;
+    }
+    m_temperatureInput.emplace(*input);
+    return millidegrees(m_temperatureInput->read(m_buffer, true));
 }
 
 QList<ProcSystemStatsSource::ThermalZoneFiles> ProcSystemStatsSource::findThermalZones() const

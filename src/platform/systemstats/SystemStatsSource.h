@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace tessarine::platform {
 
@@ -21,14 +22,39 @@ public:
     virtual std::optional<VmStatistics> vmStatistics() = 0;
     // Bytes per page; 0 when it cannot be read.
     virtual std::uint64_t pageSize() = 0;
-    virtual std::optional<QList<InterfaceCounters>> interfaces() = 0;
+    // The bytes received and sent over all interfaces (loopback included) since the machine started.
+    virtual std::optional<NetworkTotals> networkTotals() = 0;
     virtual ThermalState thermalState() = 0;
     // Degrees Celsius of the first sensor that gives a plausible value (above 0 and below 150).
     virtual std::optional<double> temperatureCelsius() = 0;
 };
 
+// A file read again and again from its start: opened once and read with pread, so a reading costs one
+// system call and nothing is allocated.
+class KeptFile {
+public:
+    explicit KeptFile(QString path = {}) : m_path(std::move(path)) {}
+    ~KeptFile();
+    KeptFile(KeptFile&& other) noexcept;
+    KeptFile& operator=(KeptFile&& other) noexcept;
+    KeptFile(const KeptFile&) = delete;
+    KeptFile& operator=(const KeptFile&) = delete;
+
+    const QString& path() const { return m_path; }
+    // The file's whole text in `buffer`, which grows (up to 1 MB) when the text does not fit; none when
+    // the file cannot be read. `mayVanish`: a file of a driver that can go away (a sensor), checked to
+    // still be there, since an open file outlives its name.
+    std::optional<QByteArrayView> read(std::vector<char>& buffer, bool mayVanish = false);
+
+private:
+    void close();
+
+    QString m_path;
+    int m_fd = -1;
+};
+
 // The Linux source: /proc/stat, /proc/meminfo, /proc/net/dev, /sys/class/hwmon and
-// /sys/class/thermal, under the given roots.
+// /sys/class/thermal, under the given roots. The files a sample reads are kept open.
 class ProcSystemStatsSource final : public SystemStatsSource {
 public:
     // A page size of 0 asks the system for it.
@@ -41,7 +67,7 @@ public:
     std::optional<CpuTicks> cpuLoadTicks() override;
     std::optional<VmStatistics> vmStatistics() override;
     std::uint64_t pageSize() override { return m_pageSize; }
-    std::optional<QList<InterfaceCounters>> interfaces() override;
+    std::optional<NetworkTotals> networkTotals() override;
     ThermalState thermalState() override;
     std::optional<double> temperatureCelsius() override;
 
@@ -63,8 +89,12 @@ private:
     QString m_procRoot;
     QString m_sysRoot;
     std::uint64_t m_pageSize;
+    KeptFile m_stat;
+    KeptFile m_meminfo;
+    KeptFile m_netDev;
+    std::vector<char> m_buffer;
     static constexpr int kSensorSearchSpacing = 30;
-    std::optional<QString> m_temperatureInput;
+    std::optional<KeptFile> m_temperatureInput;
     int m_readingsUntilSearch = 0;
     std::optional<QList<ThermalZoneFiles>> m_thermalZones;
 };

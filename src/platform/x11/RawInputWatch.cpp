@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 Q_DECLARE_LOGGING_CATEGORY(lcX11)
 
@@ -95,6 +96,8 @@ RawInputWatch::RawInputWatch(const QByteArray& displayName, QObject* parent) : Q
     }
     m_xinputOpcode = *opcode;
     m_xkbFirstEvent = xkb->first_event;
+    m_clipboard = m_x->atom("CLIPBOARD");
+    m_activeWindow = m_x->ewmh()->_NET_ACTIVE_WINDOW;
 
     // Only changes of the modifiers, and of nothing else the keyboard holds; and a new keyboard map,
     // which moves the keys that matter.
@@ -170,8 +173,10 @@ bool RawInputWatch::keyPressed(uint8_t keycode)
     if (role & kModifier)
         return false;
     if (m_controlHeld) {
-        if (role & kCopyKey)
+        if ((role & kCopyKey) && !m_copyKeyWithControl) {
             m_copyKeyWithControl = true;
+            emit copyChordKeyDown();
+        }
         return false;
     }
     if (m_altHeld) {
@@ -197,10 +202,52 @@ void RawInputWatch::leaveMenu()
     m_menuIdle.stop();
 }
 
+RawInputWatch::Reached RawInputWatch::reachedClipboardOwner(bool key, bool pointer)
+{
+    auto* c = m_x->connection();
+    const xcb_window_t root = m_x->root();
+    // Every question goes out before the first answer is read: one round trip.
+    const auto ownerCookie = xcb_get_selection_owner(c, m_clipboard);
+    const auto activeCookie = xcb_get_property(c, 0, root, m_activeWindow, XCB_ATOM_WINDOW, 0, 1);
+    const auto pointerCookie = pointer ? std::optional(xcb_query_pointer(c, root)) : std::nullopt;
+    std::unique_ptr<xcb_get_selection_owner_reply_t, ReplyFree> owner(
+        xcb_get_selection_owner_reply(c, ownerCookie, nullptr));
+    std::unique_ptr<xcb_get_property_reply_t, ReplyFree> active(xcb_get_property_reply(c, activeCookie, nullptr));
+    std::unique_ptr<xcb_query_pointer_reply_t, ReplyFree> under(
+        pointerCookie ? xcb_query_pointer_reply(c, *pointerCookie, nullptr) : nullptr);
+    // No answer: better one read too many than a copy missed.
+    if (!owner)
+        return {key, pointer};
+    // Without an owner, whoever copies takes the selection, and that is announced.
+    if (owner->owner == XCB_NONE)
+        return {};
+    // A client's windows carry the server's number for that client in the bits above the mask.
+    const uint32_t mask = xcb_get_setup(c)->resource_id_mask;
+    const auto owners = [&](xcb_window_t window) {
+        return window != XCB_NONE && (window & ~mask) == (owner->owner & ~mask);
+    };
+    // Keys go to the active window. A click copies through a menu item or a button of the owner's: its
+    // window is the active one, or the window under the pointer is one of the owner's that the window
+    // manager does not frame (a menu it popped up over another program's window). A menu that closes on
+    // the release may be gone by the time the pointer is asked about, so the active window counts too.
+    const bool ownerActive = active && active->format == 32 && xcb_get_property_value_length(active.get()) >= 4
+                             && owners(*static_cast<const xcb_window_t*>(xcb_get_property_value(active.get())));
+    return {key && ownerActive, pointer && (ownerActive || (under && owners(under->child)))};
+}
+
 void RawInputWatch::readEvents()
+{
+    // The round trip that tells whether a gesture reached the clipboard's owner may read events along
+    // with its answer; the socket no longer announces those, so they are read at once.
+    while (readEventBatch()) {
+    }
+}
+
+bool RawInputWatch::readEventBatch()
 {
     auto* c = m_x->connection();
     bool keyGesture = false;
+    bool chordGesture = false;
     bool pointerGesture = false;
     while (xcb_generic_event_t* raw = xcb_poll_for_event(c)) {
         std::unique_ptr<xcb_generic_event_t, ReplyFree> event(raw);
@@ -219,7 +266,7 @@ void RawInputWatch::readEvents()
                 m_copyKeyWithControl = false;
             // A chord with Control ends when Control is let go; by then the program has made its copy.
             if (!control && m_controlHeld && m_copyKeyWithControl)
-                keyGesture = true;
+                keyGesture = chordGesture = true;
             if (alt && !m_altHeld)
                 m_altChord = AltChord::none;
             // Alt tapped, or held with a letter, opens a menu; Alt-Tab and the like do not.
@@ -256,12 +303,16 @@ void RawInputWatch::readEvents()
     if (xcb_connection_has_error(c)) {
         qCWarning(lcX11) << "Lost the connection to the X server; input on the desktop is no longer seen";
         m_notifier->setEnabled(false);
-        return;
+        return false;
     }
-    if (keyGesture)
-        emit keyCopyGesture();
-    if (pointerGesture)
+    if (!keyGesture && !pointerGesture)
+        return false;
+    const Reached reached = reachedClipboardOwner(keyGesture, pointerGesture);
+    if (reached.key)
+        emit keyCopyGesture(chordGesture);
+    if (reached.pointer)
         emit pointerCopyGesture();
+    return true;
 }
 
 } // namespace tessarine::platform

@@ -26,6 +26,11 @@ class X11Connection;
 // The keyboard's modifiers come as XKB state notices, which the server sends only when a modifier
 // changes, so typing wakes nothing; which keys are pressed is heard only while Control or Alt is held
 // and while a menu opened from the keyboard may be open.
+// A copy that leaves the selection with its owner can only be made by the owner itself: any other
+// program that copies takes the selection, which the X server announces. So a gesture is told only
+// when it reached the program that keeps the clipboard: its window is the active one, or, for a click,
+// it landed on a menu of that program's (a window of its own that the window manager does not frame).
+// Clicks and chords in a terminal while another program keeps the clipboard read nothing.
 class RawInputWatch final : public QObject {
     Q_OBJECT
 public:
@@ -42,8 +47,12 @@ public:
     static constexpr int kMenuIdleMs = 10000;
 
 signals:
-    void keyCopyGesture();
+    // `chord`: made with Control and a copy key (else an item picked from a menu).
+    void keyCopyGesture(bool chord);
     void pointerCopyGesture();
+    // A copy key went down with Control held: a program that takes the clipboard for the copy has done
+    // so by the time the chord ends, so a change of owner after this is that copy.
+    void copyChordKeyDown();
 
 private:
     enum KeyRole : uint8_t {
@@ -55,17 +64,28 @@ private:
         kCancel = 32,   // closes a menu
     };
     void readEvents();
+    // Reads the events at hand; true when it then asked the X server a question (see readEvents).
+    bool readEventBatch();
     void readKeyboardMap();
     // Hears keys while they can make a copy; on starting, the keys already down count as pressed now.
     void updateKeyHearing();
     // True when the key makes a copy gesture.
     bool keyPressed(uint8_t keycode);
     void leaveMenu();
+    // Whether the program that keeps the clipboard may have received a key gesture or a click (see
+    // above); one round trip.
+    struct Reached {
+        bool key = false;
+        bool pointer = false;
+    };
+    Reached reachedClipboardOwner(bool key, bool pointer);
 
     std::unique_ptr<X11Connection> m_x;
     QSocketNotifier* m_notifier = nullptr;
     uint8_t m_xinputOpcode = 0;
     uint8_t m_xkbFirstEvent = 0;
+    uint32_t m_clipboard = 0; // atoms
+    uint32_t m_activeWindow = 0;
     std::array<uint8_t, 256> m_roles{};
     bool m_keysHeard = false;
     bool m_controlHeld = false;

@@ -29,12 +29,14 @@ template <typename T>
 using Reply = std::unique_ptr<T, FreeDeleter<T>>;
 
 constexpr uint32_t kRootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
-// Windows, the active one among them, are followed for their place and mapping only. Their properties
-// change often (a terminal showing the running command retitles itself many times a second, programs
-// note the time of each key press) and each notice would wake the program, though nothing it shows
-// follows a title as it changes: a title is read when someone asks. What an entry keeps of the
-// properties changes together with something that is heard: full screen and maximised with the size,
-// minimised with the mapping, kept above or below with the stacking order.
+// The active window is the only one followed, and for its place and mapping only. Its properties change
+// often (a terminal showing the running command retitles itself many times a second, programs note the
+// time of each key press) and each notice would wake the program, though nothing it shows follows a
+// title as it changes: a title is read when someone asks. What its entry keeps of the properties
+// changes together with something that is heard: full screen and maximised with the size, minimised
+// with the mapping, kept above or below with the stacking order. Other windows are not followed at all:
+// a note or a player gliding about in the background would wake the reading thread at every step for
+// nothing the strip shows, so their places are read when someone asks.
 constexpr uint32_t kWindowEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
 // ICCCM's IconicState, sent with WM_CHANGE_STATE.
 constexpr uint32_t kIconicState = 3;
@@ -363,16 +365,15 @@ void X11WindowSystem::refreshWindows(const QList<WindowId>& ids, bool titles) co
     for (const WindowId id : ids) {
         if (id == 0)
             continue;
+        // Only the active window's entry is kept up to date by its notices; any other is read afresh.
         const bool known = m_windowCache.contains(id);
-        if (known && !m_staleWindows.contains(id)) {
+        if (known && id == m_watchedWindow && !m_staleWindows.contains(id)) {
             // No title is followed: it is asked for whenever it is wanted.
             if (titles)
                 titleQueries.emplace_back(id,
                                           xcb_get_property(c, 0, id, ewmh->_NET_WM_NAME, ewmh->UTF8_STRING, 0, 1024));
             continue;
         }
-        if (!known)
-            followWindow(id); // selected before the question, so no change after the answer is missed
         queries.push_back(askWindow(id));
     }
     // Every question goes out before the first answer is read: one round trip however many changed.
@@ -433,9 +434,6 @@ std::optional<WindowInfo> X11WindowSystem::window(WindowId id) const
 {
     if (!m_x || id == 0)
         return std::nullopt;
-    // A question about one window that is not followed closely is answered afresh: one round trip.
-    if (id != m_watchedWindow && m_windowCache.contains(id))
-        m_staleWindows.insert(id);
     refreshWindows({id});
     return m_windowCache.value(id);
 }
@@ -771,20 +769,20 @@ void X11WindowSystem::watchActiveWindow(WindowId id)
     if (id == m_watchedWindow)
         return;
     auto* c = m_x->connection();
-    // Event masks are kept per connection, so this never changes what the window's owner receives. A
-    // window with an entry stays followed for its place and mapping, or its entry would go stale unseen.
+    // Event masks are kept per connection, so this never changes what the window's owner receives. The
+    // window that was active is no longer followed: its entry is read afresh whenever it is asked for.
     const WindowId previous = m_watchedWindow;
     m_watchedWindow = id;
     m_activeForReader.store(id, std::memory_order_relaxed);
-    if (previous != 0 && !m_windowCache.contains(previous)) {
+    if (previous != 0) {
         const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
         xcb_change_window_attributes(c, previous, XCB_CW_EVENT_MASK, &none);
     }
     if (id != 0) {
+        // Selected before any question about it, so no change after the answer is missed; what was
+        // kept of it while it was not followed is read again.
         followWindow(id);
-        // Its properties are not followed: what is kept of them is read again on its activation.
-        if (m_windowCache.contains(id))
-            m_staleWindows.insert(id);
+        m_staleWindows.insert(id);
     }
     m_x->flush();
 }

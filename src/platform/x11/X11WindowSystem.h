@@ -19,16 +19,16 @@ namespace tessarine::platform {
 
 // WindowSystem over EWMH. It keeps a connection of its own to the X server, selects property changes
 // on the root window (_NET_ACTIVE_WINDOW, _NET_CURRENT_DESKTOP, _NET_CLIENT_LIST_STACKING,
-// _NET_CLIENT_LIST), geometry and mapping changes on the active window and on the other windows it was
-// asked about, and ownership changes of the compositing manager's selection (XFixes), and turns the
-// server's events into signals from the event loop. Its reading thread drops what changes nothing the
-// program shows: no window's properties are followed (a title is read when asked for), and a move of
-// a window reaches the event loop only when it may change the full-screen answer (the active window
-// resized, or moved at the size of a screen); the others only mark the window's entry for a fresh read.
+// _NET_CLIENT_LIST), geometry and mapping changes on the active window only, and ownership changes of
+// the compositing manager's selection (XFixes), and turns the server's events into signals from the
+// event loop. Its reading thread drops what changes nothing the program shows: no window's properties
+// are followed (a title is read when asked for), and a move of the active window reaches the event loop
+// only when it may change the full-screen answer (resized, or moved at the size of a screen); other
+// moves only mark its entry for a fresh read.
 //
-// What it learns of a window is kept until an event names that window (a move, a mapping, its end), so
-// a question about the stacking order asks the server only about the windows that changed since, all
-// in one round trip, and a terminal that moves and retitles itself costs nothing until someone asks.
+// What it learns of the active window is kept until an event names it; any other window is asked about
+// afresh each time (a question about the stacking order asks about all of them in one round trip), so a
+// window that moves, glides or retitles itself in the background costs nothing until someone asks.
 class X11WindowSystem final : public WindowSystem {
     Q_OBJECT
 public:

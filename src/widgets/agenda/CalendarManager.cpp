@@ -175,9 +175,21 @@ void CalendarManager::fetchWindow(std::function<void()> done)
         }
         setTodaysEvents(std::move(kept));
         scheduleNextEnd();
-        if (done)
-            done();
+        // A file the calendars were not read from is said in the popover, not only in the log.
+        eventStore()->leftOutCalendarFiles(this, [this, done](QList<platform::CalendarFileLeftOut> files) {
+            setLeftOutFiles(std::move(files));
+            if (done)
+                done();
+        });
     });
+}
+
+void CalendarManager::setLeftOutFiles(QList<platform::CalendarFileLeftOut> files)
+{
+    if (m_leftOutFiles == files)
+        return;
+    m_leftOutFiles = std::move(files);
+    emit leftOutFilesChanged();
 }
 
 void CalendarManager::scheduleNextEnd()

@@ -31,6 +31,8 @@ public:
     static CalendarManager& shared();
 
     const QList<CalendarEvent>& todaysEvents() const { return m_todaysEvents; }
+    // The calendar files found but not read, with why, as of the last fetch.
+    const QList<platform::CalendarFileLeftOut>& leftOutFiles() const { return m_leftOutFiles; }
     bool isAuthorized() const { return m_isAuthorized; }
 
     // Starts a fetch of today's events and returns at once; calls are not merged.
@@ -63,6 +65,7 @@ public:
 
 signals:
     void todaysEventsChanged();
+    void leftOutFilesChanged();
     void isAuthorizedChanged();
     // One of today's events has ended, or the day has turned: the same list, but less of it is still
     // to come.
@@ -78,6 +81,7 @@ private:
                      const QList<platform::CalendarInfo>& calendars, const QDateTime& start, const QDateTime& end,
                      std::function<void(QList<CalendarEvent>)> done);
     void setTodaysEvents(QList<CalendarEvent> events);
+    void setLeftOutFiles(QList<platform::CalendarFileLeftOut> files);
     void setAuthorized(bool authorized);
     // Waits for the next end of one of today's events, or of the day.
     void scheduleNextEnd();
@@ -88,6 +92,7 @@ private:
     quint64 m_endGeneration = 0;
     bool m_observing = false;
     QList<CalendarEvent> m_todaysEvents;
+    QList<platform::CalendarFileLeftOut> m_leftOutFiles;
     bool m_isAuthorized = false;
     std::shared_ptr<platform::CalendarStore> m_store;
 };

@@ -11,6 +11,7 @@
 #include "widgets/agenda/CalendarSettings.h"
 #include "widgets/agenda/CalendarViewServices.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -22,6 +23,7 @@ namespace tessarine::widgets::agenda {
 namespace {
 
 constexpr qsizetype kShownLinkLength = 120;
+constexpr qsizetype kShownLeftOutFiles = 3;
 
 } // namespace
 
@@ -49,6 +51,7 @@ CalendarPopoverContent::CalendarPopoverContent(CalendarViewServices services, QW
     outer->addWidget(scroll);
     connect(&m_services.manager, &CalendarManager::todaysEventsChanged, this, &CalendarPopoverContent::rebuild);
     connect(&m_services.manager, &CalendarManager::isAuthorizedChanged, this, &CalendarPopoverContent::rebuild);
+    connect(&m_services.manager, &CalendarManager::leftOutFilesChanged, this, &CalendarPopoverContent::rebuild);
     calendarSettings::showStartTime.onChange(m_services.store, this, [this] { rebuild(); });
     calendarSettings::showEndTimes.onChange(m_services.store, this, [this] { rebuild(); });
     rebuild();
@@ -65,6 +68,7 @@ void CalendarPopoverContent::rebuild()
     m_rows.clear();
     m_message = nullptr;
     m_linkNotice = nullptr;
+    m_leftOutNotice = nullptr;
     m_requestAccess = nullptr;
     m_refresh = nullptr;
     QWidget* body = m_list->parentWidget();
@@ -102,6 +106,27 @@ void CalendarPopoverContent::rebuild()
             m_linkNotice->setObjectName(QStringLiteral("linkNotice"));
             m_linkNotice->setTextInteractionFlags(Qt::TextSelectableByMouse);
             m_list->addWidget(m_linkNotice);
+        }
+        if (const QList<platform::CalendarFileLeftOut>& leftOut = m_services.manager.leftOutFiles();
+            !leftOut.isEmpty()) {
+            // Which file was not read and why, where the user misses its events.
+            QStringList lines;
+            QStringList paths;
+            for (qsizetype i = 0; i < leftOut.size(); ++i) {
+                paths.append(leftOut[i].path);
+                if (i < kShownLeftOutFiles)
+                    lines.append(QStringLiteral("%1 was left out: %2.")
+                                     .arg(QFileInfo(leftOut[i].path).fileName(), leftOut[i].reason));
+            }
+            if (leftOut.size() > kShownLeftOutFiles)
+                lines.append(
+                    QStringLiteral("%1 more calendar files were left out.").arg(leftOut.size() - kShownLeftOutFiles));
+            m_leftOutNotice = makeCalendarSecondaryLabel(lines.join(u'\n'),
+                                                         strip::textStyleFont(strip::TextStyle::subheadline), body);
+            m_leftOutNotice->setObjectName(QStringLiteral("leftOutNotice"));
+            m_leftOutNotice->setToolTip(paths.join(u'\n'));
+            m_leftOutNotice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            m_list->addWidget(m_leftOutNotice);
         }
         m_refresh = makeCalendarRefreshButton(body);
         connect(m_refresh, &QPushButton::clicked, this, [this] { m_services.manager.refresh(); });

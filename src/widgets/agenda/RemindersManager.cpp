@@ -10,6 +10,13 @@
 
 namespace tessarine::widgets::agenda {
 
+namespace {
+
+// Names the ids made for tasks whose identifier is not itself a UUID.
+const QUuid kReminderIdNamespace(QStringLiteral("{6c1e2f0a-3b9d-5e47-9a41-0d2b7c85e3f6}"));
+
+} // namespace
+
 RemindersManager::RemindersManager(platform::ReminderSource& source, platform::Clock& clock, QObject* parent)
     : QObject(parent), m_source(source), m_clock(clock)
 {
@@ -38,15 +45,25 @@ void RemindersManager::fetchIncompleteReminders(QObject* context, std::function<
         }
         m_source.incompleteReminders(context, [this, done](std::optional<QList<platform::Reminder>> reminders) {
             QList<TodoItem> items;
+            QHash<QString, QDateTime> firstRead;
             if (reminders) {
                 for (const platform::Reminder& reminder : *reminders) {
                     if (!reminder.title || reminder.title->isEmpty())
                         continue;
                     TodoItem item;
-                    item.id = platform::uuidFromText(reminder.calendarItemIdentifier).value_or(QUuid::createUuid());
+                    // The same task reads the same at every poll, so a poll that finds nothing new
+                    // changes nothing: no random id, no creation time that moves with the clock.
+                    const QString& identifier = reminder.calendarItemIdentifier;
+                    item.id = platform::uuidFromText(identifier)
+                                  .value_or(QUuid::createUuidV5(kReminderIdNamespace, identifier));
                     item.title = *reminder.title;
                     item.isCompleted = false;
-                    item.createdAt = reminder.creationDate.value_or(m_clock.now());
+                    if (reminder.creationDate) {
+                        item.createdAt = *reminder.creationDate;
+                    } else {
+                        item.createdAt = m_firstRead.value(identifier, m_clock.now());
+                        firstRead.insert(identifier, item.createdAt);
+                    }
                     item.reminderId = reminder.calendarItemIdentifier;
                     item.due = reminder.dueDate;
                     item.allDay = reminder.allDay;
@@ -54,6 +71,8 @@ void RemindersManager::fetchIncompleteReminders(QObject* context, std::function<
                     items.append(std::move(item));
                 }
             }
+            if (reminders)
+                m_firstRead = std::move(firstRead);
             std::stable_sort(items.begin(), items.end(),
                              [](const TodoItem& a, const TodoItem& b) { return a.createdAt < b.createdAt; });
             done(std::move(items));

@@ -4,6 +4,8 @@
 
 #include "platform/calendar/CalendarSource.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QObject>
 
 #include <functional>
@@ -24,6 +26,8 @@ public:
     static RemindersManager& shared();
 
     // Open tasks with a non-empty title, sorted by creation (stable). `done` runs while `context` lives.
+    // A task reads the same at every read while it is unchanged: its id follows from its identifier,
+    // and one with no creation date keeps the time it was first read.
     void fetchIncompleteReminders(QObject* context, std::function<void(QList<TodoItem>)> done);
     void completeReminder(const QString& identifier, QObject* context, std::function<void()> done);
 
@@ -32,6 +36,8 @@ private:
 
     platform::ReminderSource& m_source;
     platform::Clock& m_clock;
+    // When each task without a creation date was first read, by identifier (only tasks still open).
+    QHash<QString, QDateTime> m_firstRead;
 };
 
 } // namespace tessarine::widgets::agenda

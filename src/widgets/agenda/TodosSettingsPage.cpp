@@ -1,7 +1,7 @@
 #include "widgets/agenda/TodosSettingsPage.h"
 
 #include "strip/TextStyle.h"
-#include "widgets/agenda/TodoRowLabel.h"
+#include "widgets/agenda/TodoTaskList.h"
 
 #include "widgets/agenda/AgendaViewKit.h"
 #include "widgets/agenda/TodoManager.h"
@@ -15,33 +15,12 @@
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace tessarine::widgets::agenda {
-
-namespace {
-
-constexpr double kTodoPageCaption = 11;
-
-// A list whose rows span its whole width, so a row's trailing button sits at the trailing edge.
-class TodoTaskList : public QListWidget {
-public:
-    using QListWidget::QListWidget;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QListWidget::resizeEvent(event);
-        for (int i = 0; i < count(); ++i)
-            item(i)->setSizeHint(QSize(viewport()->width(), item(i)->sizeHint().height()));
-    }
-};
-
-} // namespace
 
 TodosSettingsPage::TodosSettingsPage(TodoViewServices services, QWidget* parent)
     : QWidget(parent), m_services(std::move(services))
@@ -87,68 +66,46 @@ TodosSettingsPage::TodosSettingsPage(TodoViewServices services, QWidget* parent)
 
     auto* tasks = makeSection(QStringLiteral("Tasks"), this);
     m_tasks = tasks;
-    m_reminderList = new TodoTaskList(tasks);
-    m_reminderList->setObjectName(QStringLiteral("reminderTasks"));
-    m_localList = new TodoTaskList(tasks);
-    m_localList->setObjectName(QStringLiteral("localTasks"));
-    m_localList->setDragDropMode(QAbstractItemView::InternalMove);
-    m_localList->setDefaultDropAction(Qt::MoveAction);
-    for (QListWidget* list : {m_reminderList, m_localList}) {
-        list->setFrameShape(QFrame::NoFrame);
-        list->setSelectionMode(QAbstractItemView::SingleSelection);
-        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_reminderModel = new TodoTaskListModel(m_services.manager, false, this);
+    m_localModel = new TodoTaskListModel(m_services.manager, true, this);
+    auto* reminderList = new TodoTaskListView(*m_reminderModel, tasks);
+    reminderList->setObjectName(QStringLiteral("reminderTasks"));
+    auto* localList = new TodoTaskListView(*m_localModel, tasks);
+    localList->setObjectName(QStringLiteral("localTasks"));
+    m_reminderList = reminderList;
+    m_localList = localList;
+    for (TodoTaskListView* list : {reminderList, localList}) {
+        list->onToggle = [this](const TodoItem& item) { m_services.manager.toggleTodo(item); };
+        list->onRemove = [this](const TodoItem& item) { removeLocalTodo(item); };
         tasks->layout()->addWidget(list);
+        // Only a change in the number of rows, or of rows with a second line, changes the height.
+        for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            connect(list->model(), signal, this, [this, list] { fitList(list); });
+        connect(list->model(), &QAbstractItemModel::dataChanged, this, [this, list] { fitList(list); });
     }
-    // A drop in the list moves the rows; the store takes the move and the list is rebuilt from it.
-    connect(m_localList->model(), &QAbstractItemModel::rowsMoved, this,
-            [this](const QModelIndex&, int start, int end, const QModelIndex&, int row) {
-                if (m_rebuilding)
-                    return;
-                QList<int> from;
-                for (int i = start; i <= end; ++i)
-                    from.append(i);
-                QMetaObject::invokeMethod(
-                    this, [this, from, row] { m_services.manager.moveTodos(from, row); }, Qt::QueuedConnection);
-            });
     layout->addWidget(tasks);
     layout->addStretch(1);
 
-    connect(&m_services.manager, &TodoManager::localTodosChanged, this, &TodosSettingsPage::rebuildTasks);
-    connect(&m_services.manager, &TodoManager::reminderTodosChanged, this, &TodosSettingsPage::rebuildTasks);
-    rebuildTasks();
+    connect(&m_services.manager, &TodoManager::localTodosChanged, this, &TodosSettingsPage::showTasks);
+    connect(&m_services.manager, &TodoManager::reminderTodosChanged, this, &TodosSettingsPage::showTasks);
+    showTasks();
+    fitList(m_reminderList);
+    fitList(m_localList);
 }
 
-void TodosSettingsPage::rebuildTasks()
+void TodosSettingsPage::showTasks()
 {
-    m_rebuilding = true;
-    const auto fill = [this](QListWidget* list, const QList<TodoItem>& items, bool removable) {
-        list->clear();
-        for (const TodoItem& item : items) {
-            auto* entry = new QListWidgetItem(list);
-            auto* row = new QWidget;
-            row->setObjectName(QStringLiteral("taskRow:") + item.title);
-            auto* rowLayout = new QHBoxLayout(row);
-            rowLayout->setContentsMargins(4, 2, 4, 2);
-            QPushButton* toggle = makeTodoTaskButton(item, strip::TextStyle::body, 0, row);
-            connect(toggle, &QPushButton::clicked, this, [this, item] { m_services.manager.toggleTodo(item); });
-            rowLayout->addWidget(toggle, 1);
-            if (removable) {
-                QPushButton* remove = makeSymbolButton(QStringLiteral("xmark.circle.fill"), kTodoPageCaption + 2, row);
-                remove->setObjectName(QStringLiteral("remove"));
-                connect(remove, &QPushButton::clicked, this, [this, item] { removeLocalTodo(item); });
-                rowLayout->addWidget(remove);
-            }
-            entry->setSizeHint(
-                QSize(std::max(list->viewport()->width(), row->sizeHint().width()), row->sizeHint().height()));
-            list->setItemWidget(entry, row);
-        }
-        list->setFixedHeight(list->sizeHintForRow(0) * int(items.size()) + 2 * list->frameWidth());
-        list->setVisible(!items.isEmpty());
-    };
-    fill(m_reminderList, m_services.manager.reminderTodos(), false);
-    fill(m_localList, m_services.manager.localTodos(), true);
+    m_reminderModel->setItems(m_services.manager.reminderTodos());
+    m_localModel->setItems(m_services.manager.localTodos());
     m_tasks->setVisible(!m_services.manager.localTodos().isEmpty() || !m_services.manager.reminderTodos().isEmpty());
-    m_rebuilding = false;
+}
+
+void TodosSettingsPage::fitList(QListView* list)
+{
+    const int height = static_cast<TodoTaskListView*>(list)->rowsHeight() + 2 * list->frameWidth();
+    if (list->height() != height || list->minimumHeight() != height)
+        list->setFixedHeight(height);
+    list->setVisible(list->model()->rowCount() > 0);
 }
 
 void TodosSettingsPage::addTask()

@@ -5,13 +5,17 @@
 #include <QWidget>
 
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPushButton;
 
 namespace tessarine::widgets::agenda {
 
+class TodoTaskListModel;
+
 // The todos page in the configure window: task source, tasks on the strip, adding, removing,
-// reordering and ticking tasks.
+// reordering and ticking tasks. Each list of tasks is one view over a model kept in step with the
+// store by difference, so thousands of tasks cost one widget and a poll that finds nothing new costs
+// nothing.
 class TodosSettingsPage : public QWidget {
     Q_OBJECT
 public:
@@ -21,8 +25,8 @@ public:
     QPushButton* addButton() const { return m_add; }
     QPushButton* refreshRemindersButton() const { return m_refreshReminders; }
     QWidget* tasksSection() const { return m_tasks; }
-    QListWidget* reminderList() const { return m_reminderList; }
-    QListWidget* localList() const { return m_localList; }
+    QListView* reminderList() const { return m_reminderList; }
+    QListView* localList() const { return m_localList; }
 
     void addTask();
     void removeLocalTodo(const TodoItem& item);
@@ -31,16 +35,18 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void rebuildTasks();
+    void showTasks();
+    void fitList(QListView* list);
 
     TodoViewServices m_services;
     QLineEdit* m_field = nullptr;
     QPushButton* m_add = nullptr;
     QPushButton* m_refreshReminders = nullptr;
     QWidget* m_tasks = nullptr;
-    QListWidget* m_reminderList = nullptr;
-    QListWidget* m_localList = nullptr;
-    bool m_rebuilding = false;
+    QListView* m_reminderList = nullptr;
+    QListView* m_localList = nullptr;
+    TodoTaskListModel* m_reminderModel = nullptr;
+    TodoTaskListModel* m_localModel = nullptr;
 };
 
 } // namespace tessarine::widgets::agenda

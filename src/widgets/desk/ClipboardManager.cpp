@@ -154,8 +154,9 @@ void ClipboardManager::onPasteboardChange(platform::Pasteboard::Change change)
 {
     if (change == platform::Pasteboard::Change::contentsMayDiffer) {
         const quint64 gesture = ++m_gestureCount;
-        after(kGestureFirstLookMs, [this, gesture] { lookAfterGesture(gesture); });
-        after(kGestureLastLookMs, [this, gesture] { lookAfterGesture(gesture); });
+        m_countAtGesture = m_pasteboard.changeCount();
+        after(kGestureFirstLookMs, [this, gesture] { lookAfterGesture(gesture, false); });
+        after(kGestureLastLookMs, [this, gesture] { lookAfterGesture(gesture, true); });
         return;
     }
     if (m_checkPending)
@@ -167,14 +168,15 @@ void ClipboardManager::onPasteboardChange(platform::Pasteboard::Change change)
     });
 }
 
-void ClipboardManager::lookAfterGesture(quint64 gesture)
+void ClipboardManager::lookAfterGesture(quint64 gesture, bool lastLook)
 {
-    // Only the latest gesture's looks run; a change of owner in between is read by its own notice.
-    if (gesture != m_gestureCount || m_checkPending || m_pasteboard.changeCount() != m_changeCount)
+    // Only the latest gesture's looks run; a change of owner since the gesture is read by its own notice.
+    const qint64 count = m_pasteboard.changeCount();
+    if (gesture != m_gestureCount || m_checkPending || count != m_changeCount || count != m_countAtGesture)
         return;
     // Reading a huge copy again for every key pressed with Control would cost more than the rare copy it
-    // could find; the history then waits for the next change of owner.
-    if (!m_lastFingerprint)
+    // could find; the history then waits for the next change of owner. A long one is read once.
+    if (!m_lastFingerprint || (lastLook && m_lastReadLong))
         return;
     readContents(true);
 }
@@ -290,6 +292,7 @@ void ClipboardManager::applyContents(const QMimeData* data, bool onlyIfDifferent
         m_lastFingerprint = fingerprint;
         return same;
     };
+    m_lastReadLong = false;
 
     if (const std::optional<QByteArray> png = pasteboard::pngData(*data); png && !png->isEmpty()) {
         // Programs that keep the clipboard offer text; pictures come with a change of owner.
@@ -339,6 +342,7 @@ void ClipboardManager::applyContents(const QMimeData* data, bool onlyIfDifferent
 
     if (std::optional<QString> text = pasteboard::string(*data); text && !text->isEmpty()) {
         const bool oversized = text->size() > kMaxTextLength;
+        m_lastReadLong = text->size() > kLongTextLength;
         if (seenBefore(oversized ? std::nullopt : std::optional(clipboardFingerprint('t', *text))))
             return;
         if (oversized) {

@@ -25,7 +25,8 @@ public:
     static constexpr int kSecondLookDelayMs = 80;
     static constexpr int kImageRetryDelayMs = 250;
     // After a copy gesture in a program that keeps the clipboard, its contents are read at these delays
-    // (a slow program may fill the clipboard late).
+    // (a slow program may fill the clipboard late). A text longer than kLongTextLength is read at the
+    // first look only: reading it twice for every gesture would cost more than a late copy is worth.
     static constexpr int kGestureFirstLookMs = 250;
     static constexpr int kGestureLastLookMs = 1000;
     // Bounds per entry. A longer text keeps its first kMaxTextLength characters (what is shown, searched
@@ -82,7 +83,7 @@ private:
     // True when the clipboard changed since the last look, other than by our own write alone.
     bool takeChange();
     void onPasteboardChange(platform::Pasteboard::Change change);
-    void lookAfterGesture(quint64 gesture);
+    void lookAfterGesture(quint64 gesture, bool lastLook);
     void readContents(bool onlyIfDifferent);
     void applyContents(const QMimeData* data, bool onlyIfDifferent);
     void readQueued();
@@ -110,6 +111,11 @@ private:
     bool m_checkPending = false;
     qint64 m_ownChangeCount = -1;
     quint64 m_gestureCount = 0;
+    // The pasteboard's counter when the latest gesture came: a change of owner after it is that copy,
+    // read by its own notice.
+    qint64 m_countAtGesture = 0;
+    // The last read found a text too long to read twice for one gesture.
+    bool m_lastReadLong = false;
     // What the last read found, to tell a copy inside the same owner from a gesture that copied nothing;
     // empty when the last read was too large to read again on every gesture.
     std::optional<size_t> m_lastFingerprint;

@@ -184,6 +184,19 @@ StyledText stocksStripLabelWithFont(const StockData& quote, bool hideDecimals, b
     return text;
 }
 
+StyledText stocksMissingLabel(const StockData& quote, bool loading, const QFont& font)
+{
+    StyledText text;
+    text.append(quote.ticker + u' ' + (loading ? QStringLiteral("\u2026") : QStringLiteral("\u2014")), font,
+                Tone::tertiary);
+    return text;
+}
+
+QString stocksMissingText(const StockData& quote, bool loading)
+{
+    return quote.ticker + (loading ? QStringLiteral(": not loaded yet") : QStringLiteral(": could not be loaded"));
+}
+
 void openStocksSettings(platform::NotificationCenter& notifications)
 {
     notifications.post(strip::tessarineOpenSettings, nullptr,

@@ -69,6 +69,11 @@ StyledText stocksStripLabel(const StockData& quote, bool hideDecimals, bool hide
 StyledText stocksStripLabelWithFont(const StockData& quote, bool hideDecimals, bool hideChange, bool showTrendArrows,
                                     bool trendArrowsColored, const QFont& font);
 
+// A ticker with no quote yet: the ticker and "…" while a refresh is fetching it, else "—", greyed.
+StyledText stocksMissingLabel(const StockData& quote, bool loading, const QFont& font);
+// What a ticker without a quote says in a tooltip or beside its row.
+QString stocksMissingText(const StockData& quote, bool loading);
+
 // Opens the configure window at the stocks page.
 void openStocksSettings(platform::NotificationCenter& notifications);
 

@@ -64,7 +64,7 @@ QString firstSelectedOrDefault(const platform::UserDefaults& defaults)
 const StockData* quoteFor(const QList<StockData>& stocks, const QString& ticker)
 {
     for (const StockData& quote : stocks) {
-        if (quote.ticker == ticker)
+        if (quote.ticker == ticker && !quote.missing)
             return &quote;
     }
     return nullptr;

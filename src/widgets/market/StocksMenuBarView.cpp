@@ -45,6 +45,12 @@ StocksMenuBarView::StocksMenuBarView(StocksViewServices services, bool configure
 
     connect(&m_services.provider, &StocksProvider::stocksChanged, this, &StocksMenuBarView::rebuild);
     connect(&m_services.provider, &StocksProvider::isLoadingChanged, this, &StocksMenuBarView::rebuild);
+    // The period runs from each refresh's start, whoever began it, so a slow service or a refresh asked
+    // for in between never stretches it.
+    connect(&m_services.provider, &StocksProvider::isLoadingChanged, this, [this] {
+        if (m_refreshTimer && m_services.provider.isLoading())
+            m_refreshTimer->start(static_cast<int>(m_interval * 1000));
+    });
     connect(&m_services.defaults, &platform::UserDefaults::valueChanged, this, &StocksMenuBarView::onPreferenceChanged);
     if (!m_preview)
         connect(&m_services.store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this,
@@ -150,11 +156,18 @@ void StocksMenuBarView::rebuild()
             }
             auto* label = new StyledTextView(this);
             label->setObjectName(QStringLiteral("quote:") + quotes[i].ticker);
-            label->setStyledText(stocksStripLabel(quotes[i], hideDecimals, hideChange, showArrows, colored, s));
-            label->setToolTip(quotes[i].stale ? quotes[i].ticker
-                                                    + QStringLiteral(": not updated, the last refresh could "
-                                                                     "not fetch it")
-                                              : QString());
+            const bool loading = m_services.provider.isLoading();
+            if (quotes[i].missing) {
+                // A ticker not fetched yet keeps its place and says so, rather than being left out.
+                label->setStyledText(stocksMissingLabel(quotes[i], loading, systemFont(13 * s)));
+                label->setToolTip(stocksMissingText(quotes[i], loading));
+            } else {
+                label->setStyledText(stocksStripLabel(quotes[i], hideDecimals, hideChange, showArrows, colored, s));
+                label->setToolTip(quotes[i].stale ? quotes[i].ticker
+                                                        + QStringLiteral(": not updated, the last refresh could "
+                                                                         "not fetch it")
+                                                  : QString());
+            }
             m_pieces.append(label);
         }
         if (quotes.isEmpty()) {
@@ -215,6 +228,8 @@ void StocksMenuBarView::restartRefreshTimer()
     stopRefreshTimer();
     m_refreshTimer = new QTimer(this);
     m_refreshTimer->setObjectName(QStringLiteral("stocksRefreshTimer"));
+    // A coarse timer may fire a few seconds early, before the period has passed, and skip a refresh.
+    m_refreshTimer->setTimerType(Qt::PreciseTimer);
     m_refreshTimer->setInterval(static_cast<int>(m_interval * 1000));
     connect(m_refreshTimer, &QTimer::timeout, this, [this] {
         // The tick hands the fetch to the next turn of the event loop, as a task would.
@@ -287,8 +302,13 @@ QMenu* StocksMenuBarView::makeMenu(QWidget* parent)
         auto* row = new StyledTextView;
         row->setObjectName(QStringLiteral("menuQuote:") + quote.ticker);
         row->setContentsMargins(0, 0, 0, 0);
-        StyledText text = stocksStripLabelWithFont(quote, false, false, true, true, font);
-        if (quote.stale)
+        const bool loading = m_services.provider.isLoading();
+        StyledText text = quote.missing ? stocksMissingLabel(quote, loading, font)
+                                        : stocksStripLabelWithFont(quote, false, false, true, true, font);
+        if (quote.missing)
+            text.append(loading ? QStringLiteral(" (not loaded yet)") : QStringLiteral(" (could not be loaded)"), font,
+                        Tone::tertiary);
+        else if (quote.stale)
             text.append(QStringLiteral(" (not updated)"), font, Tone::tertiary);
         row->setStyledText(text);
         // The row sits in the menu's own margins, like a text item.

@@ -24,6 +24,9 @@ struct StockData {
     double changePercentage = 0;
     // The last refresh could not fetch this ticker: the quote is the one fetched before.
     bool stale = false;
+    // No quote has been fetched for this ticker yet (a refresh is under way, or none could fetch it):
+    // the name is the preset's, price and change hold nothing.
+    bool missing = false;
 
     // Field by field; a not-a-number never equals anything, so such a quote always counts as changed.
     bool operator==(const StockData&) const = default;

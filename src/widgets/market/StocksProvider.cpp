@@ -96,14 +96,22 @@ void StocksProvider::fetchQuotes(bool force)
         setStocks({});
         return;
     }
-    if (!force && m_lastFetch) {
-        const double elapsed = static_cast<double>(m_lastFetch->msecsTo(m_clock.now())) / 1000.0;
+    if (!force && m_lastFetchStarted) {
+        const double elapsed = static_cast<double>(m_lastFetchStarted->msecsTo(m_clock.now())) / 1000.0;
         if (loadUpdateIntervalSeconds(m_defaults) > elapsed)
             return;
     }
+    m_lastFetchStarted = m_clock.now();
     setIsLoading(true);
     setError(std::nullopt);
     auto run = std::make_shared<FetchRun>();
+    // What the last refresh could not fetch goes first.
+    const auto fetched = [this](const QString& ticker) {
+        return std::any_of(m_stocks.cbegin(), m_stocks.cend(), [&](const StockData& quote) {
+            return quote.ticker == ticker && !quote.stale && !quote.missing;
+        });
+    };
+    std::stable_partition(tickers.begin(), tickers.end(), [&](const QString& ticker) { return !fetched(ticker); });
     run->tickers = tickers;
     run->quotes.resize(tickers.size());
     run->errors.resize(tickers.size());
@@ -116,7 +124,33 @@ void StocksProvider::fetchQuotes(bool force)
     });
     run->deadlineTimer->start(m_refreshDeadline);
     m_run = run;
+    // Every ticker a source knows shows from now on: its last quote, or as not fetched yet.
+    QList<StockData> shown;
+    for (const QString& ticker : loadSelectedTickers(m_defaults)) {
+        const std::optional<PresetItem> preset = findPreset(ticker);
+        if (!preset)
+            continue;
+        const auto last = std::find_if(m_stocks.cbegin(), m_stocks.cend(),
+                                       [&](const StockData& quote) { return quote.ticker == ticker; });
+        StockData quote = last != m_stocks.cend() ? *last : StockData{ticker, preset->name, 0, 0, 0};
+        if (last == m_stocks.cend())
+            quote.missing = true;
+        shown.append(quote);
+    }
+    setStocks(shown);
     startMore(run);
+}
+
+void StocksProvider::showQuote(const StockData& quote)
+{
+    QList<StockData> shown = m_stocks;
+    for (StockData& entry : shown) {
+        if (entry.ticker == quote.ticker) {
+            entry = quote;
+            setStocks(std::move(shown));
+            return;
+        }
+    }
 }
 
 void StocksProvider::startMore(const std::shared_ptr<FetchRun>& run)
@@ -139,6 +173,8 @@ void StocksProvider::startTicker(const std::shared_ptr<FetchRun>& run, qsizetype
     }
     ++run->running;
     auto settle = [this, run, index, ticker](std::optional<StockData> quote) {
+        if (quote && !run->completed)
+            showQuote(*quote);
         if (quote)
             run->quotes[index] = std::move(quote);
         else
@@ -227,12 +263,19 @@ void StocksProvider::complete(const std::shared_ptr<FetchRun>& run)
         const QString& ticker = run->tickers[index];
         const auto last = std::find_if(m_stocks.cbegin(), m_stocks.cend(),
                                        [&](const StockData& quote) { return quote.ticker == ticker; });
-        if (last != m_stocks.cend() && selected.contains(ticker)) {
+        if (last != m_stocks.cend() && !last->missing && selected.contains(ticker)) {
             StockData kept = *last;
             kept.stale = true;
             results.append(kept);
         } else {
+            // Shown as not fetched rather than left out, and named in the error.
             neverFetched.append(ticker);
+            if (selected.contains(ticker)) {
+                const std::optional<PresetItem> preset = findPreset(ticker);
+                StockData placeholder{ticker, preset ? preset->name : ticker, 0, 0, 0};
+                placeholder.missing = true;
+                results.append(placeholder);
+            }
         }
     }
     std::stable_sort(results.begin(), results.end(), [&](const StockData& a, const StockData& b) {
@@ -262,6 +305,7 @@ void StocksProvider::saveSelectedTickers(const QStringList& tickers)
     }
     m_defaults.setStringArray(stocks::kTickersKey, normalizeTickers(tickers));
     setLastFetch(std::nullopt);
+    m_lastFetchStarted.reset();
 }
 
 void StocksProvider::toggleTicker(const QString& ticker)

@@ -33,6 +33,11 @@ struct StocksServiceAddresses {
 // The stocks widget's quotes, from the service each ticker's preset names, kept until the next fetch
 // replaces them. A few tickers are fetched side by side, each with its fallback, and the whole refresh
 // has one deadline: a network that trickles costs one deadline, not a minute per request.
+//
+// Every selected ticker a source knows is in the list from the start of a refresh, in the saved order:
+// with its last quote, or marked missing until one arrives; each quote is shown as it comes. A refresh
+// asks first for the tickers the last one could not fetch, so a slow service that leaves the end of the
+// list past the deadline does not leave the same tickers out every time.
 class StocksProvider : public QObject {
     Q_OBJECT
     Q_PROPERTY(QList<tessarine::widgets::market::StockData> stocks READ stocks NOTIFY stocksChanged)
@@ -57,7 +62,8 @@ public:
     const std::optional<QDateTime>& lastFetch() const { return m_lastFetch; }
     QDateTime lastFetchTime() const { return m_lastFetch.value_or(QDateTime()); }
 
-    // Starts a fetch unless one runs or, when not forced, the last one is younger than the interval.
+    // Starts a fetch unless one runs or, when not forced, the last one began less than the interval ago
+    // (measured from its start, so a slow refresh does not stretch the period the user chose).
     void fetchQuotes(bool force);
     // Stores the normalised list and lets the next unforced fetch run at once. Does not fetch.
     void saveSelectedTickers(const QStringList& tickers);
@@ -113,6 +119,8 @@ private:
     void setIsLoading(bool loading);
     void setError(std::optional<QString> error);
     void setLastFetch(std::optional<QDateTime> lastFetch);
+    // One ticker's quote, shown at once in its place.
+    void showQuote(const StockData& quote);
 
     platform::UserDefaults& m_defaults;
     platform::HttpClient& m_http;
@@ -127,6 +135,7 @@ private:
     bool m_isLoading = false;
     std::optional<QString> m_error;
     std::optional<QDateTime> m_lastFetch;
+    std::optional<QDateTime> m_lastFetchStarted;
 };
 
 // A JSON number (integer or fraction) as a double; anything else, a numeric text or a boolean

@@ -86,6 +86,16 @@ void StocksWidgetView::rebuildQuoteArea()
             cardLayout->setSpacing(4);
             cardLayout->addWidget(styledLabel(quote.ticker + QStringLiteral(" (") + quote.name + u')',
                                               textStyleFont(TextStyle::subheadline, QFont::Medium), Tone::label, card));
+            if (quote.missing) {
+                cardLayout->addWidget(
+                    styledLabel(QStringLiteral("\u2014 ")
+                                    + (m_services.provider.isLoading() ? QStringLiteral("(not loaded yet)")
+                                                                       : QStringLiteral("(could not be loaded)")),
+                                textStyleFont(TextStyle::title2), Tone::tertiary, card));
+                gridLayout->addWidget(card, static_cast<int>(i / 2), static_cast<int>(i % 2));
+                m_cardTickers.append(quote.ticker);
+                continue;
+            }
             // A quote the last refresh could not renew is greyed and says so.
             cardLayout->addWidget(styledLabel(
                 formatPrice(hideDecimals, quote.price) + (quote.stale ? QStringLiteral(" (not updated)") : QString()),

@@ -51,7 +51,8 @@ SystemMonitorMenuBarView::SystemMonitorMenuBarView(SystemMonitorViewServices ser
     // The desktop's fonts can run wider than the planned size: the popover grows to its content then.
     options.fitToContent = strip::PopoverSizeRange{planned, planned * 2};
     m_anchor = new strip::PopoverAnchor(this, options);
-    connect(&m_services.provider, &SystemStatsProvider::statsChanged, this, &SystemMonitorMenuBarView::rebuild);
+    // A sample changes only values: the cells whose text changed are redrawn, nothing else is built.
+    connect(&m_services.provider, &SystemStatsProvider::statsChanged, this, &SystemMonitorMenuBarView::refreshValues);
     connect(&m_services.defaults, &platform::UserDefaults::valueChanged, this, [this](const QString& key) {
         if (key.startsWith(QLatin1String("tessarine_systemmonitor_")))
             rebuild();
@@ -134,7 +135,13 @@ void SystemMonitorMenuBarView::rebuild()
         delete piece;
     m_pieces.clear();
     const double s = scale();
-    const SystemMonitorSettings settings = SystemMonitorSettings::load(m_services.defaults);
+    const SystemMonitorSettings& settings = current;
+    // The strip reads only what its cells show; the preview in the configure window reads nothing of
+    // its own (its values come with the strip's samples).
+    if (!m_preview)
+        m_services.provider.showFigures(this, SystemFigures{settings.showCpu, settings.showRam,
+                                                            settings.showDownload || settings.showUpload,
+                                                            settings.showThermal, false});
     const SystemStats& stats = m_services.provider.stats();
     const int enabled = settings.enabledMetricCount();
     m_row->setSpacing(settings.separatorsEnabled && enabled > 1 ? 6 : 4);

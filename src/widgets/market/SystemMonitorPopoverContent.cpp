@@ -45,6 +45,9 @@ void SystemMonitorPopoverContent::rebuild()
         delete item;
     }
     const SystemMonitorSettings settings = SystemMonitorSettings::load(m_defaults);
+    m_provider.showFigures(this, SystemFigures{settings.showCpu, settings.showRam,
+                                               settings.showDownload || settings.showUpload, settings.showThermal,
+                                               settings.showThermal});
     const SystemStats& s = m_provider.stats();
     auto add = [this](const QString& label, const QString& value, const QString& icon) {
         m_rows->addWidget(new StatRow(label, value, icon, this));

@@ -67,9 +67,38 @@ QString thermalCode(int thermalState)
     }
 }
 
+SystemFigures& SystemFigures::operator|=(const SystemFigures& other)
+{
+    cpu = cpu || other.cpu;
+    memory = memory || other.memory;
+    network = network || other.network;
+    temperature = temperature || other.temperature;
+    thermalState = thermalState || other.thermalState;
+    return *this;
+}
+
 SystemStatsProvider::SystemStatsProvider(platform::SystemStatsSource& source, QObject* parent)
     : QObject(parent), m_source(source)
 {
+}
+
+void SystemStatsProvider::showFigures(QObject* viewer, const SystemFigures& figures)
+{
+    std::erase_if(m_viewers, [viewer](const auto& entry) { return entry.first.isNull() || entry.first == viewer; });
+    m_viewers.emplace_back(viewer, figures);
+}
+
+SystemFigures SystemStatsProvider::figuresRead() const
+{
+    SystemFigures wanted{false, false, false, false, false};
+    bool anyViewer = false;
+    for (const auto& [viewer, figures] : m_viewers) {
+        if (viewer) {
+            anyViewer = true;
+            wanted |= figures;
+        }
+    }
+    return anyViewer ? wanted : SystemFigures{};
 }
 
 SystemStatsProvider::~SystemStatsProvider() = default;
@@ -107,22 +136,29 @@ double SystemStatsProvider::readCPUUsage()
 
 void SystemStatsProvider::sampleStats()
 {
+    const SystemFigures wanted = figuresRead();
     SystemStats sample;
-    sample.cpuUsage = readCPUUsage();
-    if (const auto pages = m_source.vmStatistics()) {
-        const MemoryFigures memory = memoryFigures(*pages, m_source.pageSize());
-        sample.memoryUsed = memory.used;
-        sample.memoryTotal = memory.total;
-        sample.memoryUsagePercent = memory.percent;
-    }
-    if (const auto interfaces = m_source.interfaces()) {
-        for (const platform::InterfaceCounters& counters : *interfaces) {
-            sample.networkBytesIn += counters.bytesIn;
-            sample.networkBytesOut += counters.bytesOut;
+    if (wanted.cpu)
+        sample.cpuUsage = readCPUUsage();
+    if (wanted.memory) {
+        if (const auto pages = m_source.vmStatistics()) {
+            const MemoryFigures memory = memoryFigures(*pages, m_source.pageSize());
+            sample.memoryUsed = memory.used;
+            sample.memoryTotal = memory.total;
+            sample.memoryUsagePercent = memory.percent;
         }
     }
-    sample.thermalState = static_cast<int>(m_source.thermalState());
-    sample.temperatureCelsius = m_source.temperatureCelsius();
+    if (wanted.network) {
+        if (const auto totals = m_source.networkTotals()) {
+            sample.networkBytesIn = totals->bytesIn;
+            sample.networkBytesOut = totals->bytesOut;
+        }
+    }
+    if (wanted.temperature)
+        sample.temperatureCelsius = m_source.temperatureCelsius();
+    // Every zone's temperature and trip points are a dozen files: read only when shown.
+    if (wanted.thermalState || (wanted.temperature && !sample.temperatureCelsius))
+        sample.thermalState = static_cast<int>(m_source.thermalState());
     if (sample == m_stats)
         return;
     m_stats = sample;

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace tessarine::widgets::market {
 
@@ -39,13 +41,30 @@ MemoryFigures memoryFigures(const platform::VmStatistics& pages, std::uint64_t p
 // "Norm", "Fair", "Warn", "Crit", or "Unkn" for any other raw value.
 QString thermalCode(int thermalState);
 
+// The figures a view shows, so that a sample reads only those.
+struct SystemFigures {
+    bool cpu = true;
+    bool memory = true;
+    bool network = true;
+    bool temperature = true;
+    // The thermal state is read when asked for, and in place of a temperature the machine lacks.
+    bool thermalState = true;
+    SystemFigures& operator|=(const SystemFigures& other);
+    bool operator==(const SystemFigures&) const = default;
+};
+
 // The system monitor's figures: one sample on request and on a repeating timer. Each figure is read
-// on its own; one that fails is 0 (or absent) while the others stay intact.
+// on its own; one that fails is 0 (or absent) while the others stay intact. Only the figures some view
+// shows are read (all of them while no view has said); the others stay 0 (or absent).
 class SystemStatsProvider : public QObject {
     Q_OBJECT
 public:
     explicit SystemStatsProvider(platform::SystemStatsSource& source, QObject* parent = nullptr);
     ~SystemStatsProvider() override;
+
+    // What `viewer` shows, until it says again or is gone.
+    void showFigures(QObject* viewer, const SystemFigures& figures);
+    SystemFigures figuresRead() const;
 
     const SystemStats& stats() const { return m_stats; }
     const std::optional<platform::CpuTicks>& lastCpuInfo() const { return m_lastCpuInfo; }
@@ -68,6 +87,7 @@ private:
     SystemStats m_stats;
     std::optional<platform::CpuTicks> m_lastCpuInfo;
     QPointer<QTimer> m_timer;
+    std::vector<std::pair<QPointer<QObject>, SystemFigures>> m_viewers;
 };
 
 } // namespace tessarine::widgets::market

@@ -64,6 +64,7 @@ WeatherMenuBarView::WeatherMenuBarView(WeatherViewServices services, bool config
     m_intervalMinutes = weatherUpdateIntervalMinutes(m_services.defaults);
     connect(&m_services.provider, &WeatherProvider::weatherChanged, this, &WeatherMenuBarView::rebuild);
     connect(&m_services.provider, &WeatherProvider::isLoadingChanged, this, &WeatherMenuBarView::rebuild);
+    connect(&m_services.provider, &WeatherProvider::errorChanged, this, &WeatherMenuBarView::rebuild);
     connect(&m_services.defaults, &platform::UserDefaults::valueChanged, this, [this](const QString& key) {
         if (key == weather::kUpdateIntervalKey) {
             const qint64 minutes = weatherUpdateIntervalMinutes(m_services.defaults);
@@ -116,15 +117,26 @@ void WeatherMenuBarView::rebuild()
         loadWeatherFlag(m_services.defaults, weather::kShowTemperatureKey, weather::kDefaultShowTemperature);
     const bool showForecast =
         loadWeatherFlag(m_services.defaults, weather::kShowForecastKey, weather::kDefaultShowForecast);
-    auto symbol = [&](const QString& name) { m_pieces.append(new SymbolView(name, 17 * s, Tone::label, this)); };
+    auto symbol = [&](const QString& name, Tone tone = Tone::label) {
+        m_pieces.append(new SymbolView(name, 17 * s, tone, this));
+    };
+    // A failed load is said with a warning, never with a bare cloud that reads as cloudy weather; weather
+    // shown from an earlier load is greyed beside it.
+    const std::optional<QString>& error = m_services.provider.error();
+    const bool failed = error && !m_services.provider.isLoading();
+    const Tone tone = failed ? Tone::tertiary : Tone::label;
+    setToolTip(!failed   ? QString()
+               : weather ? QStringLiteral("Weather not updated: ") + *error
+                         : QStringLiteral("Weather could not be loaded: ") + *error);
+    setAccessibleName(failed ? toolTip() : QString());
     if (weather) {
         if (showIcon)
-            symbol(weatherSymbolName(weather->weatherCode));
+            symbol(weatherSymbolName(weather->weatherCode), tone);
         if (showTemperature) {
             auto* temperature = new StyledTextView(this);
             temperature->setObjectName(QStringLiteral("temperature"));
             StyledText text;
-            text.append(formatDegrees(weather->temperature), systemFont(13 * s), Tone::label);
+            text.append(formatDegrees(weather->temperature), systemFont(13 * s), tone);
             temperature->setStyledText(text);
             m_pieces.append(temperature);
         }
@@ -137,11 +149,16 @@ void WeatherMenuBarView::rebuild()
             m_pieces.append(note);
         }
         if (!showIcon && !showTemperature)
-            symbol(QStringLiteral("cloud.sun.fill"));
+            symbol(QStringLiteral("cloud.sun.fill"), tone);
     } else if (m_services.provider.isLoading()) {
         m_pieces.append(new LoadingIndicator(15 * s, this));
     } else {
-        symbol(QStringLiteral("cloud.fill"));
+        symbol(QStringLiteral("cloud.fill"), Tone::tertiary);
+    }
+    if (failed) {
+        auto* warning = new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 13 * s, Tone::orange, this);
+        warning->setObjectName(QStringLiteral("weatherFailed"));
+        m_pieces.append(warning);
     }
     for (QWidget* piece : std::as_const(m_pieces)) {
         m_row->addWidget(piece, 0, Qt::AlignVCenter);
@@ -202,6 +219,15 @@ QMenu* WeatherMenuBarView::makeContextMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
     const std::optional<WeatherData>& weather = m_services.provider.weather();
+    if (const std::optional<QString>& error = m_services.provider.error(); error && !m_services.provider.isLoading()) {
+        QAction* failure = menu->addAction(weather ? QStringLiteral("Weather not updated: ") + *error
+                                                   : QStringLiteral("Weather could not be loaded: ") + *error);
+        failure->setObjectName(QStringLiteral("weatherFailure"));
+        failure->setEnabled(false);
+        failure->setIcon(
+            QIcon(platform::symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), 16, QColor(255, 149, 0))));
+        menu->addSeparator();
+    }
     const bool showForecast =
         loadWeatherFlag(m_services.defaults, weather::kShowForecastKey, weather::kDefaultShowForecast);
     if (showForecast && weather && weather->shortTermForecast) {

@@ -120,6 +120,13 @@ void WeatherWidgetView::rebuildWeather()
         rowLayout->addWidget(column);
         rowLayout->addStretch(1);
         m_weatherArea->addWidget(row);
+        // Weather from an earlier load, shown while the latest one failed, says so.
+        if (const std::optional<QString>& error = m_services.provider.error();
+            error && !m_services.provider.isLoading()) {
+            m_state = QStringLiteral("stale");
+            m_weatherArea->addWidget(
+                text(QStringLiteral("Not updated: ") + *error, textStyleFont(TextStyle::subheadline), Tone::red, area));
+        }
     } else if (m_services.provider.isLoading()) {
         m_state = QStringLiteral("loading");
         m_weatherArea->addWidget(new LoadingIndicator(24, area));

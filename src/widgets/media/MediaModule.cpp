@@ -53,6 +53,7 @@ VoiceMemoManager& MediaModule::voiceMemos()
         if (auto* app = QCoreApplication::instance())
             QObject::connect(app, &QCoreApplication::aboutToQuit, m_voiceMemos.get(),
                              [manager = m_voiceMemos.get()] { manager->finishForQuit(); });
+        announceFailuresOnTheStrip(*m_voiceMemos);
     }
     return *m_voiceMemos;
 }

@@ -17,6 +17,7 @@
 
 #include <gst/gst.h>
 
+#include <atomic>
 #include <mutex>
 
 Q_LOGGING_CATEGORY(lcVoiceMemoAudio, "tessarine.voicememo.audio", QtInfoMsg)
@@ -27,10 +28,11 @@ namespace {
 
 // The desktop's default microphone, held to one channel at 44,100 Hz, encoded as AAC at a high rate
 // and written as MPEG-4 audio. The queue holds seconds of sound, so an encoder held up on a busy
-// machine never makes the microphone drop any.
+// machine never makes the microphone drop any. The file's sink joins once a recording starts: until
+// then the microphone may be open (see prepare), but nothing reaches the encoder.
 constexpr char kRecordingPipeline[] =
-    "autoaudiosrc ! queue max-size-time=10000000000 max-size-buffers=0 max-size-bytes=0 ! audioconvert ! "
-    "audioresample ! audio/x-raw,channels=1,rate=44100 ! avenc_aac bitrate=128000 ! mp4mux ! filesink name=file";
+    "autoaudiosrc ! queue name=hold max-size-time=10000000000 max-size-buffers=0 max-size-bytes=0 ! audioconvert ! "
+    "audioresample ! audio/x-raw,channels=1,rate=44100 ! avenc_aac bitrate=128000 ! mp4mux name=mux";
 // What the pipeline needs beyond GStreamer's core.
 constexpr const char* kRecordingElements[] = {"autoaudiosrc", "audioconvert", "audioresample", "avenc_aac", "mp4mux"};
 
@@ -66,9 +68,81 @@ void prepareRecordingOnce()
     });
 }
 
+// What a recording's error says, in the words a user reads after "The memo could not be saved: ".
+QString failureText(const GError* error)
+{
+    if (!error)
+        return QStringLiteral("the recording stopped");
+    if (error->domain == GST_RESOURCE_ERROR && error->code == GST_RESOURCE_ERROR_NO_SPACE_LEFT)
+        return QStringLiteral("there is no space left on the disk");
+    if (error->domain == GST_RESOURCE_ERROR
+        && (error->code == GST_RESOURCE_ERROR_WRITE || error->code == GST_RESOURCE_ERROR_OPEN_WRITE))
+        return QStringLiteral("the file could not be written (%1)").arg(QString::fromUtf8(error->message));
+    return QString::fromUtf8(error->message);
+}
+
+// The sound that passes from the microphone towards the file, judged by when it was heard. Touched on
+// GStreamer's streaming thread and on the main thread, so every field is atomic.
+struct SoundGate {
+    static constexpr GstClockTime kNone = GST_CLOCK_TIME_NONE;
+    // Sound heard before this running time is dropped; none: all of it is (no recording yet).
+    std::atomic<GstClockTime> keepFrom{kNone};
+    // Sound heard from this running time on ends the recording; none: not stopping.
+    std::atomic<GstClockTime> keepUntil{kNone};
+    // The end of the last sound let through, and whether the microphone has delivered any yet.
+    std::atomic<GstClockTime> keptTo{0};
+    std::atomic<GstClockTime> firstKept{kNone};
+    std::atomic<bool> heard{false};
+    std::atomic<bool> ended{false};
+
+    static GstPadProbeReturn pass(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+    {
+        auto* gate = static_cast<SoundGate*>(data);
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        gate->heard = true;
+        if (gate->ended)
+            return GST_PAD_PROBE_DROP;
+        const GstClockTime from = gate->keepFrom;
+        const GstClockTime at = GST_BUFFER_PTS(buffer);
+        if (from == kNone || !GST_CLOCK_TIME_IS_VALID(at))
+            return GST_PAD_PROBE_DROP;
+        const GstClockTime length = GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0;
+        const GstClockTime until = gate->keepUntil;
+        if (until != kNone && at >= until) {
+            // Everything heard before the stop has gone through: the file can be closed.
+            gate->ended = true;
+            gst_pad_send_event(pad, gst_event_new_eos());
+            return GST_PAD_PROBE_DROP;
+        }
+        if (at + length <= from)
+            return GST_PAD_PROBE_DROP;
+        GstClockTime none = kNone;
+        gate->firstKept.compare_exchange_strong(none, at);
+        gate->keptTo = at + length;
+        return GST_PAD_PROBE_OK;
+    }
+};
+
+// The running time of `pipeline` now: when what the microphone hears now is stamped.
+GstClockTime runningTimeNow(GstElement* pipeline)
+{
+    GstClock* clock = gst_element_get_clock(pipeline);
+    if (!clock)
+        return 0;
+    const GstClockTime now = gst_clock_get_time(clock);
+    gst_object_unref(clock);
+    const GstClockTime base = gst_element_get_base_time(pipeline);
+    return now > base ? now - base : 0;
+}
+
 // One recording into one file, on a GStreamer pipeline of its own. Qt Multimedia's recorder is not
 // used: on this Qt it records two channels whatever is asked, and on a busy machine some of its
 // recordings came out empty.
+//
+// What is said between the two presses is kept whatever the machine's load: the microphone may be
+// opened before the press (prepare), and the sound is judged by when it was heard, not by when a busy
+// machine got round to it. Sound stamped before the press is dropped; at the stop the file is closed
+// only once the sound heard up to the stop has reached it.
 class GStreamerVoiceMemoRecorder final : public VoiceMemoRecorder {
 public:
     GStreamerVoiceMemoRecorder()
@@ -79,6 +153,14 @@ public:
 
     ~GStreamerVoiceMemoRecorder() override { release(); }
 
+    bool prepare() override
+    {
+        QString ignored;
+        return open(&ignored);
+    }
+
+    bool isPrepared() const override { return m_pipeline && m_gate.heard; }
+
     bool record(const QString& path, QString* error) override
     {
         const auto fail = [&](const QString& why) {
@@ -87,6 +169,70 @@ public:
             release();
             return false;
         };
+        if (!m_pipeline && !open(error))
+            return false;
+        GstElement* file = gst_element_factory_make("filesink", "file");
+        if (!file)
+            return fail(QStringLiteral("Recording needs GStreamer's file sink, which is missing."));
+        // The path is set as a property, never put into the pipeline's text.
+        g_object_set(file, "location", QFile::encodeName(path).constData(), "async", FALSE, nullptr);
+        gst_bin_add(GST_BIN(m_pipeline), file);
+        GstElement* mux = gst_bin_get_by_name(GST_BIN(m_pipeline), "mux");
+        const bool linked = mux && gst_element_link(mux, file);
+        if (mux)
+            gst_object_unref(mux);
+        if (!linked || !gst_element_sync_state_with_parent(file))
+            return fail(QStringLiteral("The memo's file could not be opened: ") + path);
+        // Kept from the press on, whenever the machine gets round to it.
+        m_gate.keepFrom = runningTimeNow(m_pipeline);
+        m_recording = true;
+        return true;
+    }
+
+    double currentTime() const override
+    {
+        const GstClockTime from = m_gate.keepFrom;
+        const GstClockTime to = m_gate.keptTo;
+        if (from == SoundGate::kNone || to <= from)
+            return 0;
+        return double(to - from) / double(GST_SECOND);
+    }
+
+    void stop() override
+    {
+        if (m_stopping)
+            return;
+        m_stopping = true;
+        if (!m_pipeline || m_failed || !m_recording) {
+            QMetaObject::invokeMethod(
+                this, [this] { finishOnce(); }, Qt::QueuedConnection);
+            return;
+        }
+        // The sound heard up to now goes into the file; the end of the stream, sent once it has, makes
+        // the muxer write the file's index, without which it would not play.
+        m_gate.keepUntil = runningTimeNow(m_pipeline);
+        m_stopDeadline.setRemainingTime(kStopWaitMs);
+        m_drainDeadline.setRemainingTime(kDrainWaitMs);
+    }
+
+    QString failure() const override { return m_failure; }
+
+private:
+    static constexpr int kStopWaitMs = 8000;
+    // A microphone that delivers nothing more after the stop (it went away) ends the stream from here.
+    static constexpr int kDrainWaitMs = 3000;
+    static constexpr gint64 kSourceBufferMicroseconds = 1000000;
+
+    bool open(QString* error)
+    {
+        const auto fail = [&](const QString& why) {
+            if (error)
+                *error = why;
+            release();
+            return false;
+        };
+        if (m_pipeline)
+            return true;
         if (QMediaDevices::defaultAudioInput().isNull())
             return fail(QStringLiteral("No microphone was found."));
         if (!startGStreamer())
@@ -107,43 +253,16 @@ public:
                                  g_object_set(element, "buffer-time", kSourceBufferMicroseconds, nullptr);
                          }),
                          nullptr);
-        // The path is set as a property, never put into the pipeline's text.
-        GstElement* file = gst_bin_get_by_name(GST_BIN(m_pipeline), "file");
-        g_object_set(file, "location", QFile::encodeName(path).constData(), nullptr);
-        gst_object_unref(file);
+        GstElement* hold = gst_bin_get_by_name(GST_BIN(m_pipeline), "hold");
+        GstPad* entry = gst_element_get_static_pad(hold, "sink");
+        gst_pad_add_probe(entry, GST_PAD_PROBE_TYPE_BUFFER, &SoundGate::pass, &m_gate, nullptr);
+        gst_object_unref(entry);
+        gst_object_unref(hold);
         if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
             return fail(QStringLiteral("The microphone could not be opened."));
         m_busPoll.start();
         return true;
     }
-
-    double currentTime() const override
-    {
-        gint64 position = 0;
-        if (m_pipeline && gst_element_query_position(m_pipeline, GST_FORMAT_TIME, &position) && position > 0)
-            m_lastPosition = double(position) / double(GST_SECOND);
-        return m_lastPosition;
-    }
-
-    void stop() override
-    {
-        if (m_stopping)
-            return;
-        m_stopping = true;
-        if (!m_pipeline || m_failed) {
-            QMetaObject::invokeMethod(
-                this, [this] { finishOnce(); }, Qt::QueuedConnection);
-            return;
-        }
-        currentTime();
-        // The end of the stream makes the muxer write the file's index, without which it would not play.
-        gst_element_send_event(m_pipeline, gst_event_new_eos());
-        m_stopDeadline.setRemainingTime(kStopWaitMs);
-    }
-
-private:
-    static constexpr int kStopWaitMs = 5000;
-    static constexpr gint64 kSourceBufferMicroseconds = 1000000;
 
     void readBus()
     {
@@ -152,12 +271,23 @@ private:
         GstBus* bus = gst_element_get_bus(m_pipeline);
         while (GstMessage* message = gst_bus_pop_filtered(bus, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))) {
             const bool ended = GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
-            if (!ended) {
+            if (!ended && !m_failed) {
                 GError* error = nullptr;
                 gst_message_parse_error(message, &error, nullptr);
                 qCWarning(lcVoiceMemoAudio) << "Recording failed:" << (error ? error->message : "");
+                m_failure = failureText(error);
                 g_clear_error(&error);
                 m_failed = true;
+                if (!m_recording) {
+                    // A microphone opened ahead of a press that failed is simply closed; the press opens
+                    // it again and says why when it cannot.
+                    gst_message_unref(message);
+                    gst_object_unref(bus);
+                    release();
+                    return;
+                }
+                if (!m_stopping)
+                    emit failed(m_failure);
             }
             gst_message_unref(message);
             if (m_stopping && (ended || m_failed)) {
@@ -167,6 +297,12 @@ private:
             }
         }
         gst_object_unref(bus);
+        if (m_stopping && m_drainDeadline.hasExpired() && !m_gate.ended.exchange(true)) {
+            qCWarning(lcVoiceMemoAudio) << "The microphone delivered nothing after the stop; ending the recording";
+            GstElement* hold = gst_bin_get_by_name(GST_BIN(m_pipeline), "hold");
+            gst_element_send_event(hold, gst_event_new_eos());
+            gst_object_unref(hold);
+        }
         if (m_stopping && m_stopDeadline.hasExpired()) {
             qCWarning(lcVoiceMemoAudio) << "The recording did not end within" << kStopWaitMs << "ms";
             finishOnce();
@@ -188,14 +324,22 @@ private:
         if (m_finished)
             return;
         m_finished = true;
+        const auto seconds = [](GstClockTime t) { return t == SoundGate::kNone ? -1.0 : double(t) / GST_SECOND; };
+        qCDebug(lcVoiceMemoAudio).nospace()
+            << "Kept the sound heard from " << seconds(m_gate.firstKept) << " s to " << seconds(m_gate.keptTo)
+            << " s of the pipeline's time; pressed at " << seconds(m_gate.keepFrom) << " s and "
+            << seconds(m_gate.keepUntil) << " s";
         release();
         emit finished();
     }
 
     GstElement* m_pipeline = nullptr;
+    SoundGate m_gate;
     QTimer m_busPoll;
     QDeadlineTimer m_stopDeadline;
-    mutable double m_lastPosition = 0;
+    QDeadlineTimer m_drainDeadline;
+    QString m_failure;
+    bool m_recording = false;
     bool m_stopping = false;
     bool m_failed = false;
     bool m_finished = false;

@@ -8,17 +8,21 @@
 #include "platform/paths/OwnedFiles.h"
 #include "platform/work/WorkerPool.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/TessarineNotificationManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 Q_LOGGING_CATEGORY(lcVoiceMemo, "tessarine.voicememo", QtInfoMsg)
 
@@ -95,6 +99,12 @@ VoiceMemoManager::VoiceMemoManager(platform::UserDefaults& defaults, settings::W
 {
     m_recordingPoll.setInterval(kElapsedPollMs);
     connect(&m_recordingPoll, &QTimer::timeout, this, &VoiceMemoManager::pollElapsed);
+    m_readyRelease.setSingleShot(true);
+    m_readyRelease.setInterval(kReadyHoldAfterMs);
+    connect(&m_readyRelease, &QTimer::timeout, this, [this] {
+        if (m_readyHolds == 0)
+            m_prepared.reset();
+    });
     if (m_backends.watchInputDevices)
         m_backends.watchInputDevices(this, [this] { emit microphoneAvailabilityChanged(); });
     load();
@@ -105,6 +115,14 @@ VoiceMemoManager::~VoiceMemoManager()
     qDeleteAll(m_finishing);
 }
 
+void announceFailuresOnTheStrip(VoiceMemoManager& manager)
+{
+    QObject::connect(&manager, &VoiceMemoManager::recordingFailed, &manager, [](const QString& message) {
+        strip::TessarineNotificationManager::shared().show(message, QStringLiteral("voicememo"),
+                                                           VoiceMemoManager::kFailureNoticeSeconds);
+    });
+}
+
 VoiceMemoManager& VoiceMemoManager::shared()
 {
     static VoiceMemoManager* instance = [] {
@@ -112,6 +130,7 @@ VoiceMemoManager& VoiceMemoManager::shared()
                                              platform::Clock::system(), systemVoiceMemoBackends());
         if (auto* app = QCoreApplication::instance())
             QObject::connect(app, &QCoreApplication::aboutToQuit, manager, [manager] { manager->finishForQuit(); });
+        announceFailuresOnTheStrip(*manager);
         return manager;
     }();
     return *instance;
@@ -184,6 +203,60 @@ void VoiceMemoManager::setRecordingError(const QString& error)
     emit recordingErrorChanged();
 }
 
+void VoiceMemoManager::reportFailure(const QString& message)
+{
+    qCWarning(lcVoiceMemo).noquote() << message;
+    setRecordingError(message);
+    emit recordingFailed(message);
+}
+
+bool VoiceMemoManager::ensureFolder()
+{
+    const QString& folder = m_backends.folder;
+    if (folder.isEmpty()) {
+        reportFailure(QStringLiteral("Voice memos cannot be saved: there is no folder to keep them in."));
+        return false;
+    }
+    std::error_code error;
+    const std::filesystem::path path(QFile::encodeName(folder).toStdString());
+    std::filesystem::create_directories(path, error);
+    if (!error && !std::filesystem::is_directory(path, error))
+        error = std::make_error_code(std::errc::not_a_directory);
+    if (error) {
+        reportFailure(QStringLiteral("Voice memos cannot be saved: the folder %1 could not be made (%2).")
+                          .arg(folder, QString::fromLocal8Bit(error.message())));
+        return false;
+    }
+    return true;
+}
+
+void VoiceMemoManager::holdMicrophoneReady()
+{
+    ++m_readyHolds;
+    m_readyRelease.stop();
+    prepareMicrophone();
+}
+
+void VoiceMemoManager::releaseMicrophoneReady()
+{
+    if (m_readyHolds == 0)
+        return;
+    if (--m_readyHolds == 0)
+        m_readyRelease.start();
+}
+
+void VoiceMemoManager::prepareMicrophone()
+{
+    if (m_prepared || isRecording() || m_quitting || !microphoneGranted() || !m_backends.makeRecorder)
+        return;
+    if (m_backends.recordingUnavailableReason && m_backends.recordingUnavailableReason())
+        return;
+    std::unique_ptr<VoiceMemoRecorder> recorder = m_backends.makeRecorder();
+    // A device that cannot be opened now is tried again, and said, when the press comes.
+    if (recorder && recorder->prepare())
+        m_prepared = std::move(recorder);
+}
+
 void VoiceMemoManager::requestPermissionAndRecord()
 {
     // No prompt on this desktop: the microphone is there or it is not.
@@ -202,21 +275,31 @@ void VoiceMemoManager::startRecording()
             return;
         }
     }
-    if (m_backends.folder.isEmpty() || !QDir().mkpath(m_backends.folder))
+    if (!ensureFolder())
         return;
     const QString path = fileForMemo(QUuid::createUuid());
-    std::unique_ptr<VoiceMemoRecorder> recorder = m_backends.makeRecorder ? m_backends.makeRecorder() : nullptr;
+    std::unique_ptr<VoiceMemoRecorder> recorder = std::move(m_prepared);
+    if (!recorder && m_backends.makeRecorder)
+        recorder = m_backends.makeRecorder();
     if (!recorder)
         return;
     QString error;
     if (!recorder->record(path, &error)) {
         platform::removeFileInsideFolder(path, m_backends.folder);
-        setRecordingError(error);
+        reportFailure(error);
         return;
     }
     setRecordingError(QString());
     m_recorder = std::move(recorder);
     m_recordingPath = path;
+    // A recording that fails (the disk fills) stops at once rather than counting on.
+    connect(
+        m_recorder.get(), &VoiceMemoRecorder::failed, this,
+        [this, recorder = m_recorder.get()] {
+            if (m_recorder.get() == recorder)
+                stopAndSave();
+        },
+        Qt::QueuedConnection);
     setRecordingElapsed(0);
     emit isRecordingChanged();
     m_recordingPoll.start();
@@ -243,36 +326,35 @@ void VoiceMemoManager::finishRecording(bool keep)
     if (!m_recorder)
         return;
     m_recordingPoll.stop();
-    const double duration = m_recorder->currentTime();
     const QDateTime stoppedAt = m_clock.now();
     const QString path = m_recordingPath;
     VoiceMemoRecorder* recorder = m_recorder.release();
     m_recordingPath.clear();
     setRecordingElapsed(0);
     emit isRecordingChanged();
+    // Still likely to be pressed again: the next memo's microphone opens while this one is finished.
+    if (m_readyHolds > 0)
+        prepareMicrophone();
     // The file is judged only once the recorder has written it whole.
     m_finishing.append(recorder);
     connect(
         recorder, &VoiceMemoRecorder::finished, this,
-        [this, recorder, keep, path, duration, stoppedAt] {
+        [this, recorder, keep, path, stoppedAt] {
             if (!m_finishing.removeOne(recorder))
                 return;
-            // The recorder's clock runs behind what it has written (by most of a second at a start): read
-            // again now that it has finished, it is closer, and the file itself says it exactly.
-            const double reported = std::max(duration, recorder->currentTime());
             recorder->deleteLater();
             if (!keep) {
                 platform::removeFileInsideFolder(path, m_backends.folder);
                 return;
             }
+            const QString failure = recorder->failure();
             const auto readWritten = [path] {
                 const QFileInfo info(path);
                 return std::pair{readVoiceMemoFile(path), info.exists() ? info.size() : qint64(-1)};
             };
-            const auto judge = [this, path, reported,
+            const auto judge = [this, path, failure,
                                 stoppedAt](const std::pair<std::optional<VoiceMemoFileFacts>, qint64>& written) {
-                keepOrDiscard(path, written.first ? written.first->durationSeconds : reported, written.second,
-                              stoppedAt);
+                keepOrDiscard(path, written.first, written.second, failure, stoppedAt);
             };
             // Leaving, the headers of the one file are read here: the workers may be held up, and the
             // program ends after this wait.
@@ -290,17 +372,25 @@ void VoiceMemoManager::finishRecording(bool keep)
     recorder->stop();
 }
 
-void VoiceMemoManager::keepOrDiscard(const QString& path, double duration, qint64 fileBytes, const QDateTime& stoppedAt)
+void VoiceMemoManager::keepOrDiscard(const QString& path, const std::optional<VoiceMemoFileFacts>& facts,
+                                     qint64 fileBytes, const QString& failure, const QDateTime& stoppedAt)
 {
     const QFileInfo info(path);
-    const bool keep = duration >= kMinimumDurationSeconds && fileBytes >= kMinimumFileBytes;
     const std::optional<QUuid> id = platform::uuidFromText(info.completeBaseName());
-    if (!keep || !id) {
+    if (!facts || !id) {
+        // No index, no playing: such a file is never listed as a memo.
+        platform::removeFileInsideFolder(path, m_backends.folder);
+        reportFailure(QStringLiteral("The memo could not be saved: %1.")
+                          .arg(failure.isEmpty() ? QStringLiteral("its file was left unfinished") : failure));
+        return;
+    }
+    const bool keep = facts->durationSeconds >= kMinimumDurationSeconds && fileBytes >= kMinimumFileBytes;
+    if (!keep) {
         platform::removeFileInsideFolder(path, m_backends.folder);
         return;
     }
     QList<VoiceMemoItem> memos = m_memos;
-    memos.prepend(VoiceMemoItem{*id, stoppedAt, duration});
+    memos.prepend(VoiceMemoItem{*id, stoppedAt, facts->durationSeconds});
     setMemos(std::move(memos));
     trimToMaxCount();
 }
@@ -308,6 +398,7 @@ void VoiceMemoManager::keepOrDiscard(const QString& path, double duration, qint6
 void VoiceMemoManager::finishForQuit(int waitMs)
 {
     m_quitting = true;
+    m_prepared.reset();
     if (m_recorder)
         stopAndSave();
     if (m_finishing.isEmpty() && m_judging == 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/defaults/StoredRecords.h"
+#include "widgets/media/VoiceMemoFile.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -47,14 +48,25 @@ class VoiceMemoRecorder : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    // Starts recording to `path`; false (with the reason) when it cannot.
+    // Opens the microphone ahead of a press that may come, so the device's start costs the memo nothing.
+    // What it hears before record() is dropped as it comes, never kept. False when it cannot (record()
+    // then tries again and says why).
+    virtual bool prepare() { return true; }
+    // The microphone is open and delivering sound.
+    virtual bool isPrepared() const { return false; }
+    // Starts keeping the sound from this moment into `path`; false (with the reason) when it cannot.
     virtual bool record(const QString& path, QString* error) = 0;
     // Seconds recorded so far.
     virtual double currentTime() const = 0;
-    // Ends the recording; `finished` follows once the file is complete (or the recorder gave up).
+    // Keeps what was heard up to this moment, then ends the recording; `finished` follows once the file
+    // is complete (or the recorder gave up).
     virtual void stop() = 0;
+    // Why the recording failed (the disk filled, the microphone went away); empty while all is well.
+    virtual QString failure() const { return {}; }
 signals:
     void finished();
+    // The recording cannot go on; `finished` follows once stop() is called.
+    void failed(const QString& reason);
 };
 
 // Plays one memo's file.
@@ -118,6 +130,18 @@ public:
     QString fileForMemo(const QUuid& id) const;
     // Recordings stopped whose files are still being finished or judged.
     int finishingCount() const { return int(m_finishing.size()) + m_judging; }
+    // The microphone is open ahead of a press (see holdMicrophoneReady).
+    bool isMicrophoneReady() const { return m_prepared && m_prepared->isPrepared(); }
+
+    // While held (the pointer rests on the strip item, the memo list is open), the microphone is kept
+    // open so a press starts the memo at once: a device takes a moment to start, most of a second on a
+    // busy machine, and the first words were lost to it. Nothing heard before the press is kept. The
+    // device closes kReadyHoldAfterMs after the last hold is released.
+    void holdMicrophoneReady();
+    void releaseMicrophoneReady();
+    static constexpr int kReadyHoldAfterMs = 3000;
+    // How long a failure stays in the strip's notice (the item keeps its warning until the next memo).
+    static constexpr double kFailureNoticeSeconds = 10;
 
     void requestPermissionAndRecord();
     void startRecording();
@@ -141,6 +165,8 @@ signals:
     void recordingErrorChanged();
     // An input device came or went, so whether there is a microphone may differ now.
     void microphoneAvailabilityChanged();
+    // A recording could not start or could not be saved; the same words as recordingError.
+    void recordingFailed(const QString& message);
 
 private:
     void load();
@@ -149,12 +175,19 @@ private:
     void setRecordingElapsed(double value);
     void setPlayingMemoId(const std::optional<QUuid>& id);
     void setRecordingError(const QString& error);
+    // Says a failure where the user looks (recordingError, recordingFailed) and in the log.
+    void reportFailure(const QString& message);
+    // The folder exists or was made; else the failure is reported.
+    bool ensureFolder();
+    void prepareMicrophone();
     void stopPlayback();
     void removeMemoFile(const QUuid& id);
     void finishRecording(bool keep);
-    // Keeps a finished recording as a memo when it plays for long enough (`duration`, from the file
-    // where it can be read) and its file is large enough (`fileBytes`, -1 when it is missing).
-    void keepOrDiscard(const QString& path, double duration, qint64 fileBytes, const QDateTime& stoppedAt);
+    // Keeps a finished recording as a memo when its file plays (`facts`, read from its headers) for long
+    // enough and is large enough (`fileBytes`, -1 when it is missing). A file that does not play is never
+    // listed: it goes, and the failure (`failure`, the recorder's reason) is said.
+    void keepOrDiscard(const QString& path, const std::optional<VoiceMemoFileFacts>& facts, qint64 fileBytes,
+                       const QString& failure, const QDateTime& stoppedAt);
 
     platform::UserDefaults& m_defaults;
     settings::WidgetSettingsStore& m_store;
@@ -170,9 +203,16 @@ private:
     std::optional<QUuid> m_playingMemoId;
     QString m_recordingError;
     QList<VoiceMemoRecorder*> m_finishing;
+    // The recorder holding the microphone open ahead of a press.
+    std::unique_ptr<VoiceMemoRecorder> m_prepared;
+    int m_readyHolds = 0;
+    QTimer m_readyRelease;
     // Finished recordings whose files are being read.
     int m_judging = 0;
     bool m_quitting = false;
 };
+
+// Says the manager's failures in the strip's notice, beside the item's own warning.
+void announceFailuresOnTheStrip(VoiceMemoManager& manager);
 
 } // namespace tessarine::widgets::media

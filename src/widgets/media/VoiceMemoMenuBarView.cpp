@@ -2,8 +2,10 @@
 
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
+#include "platform/symbols/SymbolMap.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
+#include "strip/StripItemChrome.h"
 #include "strip/SymbolButton.h"
 #include "strip/SymbolView.h"
 #include "widgets/media/MediaViewKit.h"
@@ -38,8 +40,11 @@ VoiceMemoMenuBarView::VoiceMemoMenuBarView(VoiceMemoManager& manager, settings::
     m_waveform->setObjectName(QStringLiteral("voiceMemoWaveform"));
     m_elapsed = new QLabel(this);
     m_elapsed->setObjectName(QStringLiteral("voiceMemoElapsed"));
+    m_warning = new QLabel(this);
+    m_warning->setObjectName(QStringLiteral("voiceMemoWarning"));
     row->addWidget(m_waveform);
     row->addWidget(m_elapsed);
+    row->addWidget(m_warning);
     connect(m_waveform, &QAbstractButton::clicked, &m_manager, [this] {
         if (m_manager.isRecording()) {
             m_manager.stopAndSave();
@@ -65,9 +70,16 @@ VoiceMemoMenuBarView::VoiceMemoMenuBarView(VoiceMemoManager& manager, settings::
 
     connect(&m_manager, &VoiceMemoManager::isRecordingChanged, this, &VoiceMemoMenuBarView::refresh);
     connect(&m_manager, &VoiceMemoManager::recordingElapsedChanged, this, &VoiceMemoMenuBarView::refresh);
+    connect(&m_manager, &VoiceMemoManager::recordingErrorChanged, this, &VoiceMemoMenuBarView::refresh);
     connect(&m_store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this,
             &VoiceMemoMenuBarView::refresh);
     refresh();
+}
+
+VoiceMemoMenuBarView::~VoiceMemoMenuBarView()
+{
+    if (m_holdingMicrophone)
+        m_manager.releaseMicrophoneReady();
 }
 
 void VoiceMemoMenuBarView::refresh()
@@ -88,10 +100,41 @@ void VoiceMemoMenuBarView::refresh()
     m_elapsed->setVisible(recording);
     m_elapsed->setFont(monospacedDigits(pixelSizedFont(13 * s)));
     m_elapsed->setText(formatVoiceMemoElapsedCompact(m_manager.recordingElapsed()));
+    // A memo that could not start or be saved stays said on the item until the next one starts.
+    const QString error = m_manager.recordingError();
+    const bool failed = !recording && !error.isEmpty();
+    m_warning->setVisible(failed);
+    m_warning->setToolTip(error);
+    m_warning->setAccessibleName(error);
+    if (failed) {
+        const QColor primary = palette().color(QPalette::WindowText);
+        m_warning->setPixmap(
+            platform::symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), int(std::lround(13 * s)),
+                                   strip::readableStripAccent(QColor(255, 149, 0), primary), devicePixelRatioF()));
+    }
     adjustSize();
     updateGeometry();
     m_overlay->setGeometry(rect());
     m_overlay->raise();
+}
+
+void VoiceMemoMenuBarView::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    // A press is likely now: the microphone opens, so the memo starts the moment it comes.
+    if (!m_preview && !m_holdingMicrophone && m_manager.microphoneGranted()) {
+        m_holdingMicrophone = true;
+        m_manager.holdMicrophoneReady();
+    }
+}
+
+void VoiceMemoMenuBarView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    if (m_holdingMicrophone) {
+        m_holdingMicrophone = false;
+        m_manager.releaseMicrophoneReady();
+    }
 }
 
 void VoiceMemoMenuBarView::toggleRightClickPopover()

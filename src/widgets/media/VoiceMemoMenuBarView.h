@@ -26,12 +26,19 @@ class VoiceMemoMenuBarView : public QWidget {
 public:
     VoiceMemoMenuBarView(VoiceMemoManager& manager, settings::WidgetSettingsStore& store, bool configureMenuBarPreview,
                          QWidget* parent = nullptr);
+    ~VoiceMemoMenuBarView() override;
 
     strip::SymbolButton* waveform() const { return m_waveform; }
     QLabel* elapsedLabel() const { return m_elapsed; }
+    // The warning shown beside the waveform while the last recording could not start or be saved.
+    QLabel* warning() const { return m_warning; }
     bool showPopover() const { return m_showPopover; }
     void toggleRightClickPopover();
     strip::StripPopover* popover() const;
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void refresh();
@@ -43,6 +50,8 @@ private:
     bool m_showPopover = false;
     strip::SymbolButton* m_waveform;
     QLabel* m_elapsed;
+    QLabel* m_warning;
+    bool m_holdingMicrophone = false;
     // Pulses the red waveform while recording.
     QTimer m_pulse;
     bool m_pulseDim = false;

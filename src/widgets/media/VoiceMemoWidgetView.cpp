@@ -148,11 +148,32 @@ QList<VoiceMemoRow*> VoiceMemoWidgetView::rows() const
     return m_scroll->widget()->findChildren<VoiceMemoRow*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
+VoiceMemoWidgetView::~VoiceMemoWidgetView()
+{
+    if (m_holdingMicrophone)
+        m_manager.releaseMicrophoneReady();
+}
+
 void VoiceMemoWidgetView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_manager.trimToMaxCount();
     refreshBar();
+    // Record is a click away while the list is open: the microphone opens, so the memo starts the moment
+    // it is pressed.
+    if (!m_holdingMicrophone) {
+        m_holdingMicrophone = true;
+        m_manager.holdMicrophoneReady();
+    }
+}
+
+void VoiceMemoWidgetView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (m_holdingMicrophone) {
+        m_holdingMicrophone = false;
+        m_manager.releaseMicrophoneReady();
+    }
 }
 
 void VoiceMemoWidgetView::keyPressEvent(QKeyEvent* event)

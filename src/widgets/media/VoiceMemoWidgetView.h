@@ -25,6 +25,7 @@ class VoiceMemoWidgetView : public QWidget {
     Q_OBJECT
 public:
     VoiceMemoWidgetView(VoiceMemoManager& manager, settings::WidgetSettingsStore& store, QWidget* parent = nullptr);
+    ~VoiceMemoWidgetView() override;
 
     QList<VoiceMemoRow*> rows() const;
     QWidget* microphonePanel() const { return m_microphonePanel; }
@@ -35,6 +36,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -53,6 +55,7 @@ private:
     QScrollArea* m_scroll;
     QVBoxLayout* m_list;
     QLabel* m_empty;
+    bool m_holdingMicrophone = false;
 };
 
 } // namespace tessarine::widgets::media

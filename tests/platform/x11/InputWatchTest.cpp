@@ -4,7 +4,13 @@
 #include "platform/x11/RawInputWatch.h"
 #include "platform/x11/X11Connection.h"
 
+#include "support/PlainWindow.h"
 #include "support/X11Session.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QWidget>
 
 #include <QSignalSpy>
 #include <QSocketNotifier>
@@ -44,12 +50,40 @@ bool chord(const RawInputWatch& watch, const QString& modifier, const QString& k
                || X11Session::waitUntil([&] { return !watch.hearsKeys(); }, kInputTimeoutMs));
 }
 
+// A window of this program, made active, whose program keeps the clipboard: what is typed or clicked
+// there may copy without a change of the clipboard's owner.
+class ClipboardKeeper {
+public:
+    explicit ClipboardKeeper(const QRect& geometry = QRect(300, 200, 400, 300))
+    {
+        m_window.setWindowTitle(QStringLiteral("keeps the clipboard"));
+        m_window.setGeometry(geometry);
+        m_window.show();
+        QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    }
+    // Made the active window, owning the clipboard.
+    bool activate()
+    {
+        X11Session* session = X11Session::current();
+        m_window.activateWindow();
+        return session && X11Session::waitUntil([&] {
+                   return session->activeWindow() == m_window.winId() && QGuiApplication::clipboard()->ownsClipboard();
+               });
+    }
+    QWidget& window() { return m_window; }
+
+private:
+    QWidget m_window;
+};
+
 // Typing (twenty keys, Shift among them) wakes nothing. A copy chord with Control is told once, when
 // Control is let go; Control with another key, or alone, is no copy.
 TEST(InputWatch, TypingWakesNothingAndOnlyACopyChordIsACopyGesture)
 {
     X11Session* session = X11Session::current();
     ASSERT_NE(session, nullptr) << "needs an X server (run under tests/support/run-x11)";
+    ClipboardKeeper keeper;
+    ASSERT_TRUE(keeper.activate());
     RawInputWatch watch(session->display());
     ASSERT_TRUE(watch.isActive());
     QSignalSpy keys(&watch, &RawInputWatch::keyCopyGesture);
@@ -93,6 +127,13 @@ TEST(InputWatch, TypingWakesNothingAndOnlyACopyChordIsACopyGesture)
     }
 
     // A click picks from menus; a wheel step does not.
+    QMenu menu;
+    menu.addAction(QStringLiteral("Copy"));
+    menu.popup(QPoint(360, 260));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return menu.isVisible(); }));
+    QTest::qWait(200);
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(menu.geometry().center().x()),
+                         QString::number(menu.geometry().center().y())}));
     ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("4")}));
     ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
     ASSERT_TRUE(X11Session::waitUntil([&] { return !clicks.isEmpty(); }, kInputTimeoutMs));
@@ -107,6 +148,8 @@ TEST(InputWatch, MenuItemPickedWithTheKeyboardIsACopyGesture)
 {
     X11Session* session = X11Session::current();
     ASSERT_NE(session, nullptr) << "needs an X server (run under tests/support/run-x11)";
+    ClipboardKeeper keeper;
+    ASSERT_TRUE(keeper.activate());
     RawInputWatch watch(session->display());
     ASSERT_TRUE(watch.isActive());
     QSignalSpy keys(&watch, &RawInputWatch::keyCopyGesture);
@@ -146,6 +189,50 @@ TEST(InputWatch, MenuItemPickedWithTheKeyboardIsACopyGesture)
         EXPECT_EQ(keys.count(), expected) << c.what;
         EXPECT_FALSE(watch.hearsKeys()) << c.what << ": keys are still heard after the menu closed";
     }
+}
+
+// A copy that leaves the clipboard with its owner can only be made by the owner: a click in another
+// program's window is no copy gesture while this program keeps the clipboard; a click on a menu this
+// program popped up is one though another window is active, and so are a click and a copy chord in its
+// own window.
+TEST(InputWatch, OnlyGesturesThatReachTheClipboardsOwnerAreCopyGestures)
+{
+    X11Session* session = X11Session::current();
+    ASSERT_NE(session, nullptr) << "needs an X server (run under tests/support/run-x11)";
+    ClipboardKeeper keeper(QRect(40, 40, 300, 200));
+    ASSERT_TRUE(keeper.activate());
+    RawInputWatch watch(session->display());
+    ASSERT_TRUE(watch.isActive());
+    QSignalSpy keys(&watch, &RawInputWatch::keyCopyGesture);
+    QSignalSpy clicks(&watch, &RawInputWatch::pointerCopyGesture);
+    const auto clickAt = [](int x, int y) {
+        return xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y)})
+               && xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    };
+
+    tessarine::testing::PlainWindow terminal(*session, QRect(500, 300, 400, 300), QStringLiteral("terminal"));
+    ASSERT_TRUE(terminal.activate());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(clickAt(700, 450));
+    // A menu of the program that keeps the clipboard, popped up over the other program's active window.
+    QMenu menu;
+    menu.addAction(QStringLiteral("Copy"));
+    menu.popup(QPoint(560, 340));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return menu.isVisible(); }));
+    QTest::qWait(200);
+    ASSERT_TRUE(clickAt(menu.geometry().center().x(), menu.geometry().center().y()));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !clicks.isEmpty(); }, kInputTimeoutMs));
+    EXPECT_EQ(clicks.count(), 1) << "clicks in another program's window were told";
+
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !menu.isVisible(); }));
+    ASSERT_TRUE(keeper.activate());
+    const qsizetype keysBefore = keys.count();
+    ASSERT_TRUE(clickAt(150, 120));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return clicks.count() == 2; }, kInputTimeoutMs))
+        << "a click in the owner's window";
+    ASSERT_TRUE(chord(watch, QStringLiteral("ctrl"), QStringLiteral("c")));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return keys.count() == keysBefore + 1; }, kInputTimeoutMs))
+        << "a copy chord in the owner's window";
 }
 
 // The pointer moving anywhere else costs the main thread nothing; coming to the edge where a zone lies

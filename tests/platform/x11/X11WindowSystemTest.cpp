@@ -1,6 +1,7 @@
 #include "platform/x11/X11EventReader.h"
 #include "platform/x11/X11WindowSystem.h"
 
+#include "support/ProcessState.h"
 #include "support/X11Session.h"
 
 #include <QCoreApplication>
@@ -285,23 +286,6 @@ TEST_F(X11WindowSystemTest, DesktopSwitchArrivesAsAnEvent)
     session->xdotool({QStringLiteral("set_desktop"), QString::number(start)});
 }
 
-// Context switches of every thread of this process so far: each time one of them woke.
-qint64 contextSwitches()
-{
-    qint64 total = 0;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile status(tasks.filePath(task + QStringLiteral("/status")));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.contains("ctxt_switches:"))
-                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
-        }
-    }
-    return total;
-}
-
 // Another program's active window retitling itself 20 times a second wakes no thread of the program:
 // nothing it shows follows a title as it changes. Its title is still read afresh when asked for.
 TEST_F(X11WindowSystemTest, ActiveWindowRetitlingWakesNoThread)
@@ -328,14 +312,75 @@ TEST_F(X11WindowSystemTest, ActiveWindowRetitlingWakesNoThread)
 
     // The main thread sleeps without its event loop: every other wake-up is a thread answering the
     // X server. Sixty retitles fall in the period; a thread that read them would wake for most.
-    const qint64 before = contextSwitches();
+    const qint64 before = tessarine::testing::threadWakeUps();
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    const qint64 woken = contextSwitches() - before;
+    const qint64 woken = tessarine::testing::threadWakeUps() - before;
 
     const int stepAfter = activeTitle().section(QLatin1Char(' '), 1).toInt();
     EXPECT_GE(stepAfter - stepBefore, 10) << "the window did not retitle itself meanwhile";
     EXPECT_LT(woken, 15) << "threads woke " << woken << " times while the active window retitled itself";
 
+    tk.closeWriteChannel();
+    if (!tk.waitForFinished(3000))
+        tk.kill();
+}
+
+// A window of another program that glides about in the background, 50 moves a second, wakes no thread
+// of the program, though the stacking order was read while it moved (which asks about every window):
+// only the active window is followed. Its place is still read afresh when asked for.
+TEST_F(X11WindowSystemTest, AWindowGlidingInTheBackgroundWakesNoThread)
+{
+    QProcess tk;
+    tk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tk.start(QStringLiteral("wish"), {QStringLiteral(TESSARINE_GLIDING_WINDOW_SCRIPT)});
+    ASSERT_TRUE(
+        X11Session::waitUntil([&] { return tk.canReadLine() || tk.state() == QProcess::NotRunning; }, kTimeoutMs));
+    ASSERT_EQ(tk.readLine().trimmed(), "shown");
+    auto front = showActiveWindow(QStringLiteral("front"), QRect(700, 500, 300, 200));
+    WindowId gliding = 0;
+    ASSERT_TRUE(X11Session::waitUntil(
+        [&] {
+            for (const WindowInfo& info : windows->stackingOrder()) {
+                if (info.title == QStringLiteral("gliding")) // Tk sets no process id on its windows
+                    gliding = info.id;
+            }
+            return gliding != 0;
+        },
+        kTimeoutMs));
+    const auto steps = [&] {
+        int last = -1;
+        while (tk.canReadLine()) {
+            const QByteArray line = tk.readLine().trimmed();
+            if (line.startsWith("step "))
+                last = line.mid(5).toInt();
+        }
+        return last;
+    };
+    // Whatever the activation and the questions brought is read before counting.
+    QTest::qWait(300);
+    QCoreApplication::processEvents();
+    const QRect placeBefore = windows->window(gliding)->geometry;
+    steps();
+
+    // The main thread sleeps without its event loop: every wake-up is a thread answering the X server.
+    // About 150 moves fall in the period; a thread that heard them would wake for most.
+    const qint64 before = tessarine::testing::threadWakeUps();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const qint64 woken = tessarine::testing::threadWakeUps() - before;
+
+    ASSERT_TRUE(X11Session::waitUntil([&] { return steps() >= 0; }, kTimeoutMs)) << "the window stopped gliding";
+    EXPECT_LT(woken, 15) << "threads woke " << woken << " times while a window glided in the background";
+    // Asked again, its place is where it is now, read afresh.
+    EXPECT_TRUE(X11Session::waitUntil(
+        [&] {
+            const X11WindowSystem fresh(session->display());
+            const auto kept = windows->window(gliding);
+            const auto read = fresh.window(gliding);
+            return kept && read && kept->geometry != placeBefore
+                   && (kept->geometry.topLeft() - read->geometry.topLeft()).manhattanLength() <= 30;
+        },
+        kTimeoutMs));
+    front.reset();
     tk.closeWriteChannel();
     if (!tk.waitForFinished(3000))
         tk.kill();

@@ -18,6 +18,7 @@
 #include "widgets/agenda/TodosSettingsPage.h"
 #include "widgets/agenda/TodosWidgetView.h"
 #include "widgets/agenda/TodoRowLabel.h"
+#include "widgets/agenda/TodoTaskList.h"
 #include "widgets/agenda/TodoViewServices.h"
 
 #include "platform/calendar/IcsCalendarSource.h"
@@ -285,6 +286,58 @@ TEST_F(AgendaViewsTest, CalendarPopoverOpensWebAndMailLinksAndNamesAnyOtherLink)
             saveScreenshot(&content, "calendar-popover-link-not-opened", QColor(246, 246, 248));
         }
     }
+}
+
+// A calendar file that is left out (nested past any calendar's depth, holding no calendar) is said in
+// the calendar's popover by name with why, not only in the log; the good file beside it is read.
+TEST_F(AgendaViewsTest, ACalendarFileLeftOutIsNamedInThePopoverWithWhy)
+{
+    tessarine::testing::TempHome home;
+    const QString folder = home.file(QStringLiteral("calendars"));
+    QDir().mkpath(folder);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TESSARINE_TEST_DATA_DIR "/calendar/shapes/desktop.ics"),
+                            folder + QStringLiteral("/desktop.ics")));
+    QByteArray nested = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    for (int i = 0; i < 5000; ++i)
+        nested += "BEGIN:VEVENT\r\n";
+    for (int i = 0; i < 5000; ++i)
+        nested += "END:VEVENT\r\n";
+    nested += "END:VCALENDAR\r\n";
+    const std::pair<const char*, QByteArray> written[] = {{"nested.ics", nested}, {"notes.ics", "just some notes\n"}};
+    for (const auto& [name, bytes] : written) {
+        QFile file(folder + u'/' + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    auto library = std::make_shared<tessarine::platform::IcsCalendarLibrary>(
+        QList<tessarine::platform::CalendarRoot>{{folder, true}});
+    tessarine::platform::IcsCalendarSource source(library);
+    CalendarManager manager(source, clock);
+    CalendarViewServices services{manager, settings(), clock, *defaults, timers.scheduler()};
+    CalendarPopoverContent content(services);
+    content.setFixedSize(CalendarMenuBarView::kPopoverSize);
+    content.show();
+    QSignalSpy leftOut(&manager, &CalendarManager::leftOutFilesChanged);
+    manager.refresh();
+    ASSERT_TRUE(leftOut.wait(20'000));
+
+    ASSERT_EQ(manager.leftOutFiles().size(), 2);
+    EXPECT_FALSE(content.rows().isEmpty()) << "the good calendar is read";
+    ASSERT_TRUE(content.leftOutNotice());
+    const QString said = content.leftOutNotice()->text();
+    EXPECT_TRUE(said.contains(QStringLiteral("nested.ics was left out: its components nest more than")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("notes.ics was left out: it holds no calendar."))) << said.toStdString();
+    EXPECT_TRUE(content.leftOutNotice()->toolTip().contains(folder + QStringLiteral("/nested.ics")));
+    saveScreenshot(&content, "calendar-popover-file-left-out", QColor(246, 246, 248));
+
+    // Mended, the file is read and the notice goes.
+    QFile::remove(folder + QStringLiteral("/nested.ics"));
+    QFile::remove(folder + QStringLiteral("/notes.ics"));
+    manager.refresh();
+    ASSERT_TRUE(leftOut.wait(20'000));
+    EXPECT_TRUE(manager.leftOutFiles().isEmpty());
+    EXPECT_FALSE(content.leftOutNotice());
 }
 
 TEST_F(AgendaViewsTest, CalendarOverFilesInTheShapesRealProducersWrite)
@@ -608,7 +661,7 @@ TEST_F(AgendaViewsTest, TodosFullViewAndSettingsSection)
     EXPECT_EQ(todos().localTodos()[0].title, "one");
     EXPECT_TRUE(section.newTodoField()->text().isEmpty());
     EXPECT_TRUE(section.tasksSection()->isVisibleTo(&section));
-    EXPECT_EQ(section.localList()->count(), 3);
+    EXPECT_EQ(section.localList()->model()->rowCount(), 3);
     EXPECT_EQ(full.rows().size(), 3);
     todoSettings::count.set(settings(), 2);
     EXPECT_EQ(full.rows().size(), 2);
@@ -619,10 +672,10 @@ TEST_F(AgendaViewsTest, TodosFullViewAndSettingsSection)
     ASSERT_TRUE(section.localList()->model()->moveRow(QModelIndex(), 2, QModelIndex(), 0));
     QCoreApplication::processEvents();
     EXPECT_EQ(todos().localTodos()[0].title, "three");
-    EXPECT_EQ(section.localList()->count(), 3);
+    EXPECT_EQ(section.localList()->model()->rowCount(), 3);
     section.removeLocalTodo(todos().localTodos()[1]);
     EXPECT_EQ(todos().localTodos().size(), 2);
-    EXPECT_EQ(section.localList()->count(), 2);
+    EXPECT_EQ(section.localList()->model()->rowCount(), 2);
 
     // The user's tasks: listed without remove buttons; off hides the Refresh button and empties them.
     reminderSource.reminders = QList<Reminder>{{"r1", "From calendar", std::nullopt}};
@@ -630,11 +683,143 @@ TEST_F(AgendaViewsTest, TodosFullViewAndSettingsSection)
     section.findChild<QCheckBox*>("useReminders")->setChecked(true);
     reminderSource.settle();
     EXPECT_TRUE(section.refreshRemindersButton()->isVisibleTo(&section));
-    EXPECT_EQ(section.reminderList()->count(), 1);
-    EXPECT_TRUE(section.reminderList()->findChildren<QPushButton*>("remove").isEmpty());
+    EXPECT_EQ(section.reminderList()->model()->rowCount(), 1);
+    EXPECT_FALSE(section.reminderList()->model()->index(0, 0).data(TodoTaskListModel::RemovableRole).toBool());
     section.findChild<QCheckBox*>("useReminders")->setChecked(false);
     EXPECT_TRUE(todos().reminderTodos().isEmpty());
     EXPECT_FALSE(section.refreshRemindersButton()->isVisibleTo(&section));
+}
+
+// Counts what reaches a widget: paints and layout requests.
+struct TouchCounter : QObject {
+    int paints = 0;
+    int layouts = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest;
+        layouts += event->type() == QEvent::LayoutRequest;
+        return false;
+    }
+};
+
+// What the model of a list reports to its view.
+struct RowSignals {
+    explicit RowSignals(const QAbstractItemModel* model)
+    {
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, [this] { ++inserts; });
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, [this] { ++removes; });
+        QObject::connect(model, &QAbstractItemModel::rowsMoved, [this] { ++moves; });
+        QObject::connect(model, &QAbstractItemModel::modelReset, [this] { ++resets; });
+        QObject::connect(model, &QAbstractItemModel::dataChanged,
+                         [this](const QModelIndex& first, const QModelIndex& last) {
+                             changedRows.append({first.row(), last.row()});
+                         });
+    }
+    int inserts = 0, removes = 0, moves = 0, resets = 0;
+    QList<std::pair<int, int>> changedRows;
+    int total() const { return inserts + removes + moves + resets + int(changedRows.size()); }
+};
+
+// Thousands of the user's tasks on the page: one list widget however many there are, every task a row
+// of it, and the minute's poll touches nothing when nothing changed and one row when one task did.
+TEST_F(AgendaViewsTest, TodosPageWithThousandsOfTasksIsOneListUpdatedByDifference)
+{
+    constexpr int kTasks = 2000;
+    todoSettings::useReminders.set(settings(), true);
+    QList<Reminder> open;
+    for (int i = 0; i < kTasks; ++i)
+        open.append(
+            Reminder{QStringLiteral("task-%1").arg(i), QStringLiteral("Open task number %1").arg(i), std::nullopt});
+    reminderSource.reminders = open;
+    for (int i = 0; i < 3; ++i)
+        todos().addTodo(QStringLiteral("local %1").arg(i));
+
+    TodosSettingsPage page(todoServices());
+    page.resize(480, 700);
+    page.show();
+    reminderSource.settle();
+    QCoreApplication::processEvents();
+    QTest::qWait(100);
+    ASSERT_EQ(page.reminderList()->model()->rowCount(), kTasks);
+    EXPECT_EQ(page.localList()->model()->rowCount(), 3);
+    EXPECT_LT(page.findChildren<QWidget*>().size(), 60) << "a widget per task";
+    EXPECT_EQ(page.reminderList()->height(), kTasks * page.reminderList()->sizeHintForRow(0))
+        << "the list is as tall as its rows; the page scrolls";
+    EXPECT_EQ(page.reminderList()->model()->index(kTasks - 1, 0).data().toString(),
+              QStringLiteral("Open task number 1999"));
+
+    const qsizetype widgets = page.findChildren<QWidget*>().size();
+    TouchCounter touches;
+    for (QWidget* widget : page.findChildren<QWidget*>())
+        widget->installEventFilter(&touches);
+    page.installEventFilter(&touches);
+    RowSignals reminderRows(page.reminderList()->model());
+    RowSignals localRows(page.localList()->model());
+
+    // The minute's poll reads the same tasks.
+    timers.advance(std::chrono::seconds(TodoManager::kReminderPollMs / 1000));
+    reminderSource.settle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reminderRows.total() + localRows.total(), 0);
+    EXPECT_EQ(touches.paints, 0) << "a poll with nothing new repainted the page";
+    EXPECT_EQ(touches.layouts, 0) << "a poll with nothing new laid the page out again";
+
+    // One task renamed elsewhere: its row alone changes.
+    (*reminderSource.reminders)[1234].title = QStringLiteral("Renamed in the calendar");
+    timers.advance(std::chrono::seconds(TodoManager::kReminderPollMs / 1000));
+    reminderSource.settle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reminderRows.inserts + reminderRows.removes + reminderRows.moves + reminderRows.resets, 0);
+    ASSERT_EQ(reminderRows.changedRows.size(), 1);
+    EXPECT_EQ(reminderRows.changedRows.first(), std::make_pair(1234, 1234));
+    EXPECT_EQ(localRows.total(), 0);
+    EXPECT_EQ(page.reminderList()->model()->index(1234, 0).data().toString(),
+              QStringLiteral("Renamed in the calendar"));
+    EXPECT_EQ(page.findChildren<QWidget*>().size(), widgets) << "widgets were made or dropped";
+
+    // One done elsewhere: its row alone goes.
+    reminderSource.reminders->removeAt(10);
+    timers.advance(std::chrono::seconds(TodoManager::kReminderPollMs / 1000));
+    reminderSource.settle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reminderRows.removes, 1);
+    EXPECT_EQ(reminderRows.inserts + reminderRows.moves + reminderRows.resets, 0);
+    EXPECT_EQ(page.reminderList()->model()->rowCount(), kTasks - 1);
+    EXPECT_EQ(page.reminderList()->height(), (kTasks - 1) * page.reminderList()->sizeHintForRow(0));
+}
+
+// On the page a click on a task's row ticks it and a click on its remove mark takes a local task out;
+// the keys do the same to the current row.
+TEST_F(AgendaViewsTest, TodosPageRowsTickAndRemoveByPointerAndKeys)
+{
+    for (const char* title : {"first", "second", "third"})
+        todos().addTodo(QString::fromLatin1(title));
+    TodosSettingsPage page(todoServices());
+    page.resize(480, 600);
+    page.show();
+    QCoreApplication::processEvents();
+    auto* list = static_cast<TodoTaskListView*>(page.localList());
+    const QRect second = list->visualRect(list->model()->index(1, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+    EXPECT_TRUE(todos().localTodos()[1].isCompleted);
+    EXPECT_FALSE(todos().localTodos()[0].isCompleted);
+    EXPECT_TRUE(list->model()->index(1, 0).data(TodoTaskListModel::CompletedRole).toBool());
+
+    TodoTaskDelegate delegate;
+    const QRect removeMark = delegate.removeRect(list->visualRect(list->model()->index(0, 0)));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, removeMark.center());
+    ASSERT_EQ(todos().localTodos().size(), 2);
+    EXPECT_EQ(todos().localTodos()[0].title, QStringLiteral("second"));
+
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(1, 0));
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_TRUE(todos().localTodos()[1].isCompleted);
+    QTest::keyClick(list, Qt::Key_Delete);
+    ASSERT_EQ(todos().localTodos().size(), 1);
+    EXPECT_EQ(todos().localTodos()[0].title, QStringLiteral("second"));
+    QTest::qWait(50);
+    saveScreenshot(&page, "todos-settings-ticked", QColor(246, 246, 248));
 }
 
 // A repeating task ticked in a list comes back as its next occurrence: its row stays ticked and says
@@ -832,6 +1017,7 @@ TEST_F(AgendaViewsTest, NoteFieldsTakeAtMostTheirLimitFromAPasteOrADrop)
     EXPECT_LE(inputPeak, 40) << "the popover's field took in more than its limit";
     EXPECT_LE(linePeak, 40 * 32) << "the settings field took in far more than its limit";
     // From the keyboard the same: the clipboard is read no further than the limit needs.
+    const tessarine::strip::TextInputBounds bounds;
     input->clear();
     inputPeak = 0;
     QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);

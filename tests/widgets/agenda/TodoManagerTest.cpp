@@ -279,11 +279,23 @@ TEST_F(TodoManagerTest, TheUsersTasksBecomeItems)
     for (const TodoItem& item : first)
         EXPECT_FALSE(item.isCompleted);
 
+    // Read again a minute later with nothing new: the same items, so nothing is reported changed (an
+    // identifier that is no UUID keeps its id, a task without a date the time it was first read).
+    QSignalSpy changed(&todos(), &TodoManager::reminderTodosChanged);
+    clock.advanceSeconds(60);
     todos().refreshReminders();
     settle();
-    EXPECT_NE(todos().reminderTodos()[0].id, first[0].id) << "an identifier that is no UUID gets a new id each time";
-    EXPECT_EQ(todos().reminderTodos()[0].reminderId, first[0].reminderId);
+    EXPECT_EQ(todos().reminderTodos(), first);
+    EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(todos().reminderTodos()[2].id, first[2].id);
+    // A new task without a date is read at its own first time and comes after the others.
+    reminderSource.reminders->append(reminder("no-date-2", "Newer"));
+    todos().refreshReminders();
+    settle();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(todos().reminderTodos().last().title, QStringLiteral("Newer"));
+    EXPECT_EQ(todos().reminderTodos().last().createdAt, clock.now());
+    EXPECT_EQ(todos().reminderTodos()[4].createdAt, first.last().createdAt);
 
     // Access refused, or a fetch that hands over no list: empty.
     reminderSource.grantAccess = false;

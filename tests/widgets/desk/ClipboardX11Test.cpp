@@ -8,17 +8,21 @@
 #include "DeskViewFixture.h"
 #include "support/MadePictures.h"
 #include "support/MainThreadWatch.h"
+#include "support/PlainWindow.h"
+#include "support/ProcessState.h"
 #include "support/TempHome.h"
 #include "support/X11Session.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -458,9 +462,119 @@ TEST(ClipboardKeptByItsOwnerTest, ControlChordsThatCopyNothingReadNothingFromThe
     QTest::qWait(ClipboardManager::kGestureLastLookMs + 500);
     EXPECT_EQ(readsServed(), before) << "chords that copy nothing read the clipboard";
 
-    // The watch is awake: a copy chord, though this program binds none, looks again.
+    // The watch is awake: a copy chord, though this program binds none, looks again, once: the text
+    // (99 KB) is too long to read at both looks.
     ASSERT_TRUE(chord(*session, board, QStringLiteral("ctrl"), QStringLiteral("c")));
     EXPECT_TRUE(X11Session::waitUntil([&] { return readsServed() > before; }, 10000));
+    QTest::qWait(ClipboardManager::kGestureLastLookMs + 500);
+    // Tk asks its handler for the start of a text twice when it sends it in pieces: one read, two serves.
+    EXPECT_LE(readsServed(), before + 2) << "a copy chord read a long text more than once";
+    stopTk(tk);
+}
+
+// Runs the event loop for `ms` without waking it on a timer of its own: only what the program hears
+// wakes it, so its wake-ups can be counted.
+void runEventLoopFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Plain clicks in a terminal, two a second, while another program keeps 900 KB of text on the
+// clipboard: a click there can copy nothing without the clipboard changing hands, so nothing is read
+// from the owner, and the program wakes only to hear the clicks.
+TEST(ClipboardKeptByItsOwnerTest, PlainClicksReadNothingFromAnOwnerKeepingALargeText)
+{
+    X11Session* session = X11Session::current();
+    if (!session || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run under tests/support/run-x11)";
+    platform::SystemPasteboard board;
+    ASSERT_TRUE(board.watchCopyGestures());
+    platform::FakeClock clock;
+    ClipboardManager manager(board, clock, platform::scheduleOnTimer);
+
+    QProcess tk;
+    // 27,300 times 33 bytes: 900 KB.
+    ASSERT_TRUE(startTk(tk, TESSARINE_COUNTS_READS_SCRIPT, {QStringLiteral("27300")}));
+    int served = 0;
+    const auto readsServed = [&] {
+        while (tk.canReadLine()) {
+            const QByteArray line = tk.readLine().trimmed();
+            if (line.startsWith("served "))
+                served = line.mid(7).toInt();
+        }
+        return served;
+    };
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !manager.items().isEmpty() && readsServed() > 0; }, 15000));
+    EXPECT_EQ(manager.items()[0].content.value_or(QString()).size(), 27300 * 33);
+
+    tessarine::testing::PlainWindow terminal(*session, QRect(600, 350, 400, 300), QStringLiteral("terminal"));
+    ASSERT_TRUE(terminal.activate());
+    ASSERT_TRUE(session->xdotool({QStringLiteral("mousemove"), QStringLiteral("800"), QStringLiteral("500")}));
+    QTest::qWait(ClipboardManager::kGestureLastLookMs + 500);
+    const auto clicks = [&](int count) {
+        QProcess clicker;
+        clicker.setProcessEnvironment(session->environment());
+        clicker.start(QStringLiteral("xdotool"),
+                      {QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(count),
+                       QStringLiteral("--delay"), QStringLiteral("500"), QStringLiteral("1")});
+        QEventLoop loop;
+        QObject::connect(&clicker, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+        // Past the last look a click could bring.
+        runEventLoopFor(ClipboardManager::kGestureLastLookMs + 500);
+        return clicker.state() == QProcess::NotRunning && clicker.exitCode() == 0;
+    };
+
+    int before = readsServed();
+    const qint64 wakesBefore = tessarine::testing::threadWakeUps();
+    ASSERT_TRUE(clicks(10));
+    const qint64 woken = tessarine::testing::threadWakeUps() - wakesBefore;
+    EXPECT_EQ(readsServed() - before, 0) << "plain clicks in another program read the clipboard";
+    // Each click wakes the program about twice (the click, and one question to the X server); reading
+    // the text twice a click, as it was, woke it thousands of times.
+    EXPECT_LT(woken, 150) << "ten clicks woke the program's threads " << woken << " times";
+
+    stopTk(tk);
+}
+
+// A copy clicked in the context menu of a program that keeps the clipboard reaches the history.
+TEST(ClipboardKeptByItsOwnerTest, CopyClickedInTheOwnersMenuAppears)
+{
+    X11Session* session = X11Session::current();
+    if (!session || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server (run under tests/support/run-x11)";
+    platform::SystemPasteboard board;
+    ASSERT_TRUE(board.watchCopyGestures());
+    platform::FakeClock clock;
+    ClipboardManager manager(board, clock, platform::scheduleOnTimer);
+    const auto newest = [&manager] {
+        return manager.items().isEmpty() ? QString() : manager.items()[0].content.value_or(QString());
+    };
+
+    QProcess tk;
+    ASSERT_TRUE(startTk(tk, TESSARINE_MENU_COPY_SCRIPT));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return newest() == QStringLiteral("menu copy 1"); }, 10000))
+        << newest().toStdString();
+    ASSERT_TRUE(activate(*session, QStringLiteral("menu-copy")));
+    for (int copy = 2; copy <= 3; ++copy) {
+        tk.write("post 700 420\n");
+        QByteArray posted;
+        ASSERT_TRUE(X11Session::waitUntil([&] {
+            while (tk.canReadLine() && !posted.startsWith("posted"))
+                posted = tk.readLine().trimmed();
+            return posted.startsWith("posted");
+        }));
+        const QList<QByteArray> place = posted.split(' ');
+        ASSERT_EQ(place.size(), 3);
+        ASSERT_TRUE(session->xdotool({QStringLiteral("mousemove"), QString::fromLatin1(place[1]),
+                                      QString::fromLatin1(place[2]), QStringLiteral("click"), QStringLiteral("1")}));
+        const QString expected = QStringLiteral("menu copy %1").arg(copy);
+        EXPECT_TRUE(X11Session::waitUntil([&] { return newest() == expected; }, 5000))
+            << "the newest entry is " << newest().toStdString();
+    }
     stopTk(tk);
 }
 

@@ -1,7 +1,9 @@
-# A program that keeps a large text on the clipboard and says each time another program reads it.
+# A program that keeps a large text on the clipboard and says each time another program reads it. An
+# argument says how many times the 33-byte phrase is repeated (3000 unless given).
 wm title . "counts-reads"
 wm geometry . 240x80+200+200
-set text [string repeat "kept text, read only when copied " 3000]
+set repeats [expr {$argc > 0 ? [lindex $argv 0] : 3000}]
+set text [string repeat "kept text, read only when copied " $repeats]
 set served 0
 proc serve {offset maxChars} {
     global text served

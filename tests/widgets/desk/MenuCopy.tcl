@@ -20,5 +20,18 @@ copyNext
 update
 puts "owning"
 flush stdout
+# "post X Y" on its input pops the Edit menu up there, as a context menu, and says where its Copy item is.
+proc post {x y} {
+    tk_popup .bar.edit $x $y
+    update
+    set top [expr {[winfo rooty .bar.edit] + [.bar.edit yposition 1]}]
+    set bottom [expr {[winfo rooty .bar.edit] + [winfo height .bar.edit]}]
+    puts "posted [expr {[winfo rootx .bar.edit] + [winfo width .bar.edit] / 2}] [expr {($top + $bottom) / 2}]"
+    flush stdout
+}
 # Ends when the test closes its input.
-fileevent stdin readable {if {[eof stdin]} {exit}; gets stdin}
+fileevent stdin readable {
+    if {[eof stdin]} {exit}
+    set line [gets stdin]
+    if {[lindex $line 0] eq "post"} {post [lindex $line 1] [lindex $line 2]}
+}

@@ -239,18 +239,43 @@ TEST_F(WeatherViewsTest, ANoteShowsInTheStripAndItsMenu)
     saveShot(&view, QStringLiteral("weather-strip-preview"));
 }
 
-TEST_F(WeatherViewsTest, FailedFirstFetchShowsACloudAndTheTimerFollowsTheFrequency)
+// A failed load is said on the strip, in its menu and in the widget's view: never a bare cloud, which
+// reads as cloudy weather. Weather from an earlier load stays, greyed and said to be not updated.
+TEST_F(WeatherViewsTest, AFailedLoadIsSaidInEveryViewAndTheTimerFollowsTheFrequency)
 {
     server.route("GET", "/v1/forecast", ScriptedResponse::text("", 500));
     store.setTessarineMenuBarScale(2);
     WeatherMenuBarView view(weatherServices(), false);
+    WeatherWidgetView page(weatherServices());
     showOnStrip(&view);
     ASSERT_TRUE(view.refreshTimer());
     EXPECT_EQ(view.refreshTimer()->interval(), 10 * 60 * 1000);
     ASSERT_TRUE(waitUntil([this] { return !weatherProvider.isLoading(); }));
-    EXPECT_EQ(view.pieceIds(), QStringList{QStringLiteral("symbol:cloud.fill")});
+    EXPECT_EQ(view.pieceIds(), (QStringList{QStringLiteral("symbol:cloud.fill"),
+                                            QStringLiteral("symbol:exclamationmark.triangle.fill")}));
     EXPECT_EQ(view.findChild<SymbolView*>()->symbolSize(), 34);
+    EXPECT_EQ(view.toolTip(), QStringLiteral("Weather could not be loaded: Invalid response"));
+    std::unique_ptr<QMenu> failedMenu(view.makeContextMenu(nullptr));
+    EXPECT_EQ(failedMenu->actions().first()->text(), QStringLiteral("Weather could not be loaded: Invalid response"));
+    EXPECT_EQ(page.weatherState(), QStringLiteral("error"));
     saveShot(&view, QStringLiteral("weather-strip-failed-scale-2"));
+
+    // Loaded once, then failing: the weather shown is greyed and said to be not updated.
+    server.route("GET", "/v1/forecast",
+                 ScriptedResponse::json(R"({"current":{"temperature_2m":13.5,"weather_code":3}})"));
+    clock.advanceSeconds(3600);
+    loadWeather();
+    EXPECT_EQ(view.pieceIds(), (QStringList{QStringLiteral("symbol:cloud.fill"), QStringLiteral("text:14°")}));
+    EXPECT_TRUE(view.toolTip().isEmpty());
+    server.route("GET", "/v1/forecast", ScriptedResponse::text("", 503));
+    clock.advanceSeconds(3600);
+    loadWeather();
+    EXPECT_EQ(view.pieceIds(), (QStringList{QStringLiteral("symbol:cloud.fill"), QStringLiteral("text:14°"),
+                                            QStringLiteral("symbol:exclamationmark.triangle.fill")}));
+    EXPECT_EQ(view.toolTip(), QStringLiteral("Weather not updated: Invalid response"));
+    EXPECT_EQ(page.weatherState(), QStringLiteral("stale"));
+    EXPECT_TRUE(page.weatherTexts().contains(QStringLiteral("Not updated: Invalid response")));
+    saveShot(&view, QStringLiteral("weather-strip-not-updated-scale-2"));
 
     const int requests = server.requestCount();
     defaults->setInteger(weather::kUpdateIntervalKey, 30);
@@ -280,7 +305,8 @@ TEST_F(WeatherViewsTest, ADrippingServiceEndsInTheErrorStateAndTheNextTickRecove
     EXPECT_EQ(view.pieceIds(), QStringList{QStringLiteral("loading")});
 
     ASSERT_TRUE(waitUntil([this] { return !weatherProvider.isLoading(); }, 15000)) << "still spinning";
-    EXPECT_EQ(view.pieceIds(), QStringList{QStringLiteral("symbol:cloud.fill")});
+    EXPECT_EQ(view.pieceIds(), (QStringList{QStringLiteral("symbol:cloud.fill"),
+                                            QStringLiteral("symbol:exclamationmark.triangle.fill")}));
     page.show();
     ASSERT_TRUE(waitUntil([this] { return !weatherProvider.isLoading(); }, 15000));
     EXPECT_EQ(page.weatherState(), QStringLiteral("error"));

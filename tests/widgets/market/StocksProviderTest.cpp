@@ -188,7 +188,11 @@ TEST_F(StocksProviderTest, ATricklingNetworkCostsOneDeadlineForTheWholeRefresh)
         if (c.quotes > 0) {
             EXPECT_EQ(asked, 4) << "every ticker was asked";
         }
-        EXPECT_EQ(provider.stocks().size(), c.quotes);
+        // Every ticker stays listed; those without a quote say so.
+        EXPECT_EQ(provider.stocks().size(), 4);
+        EXPECT_EQ(std::count_if(provider.stocks().cbegin(), provider.stocks().cend(),
+                                [](const StockData& quote) { return !quote.missing; }),
+                  c.quotes);
         if (c.quotes == 0) {
             EXPECT_TRUE(provider.error().has_value());
             EXPECT_TRUE(provider.error()->startsWith(QStringLiteral("Failed to load ")));
@@ -284,7 +288,9 @@ TEST_F(StocksProviderTest, ATickerARefreshCouldNotFetchKeepsItsLastQuoteOrIsName
     provider.fetchQuotes(true);
     ASSERT_TRUE(testing::waitUntil([this] { return !provider.isLoading(); }, 20000));
 
-    ASSERT_EQ(fetchedTickers(), (QStringList{QStringLiteral("AAPL"), QStringLiteral("MSFT"), QStringLiteral("TSLA")}));
+    ASSERT_EQ(fetchedTickers(), (QStringList{QStringLiteral("AAPL"), QStringLiteral("MSFT"), QStringLiteral("TSLA"),
+                                             QStringLiteral("AMZN")}));
+    EXPECT_TRUE(provider.stocks()[3].missing) << "never fetched: shown as such";
     EXPECT_FALSE(provider.stocks()[0].stale);
     EXPECT_DOUBLE_EQ(provider.stocks()[0].price, 202);
     EXPECT_TRUE(provider.stocks()[2].stale);
@@ -309,7 +315,8 @@ TEST_F(StocksProviderTest, ATimedOutRequestFailsThatSourceOnly)
     server.route("GET", kCoinPath, ScriptedResponse::json("[]").after(std::chrono::milliseconds(1000)));
     ASSERT_TRUE(fetchAndWait());
     EXPECT_EQ(provider.error(), QStringLiteral("Failed to load ETH"));
-    EXPECT_TRUE(provider.stocks().isEmpty());
+    ASSERT_EQ(provider.stocks().size(), 1);
+    EXPECT_TRUE(provider.stocks().first().missing);
 }
 
 TEST_F(StocksProviderTest, TickersWithoutPresetAreSkippedSilently)

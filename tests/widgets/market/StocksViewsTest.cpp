@@ -136,7 +136,9 @@ TEST_F(StocksViewsTest, DisplaySettingsShapeTheLabelAndItsColours)
     EXPECT_EQ(StocksTrendArrowView(-3, false, true).symbolName(), QStringLiteral("arrowtriangle.down.fill"));
 }
 
-TEST_F(StocksViewsTest, EmptyLabelShowsASpinnerWhileLoadingElseADash)
+// A ticker not fetched yet keeps its place on the strip: its name and an ellipsis while the refresh
+// runs, a dash once it has failed. The spinner stands only for a list a source knows nothing of yet.
+TEST_F(StocksViewsTest, ATickerNotFetchedYetShowsAsSuchWhileLoadingAndAfter)
 {
     defaults->setStringArray(stocks::kTickersKey, {QStringLiteral("AAPL")});
     server.route("GET", "/q/l/", ScriptedResponse::text("", 500).after(std::chrono::milliseconds(200)));
@@ -144,18 +146,22 @@ TEST_F(StocksViewsTest, EmptyLabelShowsASpinnerWhileLoadingElseADash)
     store.setTessarineMenuBarScale(1.5);
     showOnStrip(&view); // appearing forces a fetch
     EXPECT_TRUE(stocksProvider.isLoading());
-    EXPECT_TRUE(view.showsLoadingIndicator());
-    auto* spinner = view.findChild<LoadingIndicator*>();
-    ASSERT_TRUE(spinner);
-    EXPECT_EQ(spinner->indicatorSize(), 22.5);
-    EXPECT_TRUE(spinner->isAnimating());
+    EXPECT_EQ(view.stripTexts(), QStringList{QStringLiteral("AAPL \u2026")});
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("quote:AAPL"))->toolTip(),
+              QStringLiteral("AAPL: not loaded yet"));
     saveShot(&view, QStringLiteral("stocks-strip-loading"));
     ASSERT_TRUE(waitUntil([this] { return !stocksProvider.isLoading(); }));
-    EXPECT_EQ(view.stripTexts(), QStringList{QStringLiteral("—")});
+    EXPECT_EQ(view.stripTexts(), QStringList{QStringLiteral("AAPL \u2014")});
+
+    // A list of tickers no source knows leaves the dash alone.
+    defaults->setStringArray(stocks::kTickersKey, {QStringLiteral("FOO")});
+    stocksProvider.fetchQuotes(true);
+    ASSERT_TRUE(waitUntil([this] { return !stocksProvider.isLoading(); }));
+    EXPECT_EQ(view.stripTexts(), QStringList{QStringLiteral("\u2014")});
 }
 
 // Both quote sources drip their answers a byte at a time: the fetch ends within the request limits,
-// the strip shows its dash instead of a spinner, and a tick after the interval fetches again and
+// the strip shows the ticker as not loaded instead of a spinner, and a tick after the interval fetches again and
 // shows the quote once the service answers normally.
 TEST_F(StocksViewsTest, ADrippingServiceEndsInTheEmptyStateAndALaterTickRecovers)
 {
@@ -169,11 +175,11 @@ TEST_F(StocksViewsTest, ADrippingServiceEndsInTheEmptyStateAndALaterTickRecovers
     stocksProvider.setRequestTimeout(std::chrono::milliseconds(1000));
     StocksMenuBarView view(stocksServices(), false);
     showOnStrip(&view);
-    EXPECT_TRUE(view.showsLoadingIndicator());
+    EXPECT_EQ(view.stripTexts(), QStringList{QStringLiteral("AAPL \u2026")});
 
     ASSERT_TRUE(waitUntil([this] { return !stocksProvider.isLoading(); }, 15000)) << "still spinning";
     EXPECT_FALSE(view.showsLoadingIndicator());
-    EXPECT_EQ(view.stripTexts(), QStringList{QStringLiteral("—")});
+    EXPECT_EQ(view.stripTexts(), QStringList{QStringLiteral("AAPL —")});
     EXPECT_EQ(stocksProvider.errorText(), QStringLiteral("Failed to load AAPL"));
 
     server.route("GET", "/q/l/", ScriptedResponse::text(csv));
@@ -181,7 +187,8 @@ TEST_F(StocksViewsTest, ADrippingServiceEndsInTheEmptyStateAndALaterTickRecovers
     clock.advanceSeconds(60); // the default interval
     ASSERT_TRUE(view.refreshTimer());
     view.refreshTimer()->start(1);
-    ASSERT_TRUE(waitUntil([this] { return !stocksProvider.stocks().isEmpty(); }, 15000));
+    ASSERT_TRUE(waitUntil(
+        [this] { return !stocksProvider.stocks().isEmpty() && !stocksProvider.stocks().first().missing; }, 15000));
     EXPECT_EQ(view.stripTexts(), QStringList{QStringLiteral("▲ AAPL $231.47")});
     EXPECT_EQ(server.requestCount(), requests + 1);
     EXPECT_TRUE(stocksProvider.errorText().isEmpty());
@@ -400,6 +407,98 @@ TEST_F(StocksViewsTest, LoadingIndicatorSpinsOnceShown)
     indicator.show();
     EXPECT_TRUE(indicator.isAnimating());
     ASSERT_TRUE(waitUntil([&] { return indicator.rotation() > 0; }, 2000));
+}
+
+// A first start with a slow service: twelve tickers that answer after a while each, fewer of them in
+// the refresh's deadline than asked. Every ticker shows on the strip and in the menu from the start,
+// those without a quote as such, and the next refresh asks first for those the last could not fetch.
+TEST_F(StocksViewsTest, ASlowServiceLeavesNoTickerOutAndTheNextRefreshAsksForTheMissingFirst)
+{
+    const QStringList twelve = {"AAPL", "MSFT", "GOOGL", "AMZN", "NVDA", "META",
+                                "TSLA", "JPM",  "V",     "JNJ",  "SPY",  "QQQ"};
+    server.clearRoutes();
+    server.route("GET", "/q/l/", [](const tessarine::testing::RecordedRequest& request) {
+        const QByteArray symbol = request.query().mid(2, request.query().indexOf('&') - 2);
+        return ScriptedResponse::text("Symbol,Date,Time,Open,High,Low,Close,Volume\n" + symbol.toUpper()
+                                      + ",2026-01-14,22:00:09,10,1,1,11,9\n")
+            .after(std::chrono::milliseconds(600));
+    });
+    // Three at a time, 0.6 s an answer: at most nine fit in 2 s.
+    stocksProvider.setRefreshDeadline(std::chrono::seconds(2));
+    defaults->setStringArray(stocks::kTickersKey, twelve);
+    StocksMenuBarView view(stocksServices(), false);
+    showOnStrip(&view); // appearing forces the first refresh
+
+    ASSERT_TRUE(stocksProvider.isLoading());
+    QStringList pending;
+    for (const QString& ticker : twelve)
+        pending.append(ticker + QStringLiteral(" \u2026"));
+    EXPECT_EQ(view.stripTexts().filter(QStringLiteral("\u2026")), pending) << "not yet fetched, and said so";
+
+    ASSERT_TRUE(waitUntil([this] { return !stocksProvider.isLoading(); }, 30000));
+    QStringList shown, missing;
+    for (const StockData& quote : stocksProvider.stocks()) {
+        shown.append(quote.ticker);
+        if (quote.missing)
+            missing.append(quote.ticker);
+    }
+    EXPECT_EQ(shown, twelve) << "every ticker, in the saved order";
+    ASSERT_GE(missing.size(), 3);
+    const QStringList texts = view.stripTexts();
+    std::unique_ptr<QMenu> menu(view.makeMenu());
+    const QStringList items = menuTexts(menu.get());
+    for (const QString& ticker : missing) {
+        EXPECT_TRUE(texts.contains(ticker + QStringLiteral(" \u2014"))) << ticker.toStdString();
+        EXPECT_TRUE(items.contains(ticker + QStringLiteral(" \u2014 (could not be loaded)"))) << ticker.toStdString();
+        EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("quote:") + ticker)->toolTip(),
+                  ticker + QStringLiteral(": could not be loaded"));
+    }
+    saveShot(&view, QStringLiteral("stocks-strip-some-not-fetched"));
+
+    // The next refresh begins with what this one could not fetch.
+    server.clearRequests();
+    stocksProvider.fetchQuotes(true);
+    ASSERT_TRUE(waitUntil([this] { return server.requestCount() >= 3; }, 30000));
+    QStringList firstAsked;
+    for (const auto& request : server.requests().mid(0, 3))
+        firstAsked.append(QString::fromLatin1(request.query().mid(2, request.query().indexOf('&') - 5)).toUpper());
+    // Sent in that order, though they may reach the server in another.
+    firstAsked.sort();
+    QStringList firstMissing = missing.mid(0, 3);
+    firstMissing.sort();
+    EXPECT_EQ(firstAsked, firstMissing);
+    ASSERT_TRUE(waitUntil([this] { return !stocksProvider.isLoading(); }, 30000));
+}
+
+// "Update frequency: 1 minute" holds with a slow service: the period is measured from when the last
+// refresh began, not from when it ended.
+TEST_F(StocksViewsTest, TheRefreshPeriodRunsFromTheStartOfTheLastRefresh)
+{
+    server.clearRoutes();
+    server.route("GET", "/q/l/",
+                 ScriptedResponse::text(QByteArray("Symbol,Date,Time,Open,High,Low,Close,Volume\n"
+                                                   "AAPL.US,2026-01-14,22:00:09,229.10,1,1,231.47,9\n"))
+                     .after(std::chrono::milliseconds(300)));
+    defaults->setStringArray(stocks::kTickersKey, {QStringLiteral("AAPL")});
+    StocksMenuBarView view(stocksServices(), false);
+    showOnStrip(&view);
+    ASSERT_TRUE(stocksProvider.isLoading());
+    ASSERT_TRUE(view.refreshTimer());
+    EXPECT_EQ(view.refreshTimer()->timerType(), Qt::PreciseTimer) << "a coarse timer can fire early and skip";
+    // The refresh takes 30 s of the clock's time.
+    clock.advanceSeconds(30);
+    ASSERT_TRUE(waitUntil([this] { return !stocksProvider.isLoading(); }));
+    const int requests = server.requestCount();
+
+    // A minute after it began, the timer's tick refreshes.
+    clock.advanceSeconds(30);
+    view.refreshTimer()->start(1);
+    ASSERT_TRUE(waitUntil([this] { return stocksProvider.isLoading(); }, 15000)) << "the tick was skipped";
+    ASSERT_TRUE(waitUntil([this] { return !stocksProvider.isLoading(); }));
+    EXPECT_EQ(server.requestCount(), requests + 1);
+    // The period starts again with that refresh.
+    EXPECT_EQ(view.refreshTimer()->interval(), 60 * 1000);
+    EXPECT_GT(view.refreshTimer()->remainingTime(), 50 * 1000);
 }
 
 } // namespace

@@ -8,9 +8,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <memory>
+#include <vector>
 
 namespace tessarine::widgets::market {
 namespace {
@@ -185,6 +189,135 @@ TEST(SystemStatsFixtures, CpuShareComesFromTheTicksBetweenReadings)
     machine.write(QStringLiteral("proc/stat"), "cpu  3130 1010 1006 5040 10 4 0 0 0 0\n");
     provider.sampleStats();
     EXPECT_DOUBLE_EQ(provider.stats().cpuUsage, 100);
+}
+
+// A source that counts what is asked of it.
+class CountingSource final : public platform::SystemStatsSource {
+public:
+    std::optional<CpuTicks> cpuLoadTicks() override
+    {
+        ++cpu;
+        return CpuTicks{1, 1, 1, 1};
+    }
+    std::optional<platform::VmStatistics> vmStatistics() override
+    {
+        ++memory;
+        return platform::VmStatistics{1, 1, 1, 1, 1, 8, 4};
+    }
+    std::uint64_t pageSize() override { return kPage; }
+    std::optional<platform::NetworkTotals> networkTotals() override
+    {
+        ++network;
+        return platform::NetworkTotals{5, 7};
+    }
+    ThermalState thermalState() override
+    {
+        ++thermal;
+        return ThermalState::fair;
+    }
+    std::optional<double> temperatureCelsius() override
+    {
+        ++temperature;
+        return sensor;
+    }
+    std::optional<double> sensor = 40.0;
+    int cpu = 0, memory = 0, network = 0, thermal = 0, temperature = 0;
+};
+
+// A sample reads only what some view shows: the strip's cells, and everything the popover lists while
+// it is open; the thermal state stands in for a temperature the machine lacks. With no view, all.
+TEST(SystemStatsProviderFigures, ASampleReadsOnlyTheFiguresShown)
+{
+    const SystemFigures none{false, false, false, false, false};
+    const SystemFigures cpuOnly{true, false, false, false, false};
+    const SystemFigures network{false, false, true, false, false};
+    const SystemFigures temperature{false, false, false, true, false};
+    const SystemFigures popover{true, true, true, true, true};
+    const struct {
+        const char* what;
+        std::vector<SystemFigures> viewers;
+        bool sensor;
+        int cpu, memory, network, thermal, temperature;
+    } cases[] = {
+        {"no view", {}, true, 1, 1, 1, 1, 1},
+        {"CPU alone on the strip", {cpuOnly}, true, 1, 0, 0, 0, 0},
+        {"download and upload", {network}, true, 0, 0, 1, 0, 0},
+        {"temperature, with a sensor", {temperature}, true, 0, 0, 0, 0, 1},
+        {"temperature, without a sensor", {temperature}, false, 0, 0, 0, 1, 1},
+        {"no figure shown", {none}, true, 0, 0, 0, 0, 0},
+        {"the strip's CPU and the open popover", {cpuOnly, popover}, true, 1, 1, 1, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CountingSource source;
+        if (!c.sensor)
+            source.sensor.reset();
+        SystemStatsProvider provider(source);
+        std::vector<std::unique_ptr<QObject>> views;
+        for (const SystemFigures& figures : c.viewers) {
+            views.push_back(std::make_unique<QObject>());
+            provider.showFigures(views.back().get(), figures);
+        }
+        provider.sampleStats();
+        EXPECT_EQ(source.cpu, c.cpu);
+        EXPECT_EQ(source.memory, c.memory);
+        EXPECT_EQ(source.network, c.network);
+        EXPECT_EQ(source.thermal, c.thermal);
+        EXPECT_EQ(source.temperature, c.temperature);
+        EXPECT_EQ(provider.stats().networkBytesIn, c.network ? 5u : 0u);
+    }
+
+    // A view that goes no longer counts: the popover closed, the strip's CPU alone is read again.
+    CountingSource source;
+    SystemStatsProvider provider(source);
+    QObject strip;
+    provider.showFigures(&strip, cpuOnly);
+    {
+        QObject open;
+        provider.showFigures(&open, popover);
+        provider.sampleStats();
+        EXPECT_EQ(source.memory, 1);
+    }
+    provider.sampleStats();
+    EXPECT_EQ(source.cpu, 2);
+    EXPECT_EQ(source.memory, 1);
+}
+
+// The files a sample reads stay open from one sample to the next, and a file longer than the first
+// read (a machine with hundreds of network interfaces) is read whole.
+TEST(SystemStatsFixtures, FilesStayOpenBetweenSamplesAndLongOnesAreReadWhole)
+{
+    MachineCopy machine(QStringLiteral("intel"));
+    QByteArray netDev = "Inter-| Receive | Transmit\n face |bytes packets|bytes\n";
+    for (int i = 0; i < 400; ++i)
+        netDev += "  veth" + QByteArray::number(i) + ": 1000 1 0 0 0 0 0 0 10 1 0 0 0 0 0 0\n";
+    ASSERT_GT(netDev.size(), 16 * 1024);
+    machine.write(QStringLiteral("proc/net/dev"), netDev);
+    const auto openFiles = [&] {
+        QStringList files;
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+            const QString target = fd.symLinkTarget();
+            if (target.startsWith(QFileInfo(machine.proc()).absolutePath()))
+                files.append(fd.fileName() + u'=' + target);
+        }
+        files.sort();
+        return files;
+    };
+    ProcSystemStatsSource source(machine.proc(), machine.sys(), kPage);
+    SystemStatsProvider provider(source);
+    provider.sampleStats();
+    EXPECT_EQ(provider.stats().networkBytesIn, 400u * 1000u);
+    EXPECT_EQ(provider.stats().networkBytesOut, 400u * 10u);
+    const QStringList afterFirst = openFiles();
+    // /proc/stat, /proc/meminfo, /proc/net/dev and the temperature sensor.
+    EXPECT_EQ(afterFirst.size(), 4) << afterFirst.join(u' ').toStdString();
+
+    // What changes in place is read at the next sample, through the same open files.
+    machine.write(QStringLiteral("proc/stat"), "cpu  3030 1010 1006 5040 10 4 0 0 0 0\n");
+    provider.sampleStats();
+    EXPECT_DOUBLE_EQ(provider.stats().cpuUsage, 50);
+    EXPECT_EQ(openFiles(), afterFirst);
 }
 
 TEST(SystemStatsArithmetic, CpuMemoryAndThermalRules)

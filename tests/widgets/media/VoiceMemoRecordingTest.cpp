@@ -1,17 +1,27 @@
-// Voice memos recorded for real, from a PulseAudio server of the test's own whose microphone is a
-// silent source.
+// Voice memos recorded for real, from a PulseAudio server of the test's own: a silent microphone, or a
+// speaker playing a tone whose monitor is the microphone.
 #include "MediaViewFixture.h"
 
+#include "support/PrivateBus.h"
 #include "support/PulseAudioServer.h"
 #include "support/WaitUntil.h"
 #include "widgets/media/VoiceMemoFile.h"
 #include "widgets/media/VoiceMemoManager.h"
 
+#include <QDataStream>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QTest>
+#include <QtEndian>
+
+#include <gst/gst.h>
+
+#include <cmath>
 
 using namespace tessarine::widgets::media;
 using tessarine::testing::PulseAudioServer;
+using tessarine::testing::runProcess;
 using tessarine::testing::waitUntil;
 
 namespace {
@@ -24,6 +34,14 @@ protected:
         ASSERT_TRUE(pulse.start(&error)) << error.toStdString();
     }
 
+    VoiceMemoBackends memoBackends() const
+    {
+        VoiceMemoBackends backends = systemVoiceMemoBackends();
+        backends.folder = folder;
+        return backends;
+    }
+
+    QString folder = home.dataHome() + QStringLiteral("/Tessarine/VoiceMemos");
     PulseAudioServer pulse{home.runtimeDir()};
 };
 
@@ -32,8 +50,7 @@ protected:
 // Multimedia's recorder left some of them empty on a busy machine, and recorded two channels.)
 TEST_F(VoiceMemoRecordingTest, EveryRecordingIsKeptWithTheDurationItsFileHolds)
 {
-    VoiceMemoBackends backends = systemVoiceMemoBackends();
-    backends.folder = home.dataHome() + QStringLiteral("/Tessarine/VoiceMemos");
+    VoiceMemoBackends backends = memoBackends();
     ASSERT_FALSE(backends.recordingUnavailableReason().has_value())
         << backends.recordingUnavailableReason()->toStdString();
     VoiceMemoManager manager(*defaults, store, clock, backends);
@@ -61,6 +78,207 @@ TEST_F(VoiceMemoRecordingTest, EveryRecordingIsKeptWithTheDurationItsFileHolds)
         EXPECT_GT(facts->durationSeconds, wall * 0.5);
         EXPECT_LT(facts->durationSeconds, wall + 1.0);
     }
+}
+
+// A WAV file of a steady tone.
+QByteArray toneWav(int seconds, int rate = 44100)
+{
+    QByteArray samples;
+    samples.resize(qsizetype(seconds) * rate * 2);
+    for (qsizetype i = 0; i < qsizetype(seconds) * rate; ++i) {
+        const auto value = qint16(std::lround(12000 * std::sin(2 * M_PI * 440.0 * double(i) / rate)));
+        qToLittleEndian<qint16>(value, samples.data() + i * 2);
+    }
+    QByteArray wav;
+    QDataStream out(&wav, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + samples.size());
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << quint32(samples.size());
+    out.writeRawData(samples.constData(), int(samples.size()));
+    return wav;
+}
+
+// The memo's sound decoded to 16-bit mono samples at 44,100 Hz.
+std::vector<qint16> decodedSound(const QString& path)
+{
+    std::vector<qint16> sound;
+    GstElement* pipeline = gst_parse_launch("filesrc name=in ! qtdemux ! avdec_aac ! audioconvert ! audioresample ! "
+                                            "audio/x-raw,format=S16LE,channels=1,rate=44100 ! "
+                                            "fakesink name=out signal-handoffs=true sync=false",
+                                            nullptr);
+    if (!pipeline)
+        return sound;
+    GstElement* in = gst_bin_get_by_name(GST_BIN(pipeline), "in");
+    g_object_set(in, "location", QFile::encodeName(path).constData(), nullptr);
+    gst_object_unref(in);
+    GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+    g_signal_connect(out, "handoff", G_CALLBACK(+[](GstElement*, GstBuffer* buffer, GstPad*, gpointer data) {
+                         GstMapInfo map;
+                         if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+                             return;
+                         auto* samples = static_cast<std::vector<qint16>*>(data);
+                         const auto* first = reinterpret_cast<const qint16*>(map.data);
+                         samples->insert(samples->end(), first, first + map.size / 2);
+                         gst_buffer_unmap(buffer, &map);
+                     }),
+                     &sound);
+    gst_object_unref(out);
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    if (GstMessage* end =
+            gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)))
+        gst_message_unref(end);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return sound;
+}
+
+class VoiceMemoToneTest : public tessarine::widgets::media::testing::MediaViewTest {
+protected:
+    PulseAudioServer pulse{home.runtimeDir(), PulseAudioServer::Input::speakerMonitor};
+    QProcess player;
+    QString folder = home.dataHome() + QStringLiteral("/Tessarine/VoiceMemos");
+
+    VoiceMemoBackends memoBackends() const
+    {
+        VoiceMemoBackends backends = systemVoiceMemoBackends();
+        backends.folder = folder;
+        return backends;
+    }
+
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(pulse.start(&error)) << error.toStdString();
+        QFile tone(home.file(QStringLiteral("tone.wav")));
+        ASSERT_TRUE(tone.open(QIODevice::WriteOnly));
+        tone.write(toneWav(120));
+        tone.close();
+        player.start(QStringLiteral("paplay"),
+                     {QStringLiteral("--device=") + QLatin1String(PulseAudioServer::kSpeakerName), tone.fileName()});
+        ASSERT_TRUE(player.waitForStarted(10000)) << "paplay is not installed";
+        ASSERT_TRUE(waitUntil(
+            [] {
+                return !runProcess(QStringLiteral("pactl"),
+                                   {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")},
+                                   QString(), std::chrono::seconds(30))
+                            .standardOutput.trimmed()
+                            .isEmpty();
+            },
+            60000))
+            << "the tone never started playing";
+    }
+
+    void TearDown() override
+    {
+        player.kill();
+        player.waitForFinished(5000);
+        MediaViewTest::TearDown();
+    }
+};
+
+// What is said between the two presses is what the memo holds, at both ends, however busy the machine:
+// the microphone is open while the pointer rests on the item, sound heard before the press is dropped,
+// and the file is closed only once what was heard up to the stop has reached it. (On a busy machine the
+// device's start and the stop's haste cost 0.4-0.8 s at each end.) The microphone here is a real-time
+// source, as a sound card is.
+TEST_F(VoiceMemoRecordingTest, TheMemoHoldsTheTimeBetweenThePresses)
+{
+    VoiceMemoManager manager(*defaults, store, clock, memoBackends());
+    ASSERT_TRUE(waitUntil([&] { return manager.microphoneGranted(); }, 20000)) << "no microphone seen";
+    // The pointer comes to rest on the item, as before any click.
+    manager.holdMicrophoneReady();
+    for (const int lengthMs : {2000, 3000}) {
+        SCOPED_TRACE(lengthMs);
+        ASSERT_TRUE(waitUntil([&] { return manager.isMicrophoneReady(); }, 30000)) << "the microphone never opened";
+        QElapsedTimer between;
+        manager.requestPermissionAndRecord();
+        between.start();
+        ASSERT_TRUE(manager.isRecording()) << manager.recordingError().toStdString();
+        QTest::qWait(lengthMs);
+        manager.stopAndSave();
+        const double pressed = between.elapsed() / 1000.0;
+        ASSERT_TRUE(waitUntil([&] { return manager.finishingCount() == 0; }, 30000)) << "the recorder never finished";
+        ASSERT_FALSE(manager.memos().isEmpty()) << manager.recordingError().toStdString();
+        // A busy machine holds the presses to a tenth of a second; the encoder adds a frame or two.
+        EXPECT_NEAR(manager.memos().first().durationSeconds, pressed, 0.15);
+    }
+    manager.releaseMicrophoneReady();
+}
+
+// A tone played to the speaker whose monitor is the microphone: the memo holds the tone, from its first
+// hundredth of a second to its last, with no gap of silence, and about as long as it played between the
+// presses (the speaker's monitor adds timing of its own on a busy machine).
+TEST_F(VoiceMemoToneTest, TheMemoHoldsWhatWasPlayedBetweenThePresses)
+{
+    VoiceMemoManager manager(*defaults, store, clock, memoBackends());
+    ASSERT_TRUE(waitUntil([&] { return manager.microphoneGranted(); }, 20000)) << "no microphone seen";
+    manager.holdMicrophoneReady();
+    ASSERT_TRUE(waitUntil([&] { return manager.isMicrophoneReady(); }, 30000)) << "the microphone never opened";
+    QElapsedTimer between;
+    manager.requestPermissionAndRecord();
+    between.start();
+    ASSERT_TRUE(manager.isRecording()) << manager.recordingError().toStdString();
+    QTest::qWait(3000);
+    manager.stopAndSave();
+    const double played = between.elapsed() / 1000.0;
+    ASSERT_TRUE(waitUntil([&] { return manager.finishingCount() == 0; }, 30000)) << "the recorder never finished";
+    ASSERT_FALSE(manager.memos().isEmpty()) << manager.recordingError().toStdString();
+    const std::vector<qint16> sound = decodedSound(manager.fileForMemo(manager.memos().first().id));
+    const double held = double(sound.size()) / 44100.0;
+    EXPECT_GT(held, played - 0.6) << "played " << played << " s, the memo holds " << held << " s";
+    EXPECT_LT(held, played + 0.15);
+    const qsizetype window = 441;
+    for (qsizetype at = 2 * window; at + 3 * window <= qsizetype(sound.size()); at += window) {
+        double energy = 0;
+        for (qsizetype i = at; i < at + window; ++i)
+            energy += double(sound[size_t(i)]) * sound[size_t(i)];
+        ASSERT_GT(std::sqrt(energy / window), 2000) << "silence at " << double(at) / 44100.0 << " s";
+    }
+    manager.releaseMicrophoneReady();
+}
+
+// A memo folder on a real file system that fills up while recording a tone (a 64 KiB tmpfs; silence
+// encodes to next to nothing): the recording stops by itself, the half-written file that could not play is gone rather than listed, and the reason
+// is said.
+TEST_F(VoiceMemoToneTest, ARecordingThatFillsTheDiskStopsAndIsSaidNotListed)
+{
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto mounted = runProcess(QStringLiteral("mount"),
+                                    {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                     QStringLiteral("size=64k"), QStringLiteral("tmpfs"), folder},
+                                    QString(), std::chrono::seconds(30));
+    if (!mounted.ok())
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (mounting needs root)";
+    const auto unmount = qScopeGuard([this] {
+        runProcess(QStringLiteral("umount"), {QStringLiteral("-l"), folder}, QString(), std::chrono::seconds(30));
+    });
+    // All but 16 KiB taken, a second of sound.
+    QFile filler(folder + QStringLiteral("/filler"));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    filler.write(QByteArray(48 * 1024, 'f'));
+    filler.close();
+
+    VoiceMemoManager manager(*defaults, store, clock, memoBackends());
+    ASSERT_TRUE(waitUntil([&] { return manager.microphoneGranted(); }, 20000)) << "no microphone seen";
+    QStringList failures;
+    QObject::connect(&manager, &VoiceMemoManager::recordingFailed,
+                     [&](const QString& message) { failures.append(message); });
+    manager.requestPermissionAndRecord();
+    ASSERT_TRUE(manager.isRecording()) << manager.recordingError().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !manager.isRecording(); }, 60000))
+        << "the recording counts on with the disk full";
+    ASSERT_TRUE(waitUntil([&] { return manager.finishingCount() == 0; }, 30000));
+    EXPECT_TRUE(manager.memos().isEmpty()) << "a memo that cannot play is listed";
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.m4a")}, QDir::Files), QStringList());
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures.first(), QStringLiteral("The memo could not be saved: there is no space left on the disk."));
+    EXPECT_EQ(manager.recordingError(), failures.first());
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "widgets/media/VoiceMemoSettings.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <QFileInfo>
 #include <QTest>
 
@@ -25,36 +26,61 @@ using tessarine::testing::waitUntil;
 
 namespace {
 
-// Records by writing a file of a chosen size, or of a chosen content (a real recording); its clock is
-// set by the test.
+// The smallest file the memo reader takes for a recording of `seconds`: a movie box holding only its
+// header (version 0, a time scale of 1000), padded with filler up to `bytes`.
+QByteArray movieOf(double seconds, qint64 bytes)
+{
+    QByteArray header(20, '\0');
+    qToBigEndian<quint32>(1000, header.data() + 12);
+    qToBigEndian<quint32>(quint32(std::lround(seconds * 1000)), header.data() + 16);
+    QByteArray movieHeader = QByteArray::fromHex("0000001c") + "mvhd" + header;
+    QByteArray movie = QByteArray::fromHex("00000024") + "moov" + movieHeader;
+    if (movie.size() < bytes)
+        movie += QByteArray(bytes - movie.size(), 'a');
+    return movie.left(bytes);
+}
+
+// Records by writing a movie of the clock's length padded to a chosen size, or a chosen content (a
+// real recording); its clock is set by the test. `failure` makes it fail as a full disk does: at once,
+// leaving a file without its index.
 class FakeRecorder final : public VoiceMemoRecorder {
 public:
-    FakeRecorder(qint64 bytes, double* seconds, const QByteArray* content)
-        : m_bytes(bytes), m_seconds(seconds), m_content(content)
+    FakeRecorder(qint64 bytes, double* seconds, const QByteArray* content, const QString* failure)
+        : m_bytes(bytes), m_seconds(seconds), m_content(content), m_failure(failure)
     {
     }
     bool record(const QString& path, QString*) override
     {
         m_path = path;
         QFile file(path);
-        return file.open(QIODevice::WriteOnly);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        if (!m_failure->isEmpty()) {
+            file.write(QByteArray(4096, 'm'));
+            QMetaObject::invokeMethod(
+                this, [this] { emit failed(*m_failure); }, Qt::QueuedConnection);
+        }
+        return true;
     }
     double currentTime() const override { return *m_seconds; }
     void stop() override
     {
         // The file is complete only after the stop, as with a real encoder.
-        QFile file(m_path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(m_content->isEmpty() ? QByteArray(m_bytes, 'a') : *m_content);
-        file.close();
+        if (m_failure->isEmpty()) {
+            QFile file(m_path);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(m_content->isEmpty() ? movieOf(*m_seconds, m_bytes) : *m_content);
+        }
         QMetaObject::invokeMethod(
             this, [this] { emit finished(); }, Qt::QueuedConnection);
     }
+    QString failure() const override { return *m_failure; }
 
 private:
     qint64 m_bytes;
     double* m_seconds;
     const QByteArray* m_content;
+    const QString* m_failure;
     QString m_path;
 };
 
@@ -77,8 +103,10 @@ class VoiceMemoTest : public tessarine::widgets::media::testing::MediaViewTest {
 protected:
     double seconds = 2.5;
     qint64 fileBytes = 4096;
-    // What the recorder writes, when not fileBytes of filler.
+    // What the recorder writes, when not a movie of `seconds` in fileBytes.
     QByteArray recording;
+    // Why the recorder fails as soon as it starts; empty: it does not.
+    QString recorderFailure;
     bool microphone = true;
     // What the input device watch calls when a device comes or goes.
     std::function<void()> inputDevicesChanged;
@@ -90,7 +118,9 @@ protected:
     VoiceMemoBackends backends()
     {
         VoiceMemoBackends b;
-        b.makeRecorder = [this] { return std::make_unique<FakeRecorder>(fileBytes, &seconds, &recording); };
+        b.makeRecorder = [this] {
+            return std::make_unique<FakeRecorder>(fileBytes, &seconds, &recording, &recorderFailure);
+        };
         b.makePlayer = [this] {
             auto player = std::make_unique<FakePlayer>(&playerLog);
             lastPlayer = player.get();
@@ -530,6 +560,127 @@ TEST_F(VoiceMemoTest, SettingsPageOffersDeleteAllOnlyWithMemos)
     page.deleteAllButton()->click();
     EXPECT_TRUE(m->memos().isEmpty());
     EXPECT_FALSE(page.deleteAllButton()->isVisible());
+}
+
+// A recording that cannot go on (the disk filled) or left a file that does not play is never listed as a
+// memo: the recording stops at once, the file goes, and the strip item and the list say why. So does a
+// press when the memo folder cannot be made, which used to do nothing at all.
+TEST_F(VoiceMemoTest, AFailedRecordingIsSaidOnTheStripAndInTheListAndNeverListed)
+{
+    struct Case {
+        const char* name;
+        QString failure;
+        QByteArray written;
+        bool folderInTheWay;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"the disk fills while recording",
+         QStringLiteral("there is no space left on the disk"),
+         {},
+         false,
+         "The memo could not be saved: there is no space left on the disk."},
+        {"a file left without its index",
+         {},
+         QByteArray(8192, 'm'),
+         false,
+         "The memo could not be saved: its file was left unfinished."},
+        {"the memo folder cannot be made", {}, {}, true, "could not be made (Not a directory)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(home.dataHome() + QStringLiteral("/Tessarine")).removeRecursively();
+        if (c.folderInTheWay) {
+            // A file where the folder's parent should be.
+            ASSERT_TRUE(QDir().mkpath(home.dataHome()));
+            QFile blocker(home.dataHome() + QStringLiteral("/Tessarine"));
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        recorderFailure = c.failure;
+        recording = c.written;
+        seconds = 11;
+        auto m = manager();
+        QStringList failures;
+        QObject::connect(m.get(), &VoiceMemoManager::recordingFailed,
+                         [&](const QString& message) { failures.append(message); });
+        VoiceMemoMenuBarView item(*m, store, false);
+        showInWindow(item);
+        VoiceMemoWidgetView list(*m, store);
+        list.resize(300, 320);
+        showInWindow(list);
+
+        item.waveform()->click();
+        if (!c.folderInTheWay && c.failure.isEmpty())
+            m->stopAndSave();
+        ASSERT_TRUE(waitUntil([&] { return !m->isRecording() && m->finishingCount() == 0; }))
+            << "a failed recording keeps counting";
+        EXPECT_TRUE(m->memos().isEmpty()) << "a memo that cannot play is listed";
+        EXPECT_EQ(list.rows().size(), 0);
+        EXPECT_TRUE(filesInFolder().isEmpty());
+        ASSERT_EQ(failures.size(), 1);
+        EXPECT_TRUE(failures.first().endsWith(QLatin1String(c.said))) << failures.first().toStdString();
+        EXPECT_EQ(m->recordingError(), failures.first());
+        if (c.folderInTheWay) {
+            EXPECT_TRUE(failures.first().contains(folder)) << "the folder is named";
+        }
+        EXPECT_TRUE(item.warning()->isVisible()) << "the strip item says nothing";
+        EXPECT_EQ(item.warning()->toolTip(), failures.first());
+        EXPECT_FALSE(item.elapsedLabel()->isVisible());
+        EXPECT_TRUE(list.errorLabel()->isVisible()) << "the list says nothing";
+        EXPECT_EQ(list.errorLabel()->text(), failures.first());
+        if (c.folderInTheWay) {
+            saveScreenshot(item, QStringLiteral("voicememo-strip-failed"));
+            saveScreenshot(item, QStringLiteral("voicememo-strip-failed-dark"), true);
+            saveScreenshot(list, QStringLiteral("voicememo-popover-failed"));
+        }
+
+        // The next memo that starts clears the warning.
+        QDir(home.dataHome() + QStringLiteral("/Tessarine")).removeRecursively();
+        QFile::remove(home.dataHome() + QStringLiteral("/Tessarine"));
+        recorderFailure.clear();
+        recording.clear();
+        item.waveform()->click();
+        ASSERT_TRUE(m->isRecording());
+        EXPECT_FALSE(item.warning()->isVisible());
+        m->cancelRecording();
+        ASSERT_TRUE(waitUntil([&] { return m->finishingCount() == 0; }));
+    }
+}
+
+// The microphone is opened ahead of a press while it is likely (the pointer on the item, the list
+// open), and closed a while after; the press then records through that same opened recorder.
+TEST_F(VoiceMemoTest, TheMicrophoneIsReadyWhileAPressIsLikelyAndTheRecordingUsesIt)
+{
+    int made = 0;
+    auto m = std::make_unique<VoiceMemoManager>(*defaults, store, clock, [&] {
+        VoiceMemoBackends b = backends();
+        b.makeRecorder = [this, &made] {
+            ++made;
+            return std::make_unique<FakeRecorder>(fileBytes, &seconds, &recording, &recorderFailure);
+        };
+        return b;
+    }());
+    VoiceMemoMenuBarView item(*m, store, false);
+    showInWindow(item);
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(&item, &enter);
+    EXPECT_EQ(made, 1) << "the pointer on the item opens the microphone";
+    item.waveform()->click();
+    ASSERT_TRUE(m->isRecording());
+    EXPECT_EQ(made, 1) << "the press records through the recorder made ready";
+    m->stopAndSave();
+    ASSERT_TRUE(waitUntil([&] { return m->finishingCount() == 0; }));
+    EXPECT_EQ(m->memos().size(), 1);
+    EXPECT_EQ(made, 2) << "still on the item: ready again for the next press";
+
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&item, &leave);
+    // Closed a while after the pointer has gone.
+    QTest::qWait(VoiceMemoManager::kReadyHoldAfterMs / 10);
+    item.waveform()->click();
+    EXPECT_EQ(made, 2) << "a click soon after leaving still finds it ready";
+    m->cancelRecording();
+    ASSERT_TRUE(waitUntil([&] { return m->finishingCount() == 0; }));
 }
 
 } // namespace
