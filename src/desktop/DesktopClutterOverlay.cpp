@@ -53,8 +53,9 @@ QRect middleOf(QSize size, QSize pixels)
 QImage decodeForScreen(const strip::PictureSource& source, QSize pixels, bool fill, QString* problem)
 {
     int side = 0;
+    QSize scaled;
     if (const QSize upright = strip::pictureSize(source); upright.isValid() && !pixels.isEmpty()) {
-        const QSize scaled =
+        scaled =
             upright.scaled(pixels, fill ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
         side = std::max(scaled.width(), scaled.height());
     }
@@ -67,6 +68,12 @@ QImage decodeForScreen(const strip::PictureSource& source, QSize pixels, bool fi
         return {};
     }
     QImage image = std::move(*shown);
+    // The kit never enlarges: a picture smaller than the screen is brought up to it here, unless a
+    // picture far wider or taller than the screen would make that many screens' worth.
+    const qint64 screenArea = qint64(pixels.width()) * pixels.height();
+    if (scaled.isValid() && (image.width() < scaled.width() || image.height() < scaled.height())
+        && qint64(scaled.width()) * scaled.height() <= 4 * screenArea)
+        image = image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (fill && !pixels.isEmpty())
         image = image.copy(middleOf(image.size(), pixels));
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
