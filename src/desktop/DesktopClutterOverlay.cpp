@@ -135,6 +135,8 @@ void DesktopClutterOverlayView::preparePicture()
     std::function<QImage()> work;
     // Written by the work, read once its result is in.
     auto problem = std::make_shared<QString>();
+    auto frames = std::make_shared<dynamicwallpaper::Frames>();
+    QString framesOf;
     if (m_customImagePath) {
         work = [path = *m_customImagePath, pixels, fill, problem] {
             const bool started = platform::Bookmarks::startAccessing(path);
@@ -144,8 +146,9 @@ void DesktopClutterOverlayView::preparePicture()
             return image;
         };
     } else if (m_systemPresentation && m_systemPresentation->url) {
-        work = [path = m_systemPresentation->url->toLocalFile(), dark, now, pixels, fill, problem] {
-            return wallpaperImage(path, dark, now, pixels, fill, problem.get());
+        framesOf = m_systemPresentation->url->toLocalFile();
+        work = [path = framesOf, dark, now, pixels, fill, problem, frames] {
+            return wallpaperImage(path, dark, now, pixels, fill, problem.get(), frames.get());
         };
     } else if (m_systemPresentation && m_systemPresentation->rootPixmap) {
         work = [pixmap = *m_systemPresentation->rootPixmap, pixels, fill] {
@@ -164,7 +167,7 @@ void DesktopClutterOverlayView::preparePicture()
     }
     // A newer request (another size, another picture) supersedes this one: its result is dropped.
     m_loader->run([work = std::move(work)]() -> std::optional<QImage> { return work(); },
-                  [this, pixels, problem](std::optional<QImage> decoded) {
+                  [this, pixels, problem, frames, framesOf](std::optional<QImage> decoded) {
                       QImage image = decoded.value_or(QImage());
                       image.setDevicePixelRatio(devicePixelRatioF());
                       m_image = std::move(image);
@@ -172,20 +175,21 @@ void DesktopClutterOverlayView::preparePicture()
                       m_imageFor = pixels;
                       m_ready = true;
                       update();
+                      if (!framesOf.isEmpty())
+                          emit framesRead(framesOf, *frames);
                       emit pictureReady();
                   });
 }
 
 QImage DesktopClutterOverlayView::wallpaperImage(const QString& path, bool dark, const QDateTime& now, QSize pixels,
-                                                 bool fill, QString* problem)
+                                                 bool fill, QString* problem, dynamicwallpaper::Frames* frames)
 {
-    const int count = dynamicwallpaper::imageCount(path);
-    if (count > 1) {
-        const QTime time = now.time();
-        const int index = dynamicwallpaper::chosenFrameIndex(count, dynamicwallpaper::firstImageMetadata(path), dark,
-                                                             time.hour(), time.minute());
+    const dynamicwallpaper::Frames held = dynamicwallpaper::readFrames(path);
+    if (frames)
+        *frames = held;
+    if (held.count > 1) {
         strip::PictureSource frame = strip::PictureSource::file(path);
-        frame.frame = index;
+        frame.frame = dynamicwallpaper::chosenFrameIndex(held, dark, now);
         QImage image = decodeForScreen(frame, pixels, fill, nullptr);
         if (!image.isNull())
             return image;
@@ -378,6 +382,7 @@ void DesktopClutterOverlayController::forceRefresh()
 {
     m_lastScreenCount = 0;
     m_lastContentSignature.clear();
+    m_frames.clear();
     m_wallpapers.reload();
     refresh();
 }
@@ -430,7 +435,11 @@ void DesktopClutterOverlayController::scheduleFrameCheck()
         const auto url = m_wallpapers.desktopImageURL(screen);
         if (!url)
             continue;
-        const auto next = dynamicwallpaper::nextFrameChange(url->toLocalFile(), dark, now);
+        // Known once a view has read the file; its arrival brings this check again.
+        const auto frames = m_frames.constFind(url->toLocalFile());
+        if (frames == m_frames.cend())
+            continue;
+        const auto next = dynamicwallpaper::nextFrameChange(*frames, dark, now);
         if (next && (!m_nextFrameCheck || *next < *m_nextFrameCheck))
             m_nextFrameCheck = next;
     }
@@ -520,6 +529,12 @@ std::optional<QString> DesktopClutterOverlayController::customImagePath() const
 
 QString DesktopClutterOverlayController::contentSignature(const QList<QScreen*>& screens) const
 {
+    return signatureFor(screens, isDark(), m_clock.now());
+}
+
+QString DesktopClutterOverlayController::signatureFor(const QList<QScreen*>& screens, bool dark,
+                                                      const QDateTime& now) const
+{
     const QString level = clutter::coverDesktopWidgets(m_defaults) ? QStringLiteral("hi") : QStringLiteral("lo");
     if (const auto custom = customImagePath()) {
         const QFileInfo info(*custom);
@@ -534,19 +549,39 @@ QString DesktopClutterOverlayController::contentSignature(const QList<QScreen*>&
         return QStringLiteral("custom|") + *custom + QLatin1Char('|') + QString::number(time, 'g', 17)
                + QLatin1Char('|') + QString::number(size) + QLatin1Char('|') + level;
     }
-    const bool dark = isDark();
-    const QDateTime now = m_clock.now();
     QStringList pieces;
     for (QScreen* screen : screens) {
         const WallpaperPresentation presentation = m_wallpapers.presentation(screen);
         QString piece = presentation.text();
-        if (const auto url = m_wallpapers.desktopImageURL(screen))
-            piece += QStringLiteral("|dyn:") + dynamicwallpaper::frameTag(url->toLocalFile(), dark, now);
-        else
+        if (const auto url = m_wallpapers.desktopImageURL(screen)) {
+            // The file is read by the worker that decodes it, never here.
+            const auto frames = m_frames.constFind(url->toLocalFile());
+            piece +=
+                QStringLiteral("|dyn:")
+                + (frames == m_frames.cend() ? QStringLiteral("?") : dynamicwallpaper::frameTag(*frames, dark, now));
+        } else {
             piece += QStringLiteral("|dyn:none");
+        }
         pieces.append(piece);
     }
     return QStringLiteral("sys|") + pieces.join(QStringLiteral("||")) + QLatin1Char('|') + level;
+}
+
+void DesktopClutterOverlayController::framesRead(const QString& path, const dynamicwallpaper::Frames& frames)
+{
+    const auto known = m_frames.constFind(path);
+    if (known != m_frames.cend() && *known == frames)
+        return;
+    // A few files at most are shown; one that is no longer shown is read again when it comes back.
+    if (m_frames.size() >= 16)
+        m_frames.clear();
+    m_frames.insert(path, frames);
+    if (!m_covering)
+        return;
+    // The views showed the frame they picked for the appearance and time they were given: that is
+    // what the panels hold now, so a refresh rebuilds only when the clock has moved on to another.
+    m_lastContentSignature = signatureFor(currentScreens(), m_builtDark, m_builtAt);
+    refresh();
 }
 
 void DesktopClutterOverlayController::removePanels()
@@ -568,6 +603,8 @@ void DesktopClutterOverlayController::rebuildPanels(const QList<QScreen*>& scree
     const bool coverWidgets = clutter::coverDesktopWidgets(m_defaults);
     const bool dark = isDark();
     const QDateTime now = m_clock.now();
+    m_builtDark = dark;
+    m_builtAt = now;
     const auto presentation = [&](QScreen* screen) -> std::optional<WallpaperPresentation> {
         if (custom)
             return std::nullopt;
@@ -598,6 +635,7 @@ void DesktopClutterOverlayController::rebuildPanels(const QList<QScreen*>& scree
         panel->setObjectName(QStringLiteral("desktopClutterPanel"));
         panel->setProperty("coversDesktopWidgets", coverWidgets);
         auto* view = new DesktopClutterOverlayView(custom, presentation(screen), dark, now, panel);
+        connect(view, &DesktopClutterOverlayView::framesRead, this, &DesktopClutterOverlayController::framesRead);
         auto* layout = new QVBoxLayout(panel);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(view);
