@@ -827,6 +827,8 @@ TEST_F(HabitMoodViewsTest, MoodSettingsPageAndItsIconPicker)
     renamed.name = QStringLiteral("Great");
     mood->updateMood(renamed);
     pending(picture);
+    // Copied on a worker.
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !mood->isCopyingIcon(); }, 30000));
     settle();
     EXPECT_EQ(mood->moods().at(1).name, QStringLiteral("Great"));
     ASSERT_TRUE(mood->moods().at(1).customIconPath);
