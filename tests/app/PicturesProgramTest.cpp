@@ -384,9 +384,17 @@ TEST_P(PicturesProgramTest, MainThreadKeepsAnsweringWhileThePictureIsShown)
             return strip != XCB_NONE && probe.hasAnswered();
         },
         kStartTimeoutMs);
-    const QRect frame = strip != XCB_NONE ? session->geometry(strip).value_or(QRect()) : QRect();
-    const QList<std::pair<int, int>> items = stripItemSpans(frame);
-    const bool shown = items.size() == kStripIds.size();
+    // Mapped is not yet drawn: on a busy machine the items come a while after the window.
+    QRect frame;
+    QList<std::pair<int, int>> items;
+    const bool shown = strip != XCB_NONE
+                       && X11Session::waitUntil(
+                           [&] {
+                               frame = session->geometry(strip).value_or(QRect());
+                               items = stripItemSpans(frame);
+                               return items.size() == kStripIds.size();
+                           },
+                           kStartTimeoutMs);
     if (shown) {
         // The start's own work done: a second in which every answer came quickly.
         for (int second = 0; second < 15; ++second) {
