@@ -107,7 +107,7 @@ if [[ -z "$text_fields" ]]; then
   echo "hostile-inputs: build tessarine_app_text_field_tests in $build for the text field and list rows" >&2
 else
   fields_out="$(mktemp)"
-  trap 'rm -f "$out" "${paste_out:-}" "$fields_out"' EXIT
+  trap 'rm -f "$out" "${paste_out:-}" "${fields_out:-}" "${pictures_out:-}"' EXIT
   for ((i = 0; i < repetitions; i++)); do
     "$root/tests/support/run-x11" dbus-run-session -- "$text_fields" --gtest_brief=1 --gtest_also_run_disabled_tests >>"$fields_out" 2>&1 || true
   done
@@ -149,6 +149,44 @@ else
     }' "$fields_out"
   grep -E '^walk: ' "$fields_out" | sort -u | head -n 20 || true
   grep -E '^\[  (FAILED|PASSED|SKIPPED) ' "$fields_out" | sort -u || true
+fi
+
+# --- Pictures shown where the program shows them, and a drop on the drop zone -----------------------
+# A camera's 24-megapixel photo as a quick-actions application's icon and a desktop entry whose Icon= is
+# a 5000 x 5000 PNG (six switches to that program each), a mood whose picture is damaged (its popover
+# opened three times), and 300 files dragged from a GTK window onto the drop zone
+# (tessarine_app_picture_tests, built in the same BUILD_DIR). Same probe, same figures.
+pictures_program="$(find "$build" -type f -name tessarine_app_picture_tests -perm -u+x | head -n1)"
+if [[ -z "$pictures_program" ]]; then
+  echo "hostile-inputs: build tessarine_app_picture_tests in $build for the picture and drop-zone rows" >&2
+else
+  pictures_out="$(mktemp)"
+  trap 'rm -f "$out" "${paste_out:-}" "${fields_out:-}" "${pictures_out:-}"' EXIT
+  "$root/tests/support/run-x11" "$pictures_program" --gtest_repeat="$repetitions" --gtest_brief=1 \
+    >"$pictures_out" 2>&1 || true
+  echo
+  echo "Pictures shown by the program and a drop on the drop zone; probe every 50 ms on the single-instance socket."
+  awk -F' [|] ' '
+    /^hostile-input: / {
+      name = substr($1, 16)
+      for (i = 2; i <= NF; i++) { split($i, kv, " "); v[kv[1]] = kv[2] }
+      if (!(name in seen)) { order[++n] = name; seen[name] = 1 }
+      if (v["longest-stall-ms"] > stall[name]) stall[name] = v["longest-stall-ms"]
+      if (v["own-stall-ms"] > own[name]) own[name] = v["own-stall-ms"]
+      if (v["rss-peak-kib"] / 1024 > peak[name]) peak[name] = v["rss-peak-kib"] / 1024
+      if (v["rss-high-water-kib"] / 1024 > hw[name]) hw[name] = v["rss-high-water-kib"] / 1024
+      if (v["unanswered"] > lost[name]) lost[name] = v["unanswered"]
+    }
+    END {
+      if (n == 0) { print "no figures: the picture program printed no hostile-input lines"; exit 0 }
+      printf "%-72s %9s %9s %12s %12s\n", "input", "stall ms", "own ms", "rss MiB", "peak rss"
+      for (i = 1; i <= n; i++) {
+        r = order[i]
+        printf "%-72s %9d %9d %12.1f %12.1f%s%s\n", r, stall[r], own[r], peak[r], hw[r],
+               (own[r] > 50 ? "  own over 50 ms" : ""), (lost[r] > 0 ? "  (" lost[r] " probes unanswered)" : "")
+      }
+    }' "$pictures_out"
+  grep -E '^\[  (FAILED|PASSED|SKIPPED) ' "$pictures_out" | sort -u || true
 fi
 
 # --- Pictures another program copies: a bare Qt reader beside the program --------------------------

@@ -3,6 +3,8 @@
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/net/HttpClient.h"
+#include "platform/work/WorkerPool.h"
+#include "strip/ImageHelpers.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessarine::configure {
@@ -186,28 +189,47 @@ double BetaFeedbackModel::cooldownRemaining() const
 
 bool BetaFeedbackModel::canSend() const
 {
-    return !feedbackText.trimmed().isEmpty() && wordCount() <= kWordLimit && !m_isSending && cooldownRemaining() <= 0;
+    return !feedbackText.trimmed().isEmpty() && wordCount() <= kWordLimit && !m_isSending && !isAttaching()
+           && cooldownRemaining() <= 0;
 }
 
-bool BetaFeedbackModel::attachFile(const QString& path)
+std::optional<FeedbackAttachment> readFeedbackAttachment(const QString& path, qint64 maxScreenshotBytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray data = file.readAll();
-    QImage image;
-    if (!image.loadFromData(data))
-        return false;
-    attachedImage = image;
-    attachedFileName = QFileInfo(path).fileName();
+    const strip::PictureSource source = strip::PictureSource::file(path);
+    if (!strip::pictureSize(source).isValid())
+        return std::nullopt;
+    std::optional<QImage> image = strip::decodePicture(source, 0);
+    if (!image)
+        return std::nullopt;
+    FeedbackAttachment attachment;
+    attachment.fileName = QFileInfo(path).fileName();
+    attachment.thumbnail = image->scaledToHeight(std::min(60, image->height()), Qt::SmoothTransformation);
+    attachment.screenshot = encodeScreenshot(*image, attachment.fileName);
+    if (attachment.screenshot && attachment.screenshot->data.size() > maxScreenshotBytes)
+        attachment.screenshot.reset();
+    return attachment;
+}
+
+void BetaFeedbackModel::attachFile(const QString& path)
+{
+    // A later pick (or a removal) wins over one still being read.
+    const quint64 generation = ++m_attachGeneration;
+    ++m_attaching;
     emit changed();
-    return true;
+    platform::runInBackground(
+        this, [path, limit = m_options.maxScreenshotBytes] { return readFeedbackAttachment(path, limit); },
+        [this, generation](const std::optional<FeedbackAttachment>& read) {
+            --m_attaching;
+            if (generation == m_attachGeneration && read)
+                attachment = read;
+            emit changed();
+        });
 }
 
 void BetaFeedbackModel::removeAttachment()
 {
-    attachedImage.reset();
-    attachedFileName.reset();
+    ++m_attachGeneration;
+    attachment.reset();
     emit changed();
 }
 
@@ -270,13 +292,12 @@ void BetaFeedbackModel::sendFeedback()
         const QJsonObject metadata{{QStringLiteral("os"), m_options.operatingSystem}};
         fields.append({"metadata", QString::fromUtf8(QJsonDocument(metadata).toJson(QJsonDocument::Compact))});
     }
+    // Encoded when it was attached, on a worker.
     std::optional<FeedbackScreenshot> screenshot;
-    if (attachedImage) {
-        screenshot = encodeScreenshot(*attachedImage, attachedFileName);
-        if (screenshot && screenshot->data.size() > m_options.maxScreenshotBytes) {
-            screenshot.reset();
+    if (attachment) {
+        screenshot = attachment->screenshot;
+        if (!screenshot)
             m_sendError = QStringLiteral("Screenshot exceeds 5 MB limit and was not attached");
-        }
     }
     m_lastBody = buildMultipartBody(boundary, fields, screenshot);
 

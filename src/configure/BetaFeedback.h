@@ -42,6 +42,19 @@ QByteArray buildMultipartBody(const QByteArray& boundary, const QList<FeedbackFi
                               const std::optional<FeedbackScreenshot>& screenshot);
 // PNG, else JPEG at quality 90; none when the picture cannot be encoded at all.
 std::optional<FeedbackScreenshot> encodeScreenshot(const QImage& image, const std::optional<QString>& fileName);
+
+// A picked picture as the form keeps it: what is sent, already encoded, and what is shown.
+struct FeedbackAttachment {
+    QString fileName;
+    // At most 60 pixels high.
+    QImage thumbnail;
+    // None when the encoded picture is past the upload's limit: it is then left out of the send, which
+    // says so.
+    std::optional<FeedbackScreenshot> screenshot;
+};
+// Reads, decodes and encodes a picked file, its size read first; none when it is no picture the kit
+// decodes. A camera's photo takes seconds and a hundred MB for a moment: workers only.
+std::optional<FeedbackAttachment> readFeedbackAttachment(const QString& path, qint64 maxScreenshotBytes);
 // The base address with each non-empty piece of the path appended; none when the base is no usable URL.
 std::optional<QUrl> feedbackURL(const QString& baseAddress, const QString& path);
 // Words: maximal runs of characters that are neither white space nor line breaks.
@@ -78,8 +91,7 @@ public:
     QString feedbackText;
     BetaFeedbackType feedbackType = BetaFeedbackType::feedback;
     QString email;
-    std::optional<QImage> attachedImage;
-    std::optional<QString> attachedFileName;
+    std::optional<FeedbackAttachment> attachment;
 
     bool isSending() const { return m_isSending; }
     std::optional<QString> sendError() const { return m_sendError; }
@@ -87,8 +99,10 @@ public:
     double cooldownRemaining() const;
     bool canSend() const;
 
-    // Reads a picked file; attaches it only when it is a readable image.
-    bool attachFile(const QString& path);
+    // Reads a picked file on a worker and attaches it when it is a readable picture; `changed` comes
+    // when it is done. Sending waits until then.
+    void attachFile(const QString& path);
+    bool isAttaching() const { return m_attaching > 0; }
     void removeAttachment();
     void sendFeedback();
 
@@ -107,6 +121,8 @@ private:
     platform::HttpClient& m_http;
     Options m_options;
     bool m_isSending = false;
+    int m_attaching = 0;
+    quint64 m_attachGeneration = 0;
     std::optional<QString> m_sendError;
     QByteArray m_lastBody;
 };

@@ -186,7 +186,7 @@ void BetaFeedbackView::pickAttachment()
                                          QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.tif *.tiff)"));
         return picked.isEmpty() ? std::nullopt : std::optional<QString>(picked);
     }();
-    // A file that is no readable image attaches nothing and says nothing.
+    // Read on a worker; a file that is no readable image attaches nothing and says nothing.
     if (path)
         m_model->attachFile(*path);
 }
@@ -209,13 +209,14 @@ void BetaFeedbackView::refresh()
     m_counter->setForegroundRole(words > BetaFeedbackModel::kWordLimit ? QPalette::BrightText
                                                                        : QPalette::PlaceholderText);
 
-    m_attachmentRow->setVisible(m_model->attachedImage.has_value());
-    if (m_model->attachedImage) {
-        m_thumbnail->setPixmap(QPixmap::fromImage(m_model->attachedImage->scaledToHeight(
-            std::min(60, m_model->attachedImage->height()), Qt::SmoothTransformation)));
+    const std::optional<FeedbackAttachment>& attachment = m_model->attachment;
+    m_attachmentRow->setVisible(attachment.has_value());
+    if (attachment && m_shownThumbnail != attachment->thumbnail.cacheKey()) {
+        m_shownThumbnail = attachment->thumbnail.cacheKey();
+        m_thumbnail->setPixmap(QPixmap::fromImage(attachment->thumbnail));
     }
-    m_fileName->setVisible(m_model->attachedFileName.has_value());
-    m_fileName->setText(m_model->attachedFileName.value_or(QString()));
+    m_fileName->setVisible(attachment.has_value());
+    m_fileName->setText(attachment ? attachment->fileName : QString());
 
     m_error->setVisible(m_model->sendError().has_value());
     m_error->setText(m_model->sendError().value_or(QString()));

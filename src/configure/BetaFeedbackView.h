@@ -54,6 +54,7 @@ private:
     QButtonGroup* m_type = nullptr;
     QWidget* m_attachmentRow = nullptr;
     QLabel* m_thumbnail = nullptr;
+    qint64 m_shownThumbnail = 0;
     QLabel* m_fileName = nullptr;
     QLineEdit* m_email = nullptr;
     QLabel* m_error = nullptr;

@@ -14,7 +14,6 @@
 #include <QFileSystemWatcher>
 #include <QSet>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QScreen>
@@ -35,12 +34,11 @@ namespace clutter = settings::desktopClutter;
 
 namespace {
 
-// A picture that decodes only whole (PNG, most formats but JPEG) needs its full size in memory for a
-// moment. Up to the pictures kit's limit is allowed for one decode (a 64-megapixel PNG); a larger one
-// is read by the kit at the size shown (a JPEG, a PNG row by row, straight from its file however large),
-// and one the kit cannot read so (an interlaced PNG, other formats) shows the neutral colour with a line
-// on screen saying why. What a view keeps is one screen's worth: 33 MB for a 4K screen.
-constexpr qint64 kLargestDecodeBytes = qint64(strip::kPictureAllocationLimitMiB) * 1024 * 1024;
+// A picture that decodes only whole (most formats but JPEG) needs its full size in memory for a
+// moment, up to the pictures kit's limit (a 64-megapixel picture). A larger one is read by the kit at
+// the size shown (a JPEG, a PNG row by row, straight from its file however large), and one the kit
+// cannot read so (an interlaced PNG, other formats) shows the neutral colour with a line on screen
+// saying why. What a view keeps is one screen's worth: 33 MB for a 4K screen.
 
 // The part of a picture of `size` that fills `pixels` around the middle, or all of it when it fits.
 QRect middleOf(QSize size, QSize pixels)
@@ -49,74 +47,33 @@ QRect middleOf(QSize size, QSize pixels)
     return QRect(QPoint((size.width() - part.width()) / 2, (size.height() - part.height()) / 2), part);
 }
 
-// Whether the file is a PNG whose header says its rows are interlaced.
-bool isInterlacedPng(const QString& path)
+// The picture decoded through the pictures kit at the size that covers (fill) or fits the screen:
+// its size read first, a JPEG shrunk while it decodes, a huge PNG read row by row. When it cannot be
+// shown, `problem` (when given) says why in a sentence that names the file.
+QImage decodeForScreen(const strip::PictureSource& source, QSize pixels, bool fill, QString* problem)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.isSequential())
-        return false;
-    // The signature (8), the header chunk's length and type (8), then width, height, depth, colour
-    // type, compression and filter (12): the interlace method is the 29th byte.
-    const QByteArray head = file.read(29);
-    return head.size() == 29 && head.startsWith("\x89PNG\r\n\x1a\n") && head.mid(12, 4) == "IHDR" && head.at(28) == 1;
-}
-
-QString fileNameOf(const QImageReader& reader)
-{
-    return QFileInfo(reader.fileName()).fileName();
-}
-
-QImage decodeForScreen(QImageReader& reader, QSize pixels, bool fill, QString* problem)
-{
-    const auto cannot = [&](const QString& why) {
-        if (problem)
-            *problem = why;
-        return QImage();
-    };
-    const QSize stored = reader.size();
-    if (stored.isValid() && !pixels.isEmpty()) {
-        // The stored size is before the picture is turned upright.
-        const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-        const QSize upright = turned ? stored.transposed() : stored;
-        const QSize scaled =
+    int side = 0;
+    QSize scaled;
+    if (const QSize upright = strip::pictureSize(source); upright.isValid() && !pixels.isEmpty()) {
+        scaled =
             upright.scaled(pixels, fill ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-        reader.setScaledSize(turned ? scaled.transposed() : scaled);
-        reader.setQuality(100);
-        const qint64 whole = qint64(stored.width()) * stored.height() * 4;
-        if (whole > kLargestDecodeBytes) {
-            // The pictures kit reads what it can at the size shown (a JPEG, a PNG row by row).
-            std::optional<QImage> shown;
-            if (!reader.fileName().isEmpty())
-                shown = strip::decodePicture(strip::PictureSource::file(reader.fileName()),
-                                             std::max(scaled.width(), scaled.height()));
-            if (!shown) {
-                qCWarning(lcClutter) << "The desktop picture" << reader.fileName() << "is too large to show:" << stored;
-                if (isInterlacedPng(reader.fileName()))
-                    return cannot(QStringLiteral("%1 is an interlaced PNG too large to show (%2 \u00d7 %3): its rows "
-                                                 "come in seven passes, so it cannot be read at the size shown. "
-                                                 "Saved without interlacing, it shows.")
-                                      .arg(fileNameOf(reader))
-                                      .arg(stored.width())
-                                      .arg(stored.height()));
-                return cannot(QStringLiteral("%1 is too large to show (%2 \u00d7 %3): only JPEG and SVG pictures and "
-                                             "PNG pictures that are not interlaced are read at the size shown.")
-                                  .arg(fileNameOf(reader))
-                                  .arg(stored.width())
-                                  .arg(stored.height()));
-            }
-            QImage image = std::move(*shown);
-            if (fill)
-                image = image.copy(middleOf(image.size(), pixels));
-            return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        }
-        if (whole / (1024 * 1024) + 1 > reader.allocationLimit())
-            reader.setAllocationLimit(int(whole / (1024 * 1024) + 1));
+        side = std::max(scaled.width(), scaled.height());
     }
-    QImage image = reader.read();
-    if (image.isNull()) {
-        qCWarning(lcClutter) << "Cannot read the desktop picture" << reader.fileName() << ":" << reader.errorString();
-        return cannot(QStringLiteral("%1 cannot be read: %2.").arg(fileNameOf(reader), reader.errorString()));
+    QString why;
+    std::optional<QImage> shown = strip::decodePicture(source, side, &why);
+    if (!shown) {
+        qCWarning(lcClutter) << "Cannot show the desktop picture" << source.path << ":" << why;
+        if (problem)
+            *problem = QFileInfo(source.path).fileName() + QLatin1Char(' ') + why;
+        return {};
     }
+    QImage image = std::move(*shown);
+    // The kit never enlarges: a picture smaller than the screen is brought up to it here, unless a
+    // picture far wider or taller than the screen would make that many screens' worth.
+    const qint64 screenArea = qint64(pixels.width()) * pixels.height();
+    if (scaled.isValid() && (image.width() < scaled.width() || image.height() < scaled.height())
+        && qint64(scaled.width()) * scaled.height() <= 4 * screenArea)
+        image = image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (fill && !pixels.isEmpty())
         image = image.copy(middleOf(image.size(), pixels));
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -178,19 +135,20 @@ void DesktopClutterOverlayView::preparePicture()
     std::function<QImage()> work;
     // Written by the work, read once its result is in.
     auto problem = std::make_shared<QString>();
+    auto frames = std::make_shared<dynamicwallpaper::Frames>();
+    QString framesOf;
     if (m_customImagePath) {
         work = [path = *m_customImagePath, pixels, fill, problem] {
             const bool started = platform::Bookmarks::startAccessing(path);
-            QImageReader reader(path);
-            reader.setAutoTransform(true);
-            QImage image = decodeForScreen(reader, pixels, fill, problem.get());
+            QImage image = decodeForScreen(strip::PictureSource::file(path), pixels, fill, problem.get());
             if (started)
                 platform::Bookmarks::stopAccessing(path);
             return image;
         };
     } else if (m_systemPresentation && m_systemPresentation->url) {
-        work = [path = m_systemPresentation->url->toLocalFile(), dark, now, pixels, fill, problem] {
-            return wallpaperImage(path, dark, now, pixels, fill, problem.get());
+        framesOf = m_systemPresentation->url->toLocalFile();
+        work = [path = framesOf, dark, now, pixels, fill, problem, frames] {
+            return wallpaperImage(path, dark, now, pixels, fill, problem.get(), frames.get());
         };
     } else if (m_systemPresentation && m_systemPresentation->rootPixmap) {
         work = [pixmap = *m_systemPresentation->rootPixmap, pixels, fill] {
@@ -209,7 +167,7 @@ void DesktopClutterOverlayView::preparePicture()
     }
     // A newer request (another size, another picture) supersedes this one: its result is dropped.
     m_loader->run([work = std::move(work)]() -> std::optional<QImage> { return work(); },
-                  [this, pixels, problem](std::optional<QImage> decoded) {
+                  [this, pixels, problem, frames, framesOf](std::optional<QImage> decoded) {
                       QImage image = decoded.value_or(QImage());
                       image.setDevicePixelRatio(devicePixelRatioF());
                       m_image = std::move(image);
@@ -217,29 +175,26 @@ void DesktopClutterOverlayView::preparePicture()
                       m_imageFor = pixels;
                       m_ready = true;
                       update();
+                      if (!framesOf.isEmpty())
+                          emit framesRead(framesOf, *frames);
                       emit pictureReady();
                   });
 }
 
 QImage DesktopClutterOverlayView::wallpaperImage(const QString& path, bool dark, const QDateTime& now, QSize pixels,
-                                                 bool fill, QString* problem)
+                                                 bool fill, QString* problem, dynamicwallpaper::Frames* frames)
 {
-    const int count = dynamicwallpaper::imageCount(path);
-    if (count > 1) {
-        const QTime time = now.time();
-        const int index = dynamicwallpaper::chosenFrameIndex(count, dynamicwallpaper::firstImageMetadata(path), dark,
-                                                             time.hour(), time.minute());
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        if (index == 0 || reader.jumpToImage(index)) {
-            QImage frame = decodeForScreen(reader, pixels, fill, nullptr);
-            if (!frame.isNull())
-                return frame;
-        }
+    const dynamicwallpaper::Frames held = dynamicwallpaper::readFrames(path);
+    if (frames)
+        *frames = held;
+    if (held.count > 1) {
+        strip::PictureSource frame = strip::PictureSource::file(path);
+        frame.frame = dynamicwallpaper::chosenFrameIndex(held, dark, now);
+        QImage image = decodeForScreen(frame, pixels, fill, nullptr);
+        if (!image.isNull())
+            return image;
     }
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    return decodeForScreen(reader, pixels, fill, problem);
+    return decodeForScreen(strip::PictureSource::file(path), pixels, fill, problem);
 }
 
 QImage DesktopClutterOverlayView::fittedPicture(const QImage& picture, QSize pixels, bool fill)
@@ -427,6 +382,7 @@ void DesktopClutterOverlayController::forceRefresh()
 {
     m_lastScreenCount = 0;
     m_lastContentSignature.clear();
+    m_frames.clear();
     m_wallpapers.reload();
     refresh();
 }
@@ -479,7 +435,11 @@ void DesktopClutterOverlayController::scheduleFrameCheck()
         const auto url = m_wallpapers.desktopImageURL(screen);
         if (!url)
             continue;
-        const auto next = dynamicwallpaper::nextFrameChange(url->toLocalFile(), dark, now);
+        // Known once a view has read the file; its arrival brings this check again.
+        const auto frames = m_frames.constFind(url->toLocalFile());
+        if (frames == m_frames.cend())
+            continue;
+        const auto next = dynamicwallpaper::nextFrameChange(*frames, dark, now);
         if (next && (!m_nextFrameCheck || *next < *m_nextFrameCheck))
             m_nextFrameCheck = next;
     }
@@ -569,6 +529,12 @@ std::optional<QString> DesktopClutterOverlayController::customImagePath() const
 
 QString DesktopClutterOverlayController::contentSignature(const QList<QScreen*>& screens) const
 {
+    return signatureFor(screens, isDark(), m_clock.now());
+}
+
+QString DesktopClutterOverlayController::signatureFor(const QList<QScreen*>& screens, bool dark,
+                                                      const QDateTime& now) const
+{
     const QString level = clutter::coverDesktopWidgets(m_defaults) ? QStringLiteral("hi") : QStringLiteral("lo");
     if (const auto custom = customImagePath()) {
         const QFileInfo info(*custom);
@@ -583,19 +549,39 @@ QString DesktopClutterOverlayController::contentSignature(const QList<QScreen*>&
         return QStringLiteral("custom|") + *custom + QLatin1Char('|') + QString::number(time, 'g', 17)
                + QLatin1Char('|') + QString::number(size) + QLatin1Char('|') + level;
     }
-    const bool dark = isDark();
-    const QDateTime now = m_clock.now();
     QStringList pieces;
     for (QScreen* screen : screens) {
         const WallpaperPresentation presentation = m_wallpapers.presentation(screen);
         QString piece = presentation.text();
-        if (const auto url = m_wallpapers.desktopImageURL(screen))
-            piece += QStringLiteral("|dyn:") + dynamicwallpaper::frameTag(url->toLocalFile(), dark, now);
-        else
+        if (const auto url = m_wallpapers.desktopImageURL(screen)) {
+            // The file is read by the worker that decodes it, never here.
+            const auto frames = m_frames.constFind(url->toLocalFile());
+            piece +=
+                QStringLiteral("|dyn:")
+                + (frames == m_frames.cend() ? QStringLiteral("?") : dynamicwallpaper::frameTag(*frames, dark, now));
+        } else {
             piece += QStringLiteral("|dyn:none");
+        }
         pieces.append(piece);
     }
     return QStringLiteral("sys|") + pieces.join(QStringLiteral("||")) + QLatin1Char('|') + level;
+}
+
+void DesktopClutterOverlayController::framesRead(const QString& path, const dynamicwallpaper::Frames& frames)
+{
+    const auto known = m_frames.constFind(path);
+    if (known != m_frames.cend() && *known == frames)
+        return;
+    // A few files at most are shown; one that is no longer shown is read again when it comes back.
+    if (m_frames.size() >= 16)
+        m_frames.clear();
+    m_frames.insert(path, frames);
+    if (!m_covering)
+        return;
+    // The views showed the frame they picked for the appearance and time they were given: that is
+    // what the panels hold now, so a refresh rebuilds only when the clock has moved on to another.
+    m_lastContentSignature = signatureFor(currentScreens(), m_builtDark, m_builtAt);
+    refresh();
 }
 
 void DesktopClutterOverlayController::removePanels()
@@ -617,6 +603,8 @@ void DesktopClutterOverlayController::rebuildPanels(const QList<QScreen*>& scree
     const bool coverWidgets = clutter::coverDesktopWidgets(m_defaults);
     const bool dark = isDark();
     const QDateTime now = m_clock.now();
+    m_builtDark = dark;
+    m_builtAt = now;
     const auto presentation = [&](QScreen* screen) -> std::optional<WallpaperPresentation> {
         if (custom)
             return std::nullopt;
@@ -647,6 +635,7 @@ void DesktopClutterOverlayController::rebuildPanels(const QList<QScreen*>& scree
         panel->setObjectName(QStringLiteral("desktopClutterPanel"));
         panel->setProperty("coversDesktopWidgets", coverWidgets);
         auto* view = new DesktopClutterOverlayView(custom, presentation(screen), dark, now, panel);
+        connect(view, &DesktopClutterOverlayView::framesRead, this, &DesktopClutterOverlayController::framesRead);
         auto* layout = new QVBoxLayout(panel);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(view);

@@ -6,6 +6,7 @@
 #include "strip/ImageHelpers.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QImage>
 #include <QPointer>
 #include <QTimer>
@@ -56,15 +57,18 @@ public:
 
     // The picture of a desktop image file (the frame the appearance or time picks, else the file read
     // whole) as shown on a screen of `pixels`: scaled while it is decoded so that it fills the screen
-    // (then cut to it) or fits within it. Null when unreadable, and then `problem` says why. Runs on any
-    // thread.
+    // (then cut to it) or fits within it. Null when unreadable, and then `problem` says why; `frames`
+    // gets what the file holds, read on the way. Runs on any thread.
     static QImage wallpaperImage(const QString& path, bool dark, const QDateTime& now, QSize pixels, bool fill,
-                                 QString* problem = nullptr);
+                                 QString* problem = nullptr, dynamicwallpaper::Frames* frames = nullptr);
     // A picture already decoded, scaled the same way.
     static QImage fittedPicture(const QImage& picture, QSize pixels, bool fill);
 
 signals:
     void pictureReady();
+    // What the desktop image file at `path` holds, read by the worker that decoded it: the controller
+    // follows a dynamic picture's frames without reading the file on the main thread.
+    void framesRead(const QString& path, const tessarine::desktop::dynamicwallpaper::Frames& frames);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -125,6 +129,8 @@ public:
     void desktopSwitched();
     void refresh();
 
+    // What the panels show on these screens now: a change means new content. A dynamic picture's frame
+    // counts as soon as a view has read the file; until then it is "dyn:?".
     QString contentSignature(const QList<QScreen*>& screens) const;
     // The custom picture's path when the option is on and its bookmark resolves.
     std::optional<QString> customImagePath() const;
@@ -160,6 +166,8 @@ private:
     void scheduleFrameCheck();
     void watchCustomPicture();
     void keepPanelsOverDesktopWindows();
+    QString signatureFor(const QList<QScreen*>& screens, bool dark, const QDateTime& now) const;
+    void framesRead(const QString& path, const dynamicwallpaper::Frames& frames);
 
     platform::UserDefaults& m_defaults;
     platform::NotificationCenter& m_notifications;
@@ -169,6 +177,11 @@ private:
 
     std::vector<QPointer<DesktopLayerPanel>> m_panels;
     std::vector<QPointer<DesktopClutterOverlayView>> m_views;
+    // What each desktop image file shown holds, as the views read it; forgotten on a forced refresh.
+    QHash<QString, dynamicwallpaper::Frames> m_frames;
+    // The appearance and time the panels were last given content for.
+    bool m_builtDark = false;
+    QDateTime m_builtAt;
     QTimer m_frameTimer;
     std::optional<QDateTime> m_nextFrameCheck;
     QFileSystemWatcher* m_pictureWatcher = nullptr;

@@ -2,13 +2,13 @@
 
 #include "platform/work/WorkerPool.h"
 #include "platform/x11/WindowSystem.h"
+#include "strip/ImageHelpers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QHash>
-#include <QImageReader>
 #include <QProcess>
 #include <QMap>
 #include <QRegularExpression>
@@ -650,10 +650,16 @@ int chosenFrameIndex(int imageCount, const std::optional<QVariantMap>& metadata,
     return timeOfDayIndex(imageCount, hour, minute);
 }
 
-std::optional<QDateTime> nextFrameChange(const QString& path, bool dark, const QDateTime& now)
+int chosenFrameIndex(const Frames& frames, bool dark, const QDateTime& now)
 {
-    const int count = imageCount(path);
-    if (count < 2 || appearanceFrameOfWallpaper(count, firstImageMetadata(path), dark))
+    const QTime time = now.time();
+    return chosenFrameIndex(frames.count, frames.metadata, dark, time.hour(), time.minute());
+}
+
+std::optional<QDateTime> nextFrameChange(const Frames& frames, bool dark, const QDateTime& now)
+{
+    const int count = frames.count;
+    if (count < 2 || appearanceFrameOfWallpaper(count, frames.metadata, dark))
         return std::nullopt;
     const QTime time = now.time();
     const int current = timeOfDayIndex(count, time.hour(), time.minute());
@@ -667,35 +673,32 @@ std::optional<QDateTime> nextFrameChange(const QString& path, bool dark, const Q
     return std::nullopt;
 }
 
-int imageCount(const QString& path)
+Frames readFrames(const QString& path)
 {
-    QImageReader reader(path);
-    if (!reader.canRead())
-        return 0;
-    return std::max(reader.imageCount(), 0);
+    const std::optional<strip::PictureFrames> read = strip::pictureFrames(path);
+    Frames frames;
+    if (!read)
+        return frames;
+    frames.count = read->count;
+    if (!read->text.isEmpty()) {
+        QVariantMap map;
+        for (auto it = read->text.cbegin(); it != read->text.cend(); ++it)
+            map.insert(it.key(), it.value());
+        frames.metadata = std::move(map);
+    }
+    return frames;
 }
 
-std::optional<QVariantMap> firstImageMetadata(const QString& path)
+QString frameTag(const Frames& frames, bool dark, const QDateTime& now)
 {
-    QImageReader reader(path);
-    const QStringList keys = reader.textKeys();
-    if (keys.isEmpty())
-        return std::nullopt;
-    QVariantMap map;
-    for (const QString& key : keys)
-        map.insert(key, reader.text(key));
-    return map;
-}
-
-QString frameTag(const QString& path, bool dark, const QDateTime& now)
-{
-    const int count = imageCount(path);
-    if (count <= 0)
+    if (frames.count <= 0)
         return QStringLiteral("0|0|0");
     const QTime time = now.time();
-    const int index =
-        chosenFrameIndex(count, count < 2 ? std::nullopt : firstImageMetadata(path), dark, time.hour(), time.minute());
-    return QStringLiteral("%1|%2|%3|%4").arg(count).arg(index).arg(dark ? 1 : 0).arg(time.hour() * 60 + time.minute());
+    return QStringLiteral("%1|%2|%3|%4")
+        .arg(frames.count)
+        .arg(chosenFrameIndex(frames, dark, now))
+        .arg(dark ? 1 : 0)
+        .arg(time.hour() * 60 + time.minute());
 }
 
 } // namespace dynamicwallpaper

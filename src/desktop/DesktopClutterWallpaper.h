@@ -178,14 +178,23 @@ int timeOfDayIndex(int imageCount, int hour, int minute);
 std::optional<int> appearanceIndex(const QString& base64Text, int imageCount, bool dark);
 // Index 0 below two images; else the appearance rules, then the time of day.
 int chosenFrameIndex(int imageCount, const std::optional<QVariantMap>& metadata, bool dark, int hour, int minute);
+// What a desktop image file holds: how many images, and the metadata of the first (its schedule).
+struct Frames {
+    int count = 0;
+    std::optional<QVariantMap> metadata;
+
+    bool operator==(const Frames&) const = default;
+};
+// Read from the file, no image decoded; a GIF is read whole to count its frames, so: workers only (the
+// one that decodes the picture reads them, and the views hand them on).
+Frames readFrames(const QString& path);
+// The frame of the file to show.
+int chosenFrameIndex(const Frames& frames, bool dark, const QDateTime& now);
 // The first minute after `now` at which the time of day picks another frame of the file; none when
 // the frame never follows the clock (fewer than two images, or the appearance picks it).
-std::optional<QDateTime> nextFrameChange(const QString& path, bool dark, const QDateTime& now);
+std::optional<QDateTime> nextFrameChange(const Frames& frames, bool dark, const QDateTime& now);
 // "<n>|<i>|<dark>|<minute of day>", "0|0|0" when the file holds no readable image.
-QString frameTag(const QString& path, bool dark, const QDateTime& now);
-// The image count and the metadata of the first image of a file.
-int imageCount(const QString& path);
-std::optional<QVariantMap> firstImageMetadata(const QString& path);
+QString frameTag(const Frames& frames, bool dark, const QDateTime& now);
 
 } // namespace dynamicwallpaper
 

@@ -1,7 +1,7 @@
 #include "palette/FileTypeIcons.h"
 
-#include "platform/files/BoundedFile.h"
 #include "platform/symbols/ThemeDesignIcon.h"
+#include "strip/PictureCache.h"
 
 #include <QDir>
 #include <QMimeDatabase>
@@ -19,6 +19,11 @@ const QString kNamedKeyPrefix = QStringLiteral("icon:");
 QString preparedSizeKey(int side, qreal ratio)
 {
     return QString::number(side) + u'@' + QString::number(ratio);
+}
+
+bool isPictureFileKey(const QString& key)
+{
+    return key.startsWith(kNamedKeyPrefix) && QDir::isAbsolutePath(key.mid(kNamedKeyPrefix.size()));
 }
 
 } // namespace
@@ -39,10 +44,10 @@ FileTypeIcons::NamedIconSource FileTypeIcons::namedIconSource()
     return [](const QString& name) {
         static const QIcon fallback =
             platform::wholeDesignIcon(QIcon::fromTheme(QStringLiteral("application-x-executable")));
-        if (QDir::isAbsolutePath(name)) {
-            // A picture named by path is decoded when drawn: only a regular file of a sane size.
-            return platform::checkRegularFile(name, 8 * 1024 * 1024) ? QIcon(name) : fallback;
-        }
+        // A picture named by path may be of any size: the picture kit decodes it on a worker, the
+        // generic icon standing in meanwhile.
+        if (QDir::isAbsolutePath(name))
+            return strip::pictureIcon(name, fallback);
         if (name.isEmpty() || !QIcon::hasThemeIcon(name))
             return fallback;
         return platform::wholeDesignIcon(QIcon::fromTheme(name));
@@ -167,7 +172,9 @@ void FileTypeIcons::prepareNext()
         if (entry.preparedSizes.contains(sizeKey))
             continue;
         entry.preparedSizes.insert(sizeKey);
-        if (entry.theme.isNull())
+        // A picture file's icon draws what the picture kit has decoded so far: drawn ahead now, it
+        // would keep the stand-in for good.
+        if (entry.theme.isNull() || isPictureFileKey(job.key))
             continue;
         // Drawn as a row draws it (the theme's nearest size, centred in the square), so the finished
         // pixmap paints the very pixels the theme's icon would.

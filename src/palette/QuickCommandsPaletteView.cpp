@@ -9,6 +9,7 @@
 #include "settings/WidgetIconView.h"
 
 #include "platform/work/WorkerPool.h"
+#include "strip/PictureCache.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -47,6 +48,8 @@ public:
     {
         setFixedHeight(kRowHeight);
         setAttribute(Qt::WA_OpaquePaintEvent, false);
+        // An application's icon named by a picture file arrives from a worker.
+        strip::repaintWhenPicturesArrive(this);
         m_titleFont = font();
         m_titleFont.setPixelSize(15);
     }

@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QHash>
 #include <QMimeDatabase>
+#include <QMutex>
 #include <QScreen>
 #include <QSet>
 #include <QStandardPaths>
@@ -19,12 +21,20 @@
 #include <png.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <csetjmp>
-#include <functional>
 #include <cstring>
+#include <expected>
+#include <functional>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -59,12 +69,16 @@ public:
     {
         if (!source.path.isEmpty()) {
             auto bytes = platform::readRegularFile(source.path, maxBytes);
-            if (!bytes)
+            if (!bytes) {
+                m_error = bytes.error();
                 return;
+            }
             m_bytes = std::move(*bytes);
         } else {
-            if (source.bytes.size() > maxBytes)
+            if (source.bytes.size() > maxBytes) {
+                m_error = platform::FileReadError::TooLarge;
                 return;
+            }
             m_bytes = source.bytes;
         }
         m_buffer.setBuffer(&m_bytes);
@@ -75,7 +89,7 @@ public:
                                                  : QFileInfo(source.path).suffix().toLower().toLatin1());
         m_reader.setAutoTransform(true);
         m_reader.setAllocationLimit(kPictureAllocationLimitMiB);
-        m_open = true;
+        m_open = source.frame == 0 || m_reader.jumpToImage(source.frame);
     }
     BoundedImageReader(const QString& path, qint64 maxBytes) : BoundedImageReader(PictureSource::file(path), maxBytes)
     {
@@ -84,6 +98,8 @@ public:
     BoundedImageReader& operator=(const BoundedImageReader&) = delete;
 
     bool isOpen() const { return m_open; }
+    // Why the bytes could not be had; none when they were (and the frame asked for was missing).
+    std::optional<platform::FileReadError> error() const { return m_error; }
     QImageReader& reader() { return m_reader; }
     const QByteArray& bytes() const { return m_bytes; }
 
@@ -92,6 +108,7 @@ private:
     QBuffer m_buffer;
     QImageReader m_reader;
     bool m_open = false;
+    std::optional<platform::FileReadError> m_error;
 };
 
 // Decoders that make the picture at the asked size while decoding, without the whole picture ever in
@@ -326,27 +343,164 @@ std::optional<QImage> readPngByRows(const QByteArray& bytes, QSize target)
 }
 
 constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+// The signature (8), the header chunk's length and type (8), then width, height, depth, colour type,
+// compression and filter (13): the interlace method is the 29th byte.
+constexpr qsizetype kPngHeadBytes = 29;
+
+struct PngHead {
+    QSize size;
+    bool interlaced = false;
+};
+
+std::optional<PngHead> pngHead(const QByteArray& head)
+{
+    if (head.size() < kPngHeadBytes || std::memcmp(head.constData(), kPngSignature, 8) != 0
+        || head.mid(12, 4) != "IHDR")
+        return std::nullopt;
+    const auto word = [&](int at) {
+        return quint32(uchar(head[at])) << 24 | quint32(uchar(head[at + 1])) << 16 | quint32(uchar(head[at + 2])) << 8
+               | quint32(uchar(head[at + 3]));
+    };
+    const quint32 width = word(16), height = word(20);
+    if (width == 0 || height == 0 || width > quint32(INT_MAX) || height > quint32(INT_MAX))
+        return std::nullopt;
+    return PngHead{QSize(int(width), int(height)), head[28] == 1};
+}
+
+// `file` opened on `path` when it is a regular file of at most maxBytes: opened without waiting (a FIFO
+// is refused, never read) and checked on what was opened, not on the path.
+std::expected<qint64, platform::FileReadError> openPictureFile(const QString& path, qint64 maxBytes, QFile& file)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::unexpected(errno == ENOENT || errno == ENOTDIR ? platform::FileReadError::Missing
+                                                                   : platform::FileReadError::Unreadable);
+    struct stat status {};
+    std::optional<platform::FileReadError> refused;
+    if (::fstat(fd, &status) != 0)
+        refused = platform::FileReadError::Unreadable;
+    else if (!S_ISREG(status.st_mode))
+        refused = platform::FileReadError::NotRegularFile;
+    else if (status.st_size > maxBytes)
+        refused = platform::FileReadError::TooLarge;
+    else if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        refused = platform::FileReadError::Unreadable;
+    if (refused) {
+        ::close(fd);
+        return std::unexpected(*refused);
+    }
+    return qint64(status.st_size);
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number((bytes + 512 * 1024) / (1024 * 1024));
+}
+
+QString interlacedTooLarge(QSize size)
+{
+    return QStringLiteral("is an interlaced PNG too large to show (%1 \u00d7 %2): its rows come in seven passes, so "
+                          "it cannot be read at the size shown. Saved without interlacing, it shows.")
+        .arg(size.width())
+        .arg(size.height());
+}
+
+QString tooLargeToShow(QSize size)
+{
+    return QStringLiteral("is too large to show (%1 \u00d7 %2): only JPEG and SVG pictures and PNG pictures that "
+                          "are not interlaced are read at the size shown.")
+        .arg(size.width())
+        .arg(size.height());
+}
+
+QString cannotRead(const QString& reason)
+{
+    QString sentence = QStringLiteral("cannot be read: ") + reason;
+    if (!sentence.endsWith(QLatin1Char('.')))
+        sentence += QLatin1Char('.');
+    return sentence;
+}
 
 // A PNG file past kMaxPictureBytes, read from the file a row at a time rather than into memory: a
 // camera-size photo saved as PNG is hundreds of megabytes. None for anything else, and for a PNG the row
-// reader refuses (interlaced).
-std::optional<QImage> readLargePngFile(const QString& path, int maxPixelSize)
+// reader refuses (interlaced), with `why` saying so.
+std::optional<QImage> readLargePngFile(const QString& path, int maxPixelSize, QString& why)
 {
-    if (maxPixelSize <= 0 || !platform::checkRegularFile(path, kMaxRowReadPictureBytes))
+    QFile file;
+    const std::expected<qint64, platform::FileReadError> opened = openPictureFile(path, kMaxRowReadPictureBytes, file);
+    if (!opened) {
+        why = opened.error() == platform::FileReadError::TooLarge
+                  ? QStringLiteral("is too large to read: a picture file is read up to %1 MB.")
+                        .arg(megabytes(kMaxRowReadPictureBytes))
+                  : cannotRead(platform::describeFileReadError(opened.error()));
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    }
+    const std::optional<PngHead> head = pngHead(file.peek(kPngHeadBytes));
+    if (!head) {
+        why = QStringLiteral("is too large to read (%1 MB): past %2 MB only a PNG picture is read, row by row.")
+                  .arg(megabytes(*opened), megabytes(kMaxPictureBytes));
         return std::nullopt;
-    // Checked again on what was opened: a FIFO put in its place meanwhile is not read.
-    if (!file.isSequential() && file.size() > kMaxRowReadPictureBytes)
+    }
+    if (head->interlaced || maxPixelSize <= 0) {
+        why = head->interlaced ? interlacedTooLarge(head->size) : tooLargeToShow(head->size);
         return std::nullopt;
-    char signature[8];
-    if (file.isSequential() || file.peek(signature, 8) != 8 || std::memcmp(signature, kPngSignature, 8) != 0)
-        return std::nullopt;
-    return readPngRows(readPngFile, &file, [maxPixelSize](QSize size) {
+    }
+    std::optional<QImage> image = readPngRows(readPngFile, &file, [maxPixelSize](QSize size) {
         return size.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio);
     });
+    if (!image)
+        why = cannotRead(QStringLiteral("the PNG is damaged or cut short"));
+    return image;
 }
+
+std::atomic<quint64> g_decodesBegun{0};
+
+// Files that did not decode, by path and size asked, with what the file was then and why. Bounded:
+// past its size it starts afresh, which costs at most one more decode of each.
+constexpr qsizetype kRememberedFailures = 1024;
+struct Failure {
+    PictureStamp stamp;
+    QString why;
+};
+QMutex g_failuresMutex;
+QHash<QString, Failure>& rememberedFailures()
+{
+    static QHash<QString, Failure> failures;
+    return failures;
+}
+
+QString failureKey(const PictureSource& source, int maxPixelSize)
+{
+    return source.path + QLatin1Char('|') + QString::number(source.frame) + QLatin1Char('|')
+           + QString::number(maxPixelSize);
+}
+
+bool failedBefore(const QString& key, const PictureStamp& stamp, QString& why)
+{
+    const QMutexLocker lock(&g_failuresMutex);
+    const auto found = rememberedFailures().constFind(key);
+    if (found == rememberedFailures().cend() || found->stamp != stamp)
+        return false;
+    why = found->why;
+    return true;
+}
+
+void rememberFailure(const QString& key, const PictureStamp& stamp, const QString& why)
+{
+    const QMutexLocker lock(&g_failuresMutex);
+    QHash<QString, Failure>& failures = rememberedFailures();
+    if (failures.size() >= kRememberedFailures && !failures.contains(key))
+        failures.clear();
+    failures.insert(key, Failure{stamp, why});
+}
+
+void forgetFailure(const QString& key)
+{
+    const QMutexLocker lock(&g_failuresMutex);
+    rememberedFailures().remove(key);
+}
+
+std::optional<QImage> decodeOnce(const PictureSource& source, int maxPixelSize, QString& why);
 
 } // namespace
 
@@ -416,6 +570,16 @@ std::optional<QImage> loadImageForFile(const QString& path, bool accessSecurityS
 
 QSize pictureSize(const PictureSource& source)
 {
+    if (!source.path.isEmpty() && source.frame == 0) {
+        // A PNG past what is read into memory is read row by row: its size is in its first bytes.
+        QFile file;
+        const std::expected<qint64, platform::FileReadError> opened =
+            openPictureFile(source.path, kMaxRowReadPictureBytes, file);
+        if (opened && *opened > kMaxPictureBytes) {
+            const std::optional<PngHead> head = pngHead(file.peek(kPngHeadBytes));
+            return head ? head->size : QSize();
+        }
+    }
     BoundedImageReader opened(source, kMaxPictureBytes);
     if (!opened.isOpen() || !opened.reader().canRead())
         return {};
@@ -432,20 +596,96 @@ QByteArray pictureFormat(const QByteArray& bytes)
     return QImageReader::imageFormat(&buffer);
 }
 
-std::optional<QImage> decodePicture(const PictureSource& source, int maxPixelSize)
+PictureStamp pictureStamp(const QString& path)
 {
-    if (!source.path.isEmpty()) {
+    struct stat status {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    PictureStamp stamp;
+    stamp.size = qint64(status.st_size);
+    stamp.modifiedNs = qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+    stamp.changedNs = qint64(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec;
+    stamp.inode = quint64(status.st_ino);
+    stamp.device = quint64(status.st_dev);
+    return stamp;
+}
+
+quint64 pictureDecodesBegun()
+{
+    return g_decodesBegun.load();
+}
+
+std::optional<PictureFrames> pictureFrames(const QString& path)
+{
+    // Read from the file as the reader goes, not copied whole: most formats tell their pictures and
+    // text from the header. Opened without blocking, and only a regular file within the bound.
+    QFile file;
+    if (!openPictureFile(path, kMaxPictureBytes, file))
+        return std::nullopt;
+    QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
+    reader.setAllocationLimit(kPictureAllocationLimitMiB);
+    if (!reader.canRead())
+        return std::nullopt;
+    PictureFrames frames;
+    frames.count = std::max(reader.imageCount(), 0);
+    for (const QString& key : reader.textKeys())
+        frames.text.insert(key, reader.text(key));
+    return frames;
+}
+
+std::optional<QImage> decodePicture(const PictureSource& source, int maxPixelSize, QString* why)
+{
+    QString failure;
+    std::optional<QImage> image;
+    if (source.path.isEmpty()) {
+        image = decodeOnce(source, maxPixelSize, failure);
+    } else {
+        const PictureStamp stamp = pictureStamp(source.path);
+        const QString key = failureKey(source, maxPixelSize);
+        if (stamp.isValid() && failedBefore(key, stamp, failure)) {
+            if (why)
+                *why = failure;
+            return std::nullopt;
+        }
+        image = decodeOnce(source, maxPixelSize, failure);
+        // A decode cut short because the program is leaving says nothing about the file.
+        if (!image && stamp.isValid() && !platform::workersStopping())
+            rememberFailure(key, stamp, failure);
+        else if (image)
+            forgetFailure(key);
+    }
+    if (!image && why)
+        *why = failure;
+    return image;
+}
+
+namespace {
+
+std::optional<QImage> decodeOnce(const PictureSource& source, int maxPixelSize, QString& why)
+{
+    ++g_decodesBegun;
+    if (!source.path.isEmpty() && source.frame == 0) {
         const std::expected<qint64, platform::FileReadError> file =
             platform::checkRegularFile(source.path, kMaxPictureBytes);
         if (!file && file.error() == platform::FileReadError::TooLarge)
-            return readLargePngFile(source.path, maxPixelSize);
+            return readLargePngFile(source.path, maxPixelSize, why);
     }
     BoundedImageReader opened(source, kMaxPictureBytes);
-    if (!opened.isOpen())
+    if (!opened.isOpen()) {
+        if (const std::optional<platform::FileReadError> error = opened.error())
+            why = *error == platform::FileReadError::TooLarge
+                      ? QStringLiteral("is too large to read: picture data is read up to %1 MB.")
+                            .arg(megabytes(kMaxPictureBytes))
+                      : cannotRead(platform::describeFileReadError(*error));
+        else
+            why = QStringLiteral("holds no picture %1.").arg(source.frame + 1);
         return std::nullopt;
+    }
     QImageReader& reader = opened.reader();
-    if (!reader.canRead())
+    if (!reader.canRead()) {
+        why = cannotRead(reader.errorString());
         return std::nullopt;
+    }
     const QSize size = reader.size();
     const bool scalesWhileDecoding = decodesAtScaledSize(reader);
     if (reader.format() == "png" && fullSizeBytes(size) > kWholePngBytes && maxPixelSize > 0) {
@@ -454,8 +694,11 @@ std::optional<QImage> decodePicture(const PictureSource& source, int maxPixelSiz
             return shrunk;
     }
     // The header is believed before a byte of pixels is made: a small file can promise gigabytes.
-    if (!scalesWhileDecoding && fullSizeBytes(size) > qint64(kPictureAllocationLimitMiB) * 1024 * 1024)
+    if (!scalesWhileDecoding && fullSizeBytes(size) > qint64(kPictureAllocationLimitMiB) * 1024 * 1024) {
+        const std::optional<PngHead> head = pngHead(opened.bytes().left(kPngHeadBytes));
+        why = head && head->interlaced ? interlacedTooLarge(size) : tooLargeToShow(size);
         return std::nullopt;
+    }
     if (size.isValid() && maxPixelSize > 0 && decoderScalesCorrectly(reader)) {
         // The reader reports the stored size; a quarter-turned image swaps its sides after transform.
         const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
@@ -465,14 +708,18 @@ std::optional<QImage> decodePicture(const PictureSource& source, int maxPixelSiz
         reader.setScaledSize(turned ? target.transposed() : target);
     }
     QImage image = normalized(reader.read());
-    if (image.isNull())
+    if (image.isNull()) {
+        why = cannotRead(reader.errorString());
         return std::nullopt;
+    }
     if (maxPixelSize > 0 && std::max(image.width(), image.height()) > maxPixelSize)
         image = image.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (!scalesWhileDecoding)
         giveBackMemoryAfter(size);
     return image;
 }
+
+} // namespace
 
 std::optional<QImage> decodePngByRows(const QByteArray& bytes, QSize target)
 {

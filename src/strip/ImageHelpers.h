@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QMap>
 #include <QObject>
 #include <QSize>
 #include <QString>
@@ -62,13 +63,43 @@ struct PictureSource {
     QString path;
     QByteArray bytes;
     QByteArray format;
+    // Which picture of a file that holds several (a dynamic wallpaper's frames), from 0.
+    int frame = 0;
 
-    static PictureSource file(const QString& path) { return {path, {}, {}}; }
-    static PictureSource data(const QByteArray& bytes, const QByteArray& format = {}) { return {{}, bytes, format}; }
+    static PictureSource file(const QString& path) { return {path, {}, {}, 0}; }
+    static PictureSource data(const QByteArray& bytes, const QByteArray& format = {}) { return {{}, bytes, format, 0}; }
 };
 
-// The picture's size with its orientation applied, from its header alone; invalid when no installed
-// decoder reads it. Cheap enough for any thread.
+// What a picture file is now, to tell whether it changed since it was read: its size, its modification
+// and status-change times and which file it is. Not valid when the path names nothing. One stat.
+struct PictureStamp {
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    quint64 inode = 0;
+    quint64 device = 0;
+
+    bool isValid() const { return size >= 0; }
+    bool operator==(const PictureStamp&) const = default;
+};
+PictureStamp pictureStamp(const QString& path);
+
+// How many decodes this process has begun: a picture that is not read again does not count.
+quint64 pictureDecodesBegun();
+
+// The pictures a file holds and the text its first one carries (a dynamic wallpaper's schedule), read
+// from the header as far as the format allows (a few kilobytes of a JPEG or PNG); none for a path that
+// is no regular picture file within kMaxPictureBytes. Never decodes a picture; a format that counts
+// its pictures by walking the file (GIF) reads it whole, so keep it to workers where that can be.
+struct PictureFrames {
+    int count = 0;
+    QMap<QString, QString> text;
+};
+std::optional<PictureFrames> pictureFrames(const QString& path);
+
+// The picture's size with its orientation applied, from its header alone (a PNG file past
+// kMaxPictureBytes too); invalid when no installed decoder reads it. Of bytes in memory, cheap enough
+// for any thread; of a file, workers only.
 QSize pictureSize(const PictureSource& source);
 
 // The format a decoder recognises in the data ("png", "jpeg"); empty when none does. Header only.
@@ -77,8 +108,12 @@ QByteArray pictureFormat(const QByteArray& bytes);
 // The picture decoded with its orientation applied, its longer side at most maxPixelSize (0: its own
 // size; never enlarged), 32-bit. None when it does not decode or would take more memory than the
 // limit. A PNG file past kMaxPictureBytes (a camera-size photo) is read from the file row by row, when
-// a size is asked. Slow for a large picture: workers only.
-std::optional<QImage> decodePicture(const PictureSource& source, int maxPixelSize);
+// a size is asked. Slow for a large picture: workers only. A file that failed is remembered with its
+// stamp: asked again at the same size it is not read again until it changes (a damaged photo costs one
+// decode, not one at every opening of the view that shows it). When it does not decode, `why` is told in
+// a sentence that follows the file's name ("is an interlaced PNG too large to show (9000 × 8000): ...",
+// "cannot be read: no such file.").
+std::optional<QImage> decodePicture(const PictureSource& source, int maxPixelSize, QString* why = nullptr);
 
 // A PNG read one row at a time and averaged into `target` (at most its own size) as it goes: what
 // decodePicture does with a PNG too large to decode whole, where a 19000 x 19000 canvas takes one row

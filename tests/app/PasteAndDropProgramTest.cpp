@@ -309,9 +309,9 @@ TEST_F(PasteAndDropProgramTest, ThreeHundredFilesDraggedFromAGtkWindowKeepTheLas
         listing += path + u'\n';
     }
     writeTestFile(stage.root.path() + QStringLiteral("/files.txt"), listing.toUtf8());
-    // What an earlier run left behind when it was ended during a copy: no entry names it.
-    writeTestFile(stage.inbox() + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces)
-                      + QStringLiteral("-left over.iso"),
+    // What an earlier run left behind when it was ended during a copy, under the name a copy has until
+    // it is whole.
+    writeTestFile(stage.inbox() + QStringLiteral("/.partial-") + QUuid::createUuid().toString(QUuid::WithoutBraces),
                   QByteArray(4096, 'x'));
 
     RunningProgram program(*session, stage);

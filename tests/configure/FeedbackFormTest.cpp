@@ -6,6 +6,7 @@
 #include "feed/ServiceAddresses.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <QDialog>
 #include <QFile>
@@ -86,6 +87,9 @@ TEST_F(FeedbackFormTest, WordLimitAttachmentAndSuccessfulSendCloseTheSheet)
     junk.write("not an image");
     junk.close();
     in<QPushButton>(sheet, "attachScreenshot")->click();
+    // Read on a worker: sending waits for it.
+    EXPECT_FALSE(send->isEnabled());
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return send->isEnabled(); }, 30000));
     EXPECT_FALSE(in<QWidget>(sheet, "attachmentRow")->isVisibleTo(sheet));
     EXPECT_FALSE(in<QLabel>(sheet, "sendError")->isVisibleTo(sheet));
     pickedFile = home.file("shot.png");
@@ -93,6 +97,7 @@ TEST_F(FeedbackFormTest, WordLimitAttachmentAndSuccessfulSendCloseTheSheet)
     image.fill(Qt::darkCyan);
     ASSERT_TRUE(image.save(*pickedFile));
     in<QPushButton>(sheet, "attachScreenshot")->click();
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return send->isEnabled(); }, 30000));
     EXPECT_TRUE(in<QWidget>(sheet, "attachmentRow")->isVisibleTo(sheet));
     EXPECT_EQ(in<QLabel>(sheet, "attachedFileName")->text(), "shot.png");
     in<QPushButton>(sheet, "type:bug")->click();

@@ -2,6 +2,9 @@
 
 #include "ConfigureFixture.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/MadePictures.h"
+#include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -91,6 +94,7 @@ protected:
     }
 
     LoopbackHttpServer server;
+    tessarine::testing::TempHome home;
 };
 
 TEST_F(FeedbackSendTest, SuccessSendsTheExactBodyStoresTheDateAndCloses)
@@ -140,8 +144,8 @@ TEST_F(FeedbackSendTest, ScreenshotPartCarriesTheEscapedNameAndPngBytes)
     model.feedbackText = "see picture";
     QImage image(4, 3, QImage::Format_ARGB32);
     image.fill(Qt::red);
-    model.attachedImage = image;
-    model.attachedFileName = QStringLiteral("shot \"1\"\n.jpg");
+    const QString name = QStringLiteral("shot \"1\"\n.jpg");
+    model.attachment = FeedbackAttachment{name, {}, encodeScreenshot(image, name)};
     send(model);
 
     ASSERT_EQ(server.requestCount(), 1);
@@ -166,11 +170,61 @@ TEST_F(FeedbackSendTest, OversizedScreenshotIsLeftOutAndSaidSo)
     model.feedbackText = "big";
     QImage image(64, 64, QImage::Format_RGB32);
     image.fill(Qt::blue);
-    model.attachedImage = image;
+    const QString path = home.file("big.png");
+    ASSERT_TRUE(image.save(path));
+    model.attachFile(path);
+    EXPECT_FALSE(model.canSend()) << "a send waits for the picture being read";
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !model.isAttaching(); }, 30000));
+    ASSERT_TRUE(model.attachment.has_value());
+    EXPECT_FALSE(model.attachment->screenshot.has_value()) << "past the limit once encoded";
     send(model);
     ASSERT_EQ(server.requestCount(), 1);
     EXPECT_FALSE(server.lastRequest().body.contains("name=\"screenshot\""));
     EXPECT_EQ(model.sendError(), "Failed to send (HTTP 500)") << "the failure replaces the size note";
+}
+
+// A camera's 24-megapixel photo attached: read, decoded and encoded on a worker while the form stays
+// usable; the form keeps a thumbnail and what it would send, not the photo's pixels.
+TEST_F(FeedbackSendTest, ACameraPhotoIsReadAndEncodedAwayFromTheForm)
+{
+    const QString photo = tessarine::testing::cameraPhoto();
+    ASSERT_FALSE(photo.isEmpty());
+    server.route("POST", "/api/feedback/beta", ScriptedResponse::text("", 200));
+    BetaFeedbackModel model(*defaults, clock, http, options(server.baseUrl().toString()));
+    model.feedbackText = "my holiday";
+    QSignalSpy changed(&model, &BetaFeedbackModel::changed);
+    model.attachFile(photo);
+    EXPECT_TRUE(model.isAttaching());
+    EXPECT_FALSE(model.attachment.has_value()) << "nothing is read on the form's thread";
+    EXPECT_FALSE(model.canSend());
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !model.isAttaching(); }, 120000));
+    ASSERT_TRUE(model.attachment.has_value());
+    EXPECT_EQ(model.attachment->fileName, QStringLiteral("camera-photo-6000x4000-grain.jpg"));
+    EXPECT_EQ(model.attachment->thumbnail.size(), QSize(90, 60));
+    EXPECT_FALSE(model.attachment->screenshot.has_value()) << "a photo with a sensor's grain is over 5 MB as PNG";
+    EXPECT_TRUE(model.canSend());
+
+    send(model);
+    ASSERT_EQ(server.requestCount(), 1);
+    EXPECT_FALSE(server.lastRequest().body.contains("name=\"screenshot\""));
+    EXPECT_EQ(model.sendError(), "Screenshot exceeds 5 MB limit and was not attached");
+
+    // A picture picked while another is read wins, whichever ends first; a removal drops both.
+    const QString small = home.file("small.png");
+    QImage image(120, 80, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(small));
+    model.attachFile(photo);
+    model.attachFile(small);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !model.isAttaching(); }, 120000));
+    ASSERT_TRUE(model.attachment.has_value());
+    EXPECT_EQ(model.attachment->fileName, QStringLiteral("small.png"));
+    ASSERT_TRUE(model.attachment->screenshot.has_value());
+    EXPECT_EQ(model.attachment->screenshot->mediaType, QStringLiteral("image/png"));
+    model.attachFile(photo);
+    model.removeAttachment();
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !model.isAttaching(); }, 120000));
+    EXPECT_FALSE(model.attachment.has_value());
 }
 
 TEST_F(FeedbackSendTest, FailuresKeepTheFormAndStartNoCooldown)

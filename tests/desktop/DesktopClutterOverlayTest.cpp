@@ -237,6 +237,14 @@ protected:
     }
 
     void hideClutter(bool on) { defaults->setBool(QuickSettingsStore::kHiddenMirrorKey, on); }
+    // The panels' views have read the desktop's picture files on their workers and handed on what they
+    // hold: the signature carries each file's frame.
+    static bool framesKnown(const DesktopClutterOverlayController& controller)
+    {
+        return QTest::qWaitFor(
+            [&] { return !controller.contentSignature(QGuiApplication::screens()).contains(QStringLiteral("dyn:?")); },
+            20000);
+    }
 
     tessarine::testing::TempHome home;
     std::unique_ptr<platform::UserDefaults> defaults = platform::UserDefaults::inMemory();
@@ -255,6 +263,12 @@ TEST_F(ClutterOverlayTest, SignatureOfTwoScreensTheSecondWithoutAPicture)
     wallpapers.options[primary] = {{"scaling", 3}, {"allowClipping", false}};
     auto controller = make();
     const QString url = QUrl::fromLocalFile(picture).toString(QUrl::FullyEncoded);
+    // The file is not read for the signature: until a view has read it, its frame is unknown.
+    EXPECT_EQ(controller->contentSignature({primary, nullptr}),
+              "sys|" + url + "|3|false|dyn:?||" + "|-1|true|dyn:none|lo");
+    hideClutter(true);
+    controller->refresh();
+    ASSERT_TRUE(framesKnown(*controller));
     EXPECT_EQ(controller->contentSignature({primary, nullptr}),
               "sys|" + url + "|3|false|dyn:1|0|0|570||" + "|-1|true|dyn:none|lo");
     // Light and dark and the minute of the day are part of it.
@@ -294,6 +308,8 @@ TEST_F(ClutterOverlayTest, PanelsFollowThePreferenceAndRebuildOnlyWhenSomethingC
     ASSERT_EQ(controller->panels().size(), static_cast<size_t>(QGuiApplication::screens().size()));
     EXPECT_EQ(controller->panels().front()->geometry(), primary->geometry());
     EXPECT_EQ(controller->rebuildCount(), 1);
+    ASSERT_TRUE(framesKnown(*controller));
+    EXPECT_EQ(controller->rebuildCount(), 1) << "the frame the views read is the one they show";
 
     controller->refresh();
     EXPECT_EQ(controller->rebuildCount(), 1);
@@ -448,12 +464,14 @@ TEST_F(ClutterOverlayTest, ChecksAreSetOnlyForAFrameChange)
     ASSERT_TRUE(gif.open(QIODevice::WriteOnly));
     gif.write(twoFrameGif());
     gif.close();
-    ASSERT_EQ(dyn::imageCount(dynamic), 2);
+    ASSERT_EQ(dyn::readFrames(dynamic).count, 2);
     wallpapers.urls[primary] = QUrl::fromLocalFile(dynamic);
     controller->forceRefresh();
-    // Two frames: the first until noon, the second from then (09:30 now).
+    // Two frames: the first until noon, the second from then (09:30 now). Known once the view that
+    // decodes the file has read it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->nextFrameCheck().has_value(); }, 20000));
     EXPECT_EQ(controller->nextFrameCheck(), QDateTime(QDate(2026, 3, 1), QTime(12, 0)));
-    EXPECT_EQ(dyn::nextFrameChange(dynamic, false, QDateTime(QDate(2026, 3, 1), QTime(12, 0, 30))),
+    EXPECT_EQ(dyn::nextFrameChange(dyn::readFrames(dynamic), false, QDateTime(QDate(2026, 3, 1), QTime(12, 0, 30))),
               QDateTime(QDate(2026, 3, 2), QTime(0, 0)));
     const int rebuilds = controller->rebuildCount();
     clock.set(QDateTime(QDate(2026, 3, 1), QTime(12, 0)));

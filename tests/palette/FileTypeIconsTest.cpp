@@ -4,6 +4,7 @@
 #include "palette/FileTypeIcons.h"
 
 #include "platform/work/WorkerPool.h"
+#include "strip/PictureCache.h"
 
 #include "support/QtPrinters.h"
 #include "support/WaitUntil.h"
@@ -203,12 +204,23 @@ TEST(FileTypeIcons, AnIconNamedByPathIsOnlyARegularFilesPicture)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
 
     const auto source = FileTypeIcons::namedIconSource();
-    const QImage drawn = paintedIcon(source(picture), kRowIconSide, 1.0);
-    EXPECT_EQ(drawn.pixelColor(3 + kRowIconSide / 2, 3 + kRowIconSide / 2), QColor(Qt::red));
-    // A FIFO would block the first draw, a missing file draws nothing: both get the program icon.
-    const qint64 fallback = source(QString()).cacheKey();
-    for (const QString& path : {fifo, folder.filePath(QStringLiteral("missing.png")), folder.path()})
-        EXPECT_EQ(source(path).cacheKey(), fallback) << path.toStdString();
+    const auto centre = [](const QIcon& icon) {
+        return paintedIcon(icon, kRowIconSide, 1.0).pixelColor(3 + kRowIconSide / 2, 3 + kRowIconSide / 2);
+    };
+    const QColor fallback = centre(source(QString()));
+    // Decoded on a worker by the picture kit: the program icon stands in until it is in.
+    const QIcon icon = source(picture);
+    EXPECT_EQ(centre(icon), fallback);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return centre(icon) == QColor(Qt::red); }, 30000));
+    // A FIFO would block the reading thread for good, a missing file draws nothing, a folder is no
+    // picture: each keeps the program icon.
+    for (const QString& path : {fifo, folder.filePath(QStringLiteral("missing.png")), folder.path()}) {
+        const QIcon named = source(path);
+        centre(named);
+        ASSERT_TRUE(
+            tessarine::testing::waitUntil([] { return !tessarine::strip::PictureCache::shared().isBusy(); }, 30000));
+        EXPECT_EQ(centre(named), fallback) << path.toStdString();
+    }
 }
 
 // The real themes desktops set: the prepared icon is the theme's icon, pixel for pixel.

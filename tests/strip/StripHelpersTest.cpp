@@ -6,6 +6,7 @@
 #include "strip/ItemPressFilter.h"
 #include "strip/MagnifyEffect.h"
 #include "strip/MenuBarTimeText.h"
+#include "strip/PictureCache.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
 #include "strip/SymbolButton.h"
@@ -765,6 +766,112 @@ TEST(StripPictureDecoding, ANewerLoadSupersedesOlderOnes)
     loader.load(PictureSource::file(path), 90, [&](std::optional<QImage> image) { loaded = std::move(image); });
     ASSERT_TRUE(tessarine::testing::waitUntil([&] { return loaded.has_value(); }, 30000));
     EXPECT_EQ(loaded->size(), QSize(90, 30));
+}
+
+// A large screenshot cut off half way (a copy that stopped): its header reads, and its decode fails
+// only after half its rows.
+QString damagedPicture(const QString& path)
+{
+    QFile whole(tessarine::testing::pageScreenshot());
+    if (!whole.open(QIODevice::ReadOnly))
+        return {};
+    QFile damaged(path);
+    if (!damaged.open(QIODevice::WriteOnly))
+        return {};
+    damaged.write(whole.read(whole.size() / 2));
+    return path;
+}
+
+// A file that did not decode is not read again at the same size while it stays as it was; once it
+// changes, it is.
+TEST(StripPictureDecoding, AFailedFileIsNotReadAgainUntilItChanges)
+{
+    tessarine::testing::TempHome home;
+    const QString path = damagedPicture(home.file(QStringLiteral("damaged.png")));
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_TRUE(pictureSize(PictureSource::file(path)).isValid()) << "the header still reads";
+    const PictureSource source = PictureSource::file(path);
+    const quint64 before = pictureDecodesBegun();
+    EXPECT_FALSE(decodePicture(source, 128));
+    EXPECT_FALSE(decodePicture(source, 128));
+    EXPECT_EQ(pictureDecodesBegun(), before + 1);
+
+    QImage good(300, 200, QImage::Format_RGB32);
+    good.fill(Qt::green);
+    ASSERT_TRUE(good.save(path, "PNG"));
+    const std::optional<QImage> fixed = decodePicture(source, 128);
+    ASSERT_TRUE(fixed);
+    EXPECT_EQ(fixed->size(), QSize(128, 85));
+    EXPECT_EQ(pictureDecodesBegun(), before + 2);
+}
+
+// Pictures many views draw (icons, mood pictures, photos of contacts) are decoded once, on a worker,
+// never on the caller's thread; a failure is answered from memory; an icon shows its stand-in meanwhile.
+TEST(StripPictureCache, PicturesAreDecodedOnceAwayFromTheCallerAndFailuresRemembered)
+{
+    tessarine::testing::TempHome home;
+    const QString photo = tessarine::testing::cameraPhoto();
+    ASSERT_FALSE(photo.isEmpty());
+    const QString damaged = damagedPicture(home.file(QStringLiteral("damaged.png")));
+    PictureCache cache;
+    struct Case {
+        const char* name;
+        PictureSource source;
+        PictureCache::State settled;
+        QSize size;
+    } cases[] = {
+        {"a camera's photo", PictureSource::file(photo), PictureCache::State::ready, QSize(256, 171)},
+        {"a damaged picture", PictureSource::file(damaged), PictureCache::State::failed, QSize()},
+        {"a file that is not there", PictureSource::file(home.file(QStringLiteral("gone.png"))),
+         PictureCache::State::failed, QSize()},
+        {"a folder named like a picture", PictureSource::file(home.path()), PictureCache::State::failed, QSize()},
+        {"nothing at all", PictureSource::data(QByteArray()), PictureCache::State::failed, QSize()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The answer of the caller's own thread: nothing decoded there, whatever the picture.
+        EXPECT_EQ(cache.picture(c.source, 256).state, c.source.path.isEmpty() && c.source.bytes.isEmpty()
+                                                          ? PictureCache::State::failed
+                                                          : PictureCache::State::loading);
+    }
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !cache.isBusy(); }, 60000));
+    const quint64 decodes = pictureDecodesBegun();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PictureCache::Lookup found = cache.picture(c.source, 256);
+        EXPECT_EQ(found.state, c.settled);
+        EXPECT_EQ(found.image.isNull(), !c.size.isValid());
+        EXPECT_EQ(found.image.width(), c.size.isValid() ? c.size.width() : 0);
+        EXPECT_NEAR(found.image.height(), c.size.isValid() ? c.size.height() : 0, 1);
+    }
+    EXPECT_FALSE(cache.isBusy()) << "asked again at once, nothing is read again";
+    EXPECT_EQ(pictureDecodesBegun(), decodes);
+
+    // Bytes are kept by what they hold.
+    QFile file(photo);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(cache.picture(PictureSource::data(bytes), 64).state, PictureCache::State::loading);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !cache.isBusy(); }, 60000));
+    const QSize fromBytes =
+        cache.picture(PictureSource::data(QByteArray(bytes.constData(), bytes.size())), 64).image.size();
+    EXPECT_EQ(fromBytes.width(), 64);
+    EXPECT_NEAR(fromBytes.height(), 43, 1);
+
+    // An icon of the shared cache draws its stand-in until the picture is in, then the picture.
+    QPixmap standIn(32, 32);
+    standIn.fill(Qt::yellow);
+    const QString red = home.file(QStringLiteral("icon.png"));
+    QImage square(600, 600, QImage::Format_RGB32);
+    square.fill(Qt::red);
+    ASSERT_TRUE(square.save(red));
+    const QIcon icon = pictureIcon(red, QIcon(standIn));
+    EXPECT_EQ(icon.pixmap(QSize(32, 32)).toImage().pixelColor(16, 16), QColor(Qt::yellow));
+    EXPECT_TRUE(PictureCache::shared().isBusy());
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !PictureCache::shared().isBusy(); }, 60000));
+    const QImage drawn = icon.pixmap(QSize(32, 32)).toImage();
+    EXPECT_EQ(drawn.size(), QSize(32, 32));
+    EXPECT_EQ(drawn.pixelColor(16, 16), QColor(Qt::red));
 }
 
 // A popover whose content went away (its widget rebuilt the content and deleted the old one) can still

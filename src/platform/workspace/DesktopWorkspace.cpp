@@ -391,17 +391,10 @@ void DesktopWorkspace::revealInFileManager(const QString& path)
 QIcon DesktopWorkspace::iconForFile(const QString& path) const
 {
     const std::optional<DesktopEntry> entry = entryForFile(path);
-    if (entry && !entry->icon.isEmpty()) {
-        if (QFileInfo(entry->icon).isAbsolute()) {
-            if (QFileInfo(entry->icon).isFile()) {
-                QIcon icon(entry->icon);
-                if (!icon.isNull())
-                    return icon;
-            }
-        } else if (QIcon::hasThemeIcon(entry->icon)) {
-            return wholeDesignIcon(QIcon::fromTheme(entry->icon));
-        }
-    }
+    // A picture the entry names by path may be of any size: it is not read here, on the caller's
+    // thread, but by the picture kit's strip::applicationIcon on a worker.
+    if (entry && !entry->icon.isEmpty() && !QFileInfo(entry->icon).isAbsolute() && QIcon::hasThemeIcon(entry->icon))
+        return wholeDesignIcon(QIcon::fromTheme(entry->icon));
     return wholeDesignIcon(QIcon::fromTheme(QStringLiteral("application-x-executable")));
 }
 

@@ -58,7 +58,9 @@ public:
     virtual void terminate(const QList<RunningApplication>& applications) = 0;
     // Shows the file selected in the file manager; opens its folder when no file manager answers.
     virtual void revealInFileManager(const QString& path) = 0;
-    // The icon of the application in an entry file: its Icon key through the icon theme, or a file.
+    // The icon of the application in an entry file: its Icon key through the icon theme, else the
+    // generic application icon. A picture file the key names is never read here (it may be a camera's
+    // photo): strip::applicationIcon draws it, decoded on a worker.
     virtual QIcon iconForFile(const QString& path) const = 0;
 
 signals:

@@ -1,9 +1,10 @@
 #include "widgets/contacts/ContactFavoritesManager.h"
 
 #include "platform/defaults/UserDefaults.h"
+#include "platform/work/WorkerPool.h"
+#include "strip/ImageHelpers.h"
 #include "widgets/contacts/SharedContactAvatarStore.h"
 
-#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -203,16 +204,27 @@ void ContactFavoritesManager::setCustomAvatar(const QString& imagePath, const QU
     const qsizetype index = indexOf(id);
     if (index < 0)
         return;
-    QImageReader reader(imagePath);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    if (image.isNull())
-        return;
-    const std::optional<QByteArray> jpeg = SharedContactAvatarStore::avatarJPEGData(image);
-    if (!jpeg)
+    // A photo the user picked may be a camera's: read at the avatar's size and encoded on a worker.
+    platform::runInBackground(
+        this,
+        [imagePath]() -> std::optional<QByteArray> {
+            const std::optional<QImage> image =
+                strip::decodePicture(strip::PictureSource::file(imagePath), SharedContactAvatarStore::kAvatarPixels);
+            return image ? SharedContactAvatarStore::avatarJPEGData(*image) : std::nullopt;
+        },
+        [this, id](const std::optional<QByteArray>& jpeg) {
+            if (jpeg)
+                storeCustomAvatar(id, *jpeg);
+        });
+}
+
+void ContactFavoritesManager::storeCustomAvatar(const QUuid& id, const QByteArray& jpeg)
+{
+    const qsizetype index = indexOf(id);
+    if (index < 0)
         return;
     QMap<QString, QByteArray> entries = m_avatars.entries();
-    entries.insert(m_favorites[index].contactIdentifier, *jpeg);
+    entries.insert(m_favorites[index].contactIdentifier, jpeg);
     m_avatars.setEntries(entries);
     m_avatars.save();
     if (m_favorites[index].customAvatarData) {

@@ -46,6 +46,7 @@ public:
     bool isFull() const { return m_favorites.size() >= kMaxFavorites; }
 
     // Stores a small JPEG of the image file as the picture of the favourite's contact.
+    // Reads and encodes the picture on a worker; the avatar changes when that is done.
     void setCustomAvatar(const QString& imagePath, const QUuid& id);
     void clearCustomAvatar(const QUuid& id);
 
@@ -63,6 +64,7 @@ private:
     void saveWidgetVisibility();
     void pruneWidgetVisibility();
     qsizetype indexOf(const QUuid& id) const;
+    void storeCustomAvatar(const QUuid& id, const QByteArray& jpeg);
 
     platform::UserDefaults& m_defaults;
     SharedContactAvatarStore& m_avatars;

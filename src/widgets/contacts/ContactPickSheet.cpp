@@ -1,6 +1,7 @@
 #include "widgets/contacts/ContactPickSheet.h"
 
 #include "platform/work/WorkerPool.h"
+#include "strip/PictureCache.h"
 #include "strip/TextStyle.h"
 #include "widgets/contacts/ContactFunctions.h"
 #include "widgets/contacts/QuickTextAvatarView.h"
@@ -110,6 +111,7 @@ ContactPickSheet::ContactPickSheet(platform::AddressBook book, OnSelect onSelect
     m_list->setObjectName(QStringLiteral("contactPickList"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(new ContactRowDelegate(m_list));
+    strip::repaintWhenPicturesArrive(m_list->viewport());
     m_list->setMouseTracking(true);
     m_list->setUniformItemSizes(true);
     m_list->setMinimumHeight(280);

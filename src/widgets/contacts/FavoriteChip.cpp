@@ -1,5 +1,6 @@
 #include "widgets/contacts/FavoriteChip.h"
 
+#include "strip/PictureCache.h"
 #include "strip/TextStyle.h"
 #include "widgets/contacts/ContactFavorite.h"
 #include "widgets/contacts/ContactFunctions.h"
@@ -22,6 +23,7 @@ FavoriteChip::FavoriteChip(const ContactFavorite& favorite, std::optional<QByteA
     , m_picture(std::move(picture))
 {
     setObjectName(QStringLiteral("favoriteChip:") + favorite.id.toString(QUuid::WithoutBraces));
+    strip::repaintWhenPicturesArrive(this);
     setToolTip(toolTip);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);

@@ -1,5 +1,6 @@
 #include "widgets/contacts/QuickTextAvatarView.h"
 
+#include "strip/PictureCache.h"
 #include "widgets/contacts/ContactFavorite.h"
 #include "widgets/contacts/ContactFunctions.h"
 
@@ -27,9 +28,11 @@ void paintContactAvatar(QPainter& painter, const QRectF& rect, const std::option
     QPainterPath circle;
     circle.addEllipse(rect);
     painter.setClipPath(circle);
+    // A contact's photo may be a camera's: decoded on a worker, once, initials showing meanwhile.
     QImage image;
     if (pictureData)
-        image.loadFromData(*pictureData);
+        image =
+            strip::PictureCache::shared().picture(strip::PictureSource::data(*pictureData), strip::kIconPixels).image;
     if (!image.isNull()) {
         // Scaled to fill: the shorter side meets the circle, the longer one is cut off by the clip.
         const double scale = std::max(rect.width() / image.width(), rect.height() / image.height());
@@ -61,6 +64,7 @@ QuickTextAvatarView::QuickTextAvatarView(std::optional<QByteArray> thumbnailData
 {
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_TranslucentBackground);
+    strip::repaintWhenPicturesArrive(this);
 }
 
 QString QuickTextAvatarView::initials() const

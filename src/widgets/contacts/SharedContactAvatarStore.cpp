@@ -93,7 +93,7 @@ std::optional<QByteArray> SharedContactAvatarStore::avatarJPEGData(const QImage&
 {
     if (image.isNull())
         return std::nullopt;
-    QImage small = downscaledImage(image, 256);
+    QImage small = downscaledImage(image, kAvatarPixels);
     // JPEG has no transparency: transparent parts go white rather than black.
     if (small.hasAlphaChannel()) {
         QImage flat(small.size(), QImage::Format_RGB32);

@@ -34,7 +34,9 @@ public:
 
     // The image reduced so its longer side is at most `limit`; never enlarged, never below 1 pixel.
     static QImage downscaledImage(const QImage& image, int limit);
-    // The picture to store: at most 256 pixels on its longer side, JPEG at quality 85.
+    static constexpr int kAvatarPixels = 256;
+    // The picture to store: at most kAvatarPixels on its longer side, JPEG at quality 85. Encodes: workers
+    // only.
     static std::optional<QByteArray> avatarJPEGData(const QImage& image);
 
 signals:

@@ -1,5 +1,6 @@
 #include "widgets/contacts/StripFavoritePicture.h"
 
+#include "strip/PictureCache.h"
 #include "widgets/contacts/QuickTextAvatarView.h"
 
 #include <QPainter>
@@ -13,6 +14,7 @@ StripFavoritePicture::StripFavoritePicture(const ContactFavorite& favorite, std:
     : QAbstractButton(parent), m_favorite(favorite), m_picture(std::move(picture)), m_scale(scale)
 {
     setObjectName(QStringLiteral("stripFavorite:") + favorite.id.toString(QUuid::WithoutBraces));
+    strip::repaintWhenPicturesArrive(this);
     setToolTip(toolTip);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);

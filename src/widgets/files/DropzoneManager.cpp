@@ -3,6 +3,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/files/NativePath.h"
+#include "platform/work/WorkerPool.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -128,6 +129,76 @@ bool DropzoneManager::addFile(const QUrl& url)
         saveFiles();
         return true;
     });
+}
+
+DropzoneManager::ResolvedDrop DropzoneManager::resolveDrop(const QList<QUrl>& urls, const QList<DroppedFile>& shelf,
+                                                           const FileGrants& grants)
+{
+    ResolvedDrop drop;
+    for (const QUrl& url : urls) {
+        if (platform::workersStopping())
+            return {};
+        if (!url.isLocalFile())
+            continue;
+        // A name that is no valid text is shown with U+FFFD; its bytes stay in the URL and the bookmark.
+        const QByteArray native = platform::nativePathOf(url);
+        const QString path = QFile::decodeName(native);
+        std::optional<DroppedAdd> add = withAccess(grants, true, path, [&]() -> std::optional<DroppedAdd> {
+            if (!platform::nativeFileStatus(native).exists)
+                return std::nullopt;
+            return DroppedAdd{path, native, grants.create(url)};
+        });
+        if (!add)
+            continue;
+        // A file named twice in one drop takes its last place.
+        for (qsizetype i = 0; i < drop.adds.size(); ++i) {
+            if (drop.adds[i].path == path && drop.adds[i].native == native) {
+                drop.adds.removeAt(i);
+                break;
+            }
+        }
+        drop.adds.append(std::move(*add));
+    }
+    // Only the last ones dropped fit on the shelf.
+    if (drop.adds.size() > maxFiles)
+        drop.adds = drop.adds.mid(drop.adds.size() - maxFiles);
+    for (const DroppedFile& file : shelf) {
+        for (const DroppedAdd& add : std::as_const(drop.adds)) {
+            if (file.path != add.path)
+                continue;
+            QUrl resolved = QUrl::fromLocalFile(file.path);
+            if (file.bookmarkData) {
+                if (const std::optional<QUrl> url = grants.resolve(*file.bookmarkData))
+                    resolved = *url;
+            }
+            if (platform::nativePathOf(resolved) == add.native)
+                drop.replaced.insert(file.id);
+        }
+    }
+    return drop;
+}
+
+void DropzoneManager::addFilesInBackground(const QList<QUrl>& urls)
+{
+    if (urls.isEmpty())
+        return;
+    ++m_adding;
+    platform::runInBackground(
+        this, [urls, shelf = m_files, grants = m_grants] { return resolveDrop(urls, shelf, grants); },
+        [this](const ResolvedDrop& drop) {
+            --m_adding;
+            if (drop.adds.isEmpty())
+                return;
+            QList<DroppedFile> files = m_files;
+            files.removeIf([&](const DroppedFile& file) { return drop.replaced.contains(file.id); });
+            const QDateTime now = m_clock.now();
+            for (const DroppedAdd& add : drop.adds)
+                files.prepend(DroppedFile{QUuid::createUuid(), add.path, now, add.bookmark});
+            if (files.size() > maxFiles)
+                files.resize(maxFiles);
+            setFiles(std::move(files));
+            saveFiles();
+        });
 }
 
 void DropzoneManager::removeFile(const DroppedFile& file)

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -62,6 +63,11 @@ public:
     const QList<DroppedFile>& files() const { return m_files; }
     // True when the URL named an existing local file and it is now first on the shelf.
     bool addFile(const QUrl& url);
+    // The same for every URL of a drop, in its order (the last one dropped ends up first), looked at
+    // on a worker: a drop of hundreds of files costs the GUI thread one change of the list and one
+    // save. `isAdding` holds until then.
+    void addFilesInBackground(const QList<QUrl>& urls);
+    bool isAdding() const { return m_adding > 0; }
     void removeFile(const DroppedFile& file);
     void clearFiles();
     void loadFiles();
@@ -76,6 +82,17 @@ signals:
     void filesChanged();
 
 private:
+    struct DroppedAdd {
+        QString path;
+        QByteArray native;
+        std::optional<QByteArray> bookmark;
+    };
+    struct ResolvedDrop {
+        QList<DroppedAdd> adds;
+        // Entries already on the shelf that name a file of the drop: they move to the front.
+        QSet<QUuid> replaced;
+    };
+    static ResolvedDrop resolveDrop(const QList<QUrl>& urls, const QList<DroppedFile>& shelf, const FileGrants& grants);
     void setFiles(QList<DroppedFile> files);
 
     platform::UserDefaults& m_defaults;
@@ -83,6 +100,7 @@ private:
     FileGrants m_grants;
     platform::UnreadableValueKeeper m_unreadable;
     QList<DroppedFile> m_files;
+    int m_adding = 0;
 };
 
 } // namespace tessarine::widgets::files

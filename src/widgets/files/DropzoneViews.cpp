@@ -31,10 +31,11 @@ namespace tessarine::widgets::files {
 
 bool acceptFileDrop(DropzoneManager& manager, const QMimeData* data)
 {
-    bool taken = false;
-    for (const QUrl& url : fileURLsFromMimeData(data))
-        taken = manager.addFile(url) || taken;
-    return taken;
+    // Each file is looked at (and its bookmark made) on a worker: a drop of hundreds of files would
+    // otherwise hold the strip for as long.
+    const QList<QUrl> urls = fileURLsFromMimeData(data);
+    manager.addFilesInBackground(urls);
+    return !urls.isEmpty();
 }
 
 void openDroppedFile(DropzoneManager& manager, const DroppedFile& file)

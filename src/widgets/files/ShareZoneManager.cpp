@@ -9,10 +9,12 @@
 #include <QCoreApplication>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 
 namespace tessarine::widgets::files {
 
@@ -111,10 +113,8 @@ ShareZoneManager::ShareZoneManager(platform::UserDefaults& defaults, platform::C
     , m_unreadable(defaults, key)
 {
     loadFiles();
-    // What a copy cut off by the program's end left in the inbox, which no entry names, goes; not
-    // while the stored list is unreadable, when nothing tells which files it names.
-    if (!m_unreadable.isUnreadable())
-        sweepInbox();
+    // What a copy cut off by the program's end left in the inbox goes.
+    sweepInbox();
     // A copy still running when the program leaves is given up, and its partial file removed.
     if (QCoreApplication* application = QCoreApplication::instance())
         connect(application, &QCoreApplication::aboutToQuit, this, &ShareZoneManager::cancelCopies);
@@ -377,8 +377,27 @@ std::optional<ShareZoneManager::PendingAdd> ShareZoneManager::resolveDropped(con
         // entry keeps showing the name as dropped.
         add.destination =
             *inbox + QLatin1Char('/') + prefix + fittedInboxName(name, kMaxNameBytes - prefix.toUtf8().size());
+        add.partial = *inbox + QLatin1Char('/') + partialCopyPrefix + platform::uuidText(QUuid::createUuid());
     }
     return add;
+}
+
+bool ShareZoneManager::copyWhole(const Copier& copier, const PendingAdd& add, const std::atomic<bool>& cancelled)
+{
+    if (!add.destination || !add.partial)
+        return false;
+    const QString folder = QFileInfo(*add.destination).path();
+    const bool copied =
+        copier(add.url, *add.partial, cancelled) && !cancelled.load()
+        && ::rename(QFile::encodeName(*add.partial).constData(), QFile::encodeName(*add.destination).constData()) == 0;
+    if (!copied && QFileInfo::exists(*add.partial))
+        removeItemInsideFolder(*add.partial, folder);
+    // Given up while it was renamed: no part of it stays in the inbox.
+    if (copied && cancelled.load()) {
+        removeItemInsideFolder(*add.destination, folder);
+        return false;
+    }
+    return copied;
 }
 
 QList<ShareZoneManager::PendingAdd> ShareZoneManager::resolveDrop(const QList<QUrl>& urls,
@@ -428,7 +447,7 @@ void ShareZoneManager::addFile(const QUrl& url)
     if (!add)
         return;
     const std::atomic<bool> running{false};
-    QStringList stale = finishAdd(*add, add->destination && m_copier(add->url, *add->destination, running));
+    QStringList stale = finishAdd(*add, copyWhole(m_copier, *add, running));
     enforceLimitAndSave(&stale);
     if (const std::optional<QString> inbox = inboxDirectory()) {
         for (const QString& path : std::as_const(stale))
@@ -481,14 +500,9 @@ void ShareZoneManager::startCopies(const QList<PendingAdd>& adds)
         m_copying.append(copy);
         platform::runInBackground(
             this,
-            [copier = m_copier, copy] {
-                const bool copied = copier(copy.add.url, *copy.add.destination, *copy.cancelled);
-                // A copy given up meanwhile (the zone was cleared, or the program is leaving) leaves no
-                // part of itself in the inbox.
-                if (copy.cancelled->load() && QFileInfo::exists(*copy.add.destination))
-                    removeItemInsideFolder(*copy.add.destination, QFileInfo(*copy.add.destination).path());
-                return copied;
-            },
+            // A copy given up meanwhile (the zone was cleared, or the program is leaving) leaves no part
+            // of itself in the inbox.
+            [copier = m_copier, copy] { return copyWhole(copier, copy.add, *copy.cancelled); },
             [this, copy](bool copied) {
                 const auto running = std::find_if(m_copying.begin(), m_copying.end(), [&](const RunningCopy& other) {
                     return other.cancelled == copy.cancelled;
@@ -549,26 +563,20 @@ void ShareZoneManager::sweepInbox()
             return QDir(inbox).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
         },
         [this, inbox](const QStringList& names) {
-            // Asked now, not when the listing began: a copy started meanwhile is named here.
-            const QString prefix = inbox + QLatin1Char('/');
-            QSet<QString> named;
-            auto name = [&](const QString& path) {
-                const QString clean = standardizedPath(path);
-                if (clean.startsWith(prefix))
-                    named.insert(clean.mid(prefix.size()).section(QLatin1Char('/'), 0, 0));
-            };
-            for (const ShareZoneFile& file : std::as_const(m_files))
-                name(file.path);
+            // Only what a copy cut off by the program's end left: a finished copy stays even when no
+            // list names it (the list may be one that was lost and started afresh). Asked now, not when
+            // the listing began: a copy started meanwhile is writing its own partial file.
+            QSet<QString> running;
             for (const RunningCopy& copy : std::as_const(m_copying)) {
-                if (copy.add.destination)
-                    name(*copy.add.destination);
+                if (copy.add.partial)
+                    running.insert(QFileInfo(*copy.add.partial).fileName());
             }
-            QStringList stray;
+            QStringList leftovers;
             for (const QString& entry : names) {
-                if (!named.contains(entry))
-                    stray.append(prefix + entry);
+                if (entry.startsWith(partialCopyPrefix) && !running.contains(entry))
+                    leftovers.append(inbox + QLatin1Char('/') + entry);
             }
-            removeInboxItemsInBackground(stray);
+            removeInboxItemsInBackground(leftovers);
         });
 }
 

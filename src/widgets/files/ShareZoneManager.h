@@ -77,6 +77,10 @@ class ShareZoneManager : public QObject {
         quint64 shareOutcomeEpoch READ shareOutcomeEpoch WRITE setShareOutcomeEpoch NOTIFY shareOutcomeEpochChanged)
 public:
     static inline const QString key = QStringLiteral("tessarine_sharezone_files");
+    // A copy under way into the inbox is named so (and a random id) until it is whole; what the
+    // start-up sweep finds of that name is a copy that never ended. Nothing else there is ever swept:
+    // a finished copy stays, whether or not a list still names it.
+    static inline const QString partialCopyPrefix = QStringLiteral(".partial-");
     static constexpr int maxFiles = 20;
     // The folder of the program's data ($XDG_DATA_HOME/<app id>), none when there is none.
     using DataFolder = std::function<std::optional<QString>()>;
@@ -161,8 +165,13 @@ private:
         std::optional<QByteArray> identifier;
         std::optional<DeviceAndInode> status;
         std::optional<QString> destination;
+        // Where the copy is written until it is whole: a name the start-up sweep knows as a leftover.
+        std::optional<QString> partial;
         bool accessStarted = false;
     };
+    // Copies into `partial` and renames it to `destination` once whole; nothing of it stays behind
+    // when it fails or `cancelled` is set meanwhile. True when the copy is in place.
+    static bool copyWhole(const Copier& copier, const PendingAdd& add, const std::atomic<bool>& cancelled);
     std::optional<PendingAdd> prepareAdd(const QUrl& url);
     // What is known of a dropped file without the manager's state: none when it is gone. Runs on a
     // worker for a drop.

@@ -3,6 +3,7 @@
 #include "platform/symbols/SymbolMap.h"
 #include "platform/workspace/DesktopEntry.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/PictureCache.h"
 #include "widgets/git/GitSettings.h"
 
 #include <QEasingCurve>
@@ -26,8 +27,9 @@ QIcon gitToolAppIcon(const QString& path)
 {
     if (platform::hasDesktopFileExtension(path)) {
         if (const auto entry = platform::readDesktopEntry(path); entry && !entry->icon.isEmpty()) {
-            const QIcon icon =
-                QFileInfo(entry->icon).isAbsolute() ? QIcon(entry->icon) : platform::themeIcon(entry->icon);
+            const QIcon icon = QFileInfo(entry->icon).isAbsolute()
+                                   ? strip::pictureIcon(entry->icon, strip::genericApplicationIcon())
+                                   : platform::themeIcon(entry->icon);
             if (!icon.isNull())
                 return icon;
         }
@@ -41,6 +43,7 @@ GitToolMenuBarAppIconCell::GitToolMenuBarAppIconCell(settings::WidgetSettingsSto
     : QAbstractButton(parent), m_store(store), m_preview(configureMenuBarPreview)
 {
     setObjectName(QStringLiteral("gitAppCell"));
+    strip::repaintWhenPicturesArrive(this);
     setFocusPolicy(Qt::NoFocus);
     setToolTip(QStringLiteral("Open app"));
     m_animation = new QVariantAnimation(this);

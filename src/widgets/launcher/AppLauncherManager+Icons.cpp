@@ -6,11 +6,12 @@
 #include "platform/workspace/Workspace.h"
 #include "strip/ImageHelpers.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPixmap>
+
+#include <algorithm>
 
 Q_DECLARE_LOGGING_CATEGORY(lcAppLauncher)
 
@@ -21,30 +22,53 @@ bool AppLauncherManager::removeIconFile(const QString& path) const
     return platform::removeFileInsideFolder(path, m_iconFolder);
 }
 
+namespace {
+
+// Copies for one favourite of one list run in turn.
+QString iconCopyKey(const FavouriteApp& app, const std::optional<QString>& groupId)
+{
+    return groupId.value_or(QString()) + QLatin1Char('|') + app.idString();
+}
+
+} // namespace
+
 void AppLauncherManager::setCustomIcon(const FavouriteApp& app, const QString& imagePath,
                                        const std::optional<QString>& groupId)
 {
     if (m_iconFolder.isEmpty())
         return;
-    QDir().mkpath(m_iconFolder);
     const QString destination = m_iconFolder + QLatin1Char('/') + app.idString() + QLatin1Char('.')
                                 + platform::customPictureExtension(imagePath);
-    if (!platform::replaceFileWithCopy(imagePath, destination, m_iconFolder)) {
-        qCWarning(lcAppLauncher) << "Could not copy the icon" << imagePath << "- the favourite keeps its picture";
-        return;
-    }
-    if (app.customIconPath
-        && QFileInfo(*app.customIconPath).absoluteFilePath() != QFileInfo(destination).absoluteFilePath())
-        removeIconFile(*app.customIconPath);
-    // The same name may now hold another picture.
-    m_customIcons.remove(destination);
-    FavouriteApp updated = app;
-    updated.customIconPath = destination;
-    replaceApp(app, updated, groupId);
+    m_iconCopies.replaceWithCopy(
+        iconCopyKey(app, groupId), imagePath, destination, m_iconFolder, strip::kMaxRowReadPictureBytes,
+        [this, id = app.id, imagePath, destination, groupId](bool copied) {
+            if (!copied) {
+                qCWarning(lcAppLauncher) << "Could not copy the icon" << imagePath
+                                         << "- the favourite keeps its picture";
+                return;
+            }
+            // Read again: the favourite may have been removed or changed while the copy ran.
+            const FavouriteList list = listFor(groupId);
+            const auto current =
+                std::find_if(list.cbegin(), list.cend(), [&](const FavouriteApp& listed) { return listed.id == id; });
+            if (current == list.cend()) {
+                removeIconFile(destination);
+                return;
+            }
+            if (current->customIconPath
+                && QFileInfo(*current->customIconPath).absoluteFilePath() != QFileInfo(destination).absoluteFilePath())
+                removeIconFile(*current->customIconPath);
+            // The same name may now hold another picture.
+            m_customIcons.remove(destination);
+            FavouriteApp updated = *current;
+            updated.customIconPath = destination;
+            replaceApp(*current, updated, groupId);
+        });
 }
 
 void AppLauncherManager::removeCustomIcon(const FavouriteApp& app, const std::optional<QString>& groupId)
 {
+    m_iconCopies.cancel(iconCopyKey(app, groupId));
     if (app.customIconPath)
         removeIconFile(*app.customIconPath);
     FavouriteApp updated = app;

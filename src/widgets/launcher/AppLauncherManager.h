@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/defaults/StoredRecords.h"
+#include "platform/paths/OwnedFiles.h"
 #include "platform/workspace/RunningApplications.h"
 #include "widgets/launcher/FavouriteApp.h"
 
@@ -92,12 +93,15 @@ public:
     void quitApp(const FavouriteApp& app);
     void revealInFileManager(const FavouriteApp& app);
 
-    // Copies the chosen picture into the icon folder as "<UUID>.<png|jpg|jpeg|icns>" and points the
-    // favourite at it. The copy lands under a temporary name and is renamed into place; the old
-    // picture goes only after that, so a failed copy changes nothing.
+    // Copies the chosen picture into the icon folder as "<UUID>.<png|jpg|jpeg|icns>" on a worker and
+    // then points the favourite at it. The copy lands under a temporary name and is renamed into place;
+    // the old picture goes only after that, so a failed copy changes nothing. The last pick wins;
+    // removing the icon meanwhile drops the copy.
     void setCustomIcon(const FavouriteApp& app, const QString& imagePath,
                        const std::optional<QString>& groupId = std::nullopt);
     void removeCustomIcon(const FavouriteApp& app, const std::optional<QString>& groupId = std::nullopt);
+    // A picked picture is being copied.
+    bool isCopyingIcon() const { return m_iconCopies.isBusy(); }
     // The custom picture when it loads, else the application's own icon. Entry files are read once and
     // again only when they change, and a custom picture is decoded once, on a worker: until it
     // arrives (iconsChanged) the application's own icon stands in.
@@ -146,6 +150,7 @@ private:
     platform::Workspace& m_workspace;
     const platform::Clock& m_clock;
     QString m_iconFolder;
+    platform::OwnedFileCopies m_iconCopies;
     // Keeps an unreadable stored list once under "<key>.unreadable" before the first overwrite.
     platform::UnreadableValueKeeper m_unreadable;
 

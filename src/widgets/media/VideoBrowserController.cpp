@@ -7,13 +7,13 @@
 #include "platform/net/HttpClient.h"
 #include "platform/x11/WindowSystem.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/ImageHelpers.h"
 #include "widgets/media/MusicController.h"
 #include "widgets/media/VideoPageScripts.h"
 #include "widgets/media/VideoStreamingServiceBrand.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QImageReader>
 
 #include <algorithm>
 #include <cmath>
@@ -74,13 +74,11 @@ QImage decodeFrame(const QString& dataUrl)
         QByteArray::fromBase64Encoding(dataUrl.mid(comma + 1).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!bytes || bytes.decoded.isEmpty())
         return {};
-    QBuffer buffer(&bytes.decoded);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
+    const strip::PictureSource source = strip::PictureSource::data(bytes.decoded);
+    const QSize size = strip::pictureSize(source);
     if (!size.isValid() || size.width() > 1920 || size.height() > 1920)
         return {};
-    return reader.read();
+    return strip::decodePicture(source, 0).value_or(QImage());
 }
 
 } // namespace
@@ -95,6 +93,7 @@ VideoBrowserController::VideoBrowserController(Services services, QObject* paren
         m_automation = m_ownedAutomation.get();
     }
     m_clock = m_services.clock ? m_services.clock : &platform::Clock::system();
+    m_frameDecoder = new strip::PictureLoader(this);
     if (!m_services.schedule)
         m_services.schedule = platform::scheduleOnTimer;
     // A lowered player is put back before the process ends, not on a later turn that never comes.
@@ -389,20 +388,30 @@ void VideoBrowserController::scanForProbe(VideoBrowserKind browser, const QStrin
                                    });
 }
 
-QImage VideoBrowserController::chooseThumbnail(const VideoProbePayload& payload) const
+void VideoBrowserController::showThumbnailFor(const VideoProbePayload& payload)
 {
     const QString serviceId = payload.svc.value_or(QString()).trimmed();
     const auto brand = streamingBrandFromRawValue(serviceId);
-    QImage frame;
-    if (payload.th)
-        frame = decodeFrame(*payload.th);
-    if (brand && *brand != VideoStreamingServiceBrand::youtube)
-        return brandPosterImage(*brand);
-    if (preferLivePreview() && !frame.isNull())
-        return frame;
-    if (brand)
-        return brandPosterImage(*brand);
-    return frame;
+    const bool wantsFrame =
+        payload.th && (!brand || (*brand == VideoStreamingServiceBrand::youtube && preferLivePreview()));
+    if (!wantsFrame) {
+        m_frameDecoder->cancel();
+        setThumbnailImage(brand ? brandPosterImage(*brand) : QImage());
+        return;
+    }
+    // The page's frame is decoded on a worker; the picture shown stays until it is in.
+    m_frameDecoder->run([frame = *payload.th]() -> std::optional<QImage> { return decodeFrame(frame); },
+                        [this, brand](std::optional<QImage> frame) {
+                            if (frame && !frame->isNull())
+                                setThumbnailImage(*frame);
+                            else
+                                setThumbnailImage(brand ? brandPosterImage(*brand) : QImage());
+                        });
+}
+
+bool VideoBrowserController::isDecodingThumbnail() const
+{
+    return m_frameDecoder->isBusy();
 }
 
 void VideoBrowserController::applyPayload(const VideoProbePayload& payload, VideoBrowserKind browser)
@@ -413,7 +422,12 @@ void VideoBrowserController::applyPayload(const VideoProbePayload& payload, Vide
     setDurationSeconds(payload.d);
     setActiveBrowser(browser);
     setAutomationHint(std::nullopt);
-    setThumbnailImage(showThumbnail() ? chooseThumbnail(payload) : QImage());
+    if (showThumbnail()) {
+        showThumbnailFor(payload);
+    } else {
+        m_frameDecoder->cancel();
+        setThumbnailImage(QImage());
+    }
 
     setIsPictureInPictureActive(payload.pip);
     if (payload.pip) {
@@ -433,6 +447,7 @@ void VideoBrowserController::applyPayload(const VideoProbePayload& payload, Vide
 void VideoBrowserController::resetNoVideo()
 {
     setPageTitle(std::nullopt);
+    m_frameDecoder->cancel();
     setThumbnailImage(QImage());
     setIsPlaying(false);
     setCurrentTimeSeconds(0);

@@ -16,6 +16,10 @@ namespace tessarine::settings {
 class WidgetSettingsStore;
 }
 
+namespace tessarine::strip {
+class PictureLoader;
+}
+
 namespace tessarine::widgets::media {
 
 class MusicController;
@@ -73,6 +77,8 @@ public:
     std::optional<QString> pageTitle() const { return m_pageTitle; }
     QString pageTitleText() const { return m_pageTitle.value_or(QString()); }
     QImage thumbnailImage() const { return m_thumbnailImage; }
+    // A frame from the page is being decoded (on a worker) for the thumbnail.
+    bool isDecodingThumbnail() const;
     bool isPlaying() const { return m_isPlaying; }
     int currentTimeSeconds() const { return m_currentTimeSeconds; }
     int durationSeconds() const { return m_durationSeconds; }
@@ -149,7 +155,7 @@ private:
     void commandFrontAndScan(VideoBrowserKind browser, const QString& script, AnswerCallback done);
     void applyPayload(const VideoProbePayload& payload, VideoBrowserKind browser);
     void resetNoVideo();
-    QImage chooseThumbnail(const VideoProbePayload& payload) const;
+    void showThumbnailFor(const VideoProbePayload& payload);
     void sendNextEpisodeKeystroke(Step done);
     void rememberStickyPictureInPictureTarget(Step done);
     QString probeScript(bool showThumbnail) const;
@@ -174,6 +180,7 @@ private:
 
     Services m_services;
     std::unique_ptr<platform::BrowserAutomation> m_ownedAutomation;
+    strip::PictureLoader* m_frameDecoder = nullptr;
     platform::BrowserAutomation* m_automation = nullptr;
     platform::Clock* m_clock = nullptr;
 

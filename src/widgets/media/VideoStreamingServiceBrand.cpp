@@ -1,8 +1,8 @@
 #include "widgets/media/VideoStreamingServiceBrand.h"
+#include "strip/PictureCache.h"
 
 #include <QDir>
 #include <QHash>
-#include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -132,18 +132,21 @@ QString brandAssetFolder()
            + QStringLiteral("/Tessarine/VideoThumbs");
 }
 
+namespace {
+
+// A poster is shown at most 160 x 90 points: a picture larger than this is shrunk as it is decoded.
+constexpr int kBrandAssetPixels = 640;
+
+QString brandAssetPath(VideoStreamingServiceBrand brand)
+{
+    return QDir(brandAssetFolder()).filePath(assetImageName(brand) + QStringLiteral(".png"));
+}
+
+} // namespace
+
 std::optional<QImage> loadBrandAssetImage(VideoStreamingServiceBrand brand)
 {
-    const QString path = QDir(brandAssetFolder()).filePath(assetImageName(brand) + QStringLiteral(".png"));
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    // A user's picture, but still bounded before it is decoded.
-    if (!size.isValid() || size.width() <= 0 || size.height() <= 0 || size.width() > 4096 || size.height() > 4096)
-        return std::nullopt;
-    QImage image = reader.read();
-    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
-        return std::nullopt;
-    return image;
+    return strip::decodePicture(strip::PictureSource::file(brandAssetPath(brand)), kBrandAssetPixels);
 }
 
 QImage solidBrandPosterImage(VideoStreamingServiceBrand brand)
@@ -288,13 +291,16 @@ void paintStreamingBrandMark(QPainter& p, VideoStreamingServiceBrand brand, cons
 
 QImage brandPosterImage(VideoStreamingServiceBrand brand)
 {
+    // A user's picture is decoded by the picture kit on a worker; the mark shows until it is in.
+    const strip::PictureCache::Lookup asset =
+        strip::PictureCache::shared().picture(strip::PictureSource::file(brandAssetPath(brand)), kBrandAssetPixels);
+    if (asset.state == strip::PictureCache::State::ready)
+        return asset.image;
     static QHash<int, QImage> cache;
     if (const auto it = cache.constFind(int(brand)); it != cache.cend())
         return *it;
     QImage image;
-    if (auto asset = loadBrandAssetImage(brand)) {
-        image = *asset;
-    } else {
+    {
         image = QImage(320, 180, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(2.0);
         image.fill(Qt::transparent);
@@ -314,6 +320,7 @@ StreamingBrandedMarkView::StreamingBrandedMarkView(VideoStreamingServiceBrand br
     : QWidget(parent), m_brand(brand)
 {
     setObjectName(QStringLiteral("brandMark:") + rawValue(brand));
+    strip::repaintWhenPicturesArrive(this);
 }
 
 void StreamingBrandedMarkView::paintEvent(QPaintEvent*)

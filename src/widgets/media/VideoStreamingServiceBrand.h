@@ -34,14 +34,16 @@ QString assetImageName(VideoStreamingServiceBrand brand);
 
 // Where PNGs named after `assetImageName` replace the built-in marks.
 QString brandAssetFolder();
-// The PNG of that name, when it exists and has a size.
+// The PNG of that name, when it exists and decodes, at most 640 pixels on its longer side. Decodes:
+// workers only.
 std::optional<QImage> loadBrandAssetImage(VideoStreamingServiceBrand brand);
 // The brand's colour, filling 160 x 90 points.
 QImage solidBrandPosterImage(VideoStreamingServiceBrand brand);
 // The built-in mark drawn into `frame` (a 160 x 90 point layout, scaled to the frame).
 void paintStreamingBrandMark(QPainter& painter, VideoStreamingServiceBrand brand, const QRectF& frame);
-// The poster: the asset PNG as stored, else the mark at 160 x 90 points and twice the pixels. Made once
-// per brand and process; later calls return the same image.
+// The poster: the asset PNG once the picture kit has decoded it (on a worker; views redraw on
+// strip::PictureCache's news), else the mark at 160 x 90 points and twice the pixels, made once per
+// brand and process, so later calls return the same image.
 QImage brandPosterImage(VideoStreamingServiceBrand brand);
 
 // A brand's poster scaled to fill the widget, keeping its 16:9 shape.

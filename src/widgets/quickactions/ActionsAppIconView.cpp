@@ -1,5 +1,6 @@
 #include "widgets/quickactions/ActionsAppIconView.h"
 
+#include "strip/PictureCache.h"
 #include "strip/TextStyle.h"
 
 #include <QContextMenuEvent>
@@ -30,6 +31,7 @@ ActionsAppIconView::ActionsAppIconView(const QuickActionApp& app, const QIcon& p
     m_picture->setAutoRaise(true);
     m_picture->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
     m_picture->setIcon(picture);
+    strip::repaintWhenPicturesArrive(m_picture);
     m_picture->setIconSize(QSize(48, 48));
     m_picture->setFixedSize(48, 48);
     connect(m_picture, &QToolButton::clicked, this, [this] {

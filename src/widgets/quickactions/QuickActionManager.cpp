@@ -11,11 +11,12 @@
 #include "platform/x11/WindowSystem.h"
 #include "settings/WidgetRegistrar.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/ImageHelpers.h"
+#include "strip/PictureCache.h"
 #include "strip/TessarineNotificationManager.h"
 #include "widgets/quickactions/ShellCommand.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
@@ -227,30 +228,43 @@ void QuickActionManager::setCustomIcon(const QuickActionApp& app, const QString&
 {
     if (m_iconFolder.isEmpty() || !find(app.id))
         return;
-    QDir().mkpath(m_iconFolder);
     const QString destination = m_iconFolder + QLatin1Char('/') + app.idString() + QLatin1Char('.')
                                 + platform::customPictureExtension(imagePath);
-    if (!platform::replaceFileWithCopy(imagePath, destination, m_iconFolder)) {
-        qCWarning(lcQuickActions) << "Could not copy the icon" << imagePath << "- the application keeps its picture";
-        return;
-    }
-    if (app.customIconPath
-        && QFileInfo(*app.customIconPath).absoluteFilePath() != QFileInfo(destination).absoluteFilePath())
-        platform::removeFileInsideFolder(*app.customIconPath, m_iconFolder);
-    QuickActionAppList apps = m_apps;
-    for (auto& listed : apps) {
-        if (listed.id == app.id) {
-            listed.customIconPath = destination;
-            break;
-        }
-    }
-    setApps(apps);
+    m_iconCopies.replaceWithCopy(
+        app.idString(), imagePath, destination, m_iconFolder, strip::kMaxRowReadPictureBytes,
+        [this, id = app.id, imagePath, destination](bool copied) {
+            if (!copied) {
+                qCWarning(lcQuickActions)
+                    << "Could not copy the icon" << imagePath << "- the application keeps its picture";
+                return;
+            }
+            // Read again: the application may have been removed or changed while the copy ran.
+            const QuickActionApp* current = find(id);
+            if (!current) {
+                platform::removeFileInsideFolder(destination, m_iconFolder);
+                return;
+            }
+            const std::optional<QString> old = current->customIconPath;
+            if (old && QFileInfo(*old).absoluteFilePath() != QFileInfo(destination).absoluteFilePath())
+                platform::removeFileInsideFolder(*old, m_iconFolder);
+            // The same name may now hold another picture.
+            strip::PictureCache::shared().forget(destination);
+            QuickActionAppList apps = m_apps;
+            for (auto& listed : apps) {
+                if (listed.id == id) {
+                    listed.customIconPath = destination;
+                    break;
+                }
+            }
+            setApps(apps);
+        });
 }
 
 void QuickActionManager::removeCustomIcon(const QuickActionApp& app)
 {
     if (!find(app.id))
         return;
+    m_iconCopies.cancel(app.idString());
     if (app.customIconPath)
         platform::removeFileInsideFolder(*app.customIconPath, m_iconFolder);
     QuickActionAppList apps = m_apps;

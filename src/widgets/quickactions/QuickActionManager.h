@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/accessibility/MenuInvoker.h"
+#include "platform/paths/OwnedFiles.h"
 #include "platform/workspace/RunningApplications.h"
 #include "widgets/quickactions/QuickActionRecords.h"
 
@@ -74,10 +75,13 @@ public:
     void addShortcut(const QuickActionApp& app);
     void updateShortcut(const QuickActionShortcut& shortcut, const QuickActionApp& app);
     void removeShortcut(const QuickActionShortcut& shortcut, const QuickActionApp& app);
-    // Copies the picture into the icon folder as "<UUID>.<ext>" under a temporary name, renamed into
-    // place; the old picture goes only after that, so a failed copy changes nothing.
+    // Copies the picture into the icon folder as "<UUID>.<ext>" on a worker, under a temporary name
+    // renamed into place; the application points at it, and the old picture goes, only after that, so a
+    // failed copy changes nothing. The last pick wins; removing the icon meanwhile drops the copy.
     void setCustomIcon(const QuickActionApp& app, const QString& imagePath);
     void removeCustomIcon(const QuickActionApp& app);
+    // A picked picture is being copied.
+    bool isCopyingIcon() const { return m_iconCopies.isBusy(); }
 
     void updateFrontmostBundleId();
     // The program in front now, when it is not this program (whose windows never have actions).
@@ -122,6 +126,7 @@ private:
     platform::WindowSystem& m_windows;
     QuickActionBackends m_backends;
     QString m_iconFolder;
+    platform::OwnedFileCopies m_iconCopies;
     qint64 m_ownPid;
 
     QuickActionAppList m_apps;

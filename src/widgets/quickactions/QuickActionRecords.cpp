@@ -2,11 +2,11 @@
 
 #include "platform/words/TextUnits.h"
 #include "platform/workspace/Workspace.h"
+#include "strip/PictureCache.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPixmap>
@@ -199,14 +199,10 @@ QString QuickActionApp::idString() const
 
 QIcon QuickActionApp::iconImage(const platform::Workspace& workspace) const
 {
-    if (customIconPath && QFileInfo(*customIconPath).isFile()) {
-        QImageReader reader(*customIconPath);
-        reader.setDecideFormatFromContent(true);
-        const QImage image = reader.read();
-        if (!image.isNull())
-            return QIcon(QPixmap::fromImage(image));
-    }
-    return workspace.iconForFile(appPath);
+    // A picture the user picked may be a camera's photo: it is decoded on a worker at the size of an
+    // icon, and the application's own icon shows until then or when it cannot be read.
+    const QIcon own = strip::applicationIcon(workspace, appPath);
+    return customIconPath ? strip::pictureIcon(*customIconPath, own) : own;
 }
 
 bool QuickActionApp::matches(const platform::RunningApplication& running) const

@@ -2,6 +2,7 @@
 
 #include "platform/symbols/SymbolMap.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/PictureCache.h"
 #include "strip/PopoverAnchor.h"
 #include "widgets/quickactions/QuickActionManager.h"
 #include "widgets/quickactions/QuickActionsPopoverContent.h"
@@ -93,6 +94,7 @@ void QuickActionsMenuBarView::rebuild()
     if (app && !app->shortcuts.isEmpty()) {
         m_appButton = makeButton(QStringLiteral("quickActionsAppButton"));
         m_appButton->setIcon(app->iconImage(m_manager.workspace()));
+        strip::repaintWhenPicturesArrive(m_appButton);
         m_appButton->setIconSize(QSize(kAppIconSide, kAppIconSide));
         m_appButton->setFixedSize(kAppIconSide, kAppIconSide);
         m_appButton->setToolTip(QStringLiteral("Actions for ") + app->name);

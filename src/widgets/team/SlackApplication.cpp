@@ -2,6 +2,7 @@
 
 #include "platform/symbols/SymbolMap.h"
 #include "platform/workspace/Workspace.h"
+#include "strip/PictureCache.h"
 
 #include <QDesktopServices>
 
@@ -20,7 +21,9 @@ SlackApplicationServices SlackApplicationServices::onWorkspace(platform::Workspa
     };
     services.launch = [&workspace](const QString& entryFile) { return workspace.launch(entryFile); };
     services.openUrl = std::move(openUrl);
-    services.iconForFile = [&workspace](const QString& entryFile) { return workspace.iconForFile(entryFile); };
+    services.iconForFile = [&workspace](const QString& entryFile) {
+        return strip::applicationIcon(workspace, entryFile);
+    };
     return services;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/symbols/SymbolMap.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/PictureCache.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/StripItemChrome.h"
 #include "widgets/team/JiraPlainButton.h"
@@ -158,6 +159,8 @@ void SlackMenuBarView::build()
     m_noToken->setTextFormat(Qt::PlainText);
     m_noToken->setFont(jiraPixelFont(12 * s));
     row->addWidget(m_noToken);
+    // Slack's icon may be a picture file its entry names, decoded on a worker.
+    connect(&strip::PictureCache::shared(), &strip::PictureCache::picturesChanged, this, &SlackMenuBarView::showState);
     showState();
 }
 

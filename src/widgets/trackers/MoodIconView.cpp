@@ -1,11 +1,10 @@
 #include "widgets/trackers/MoodIconView.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "strip/PictureCache.h"
 
 #include <QCache>
-#include <QDateTime>
-#include <QFileInfo>
-#include <QImageReader>
+#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -24,38 +23,40 @@ namespace {
 
 constexpr int kImagePixels = 128;
 
-QImage loadImage(const QString& path)
+// The mood images compiled into the program, drawn once each.
+QImage assetImage(const QString& icon)
 {
-    // A picture is read once per change of its file, not on every redraw of every mood view.
     static QCache<QString, QImage> cache(64);
-    const QFileInfo info(path);
-    const QString key = path + QLatin1Char('|') + QString::number(info.lastModified().toMSecsSinceEpoch());
-    if (const QImage* cached = cache.object(key))
+    if (const QImage* cached = cache.object(icon))
         return *cached;
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > kImagePixels || size.height() > kImagePixels))
-        reader.setScaledSize(size.scaled(kImagePixels, kImagePixels, Qt::KeepAspectRatio));
-    const QImage image = reader.read();
+    const QImage image = QIcon(QStringLiteral(":/mood/") + icon + QStringLiteral(".svg"))
+                             .pixmap(QSize(kImagePixels, kImagePixels))
+                             .toImage();
     if (!image.isNull())
-        cache.insert(key, new QImage(image));
+        cache.insert(icon, new QImage(image));
     return image;
 }
 
 } // namespace
 
-QImage moodImage(const Mood& mood)
+QImage moodImage(const Mood& mood, bool* loading)
 {
     static const bool loaded = (initMoodImages(), true);
     Q_UNUSED(loaded);
-    if (mood.customIconPath && QFileInfo(*mood.customIconPath).isFile()) {
-        const QImage image = loadImage(*mood.customIconPath);
-        if (!image.isNull())
-            return image;
+    if (loading)
+        *loading = false;
+    // A picture the user chose may be a camera's photo or a damaged file: the picture kit decodes it on
+    // a worker, once per change of the file, and a failure is not tried again at every opening.
+    if (mood.customIconPath) {
+        const strip::PictureCache::Lookup found =
+            strip::PictureCache::shared().picture(strip::PictureSource::file(*mood.customIconPath), kImagePixels);
+        if (found.state == strip::PictureCache::State::ready)
+            return found.image;
+        if (loading && found.state == strip::PictureCache::State::loading)
+            *loading = true;
     }
     if (MoodManager::moodAssetIconNames().contains(mood.icon))
-        return loadImage(QStringLiteral(":/mood/") + mood.icon + QStringLiteral(".svg"));
+        return assetImage(mood.icon);
     return {};
 }
 
@@ -78,7 +79,16 @@ MoodIconView::MoodIconView(const Mood& mood, QSize frame, double scale, QWidget*
 void MoodIconView::setMood(const Mood& mood)
 {
     m_mood = mood;
-    m_image = moodImage(mood);
+    bool loading = false;
+    m_image = moodImage(mood, &loading);
+    // The mood's own picture is on its way from a worker: it replaces the stand-in when it comes.
+    if (loading && !m_waitsForPicture) {
+        m_waitsForPicture = connect(&strip::PictureCache::shared(), &strip::PictureCache::picturesChanged, this,
+                                    [this] { setMood(m_mood); });
+    } else if (!loading && m_waitsForPicture) {
+        disconnect(m_waitsForPicture);
+        m_waitsForPicture = {};
+    }
     setToolTip(QString());
     updateSize();
     update();

@@ -7,9 +7,9 @@
 
 namespace tessarine::widgets::trackers {
 
-// The picture a mood is drawn with: its own file when that loads, else its mood image, else none (a
-// symbol is drawn instead).
-QImage moodImage(const Mood& mood);
+// The picture a mood is drawn with: its own file once the picture kit has decoded it, else its mood
+// image, else none (a symbol is drawn instead). `loading` says the own picture is still on its way.
+QImage moodImage(const Mood& mood, bool* loading = nullptr);
 // The symbol a mood without a picture shows: its icon without a trailing ".fill".
 QString moodSymbolName(const Mood& mood);
 
@@ -45,6 +45,7 @@ private:
     QColor m_tint;
     QImage m_image;
     bool m_clip = false;
+    QMetaObject::Connection m_waitsForPicture;
 };
 
 } // namespace tessarine::widgets::trackers

@@ -4,6 +4,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/paths/OwnedFiles.h"
 #include "platform/words/TextUnits.h"
+#include "strip/ImageHelpers.h"
 #include "widgets/trackers/TrackerTime.h"
 #include "widgets/trackers/TrackersModule.h"
 
@@ -353,29 +354,33 @@ void MoodManager::setCustomIcon(const Mood& mood, const QString& sourcePath)
 {
     if (m_iconFolder.isEmpty() || !this->mood(mood.id))
         return;
-    QDir().mkpath(m_iconFolder);
     const QString destination = QDir(m_iconFolder)
                                     .absoluteFilePath(platform::uuidText(mood.id) + QLatin1Char('.')
                                                       + platform::customPictureExtension(sourcePath));
-    if (!platform::replaceFileWithCopy(sourcePath, destination, m_iconFolder)) {
-        qCWarning(lcMood) << "Could not copy the picture" << sourcePath << "- the mood keeps its icon";
-        return;
-    }
-    // The copy may have taken a while; the mood is read again so an edit made meanwhile stays.
-    std::optional<Mood> current = this->mood(mood.id);
-    if (!current) {
-        platform::removeFileInsideFolder(destination, m_iconFolder);
-        return;
-    }
-    const std::optional<QString> old = current->customIconPath;
-    if (old && QFileInfo(*old).absoluteFilePath() != QFileInfo(destination).absoluteFilePath())
-        platform::removeFileInsideFolder(*old, m_iconFolder);
-    current->customIconPath = destination;
-    updateMood(*current);
+    m_iconCopies.replaceWithCopy(
+        platform::uuidText(mood.id), sourcePath, destination, m_iconFolder, strip::kMaxRowReadPictureBytes,
+        [this, id = mood.id, sourcePath, destination](bool copied) {
+            if (!copied) {
+                qCWarning(lcMood) << "Could not copy the picture" << sourcePath << "- the mood keeps its icon";
+                return;
+            }
+            // The copy ran on a worker; the mood is read again so an edit made meanwhile stays.
+            std::optional<Mood> current = this->mood(id);
+            if (!current) {
+                platform::removeFileInsideFolder(destination, m_iconFolder);
+                return;
+            }
+            const std::optional<QString> old = current->customIconPath;
+            if (old && QFileInfo(*old).absoluteFilePath() != QFileInfo(destination).absoluteFilePath())
+                platform::removeFileInsideFolder(*old, m_iconFolder);
+            current->customIconPath = destination;
+            updateMood(*current);
+        });
 }
 
 void MoodManager::clearCustomIcon(const Mood& mood)
 {
+    m_iconCopies.cancel(platform::uuidText(mood.id));
     std::optional<Mood> current = this->mood(mood.id);
     const std::optional<QString> path = current ? current->customIconPath : mood.customIconPath;
     if (path)
@@ -388,6 +393,7 @@ void MoodManager::clearCustomIcon(const Mood& mood)
 
 void MoodManager::applyAssetIcon(const QString& assetName, const Mood& mood)
 {
+    m_iconCopies.cancel(platform::uuidText(mood.id));
     std::optional<Mood> current = this->mood(mood.id);
     if (!current)
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/defaults/StoredRecords.h"
+#include "platform/paths/OwnedFiles.h"
 
 #include <QDateTime>
 #include <QList>
@@ -93,10 +94,13 @@ public:
     void addMood(const QString& name, const QString& icon);
     void updateMood(const Mood& mood);
     void deleteMood(const Mood& mood);
-    // Copies the picture into the mood-icons folder and records it on the mood as it is stored now;
-    // nothing changes when the copy fails or the mood is gone.
+    // Copies the picture into the mood-icons folder on a worker and then records it on the mood as it is
+    // stored by then; nothing changes when the copy fails or the mood is gone. The last pick wins; a
+    // cleared icon or an image chosen meanwhile drops the copy.
     void setCustomIcon(const Mood& mood, const QString& sourcePath);
     void clearCustomIcon(const Mood& mood);
+    // A picked picture is being copied.
+    bool isCopyingIcon() const { return m_iconCopies.isBusy(); }
     // Sets one of the five images as the mood's icon and drops its custom picture from the record (the
     // file stays). Applied to the mood as it is stored now.
     void applyAssetIcon(const QString& assetName, const Mood& mood);
@@ -117,6 +121,7 @@ private:
     platform::UserDefaults& m_defaults;
     platform::Clock& m_clock;
     QString m_iconFolder;
+    platform::OwnedFileCopies m_iconCopies;
     platform::UnreadableValueKeeper m_unreadable;
     QList<Mood> m_moods;
     QList<MoodEntry> m_entries;

@@ -1,6 +1,7 @@
 #include "widgets/trackers/MoodMonthCell.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "strip/PictureCache.h"
 #include "widgets/trackers/MoodDayParts.h"
 #include "widgets/trackers/MoodIconView.h"
 #include "widgets/trackers/TrackerStyle.h"
@@ -23,6 +24,8 @@ MoodMonthCell::MoodMonthCell(int day, std::optional<Mood> mood, bool isToday, QW
     setMinimumSize(10, 34);
     if (m_mood)
         setToolTip(m_mood->name.toHtmlEscaped());
+    if (m_mood && m_mood->customIconPath)
+        strip::repaintWhenPicturesArrive(this);
 }
 
 void MoodMonthCell::paintEvent(QPaintEvent*)

@@ -1,6 +1,8 @@
 // The favourites stores and the shared picture store: their rules, their stored JSON, and what
 // survives a reload.
 #include "ContactsFixture.h"
+#include "platform/work/WorkerPool.h"
+#include "support/WaitUntil.h"
 
 #include <QJsonObject>
 
@@ -142,6 +144,8 @@ TEST_F(ContactsTest, PicturesAreSharedByContactAcrossBothWidgetsAndReloads)
     quickText->addFavorite(qtAnn);
     const QString picture = file("pictures/wide.png", pngBytes({1024, 512}, Qt::blue));
     quickText->setCustomAvatar(picture, qtAnn.id);
+    // Read and encoded on a worker.
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return avatars->avatarData("ann").has_value(); }, 30000));
     reload();
     const std::optional<QByteArray> jpeg = avatars->avatarData("ann");
     ASSERT_TRUE(jpeg.has_value());
@@ -159,6 +163,8 @@ TEST_F(ContactsTest, PicturesAreSharedByContactAcrossBothWidgetsAndReloads)
     // A file that is not an image stores nothing.
     quickText->setCustomAvatar(file("pictures/not.png", "text"), qtAnn.id);
     quickText->setCustomAvatar(picture, QUuid::createUuid());
+    ASSERT_TRUE(platform::workerPool().waitForDone(30000));
+    QCoreApplication::processEvents();
     EXPECT_FALSE(avatars->avatarData("ann").has_value());
 }
 

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace tessarine::widgets::files;
 using namespace tessarine::widgets::files::testing;
@@ -52,6 +53,40 @@ TEST_F(DropzoneManagerTest, AddingPutsTheFileFirstOnceAndKeepsFifty)
     EXPECT_EQ(dropzone().files().size(), 50);
     EXPECT_EQ(QFileInfo(dropzone().files().first().path).fileName(), QStringLiteral("49.txt"));
     EXPECT_EQ(QFileInfo(dropzone().files().last().path).fileName(), QStringLiteral("0.txt"));
+    EXPECT_TRUE(counting.balanced());
+}
+
+TEST_F(DropzoneManagerTest, ADropIsLookedAtOnAWorkerAndChangesTheShelfOnceInTheOrderDropped)
+{
+    const QUrl again = fileURL(QStringLiteral("x.txt"));
+    EXPECT_TRUE(dropzone().addFile(again));
+    const QUuid oldId = dropzone().files().first().id;
+    QSignalSpy changed(&dropzone(), &DropzoneManager::filesChanged);
+
+    // A file already on the shelf, one named twice, one that is gone and a web address among them.
+    dropzone().addFilesInBackground({again, fileURL(QStringLiteral("y.txt")), again,
+                                     QUrl::fromLocalFile(home.path() + QStringLiteral("/gone.txt")),
+                                     QUrl(QStringLiteral("https://example.org/z.txt"))});
+    EXPECT_TRUE(dropzone().isAdding());
+    EXPECT_EQ(changed.count(), 0) << "nothing is looked at on the caller's thread";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dropzone().isAdding(); }, 30000));
+    EXPECT_EQ(paths(), (QStringList{QStringLiteral("x.txt"), QStringLiteral("y.txt")}));
+    EXPECT_NE(dropzone().files().first().id, oldId) << "the file moved to the front as a new entry";
+    EXPECT_TRUE(dropzone().files().first().bookmarkData);
+    EXPECT_EQ(changed.count(), 1);
+
+    // Three hundred at once: the last fifty dropped, the last one first, in one change.
+    QList<QUrl> many;
+    for (int i = 0; i < 300; ++i)
+        many.append(fileURL(QStringLiteral("many/%1.txt").arg(i)));
+    dropzone().addFilesInBackground(many);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dropzone().isAdding(); }, 30000));
+    EXPECT_EQ(changed.count(), 2);
+    ASSERT_EQ(dropzone().files().size(), DropzoneManager::maxFiles);
+    EXPECT_EQ(paths().first(), QStringLiteral("299.txt"));
+    EXPECT_EQ(paths().last(), QStringLiteral("250.txt"));
+    EXPECT_EQ(DropzoneManager(*defaults, clock, counting.grants()).files().size(), DropzoneManager::maxFiles)
+        << "saved";
     EXPECT_TRUE(counting.balanced());
 }
 

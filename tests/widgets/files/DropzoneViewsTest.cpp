@@ -114,6 +114,8 @@ TEST_F(DropzoneViewsTest, ThePageViewTakesFileDropsOnly)
     const QString c = makeFile(QStringLiteral("c.txt"));
     std::unique_ptr<QMimeData> three(urlData({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b), QUrl::fromLocalFile(c)}));
     EXPECT_TRUE(dropOn(page.dropArea(), three.get()));
+    // Looked at on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dropzone().isAdding(); }, 30000));
     EXPECT_EQ(names(), (QStringList{QStringLiteral("c.txt"), QStringLiteral("b #2.txt"), QStringLiteral("a.txt")}))
         << "the last added is first";
     EXPECT_EQ(page.tiles().size(), 3);
@@ -124,6 +126,7 @@ TEST_F(DropzoneViewsTest, ThePageViewTakesFileDropsOnly)
     EXPECT_FALSE(dropOn(page.dropArea(), plain.get()));
     std::unique_ptr<QMimeData> path(textData(b));
     EXPECT_TRUE(dropOn(page.dropArea(), path.get())) << "a path's text is that path, '#' and all";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dropzone().isAdding(); }, 30000));
     EXPECT_EQ(names().first(), QStringLiteral("b #2.txt"));
     EXPECT_EQ(dropzone().files().size(), 3);
     saveScreenshot(&page, QStringLiteral("dropzone-page"), 1.0);
@@ -240,6 +243,8 @@ TEST_F(DropzoneViewsTest, StripItemShowsNewestFilesAndKeepsOnePopoverOpen)
     const QString dropped = makeFile(QStringLiteral("dropped.txt"));
     std::unique_ptr<QMimeData> data(urlData({QUrl::fromLocalFile(dropped)}));
     EXPECT_TRUE(dropOn(&item, data.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dropzone().isAdding(); }, 30000)) << "looked at on a worker";
+    ASSERT_FALSE(dropzone().files().isEmpty());
     EXPECT_EQ(dropzone().files().first().path, dropped);
     EXPECT_FALSE(item.isTargeted());
 

@@ -111,11 +111,13 @@ TEST_F(RawNamesX11Test, ALatin1NameOpensFromTheFilesPopoverAndDropsOnBothZonesWi
         std::unique_ptr<QMimeData> drag(urlData({url}));
         ASSERT_EQ(drag->data(QStringLiteral("text/uri-list")).trimmed(), url.toEncoded());
         EXPECT_TRUE(dropOn(page.dropArea(), drag.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dropzone().isAdding(); }, 30000));
         // And as a terminal drags a path: its text, the same bytes.
         auto* typed = new QMimeData;
         typed->setData(QStringLiteral("text/plain"), latin1);
         std::unique_ptr<QMimeData> text(typed);
         EXPECT_TRUE(dropOn(page.dropArea(), text.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dropzone().isAdding(); }, 30000));
         ASSERT_EQ(dropzone().files().size(), 1) << "the same file, once";
     }
     relaunch();

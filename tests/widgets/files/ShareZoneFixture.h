@@ -89,7 +89,10 @@ protected:
         QDir().mkpath(path);
         return path;
     }
-    QStringList inboxNames() { return QDir(inbox()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System); }
+    QStringList inboxNames()
+    {
+        return QDir(inbox()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    }
     // Stores the list as the program would have, then loads it as at launch.
     void storeFiles(const QList<ShareZoneFile>& files)
     {

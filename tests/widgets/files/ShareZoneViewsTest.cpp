@@ -271,8 +271,10 @@ TEST_F(ShareZoneViewsTest, ClearingDuringALargeCopyGivesItUpAndLeavesNothing)
     }
     std::unique_ptr<QMimeData> data(urlData({QUrl::fromLocalFile(image)}));
     EXPECT_TRUE(dropOn(&item, data.get()));
+    // Written under its temporary name until it is whole.
     const auto partial = [&] {
-        const QStringList names = inboxNames().filter(QStringLiteral("installer.iso"));
+        QStringList names = inboxNames();
+        names.removeIf([](const QString& name) { return !name.startsWith(ShareZoneManager::partialCopyPrefix); });
         return names.isEmpty() ? qint64(-1) : QFileInfo(inbox() + u'/' + names.first()).size();
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return partial() > 0; }, 20000)) << "the copy never started";
@@ -355,33 +357,60 @@ TEST_F(ShareZoneViewsTest, ADropOfManyFilesKeepsTheLastOnesInTheOrderDropped)
 
 // What the program left in the inbox when it ended during a copy (no entry names it) goes at the next
 // start; what an entry names stays, and nothing goes while the stored list cannot be read.
-TEST_F(ShareZoneViewsTest, AtStartTheInboxKeepsOnlyWhatTheListNames)
+TEST_F(ShareZoneViewsTest, AtStartTheInboxLosesOnlyCopiesThatNeverEnded)
 {
     addFiles({QStringLiteral("kept.txt")});
     const QString kept = shareZone().files().first().path;
-    const QString partial = inbox() + QStringLiteral("/") + tessarine::platform::uuidText(QUuid::createUuid())
-                            + QStringLiteral("-movie.mkv");
+    const auto inInbox = [&](const QString& name) { return inbox() + u'/' + name; };
+    const auto uuid = [] { return tessarine::platform::uuidText(QUuid::createUuid()); };
+    // Copies cut off by the program's end, a file and a folder holding a link out of the inbox.
+    const QString partial = inInbox(ShareZoneManager::partialCopyPrefix + uuid());
     makeFile(partial.mid(home.path().size() + 1), 0, QByteArray(4096, 'p'));
-    const QString folder =
-        inbox() + QStringLiteral("/") + tessarine::platform::uuidText(QUuid::createUuid()) + QStringLiteral("-Photos");
-    makeFile(folder.mid(home.path().size() + 1) + QStringLiteral("/a.jpg"));
+    const QString partialFolder = inInbox(ShareZoneManager::partialCopyPrefix + uuid());
+    makeFile(partialFolder.mid(home.path().size() + 1) + QStringLiteral("/a.jpg"));
     const QString precious = makeFile(QStringLiteral("precious.txt"), 0, "keep me");
-    QFile::link(precious, folder + QStringLiteral("/link"));
+    QFile::link(precious, partialFolder + QStringLiteral("/link"));
+    // A finished copy that no list names.
+    const QString finished = inInbox(uuid() + QStringLiteral("-movie.mkv"));
+    makeFile(finished.mid(home.path().size() + 1), 0, QByteArray(4096, 'm'));
 
     relaunchShareZone();
     ASSERT_EQ(shareZone().files().size(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return inboxNames().size() == 1; }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inboxNames().size() == 2; }, 10000))
         << inboxNames().join(u' ').toStdString();
     EXPECT_TRUE(QFileInfo::exists(kept));
+    EXPECT_TRUE(QFileInfo::exists(finished)) << "a finished copy is never swept";
     EXPECT_TRUE(QFileInfo::exists(precious)) << "a link in a removed folder is removed, not followed";
 
+    // An unreadable list: the copies that never ended go all the same, the rest stays.
     makeFile(partial.mid(home.path().size() + 1), 0, QByteArray(4096, 'p'));
     defaults->setData(ShareZoneManager::key, "not a list");
     relaunchShareZone();
     EXPECT_TRUE(shareZone().files().isEmpty());
-    QTest::qWait(500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(partial); }, 10000));
+    EXPECT_TRUE(QFileInfo::exists(kept) && QFileInfo::exists(finished));
+}
+
+// Preferences kept aside at start begin afresh, without the zone's list: when the zone is put back on
+// the strip, its copies are still the user's, listed or not.
+TEST_F(ShareZoneViewsTest, ALostListLeavesEveryFinishedCopyInTheInbox)
+{
+    QStringList dropped;
+    for (int i = 0; i < 20; ++i)
+        dropped.append(QStringLiteral("report %1.pdf").arg(i));
+    addFiles(dropped);
+    ASSERT_EQ(inboxNames().size(), 20);
+    const QStringList before = inboxNames();
+
+    defaults->remove(ShareZoneManager::key);
+    relaunchShareZone();
+    EXPECT_TRUE(shareZone().files().isEmpty());
+    // The start-up sweep has listed the inbox and removed what it would.
+    ASSERT_TRUE(tessarine::platform::workerPool().waitForDone(30000));
     settle();
-    EXPECT_TRUE(QFileInfo::exists(partial) && QFileInfo::exists(kept)) << "an unreadable list names nothing";
+    ASSERT_TRUE(tessarine::platform::workerPool().waitForDone(30000));
+    settle();
+    EXPECT_EQ(inboxNames(), before);
 }
 
 TEST_F(ShareZoneViewsTest, WidgetViewCountsVisibleFilesAndMarksHiddenOnes)

@@ -1,5 +1,6 @@
 #include "LauncherFixture.h"
 #include "support/MadePictures.h"
+#include "support/WaitUntil.h"
 
 #include <QImage>
 #include <QImageWriter>
@@ -340,6 +341,13 @@ protected:
         EXPECT_TRUE(image.save(path, "PNG"));
         return path;
     }
+    // The picture copied in on a worker, as a pick from the file chooser is.
+    void setIcon(const FavouriteApp& app, const QString& picture)
+    {
+        manager().setCustomIcon(app, picture);
+        EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !manager().isCopyingIcon(); }, 30000))
+            << "the copy never ended";
+    }
 };
 
 TEST_F(AppLauncherIconTest, IconsAreCopiedUnderTheFavouritesIdWithAKeptExtension)
@@ -352,7 +360,7 @@ TEST_F(AppLauncherIconTest, IconsAreCopiedUnderTheFavouritesIdWithAKeptExtension
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chosen);
         const QString chosen = file(QString::fromLatin1(c.chosen), QByteArray("bytes of ") + c.chosen);
-        manager().setCustomIcon(favourite(editor), chosen);
+        setIcon(favourite(editor), chosen);
         const QString expected = iconDir + '/' + favourite(editor).idString() + '.' + c.stored;
         EXPECT_EQ(favourite(editor).customIconPath, expected);
         EXPECT_EQ(read(expected), QByteArray("bytes of ") + c.chosen) << "copied byte for byte";
@@ -363,19 +371,44 @@ TEST_F(AppLauncherIconTest, IconsAreCopiedUnderTheFavouritesIdWithAKeptExtension
 
 TEST_F(AppLauncherIconTest, AFailedCopyChangesNothingAndReChoosingTheCurrentIconKeepsIt)
 {
-    manager().setCustomIcon(favourite(editor), png("first.png", Qt::red));
+    setIcon(favourite(editor), png("first.png", Qt::red));
     const FavouriteApp withIcon = favourite(editor);
     const QByteArray bytes = read(*withIcon.customIconPath);
 
-    manager().setCustomIcon(withIcon, home.file("no-such-picture.png"));
+    setIcon(withIcon, home.file("no-such-picture.png"));
     EXPECT_EQ(favourite(editor), withIcon);
     EXPECT_EQ(read(*withIcon.customIconPath), bytes);
     EXPECT_EQ(iconFiles().size(), 1) << "no temporary file is left behind";
 
     // The file in the icon folder chosen again: it is its own source.
-    manager().setCustomIcon(withIcon, *withIcon.customIconPath);
+    setIcon(withIcon, *withIcon.customIconPath);
     EXPECT_EQ(favourite(editor), withIcon);
     EXPECT_EQ(read(*withIcon.customIconPath), bytes);
+}
+
+// The pick is copied on a worker: the strip goes on while a camera's photo is read from a slow disk, and
+// the favourite points at the copy only once it is whole. Taken back meanwhile (the icon removed, the
+// favourite removed), the copy is not left in the folder.
+TEST_F(AppLauncherIconTest, APickIsCopiedAwayFromTheStripAndOneTakenBackMeanwhileLeavesNothing)
+{
+    const FavouriteApp before = favourite(editor);
+    manager().setCustomIcon(before, png("red.png", Qt::red));
+    EXPECT_TRUE(manager().isCopyingIcon());
+    EXPECT_EQ(favourite(editor), before) << "the favourite changed before its copy was whole";
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !manager().isCopyingIcon(); }, 30000));
+    ASSERT_TRUE(favourite(editor).customIconPath);
+    EXPECT_EQ(iconFiles().size(), 1);
+
+    manager().setCustomIcon(favourite(editor), png("blue.jpg", Qt::blue));
+    manager().removeCustomIcon(favourite(editor));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !manager().isCopyingIcon(); }, 30000));
+    EXPECT_FALSE(favourite(editor).customIconPath);
+    EXPECT_TRUE(iconFiles().isEmpty()) << iconFiles().join(' ').toStdString();
+
+    manager().setCustomIcon(favourite(other), png("green.png", Qt::green));
+    manager().removeApp(favourite(other).id);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !manager().isCopyingIcon(); }, 30000));
+    EXPECT_TRUE(iconFiles().isEmpty()) << iconFiles().join(' ').toStdString();
 }
 
 TEST_F(AppLauncherIconTest, OnlyPicturesInsideTheIconFolderAreEverDeleted)
@@ -384,7 +417,7 @@ TEST_F(AppLauncherIconTest, OnlyPicturesInsideTheIconFolderAreEverDeleted)
     FavouriteApp tampered = favourite(editor);
     tampered.customIconPath = outside; // as a hand-edited preference might say
     manager().replaceApp(favourite(editor), tampered);
-    manager().setCustomIcon(favourite(editor), png("new.png", Qt::blue));
+    setIcon(favourite(editor), png("new.png", Qt::blue));
     EXPECT_EQ(read(outside), QByteArray("keep me"));
     manager().removeCustomIcon(favourite(editor));
 
@@ -412,7 +445,7 @@ TEST_F(AppLauncherIconTest, RemovingDeletesThePictureAndTheIconFallsBackToTheApp
             10000);
     };
     QSignalSpy arrived(&manager(), &AppLauncherManager::iconsChanged);
-    manager().setCustomIcon(favourite(editor), png("red.png", Qt::red));
+    setIcon(favourite(editor), png("red.png", Qt::red));
     EXPECT_EQ(manager().icon(favourite(editor)).pixmap(8, 8).toImage().pixelColor(4, 4), workspace.iconColor);
     EXPECT_TRUE(shows(Qt::red, 8));
     EXPECT_EQ(arrived.size(), 1) << "the views are told to draw again";
@@ -422,7 +455,7 @@ TEST_F(AppLauncherIconTest, RemovingDeletesThePictureAndTheIconFallsBackToTheApp
     image.fill(Qt::green);
     const QString icns = home.file("green.icns");
     ASSERT_TRUE(QImageWriter(icns, "icns").write(image)) << "the icns image plugin is installed";
-    manager().setCustomIcon(favourite(editor), icns);
+    setIcon(favourite(editor), icns);
     EXPECT_TRUE(shows(Qt::green, 32));
 
     const QString path = *favourite(editor).customIconPath;
@@ -432,7 +465,7 @@ TEST_F(AppLauncherIconTest, RemovingDeletesThePictureAndTheIconFallsBackToTheApp
     EXPECT_EQ(manager().icon(favourite(editor)).pixmap(8, 8).toImage().pixelColor(4, 4), workspace.iconColor);
 
     // Removing a favourite leaves its picture in the folder.
-    manager().setCustomIcon(favourite(editor), png("red.png", Qt::red));
+    setIcon(favourite(editor), png("red.png", Qt::red));
     manager().removeApp(favourite(editor).id);
     EXPECT_EQ(iconFiles().size(), 1);
 }

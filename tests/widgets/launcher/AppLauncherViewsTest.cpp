@@ -2,6 +2,7 @@
 // saved under the build folder (screenshots/applauncher-*.png) for a person to look at.
 #include "LauncherFixture.h"
 #include "support/Screenshots.h"
+#include "support/WaitUntil.h"
 
 #include "strip/PopoverAnchor.h"
 #include "widgets/launcher/AppIconView.h"
@@ -127,6 +128,7 @@ TEST_F(LauncherViewsTest, RemoveCustomIconActsOnTheListItWasOpenedFor)
     const QString picture = home.file("red.png");
     image.save(picture);
     manager().setCustomIcon(grouped, picture, QStringLiteral("fg-b"));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !manager().isCopyingIcon(); }, 30000));
     const FavouriteApp withIcon = manager().appsByGroupId().value("fg-b").first();
     ASSERT_TRUE(withIcon.customIconPath);
 

@@ -1,4 +1,5 @@
 #include "widgets/media/VideoStreamingServiceBrand.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QPainter>
@@ -60,8 +61,11 @@ TEST(VideoBrands, AssetPictureReplacesTheMark)
     QImage asset(40, 30, QImage::Format_RGB32);
     asset.fill(Qt::magenta);
     ASSERT_TRUE(asset.save(QDir(brandAssetFolder()).filePath("VideoThumbHulu.png")));
+    // Decoded on a worker: the mark stands in until it is in.
+    ASSERT_TRUE(tessarine::testing::waitUntil(
+        [] { return brandPosterImage(VideoStreamingServiceBrand::hulu).size() == QSize(40, 30); }, 30000))
+        << "as stored, not resized";
     const QImage poster = brandPosterImage(VideoStreamingServiceBrand::hulu);
-    EXPECT_EQ(poster.size(), QSize(40, 30)); // as stored, not resized
     EXPECT_EQ(poster.pixelColor(5, 5), QColor(Qt::magenta));
     EXPECT_FALSE(loadBrandAssetImage(VideoStreamingServiceBrand::max)); // none there
 }

@@ -1,4 +1,5 @@
 #include "VideoFixture.h"
+#include "support/WaitUntil.h"
 
 #include "widgets/media/VideoStreamingServiceBrand.h"
 #include "widgets/media/VideoSettings.h"
@@ -159,6 +160,7 @@ TEST_F(VideoTest, ThumbnailFollowsTheServiceAndTheLivePreviewSetting)
             p.th = frame;
         automation.chrome.tab("t")->probe = encodedPayload(p);
         controller->refresh();
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !controller->isDecodingThumbnail(); }, 30000));
         const QImage shown = controller->thumbnailImage();
         switch (c.shows) {
         case liveFrame:
@@ -182,6 +184,7 @@ TEST_F(VideoTest, ThumbnailFollowsTheServiceAndTheLivePreviewSetting)
         p.th = bad;
         automation.chrome.tab("t")->probe = encodedPayload(p);
         controller->refresh();
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !controller->isDecodingThumbnail(); }, 30000));
         EXPECT_TRUE(controller->thumbnailImage().isNull());
     }
     store.setVideoShowThumbnail(false);
@@ -209,6 +212,7 @@ TEST_F(VideoTest, OversizedFrameIsRefused)
     auto controller = makeController();
     controller->refresh();
     EXPECT_EQ(controller->pageTitle(), QStringLiteral("Film"));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !controller->isDecodingThumbnail(); }, 30000));
     EXPECT_TRUE(controller->thumbnailImage().isNull());
 }
 

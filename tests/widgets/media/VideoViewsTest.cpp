@@ -1,4 +1,5 @@
 #include "VideoFixture.h"
+#include "support/WaitUntil.h"
 
 #include "widgets/media/VideoMenuBarView.h"
 #include "widgets/media/VideoStreamingServiceBrand.h"
@@ -112,6 +113,7 @@ TEST_F(VideoViewsTest, StripItemWithLiveFrameAndWithPoster)
     videoSettings::showTitle.set(store, true);
     controller->refresh();
     VideoMenuBarView view(*controller, store, true);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !controller->isDecodingThumbnail(); }, 30000));
     EXPECT_FALSE(controller->thumbnailImage().isNull());
     savePng(view, "video-strip-live-frame");
 

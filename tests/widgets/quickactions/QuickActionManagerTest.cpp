@@ -3,6 +3,9 @@
 #include "QuickActionsFixture.h"
 
 #include "platform/paths/AppPaths.h"
+#include "strip/PictureCache.h"
+#include "support/MadePictures.h"
+#include "support/WaitUntil.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -24,7 +27,16 @@ QStringList names(const QuickActionAppList& apps)
 
 } // namespace
 
-class QuickActionStore : public QuickActionsTest {};
+class QuickActionStore : public QuickActionsTest {
+protected:
+    // The picture copied in on a worker, as a pick from the file chooser is.
+    void setIcon(const QuickActionApp& app, const QString& picture)
+    {
+        manager().setCustomIcon(app, picture);
+        EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !manager().isCopyingIcon(); }, 30000))
+            << "the copy never ended";
+    }
+};
 
 TEST_F(QuickActionStore, addingTakesExistingDesktopEntriesOnceNewestFirst)
 {
@@ -129,7 +141,7 @@ TEST_F(QuickActionStore, customIconsAreCopiedUnderTheApplicationIdWithAKeptExten
     QString previous;
     for (const Case& c : cases) {
         const QString source = file(c.source, c.source.toUtf8());
-        manager().setCustomIcon(manager().apps().first(), source);
+        setIcon(manager().apps().first(), source);
         const QString expected = iconDir + QLatin1Char('/') + added.idString() + QLatin1Char('.') + c.extension;
         EXPECT_EQ(manager().apps().first().customIconPath, expected);
         EXPECT_EQ(read(expected), c.source.toUtf8());
@@ -144,14 +156,14 @@ TEST_F(QuickActionStore, customIconsAreCopiedUnderTheApplicationIdWithAKeptExten
 TEST_F(QuickActionStore, aFailingCopyKeepsTheOldIconAndReChoosingTheStoredFileKeepsIt)
 {
     const QuickActionApp added = configured(QStringLiteral("editor"), 0);
-    manager().setCustomIcon(added, file(QStringLiteral("pic.png"), "first"));
+    setIcon(added, file(QStringLiteral("pic.png"), "first"));
     const QString stored = *manager().apps().first().customIconPath;
 
-    manager().setCustomIcon(manager().apps().first(), home.file(QStringLiteral("missing.png")));
+    setIcon(manager().apps().first(), home.file(QStringLiteral("missing.png")));
     EXPECT_EQ(manager().apps().first().customIconPath, stored);
     EXPECT_EQ(read(stored), QByteArray("first"));
 
-    manager().setCustomIcon(manager().apps().first(), stored);
+    setIcon(manager().apps().first(), stored);
     EXPECT_EQ(read(stored), QByteArray("first"));
     EXPECT_EQ(QDir(iconDir).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file is left";
 }
@@ -165,7 +177,7 @@ TEST_F(QuickActionStore, onlyRegularFilesInsideTheIconFolderAreDeleted)
     EXPECT_TRUE(QFileInfo::exists(outside));
     EXPECT_FALSE(manager().apps().first().customIconPath);
 
-    manager().setCustomIcon(manager().apps().first(), file(QStringLiteral("pic.png")));
+    setIcon(manager().apps().first(), file(QStringLiteral("pic.png")));
     const QString inside = *manager().apps().first().customIconPath;
     // Removing the application leaves its picture; removing the picture deletes it.
     manager().removeCustomIcon(manager().apps().first());
@@ -181,18 +193,50 @@ TEST_F(QuickActionStore, onlyRegularFilesInsideTheIconFolderAreDeleted)
     EXPECT_TRUE(QFileInfo::exists(outside));
 }
 
-TEST_F(QuickActionStore, iconImageUsesTheCustomPictureUntilItNoLongerLoads)
+// The icon of a switch to the program: a camera's photo the user chose is copied in and decoded on
+// workers, at an icon's size, the program's own icon standing in until it is in and once the picture
+// is gone.
+TEST_F(QuickActionStore, iconImageDrawsTheCustomPictureOnceDecodedAwayFromTheStrip)
 {
+    const QString photo = tessarine::testing::cameraPhoto();
+    ASSERT_FALSE(photo.isEmpty());
     QuickActionApp added = configured(QStringLiteral("editor"), 0);
+    manager().setCustomIcon(added, photo);
+    EXPECT_TRUE(manager().isCopyingIcon());
+    EXPECT_FALSE(manager().apps().first().customIconPath) << "the photo was copied on the caller's thread";
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !manager().isCopyingIcon(); }, 30000));
+    added = manager().apps().first();
+    ASSERT_TRUE(added.customIconPath);
+    const auto centre = [](const QIcon& icon) {
+        const QImage drawn = icon.pixmap(48, 48).toImage();
+        return drawn.pixelColor(drawn.width() / 2, drawn.height() / 2);
+    };
+
+    const QIcon icon = added.iconImage(workspace);
+    EXPECT_EQ(centre(icon), workspace.iconColor);
+    EXPECT_TRUE(strip::PictureCache::shared().isBusy()) << "the photo is read away from the caller's thread";
+    ASSERT_TRUE(tessarine::testing::waitUntil([] { return !strip::PictureCache::shared().isBusy(); }, 60000));
+    // The photo's middle: between its red top and blue bottom.
+    const QColor shown = centre(icon);
+    EXPECT_GT(shown.red(), 70);
+    EXPECT_GT(shown.blue(), 70);
+    EXPECT_LT(shown.green(), 120);
+    EXPECT_EQ(icon.pixmap(48, 48).width(), 48);
+    EXPECT_NEAR(icon.pixmap(48, 48).height(), 32, 1) << "the photo's shape";
+
+    // Another picture chosen in its place shows at once; a picture gone leaves the program's icon.
     QImage red(8, 8, QImage::Format_ARGB32);
     red.fill(Qt::red);
-    const QString picture = home.file(QStringLiteral("red.png"));
-    red.save(picture);
-    manager().setCustomIcon(added, picture);
+    const QString picture = home.file(QStringLiteral("red.jpg"));
+    ASSERT_TRUE(red.save(picture));
+    setIcon(added, picture);
     added = manager().apps().first();
-    EXPECT_EQ(added.iconImage(workspace).pixmap(8, 8).toImage().pixelColor(4, 4), QColor(Qt::red));
+    ASSERT_TRUE(tessarine::testing::waitUntil(
+        [&] { return centre(added.iconImage(workspace)).red() > 200 && !strip::PictureCache::shared().isBusy(); },
+        30000));
     QFile::remove(*added.customIconPath);
-    EXPECT_EQ(added.iconImage(workspace).pixmap(8, 8).toImage().pixelColor(4, 4), workspace.iconColor);
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return centre(added.iconImage(workspace)) == workspace.iconColor; },
+                                              30000));
 }
 
 class QuickActionFrontmost : public QuickActionsTest {};

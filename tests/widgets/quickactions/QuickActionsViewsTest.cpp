@@ -608,6 +608,7 @@ TEST_F(QuickActionsPage, theTileMenuOffersRemovingTheCustomIconOnlyWhenThereIsOn
     page.show();
     EXPECT_EQ(page.tiles().first()->menuTitles(), (QStringList{"Set Custom Icon...", "-", "Remove App"}));
     manager().setCustomIcon(manager().apps().first(), file(QStringLiteral("p.png")));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !manager().isCopyingIcon(); }, 30000));
     EXPECT_EQ(page.tiles().first()->menuTitles(),
               (QStringList{"Set Custom Icon...", "Remove Custom Icon", "-", "Remove App"}));
     QMenu* menu = page.tiles().first()->makeMenu();

@@ -1,11 +1,14 @@
 #include "TrackersFixture.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "strip/PictureCache.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
 #include "support/FakeTimerQueue.h"
 #include "support/LocalZoneGuard.h"
+#include "support/MadePictures.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 #include "widgets/trackers/HabitSFSymbolPicker.h"
 #include "widgets/trackers/HabitsDashboardView.h"
 #include "widgets/trackers/HabitsMenuBarView.h"
@@ -27,6 +30,8 @@
 #include <QComboBox>
 #include <QImage>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QStandardPaths>
@@ -356,7 +361,8 @@ TEST_F(HabitMoodViewsTest, MoodIconsFallBackAndScale)
         const QString path = home.file(QStringLiteral("pic.") + format);
         ASSERT_TRUE(red.save(path, format)) << format;
         view.setMood(Mood{QUuid::createUuid(), "P", "circle", path});
-        EXPECT_TRUE(view.isDrawingImage()) << format;
+        // Decoded on a worker; the view takes it when it comes.
+        EXPECT_TRUE(tessarine::testing::waitUntil([&] { return view.isDrawingImage(); }, 30000)) << format;
         EXPECT_EQ(moodImage(view.mood()).pixelColor(4, 4), QColor(Qt::red)) << format;
     }
 
@@ -365,6 +371,48 @@ TEST_F(HabitMoodViewsTest, MoodIconsFallBackAndScale)
     MoodMenuBarView item(*mood, scale(), false);
     EXPECT_EQ(preview.icon()->symbolSize(), 17);
     EXPECT_EQ(item.icon()->symbolSize(), 34);
+}
+
+// A mood whose own picture is damaged (a picture cut short): its popover opens at once with the mood's
+// stand-in, and the picture is decoded once, on a worker, not again at every opening.
+TEST_F(HabitMoodViewsTest, ADamagedMoodPictureIsDecodedOnceNotAtEveryOpening)
+{
+    // A large screenshot cut off half way, as a copy that stopped leaves it: its header reads, and its
+    // decode fails only after half the rows.
+    QFile whole(tessarine::testing::pageScreenshot());
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QString damaged = home.file(QStringLiteral("Pictures/calm.png"));
+    QDir().mkpath(QFileInfo(damaged).path());
+    QFile cut(damaged);
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(whole.read(whole.size() / 2));
+    cut.close();
+
+    auto mood = makeMood();
+    Mood good = named(*mood, "Good");
+    good.customIconPath = damaged;
+    mood->updateMood(good);
+    MoodMenuBarView item(*mood, scale(), false);
+    OnStrip strip(&item);
+    const quint64 before = strip::pictureDecodesBegun();
+    for (int opening = 1; opening <= 3; ++opening) {
+        SCOPED_TRACE(opening);
+        QTest::mouseClick(&item, Qt::LeftButton);
+        ASSERT_TRUE(item.showPopover());
+        ASSERT_NE(item.popoverContent(), nullptr);
+        ASSERT_TRUE(tessarine::testing::waitUntil([] { return !strip::PictureCache::shared().isBusy(); }, 60000));
+        settle();
+        MoodIconView* icon = nullptr;
+        for (MoodIconView* view : item.popoverContent()->findChildren<MoodIconView*>()) {
+            if (view->mood().id == good.id)
+                icon = view;
+        }
+        ASSERT_NE(icon, nullptr);
+        EXPECT_TRUE(icon->isDrawingImage()) << "the mood's own image stands in";
+        EXPECT_EQ(strip::pictureDecodesBegun(), before + 1) << "read once, at the first opening";
+        QTest::mouseClick(&item, Qt::LeftButton);
+        settle();
+    }
 }
 
 // --- Dashboards -------------------------------------------------------------------------------------------
@@ -779,6 +827,8 @@ TEST_F(HabitMoodViewsTest, MoodSettingsPageAndItsIconPicker)
     renamed.name = QStringLiteral("Great");
     mood->updateMood(renamed);
     pending(picture);
+    // Copied on a worker.
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !mood->isCopyingIcon(); }, 30000));
     settle();
     EXPECT_EQ(mood->moods().at(1).name, QStringLiteral("Great"));
     ASSERT_TRUE(mood->moods().at(1).customIconPath);

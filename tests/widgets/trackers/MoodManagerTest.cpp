@@ -3,6 +3,7 @@
 #include "platform/defaults/FilePreferencesStorage.h"
 #include "support/LocalZoneGuard.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 #include "widgets/trackers/MoodManager.h"
 #include "widgets/trackers/MoodStatistics.h"
 
@@ -219,35 +220,44 @@ TEST_F(MoodManagerTest, AddUpdateAndNotify)
 TEST_F(MoodManagerTest, CustomPicturesAreCopiedReplacedAndRemovedSafely)
 {
     auto manager = make();
+    // The copy runs on a worker, as a pick from the file chooser does.
+    const auto copied = [&] { return tessarine::testing::waitUntil([&] { return !manager->isCopyingIcon(); }, 30000); };
+    const auto setIcon = [&](const Mood& mood, const QString& picture) {
+        manager->setCustomIcon(mood, picture);
+        EXPECT_TRUE(copied()) << "the copy never ended";
+    };
     const Mood good = named(*manager, QStringLiteral("Good"));
     const QString idText = platform::uuidText(good.id);
     const QString photo = writeFile(home.file("Pictures/Photo.JPEG"), "jpeg bytes");
     manager->setCustomIcon(good, photo);
+    EXPECT_FALSE(named(*manager, "Good").customIconPath) << "copied on the caller's thread";
+    ASSERT_TRUE(copied());
     const QString jpeg = iconFolder() + "/" + idText + ".jpeg";
     EXPECT_EQ(named(*manager, "Good").customIconPath, jpeg);
     EXPECT_EQ(readFile(jpeg), QByteArray("jpeg bytes"));
 
     // A new picture replaces the old file; a gif keeps its bytes under .png.
-    manager->setCustomIcon(good, writeFile(home.file("Pictures/logo.gif"), "gif bytes"));
+    setIcon(good, writeFile(home.file("Pictures/logo.gif"), "gif bytes"));
     const QString png = iconFolder() + "/" + idText + ".png";
     EXPECT_EQ(named(*manager, "Good").customIconPath, png);
     EXPECT_EQ(readFile(png), QByteArray("gif bytes"));
     EXPECT_FALSE(QFile::exists(jpeg));
 
     // Choosing the mood's own current file again keeps it.
-    manager->setCustomIcon(named(*manager, "Good"), png);
+    setIcon(named(*manager, "Good"), png);
     EXPECT_EQ(readFile(png), QByteArray("gif bytes"));
 
     // A failed copy leaves both the file and the record.
-    manager->setCustomIcon(good, home.file("Pictures/missing.png"));
+    setIcon(good, home.file("Pictures/missing.png"));
     EXPECT_EQ(named(*manager, "Good").customIconPath, png);
     EXPECT_TRUE(QFile::exists(png));
 
-    // A rename made while the file dialog was open survives the picture's arrival.
+    // A rename made while the picture was copied survives the picture's arrival.
+    manager->setCustomIcon(good, photo);
     Mood renamed = named(*manager, "Good");
     renamed.name = QStringLiteral("Fine");
     manager->updateMood(renamed);
-    manager->setCustomIcon(good, photo);
+    ASSERT_TRUE(copied());
     EXPECT_EQ(named(*manager, "Fine").customIconPath, jpeg);
     EXPECT_FALSE(QFile::exists(png));
 
@@ -256,10 +266,25 @@ TEST_F(MoodManagerTest, CustomPicturesAreCopiedReplacedAndRemovedSafely)
     EXPECT_FALSE(QFile::exists(jpeg));
     EXPECT_TRUE(QFile::exists(photo));
 
-    // A mood deleted meanwhile leaves no orphan copy.
+    // A picture cleared or swapped for one of the images while it is copied does not come back.
+    for (const bool clear : {true, false}) {
+        manager->setCustomIcon(named(*manager, "Fine"), photo);
+        if (clear)
+            manager->clearCustomIcon(named(*manager, "Fine"));
+        else
+            manager->applyAssetIcon(QStringLiteral("GoodMood"), named(*manager, "Fine"));
+        ASSERT_TRUE(copied());
+        EXPECT_FALSE(named(*manager, "Fine").customIconPath) << (clear ? "cleared" : "an image chosen");
+        EXPECT_EQ(QDir(iconFolder()).entryList(QDir::Files), QStringList());
+    }
+
+    // A mood deleted before or while its picture is copied leaves no orphan copy.
     const Mood bad = named(*manager, "Bad");
-    manager->deleteMood(bad);
     manager->setCustomIcon(bad, photo);
+    manager->deleteMood(bad);
+    ASSERT_TRUE(copied());
+    manager->setCustomIcon(bad, photo);
+    ASSERT_TRUE(copied());
     EXPECT_EQ(QDir(iconFolder()).entryList(QDir::Files), QStringList());
 }
 

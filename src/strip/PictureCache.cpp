@@ -1,0 +1,272 @@
+#include "strip/PictureCache.h"
+
+#include "platform/symbols/SymbolMap.h"
+#include "platform/work/WorkerPool.h"
+#include "platform/workspace/Workspace.h"
+
+#include <QDir>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessarine::strip {
+
+namespace {
+
+QString keyOf(const PictureSource& source, int maxPixelSize)
+{
+    if (!source.path.isEmpty())
+        return QStringLiteral("f|%1|%2|%3").arg(maxPixelSize).arg(source.frame).arg(source.path);
+    // Bytes are told apart by a hash of them and their length: a photo of a few MB hashes in about a
+    // millisecond, far less than the decode it saves.
+    return QStringLiteral("d|%1|%2|%3|%4")
+        .arg(maxPixelSize)
+        .arg(qHash(source.bytes, 0x7e55a41eU))
+        .arg(source.bytes.size())
+        .arg(QString::fromLatin1(source.format));
+}
+
+qint64 costOf(const QImage& image)
+{
+    return image.isNull() ? 0 : qint64(image.sizeInBytes());
+}
+
+// Draws the cached picture of a file, scaled to the size asked, or the fallback.
+class PictureFileEngine final : public QIconEngine {
+public:
+    PictureFileEngine(QString path, QIcon fallback) : m_path(std::move(path)), m_fallback(std::move(fallback)) {}
+
+    // `size` is in device pixels: QIcon hands the engine the size times the screen's ratio.
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return devicePixmap(size, mode, state);
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        Q_UNUSED(scale);
+        QPixmap pixmap = devicePixmap(size, mode, state);
+        pixmap.setDevicePixelRatio(1.0);
+        return pixmap;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QSize wanted(int(std::lround(rect.width() * ratio)), int(std::lround(rect.height() * ratio)));
+        QPixmap pixmap = devicePixmap(wanted, mode, state);
+        if (pixmap.isNull())
+            return;
+        pixmap.setDevicePixelRatio(ratio);
+        const QSizeF shown = pixmap.deviceIndependentSize();
+        const QPointF corner = QRectF(rect).center() - QPointF(shown.width() / 2, shown.height() / 2);
+        painter->drawPixmap(QRectF(corner, shown), pixmap, QRectF(pixmap.rect()));
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        const PictureCache::Lookup found = lookup();
+        if (found.state != PictureCache::State::ready)
+            return m_fallback.actualSize(size, mode, state);
+        return found.image.size().scaled(size, Qt::KeepAspectRatio).boundedTo(found.image.size());
+    }
+
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("tessarine-picture-file"); }
+    QIconEngine* clone() const override { return new PictureFileEngine(m_path, m_fallback); }
+
+private:
+    PictureCache::Lookup lookup() const
+    {
+        return PictureCache::shared().picture(PictureSource::file(m_path), kIconPixels);
+    }
+
+    QPixmap devicePixmap(const QSize& size, QIcon::Mode mode, QIcon::State state)
+    {
+        if (size.isEmpty())
+            return {};
+        const PictureCache::Lookup found = lookup();
+        if (found.state != PictureCache::State::ready) {
+            QPixmap fallback = m_fallback.pixmap(size, 1.0, mode, state);
+            fallback.setDevicePixelRatio(1.0);
+            return fallback;
+        }
+        const QString cacheKey = QStringLiteral("tessarine-picture:%1:%2x%3:%4")
+                                     .arg(found.image.cacheKey())
+                                     .arg(size.width())
+                                     .arg(size.height())
+                                     .arg(int(mode));
+        QPixmap cached;
+        if (QPixmapCache::find(cacheKey, &cached))
+            return cached;
+        QImage image = found.image;
+        if (image.width() > size.width() || image.height() > size.height())
+            image = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPixmap pixmap = QPixmap::fromImage(image);
+        if (mode == QIcon::Disabled) {
+            // The same dimming the toolkit gives a disabled icon of its own.
+            QIcon plain(pixmap);
+            pixmap = plain.pixmap(pixmap.size(), 1.0, QIcon::Disabled, state);
+        }
+        QPixmapCache::insert(cacheKey, pixmap);
+        return pixmap;
+    }
+
+    QString m_path;
+    QIcon m_fallback;
+};
+
+} // namespace
+
+PictureCache& PictureCache::shared()
+{
+    static PictureCache* cache = new PictureCache;
+    return *cache;
+}
+
+PictureCache::PictureCache(QObject* parent) : QObject(parent)
+{
+}
+
+PictureCache::Lookup PictureCache::picture(const PictureSource& source, int maxPixelSize)
+{
+    if (source.path.isEmpty() && source.bytes.isEmpty())
+        return {State::failed, {}};
+    const QString key = keyOf(source, maxPixelSize);
+    auto found = m_entries.find(key);
+    if (found == m_entries.end()) {
+        Entry entry;
+        entry.working = true;
+        entry.lastUse = ++m_uses;
+        m_entries.insert(key, entry);
+        start(key, source, maxPixelSize, std::nullopt);
+        keepWithinBounds();
+        return {State::loading, {}};
+    }
+    found->lastUse = ++m_uses;
+    // Bytes never change; a file may have.
+    if (!source.path.isEmpty() && !found->working && found->checked.isValid()
+        && found->checked.elapsed() >= kRecheckAfter.count()) {
+        found->working = true;
+        start(key, source, maxPixelSize, found->stamp);
+    }
+    return {found->state, found->image};
+}
+
+void PictureCache::forget(const QString& path)
+{
+    bool forgot = false;
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        // A result on its way for the old picture finds no entry and is dropped.
+        if (it.key().startsWith(QLatin1String("f|")) && it.key().endsWith(QLatin1Char('|') + path)) {
+            m_keptBytes -= costOf(it->image);
+            it = m_entries.erase(it);
+            forgot = true;
+        } else {
+            ++it;
+        }
+    }
+    if (forgot)
+        emit picturesChanged();
+}
+
+void PictureCache::start(const QString& key, const PictureSource& source, int maxPixelSize,
+                         std::optional<PictureStamp> known)
+{
+    m_waiting.push_back([this, key, source, maxPixelSize, known] {
+        ++m_running;
+        platform::runInBackground(
+            this,
+            [source, maxPixelSize, known] {
+                Outcome outcome;
+                if (!source.path.isEmpty()) {
+                    outcome.stamp = pictureStamp(source.path);
+                    if (known && *known == outcome.stamp) {
+                        outcome.unchanged = true;
+                        return outcome;
+                    }
+                }
+                outcome.image = decodePicture(source, maxPixelSize);
+                return outcome;
+            },
+            [this, key](const Outcome& outcome) {
+                --m_running;
+                finish(key, outcome);
+                startWaiting();
+            });
+    });
+    startWaiting();
+}
+
+void PictureCache::startWaiting()
+{
+    while (m_running < kParallelDecodes && !m_waiting.empty()) {
+        std::function<void()> next = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        next();
+    }
+}
+
+void PictureCache::finish(const QString& key, const Outcome& outcome)
+{
+    auto found = m_entries.find(key);
+    if (found == m_entries.end())
+        return;
+    found->working = false;
+    found->checked.start();
+    if (outcome.unchanged)
+        return;
+    m_keptBytes -= costOf(found->image);
+    found->stamp = outcome.stamp;
+    found->state = outcome.image ? State::ready : State::failed;
+    found->image = outcome.image.value_or(QImage());
+    m_keptBytes += costOf(found->image);
+    keepWithinBounds();
+    emit picturesChanged();
+}
+
+void PictureCache::keepWithinBounds()
+{
+    while (m_keptBytes > kKeptBytes || m_entries.size() > kKeptEntries) {
+        // The picture asked for longest ago goes; one being read stays, its result is on the way.
+        auto oldest = m_entries.end();
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            if (!it->working && (oldest == m_entries.end() || it->lastUse < oldest->lastUse))
+                oldest = it;
+        }
+        if (oldest == m_entries.end())
+            return;
+        m_keptBytes -= costOf(oldest->image);
+        m_entries.erase(oldest);
+    }
+}
+
+QIcon pictureIcon(const QString& path, const QIcon& fallback)
+{
+    return QIcon(new PictureFileEngine(path, fallback));
+}
+
+QIcon genericApplicationIcon()
+{
+    const QIcon generic = platform::themeIcon(QStringLiteral("application-x-executable"));
+    return generic.isNull() ? platform::neutralSymbolIcon() : generic;
+}
+
+QIcon applicationIcon(const platform::Workspace& workspace, const QString& entryFile)
+{
+    if (const std::optional<platform::DesktopEntry> entry = workspace.entryForFile(entryFile);
+        entry && QDir::isAbsolutePath(entry->icon))
+        return pictureIcon(entry->icon, genericApplicationIcon());
+    return workspace.iconForFile(entryFile);
+}
+
+void repaintWhenPicturesArrive(QWidget* widget)
+{
+    QObject::connect(&PictureCache::shared(), &PictureCache::picturesChanged, widget, [widget] { widget->update(); });
+}
+
+} // namespace tessarine::strip

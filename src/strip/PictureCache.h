@@ -1,0 +1,110 @@
+#pragma once
+
+#include "strip/ImageHelpers.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QIcon>
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+
+class QWidget;
+
+namespace tessarine::platform {
+class Workspace;
+}
+
+namespace tessarine::strip {
+
+// Pictures that many views draw small and redraw often: application icons named by path, custom icons
+// the user picked, mood pictures, contact photos. Each is decoded once on the program's workers at the
+// size asked and kept for every view that asks; one that does not decode is remembered as such, so a
+// damaged file is not read again at every opening of a popover. A file is looked at again (one stat, on
+// a worker) when asked after kRecheckAfter, and read anew only when it changed.
+//
+// The GUI thread only looks up what is known: a view draws its stand-in (a symbol, initials, the
+// generic application icon) while a picture is loading or when it failed, and redraws on
+// picturesChanged.
+class PictureCache : public QObject {
+    Q_OBJECT
+public:
+    enum class State { loading, ready, failed };
+    struct Lookup {
+        State state = State::loading;
+        QImage image;
+    };
+
+    // Decoded pictures kept, in bytes (about 190 icons of 256 x 256); a remembered failure costs none.
+    static constexpr qint64 kKeptBytes = 48LL * 1024 * 1024;
+    static constexpr qsizetype kKeptEntries = 4096;
+    static constexpr std::chrono::milliseconds kRecheckAfter{2000};
+    // Decodes at once; the rest wait their turn.
+    static constexpr int kParallelDecodes = 2;
+
+    static PictureCache& shared();
+    explicit PictureCache(QObject* parent = nullptr);
+
+    // What is known now of the picture, its longer side at most maxPixelSize. A first ask starts the
+    // decode; picturesChanged comes when it ends.
+    Lookup picture(const PictureSource& source, int maxPixelSize);
+    // Drops what is known of the file at `path`: the program just wrote another picture there.
+    void forget(const QString& path);
+    // A decode or a look at a file is running or waiting.
+    bool isBusy() const { return m_running > 0 || !m_waiting.empty(); }
+
+signals:
+    // A picture was decoded, failed, or changed on disk.
+    void picturesChanged();
+
+private:
+    struct Entry {
+        State state = State::loading;
+        QImage image;
+        PictureStamp stamp;
+        QElapsedTimer checked;
+        bool working = false;
+        quint64 lastUse = 0;
+    };
+    struct Outcome {
+        bool unchanged = false;
+        std::optional<QImage> image;
+        PictureStamp stamp;
+    };
+
+    void start(const QString& key, const PictureSource& source, int maxPixelSize, std::optional<PictureStamp> known);
+    void startWaiting();
+    void finish(const QString& key, const Outcome& outcome);
+    void keepWithinBounds();
+
+    QHash<QString, Entry> m_entries;
+    std::deque<std::function<void()>> m_waiting;
+    int m_running = 0;
+    quint64 m_uses = 0;
+    qint64 m_keptBytes = 0;
+};
+
+// The icon's side the picture kit decodes pictures for icons at: enough for 128 points at twice the
+// screen's ratio.
+inline constexpr int kIconPixels = 256;
+
+// An icon drawn from the picture file at `path` through PictureCache::shared(), `fallback` showing
+// until it is decoded and when it cannot be. A view that shows it calls repaintWhenPicturesArrive.
+QIcon pictureIcon(const QString& path, const QIcon& fallback);
+
+// The icon of the application in a desktop entry file: a picture its Icon key names by path is drawn
+// through pictureIcon (the theme's generic application icon until then); a theme name is the
+// workspace's own icon.
+QIcon applicationIcon(const platform::Workspace& workspace, const QString& entryFile);
+
+// The theme's generic application icon, else a neutral glyph.
+QIcon genericApplicationIcon();
+
+// Redraws `widget` whenever PictureCache::shared() has news.
+void repaintWhenPicturesArrive(QWidget* widget);
+
+} // namespace tessarine::strip
