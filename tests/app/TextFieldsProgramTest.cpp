@@ -1,10 +1,12 @@
 // The whole program, started as a user starts it with every widget on its strip, handed an 18 MB text
 // held by a GTK program on the clipboard and in the primary selection. A walk over the accessibility
-// tree (tests/app/text_field_walk.py) finds every text field in every popover the strip opens, in the
-// palette, in every page of the configure window and in the windows its toolbar opens, and pastes into
-// each by Control-V and by a middle click, and into one field of each window by the context menu's Paste. Nothing names a field: a new one
-// is walked too. Throughout, the main thread answers (a probe on the single-instance socket, every
-// 50 ms), and no field holds more than the most a field of its kind may hold.
+// tree (tests/app/text_field_walk.py) finds every text field of one area of the program (the strip and
+// the popovers its items open; the palette and the forms the configure window's toolbar opens; every
+// page of the configure window) and pastes into each by Control-V and by a middle click, and into the
+// first field of each window by the context menu's Paste. Nothing names a field: a new one is walked
+// too. Throughout, the main thread answers (a probe on the single-instance socket, every 50 ms), and no
+// field holds more than the most a field of its kind may hold. Each area starts the program once, so
+// the areas run side by side.
 //
 // Beside it, the configure window's to-dos page with 2,000 of the user's tasks: opened, then read again
 // with nothing new and with one task renamed.
@@ -14,6 +16,7 @@
 #include "platform/defaults/FilePreferencesStorage.h"
 #include "strip/BoundedTextInput.h"
 #include "support/ProgramProbe.h"
+#include "support/SecretServiceDaemon.h"
 #include "support/SourceCatalogue.h"
 #include "support/TestFiles.h"
 #include "support/X11Session.h"
@@ -28,9 +31,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <ostream>
+#include <vector>
 
 #include <csignal>
 
@@ -109,6 +116,25 @@ void prepare(Stage& stage, const QStringList& ids, QVariantMap values)
     env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     env.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
 }
+
+// A keyring the user unlocked at login, for every program these tests start: a secret a field stores
+// (a client secret, a token) goes there without a prompt. Left to the bus, the first program's ask would
+// start the desktop's keyring, whose prompt for a new keyring takes the keyboard and the pointer from
+// the walks that follow.
+class UnlockedKeyring : public ::testing::Environment {
+public:
+    void SetUp() override { daemon() = std::make_unique<tessarine::testing::SecretServiceDaemon>(); }
+    void TearDown() override { daemon().reset(); }
+    static bool running() { return daemon() && daemon()->isRunning(); }
+
+private:
+    static std::unique_ptr<tessarine::testing::SecretServiceDaemon>& daemon()
+    {
+        static std::unique_ptr<tessarine::testing::SecretServiceDaemon> started;
+        return started;
+    }
+};
+[[maybe_unused]] const auto* const unlockedKeyring = ::testing::AddGlobalTestEnvironment(new UnlockedKeyring);
 
 // A helper program run beside the program: a GTK selection owner or the walk.
 class Helper {
@@ -218,10 +244,25 @@ struct Pasted {
     ProgramProbe::Figures figures;
 };
 
-// Off in the suite for now: a whole walk takes longer than the suite can spend, and one run stopped
-// answering after the strip's inner buttons. benchmarks/app/hostile-inputs.sh runs it.
-TEST(TextFieldsProgramTest, DISABLED_EveryTextFieldTakesAtMostItsLimitByEveryRouteWithoutAFreeze)
+// One area of the program a walk covers, with its own program start, so the areas run side by side.
+struct WalkedArea {
+    const char* area;
+    // The fewest fields a walk of the area meets: one that found fewer went wrong.
+    int fewestFields;
+    // Places the walk must have pasted into, by the start of what it says of them.
+    std::vector<const char*> mustReach;
+};
+
+void PrintTo(const WalkedArea& walked, std::ostream* out)
 {
+    *out << walked.area;
+}
+
+class TextFieldsWalkTest : public ::testing::TestWithParam<WalkedArea> {};
+
+TEST_P(TextFieldsWalkTest, EveryTextFieldTakesAtMostItsLimitByEveryRouteWithoutAFreeze)
+{
+    const WalkedArea& area = GetParam();
     X11Session* session = X11Session::current();
     ASSERT_NE(session, nullptr) << "needs an X server (run under tests/support/run-x11)";
     Stage stage;
@@ -242,13 +283,14 @@ TEST(TextFieldsProgramTest, DISABLED_EveryTextFieldTakesAtMostItsLimitByEveryRou
     writeTestFile(stage.root.path() + QStringLiteral("/paste.txt"), text);
     Helper owner({walkScript("GtkSelectionsOwner.py"), stage.root.path() + QStringLiteral("/paste.txt")},
                  session->environment());
-    const std::optional<QByteArray> owning = owner.nextLine(30000);
+    const std::optional<QByteArray> owning = owner.nextLine(60000);
     ASSERT_TRUE(owning && *owning == "owning") << owner.errors().data();
+    ASSERT_TRUE(UnlockedKeyring::running()) << "no secret service";
 
     RunningProgram program(*session, stage);
     ASSERT_TRUE(program.answers()) << program.logTail();
     Helper walk({walkScript("text_field_walk.py"), QString::number(program.pid()), QStringLiteral(TESSARINE_PROGRAM),
-                 QStringLiteral("walk")},
+                 QStringLiteral("walk"), QString::fromLatin1(area.area)},
                 stage.environment);
 
     std::vector<Pasted> pasted;
@@ -263,7 +305,9 @@ TEST(TextFieldsProgramTest, DISABLED_EveryTextFieldTakesAtMostItsLimitByEveryRou
         between.unanswered += f.unanswered;
         between.highWaterRssKiB = std::max(between.highWaterRssKiB, f.highWaterRssKiB);
     };
-    while (const std::optional<QByteArray> line = walk.nextLine(120000)) {
+    // Each step of the walk answers within this; a walk that stopped is a fault, not a wait.
+    constexpr int kStepTimeoutMs = 120000;
+    while (const std::optional<QByteArray> line = walk.nextLine(kStepTimeoutMs)) {
         if (line->startsWith("paste ")) {
             const QList<QByteArray> parts = line->mid(6).split('|');
             foldBetween();
@@ -273,9 +317,9 @@ TEST(TextFieldsProgramTest, DISABLED_EveryTextFieldTakesAtMostItsLimitByEveryRou
             step.multiLine = parts.value(2).trimmed() == "1";
             program.probe().reset();
             walk.write("go");
-            const std::optional<QByteArray> result = walk.nextLine(60000);
+            const std::optional<QByteArray> result = walk.nextLine(kStepTimeoutMs);
             ASSERT_TRUE(result && result->startsWith("pasted ")) << "the walk stopped at " << line->data() << "\n"
-                                                                 << walk.errors().data();
+                                                                 << walk.errors().data() << program.logTail();
             step.characters = result->mid(7).trimmed().toLongLong();
             step.figures = program.probe().figures();
             printFigures(QStringLiteral("18 MB by %1 into %2").arg(step.route, step.where), step.figures);
@@ -291,12 +335,11 @@ TEST(TextFieldsProgramTest, DISABLED_EveryTextFieldTakesAtMostItsLimitByEveryRou
         }
     }
     foldBetween();
-    printFigures(QStringLiteral("walking the popovers, the palette and the configure pages"), between);
+    printFigures(QStringLiteral("walking the %1").arg(QString::fromLatin1(area.area)), between);
     for (const QString& note : notes)
         std::printf("walk: %s\n", qPrintable(note));
     ASSERT_GE(fields, 0) << "the walk did not finish:\n" << walk.errors().data() << program.logTail();
 
-    // The walk found the fields a user meets everywhere; a walk that found few went wrong.
     std::map<QString, int> byRoute;
     std::map<QString, int> filled;
     for (const Pasted& step : pasted) {
@@ -309,15 +352,31 @@ TEST(TextFieldsProgramTest, DISABLED_EveryTextFieldTakesAtMostItsLimitByEveryRou
         EXPECT_LE(step.figures.longestOwnStall, ProgramProbe::kFreezeBound) << "the main thread stopped answering";
         EXPECT_EQ(step.figures.unanswered, 0);
     }
-    EXPECT_GE(fields, 30) << "the walk found few text fields";
+    EXPECT_GE(fields, area.fewestFields) << "the walk found few text fields";
     for (const char* route : {"control-v", "middle-click", "context-menu"}) {
-        EXPECT_GE(byRoute[QString::fromLatin1(route)], route == std::string("context-menu") ? 5 : 20) << route;
-        EXPECT_GE(filled[QString::fromLatin1(route)], byRoute[QString::fromLatin1(route)] / 2)
-            << route << ": most fields should have taken the paste in";
+        const QString name = QString::fromLatin1(route);
+        EXPECT_GE(byRoute[name], 1) << route;
+        EXPECT_GE(filled[name], (byRoute[name] + 1) / 2) << route << ": most fields should have taken the paste in";
+    }
+    for (const char* place : area.mustReach) {
+        const bool reached = std::any_of(pasted.begin(), pasted.end(), [&](const Pasted& step) {
+            return step.route == QLatin1String("control-v") && step.where.startsWith(QString::fromUtf8(place))
+                   && step.characters > 1;
+        });
+        EXPECT_TRUE(reached) << "no paste reached a field of " << place;
     }
     EXPECT_LE(between.longestOwnStall, ProgramProbe::kFreezeBound) << "opening a popover or a page froze";
     EXPECT_EQ(between.unanswered, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Areas, TextFieldsWalkTest,
+                         ::testing::Values(WalkedArea{"popovers",
+                                                      6,
+                                                      {"popover Notes", "popover Maps", "popover Web Search",
+                                                       "popover Emoji"}},
+                                           WalkedArea{"palette", 2, {"palette", "configure Beta Feedback"}},
+                                           WalkedArea{"configure", 15, {"configure Notes / Add a quick note"}}),
+                         [](const ::testing::TestParamInfo<WalkedArea>& info) { return std::string(info.param.area); });
 
 // The user's task list with `count` open tasks, the one at `renamed` (when any) under another title.
 QByteArray taskList(int count, int renamed = -1)

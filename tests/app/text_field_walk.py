@@ -2,20 +2,24 @@
 """Finds the running program's text fields over AT-SPI, as a screen reader finds them, and pastes into
 each the way a user does, in step with the test that runs it.
 
-  text_field_walk.py PID PROGRAM walk [ROUTES]   every text field in every popover the strip opens, in
-                                                 every page of the configure window, in the palette and
-                                                 in the windows the configure window's toolbar opens
+  text_field_walk.py PID PROGRAM walk AREA       every text field of one area of the program:
+      popovers    the strip itself and every popover its items open
+      palette     the command palette, and the forms the configure window's toolbar opens
+      configure   every page of the configure window: one per widget row, and the sidebar's own pages
   text_field_walk.py PID PROGRAM open-page NAME  opens the configure window at the page of the widget
                                                  named NAME and leaves it open
 
-ROUTES is a comma-separated list of control-v, middle-click and context-menu (default: all three; the
-context menu's Paste on the first field of each window).
 Nothing here names a field: a field is any editable text the walk meets, so a new one is covered.
+What opens a popover is known by rule, so the walk sets off no action (a pull, a push, a timer):
+an item's press where the accessibility check's table says it opens one, its menu likewise, and the
+buttons inside items named in INNER_OPENERS. Each view (a popover, a page, a form) is read in one
+go by atspi_tree, and only what opens a view is pressed.
 
-The walk talks on its standard streams. For each field and route it prints
+The walk talks on its standard streams. For each field and route (control-v, middle-click, and the
+context menu's Paste on the first field of each window) it prints
   paste ROUTE | WHERE | MULTI-LINE (0 or 1)
-and waits for a line "go" on its input (the test starts measuring then), pastes, waits for the field
-to settle, prints
+and waits for a line "go" on its input (the test starts measuring then), pastes, waits until the field
+took something in (a paste goes in whole, in one step) or the time for it passed, prints
   pasted CHARACTERS
 and empties the field again. Other lines: "note ..." (what it could not do, and why), "open WHERE" when a
 window opened, "done FIELDS" at the end. Clearing a field goes through AT-SPI, never through a selection
@@ -25,22 +29,37 @@ import os
 import subprocess
 import sys
 import time
-import warnings
 
-import gi
+# The modules beside it are read, never compiled into the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from accessibility_check import MENU_OPENS, PRESS_OPENS  # noqa: E402
+from atspi_tree import Atspi, Tree  # noqa: E402
 
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, GLib  # noqa: E402
+TEXT_ROLES = {int(r) for r in (Atspi.Role.TEXT, Atspi.Role.ENTRY, Atspi.Role.PASSWORD_TEXT)}
+# Buttons inside strip items whose press opens a popover rather than acting.
+INNER_OPENERS = {"Commit"}
+# How long a paste may take to show on a loaded machine; a field that refuses text (a number box's
+# validator, a field that takes keys only) costs this much, so a spin box's is short.
+PASTE_WAIT = 8.0
+SPIN_WAIT = 0.6
 
-warnings.simplefilter("ignore", DeprecationWarning)
-TEXT_ROLES = {Atspi.Role.TEXT, Atspi.Role.ENTRY, Atspi.Role.PASSWORD_TEXT}
+tree = None
 
 
 def say(line):
     print(line, flush=True)
 
 
-def wait_until(condition, seconds, step=0.05):
+_T0 = time.monotonic()
+
+
+def debug(what):
+    if os.environ.get("WALK_DEBUG"):
+        print(f"  [{time.monotonic() - _T0:7.2f}] {what}", file=sys.stderr, flush=True)
+
+
+def wait_until(condition, seconds, step=0.03):
     end = time.monotonic() + seconds
     while True:
         value = condition()
@@ -49,112 +68,37 @@ def wait_until(condition, seconds, step=0.05):
         time.sleep(step)
 
 
-def children(node):
-    try:
-        return [c for c in (node.get_child_at_index(i) for i in range(node.get_child_count())) if c is not None]
-    except GLib.Error:
-        return []
-
-
-def walk(node):
-    yield node
-    for child in children(node):
-        yield from walk(child)
-
-
-def name_of(node):
-    try:
-        return (node.get_name() or "").strip()
-    except GLib.Error:
-        return ""
-
-
-def role_of(node):
-    try:
-        return node.get_role()
-    except GLib.Error:
-        return None
-
-
-def has_state(node, state):
-    try:
-        return node.get_state_set().contains(state)
-    except GLib.Error:
-        return False
-
-
-def actions(node):
-    try:
-        return [Atspi.Action.get_action_name(node, i) for i in range(Atspi.Action.get_n_actions(node))]
-    except (GLib.Error, TypeError, AttributeError):
-        return []
-
-
-def do_action(node, name):
-    names = actions(node)
-    try:
-        return name in names and Atspi.Action.do_action(node, names.index(name))
-    except GLib.Error:
-        return False
-
-
-def extents(node):
-    try:
-        return Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
-    except GLib.Error:
-        return None
-
-
-def count_of(node):
-    try:
-        return Atspi.Text.get_character_count(node)
-    except GLib.Error:
-        return -1
-
-
 def xdotool(*arguments):
-    subprocess.run(["xdotool", *arguments], check=False, timeout=10)
-
-
-def find_app(pid):
-    for app in children(Atspi.get_desktop(0)):
-        try:
-            if app.get_process_id() == pid:
-                return app
-        except GLib.Error:
-            continue
-    return None
+    subprocess.run(["xdotool", *arguments], check=False, timeout=20)
 
 
 def windows(app):
-    return children(app)
+    return app.children()
 
 
-def label_near(node):
-    """The field's own name, else the nearest label around it: how a person would point at it."""
-    if name_of(node):
-        return name_of(node)
-    parent = node.get_parent()
-    for _ in range(3):
-        if parent is None:
-            break
-        for sibling in children(parent):
-            if role_of(sibling) == Atspi.Role.LABEL and name_of(sibling):
-                return name_of(sibling)
-        parent = parent.get_parent()
-    return "an unnamed field"
+def window_named(app, name):
+    return next((w for w in windows(app) if w.live_name() == name), None)
 
 
 def text_fields(top):
     """Every editable text the window shows, once (a spin box's or a combo box's editor included)."""
-    found = []
-    for node in walk(top):
-        if role_of(node) not in TEXT_ROLES:
-            continue
-        if not has_state(node, Atspi.StateType.EDITABLE) or not has_state(node, Atspi.StateType.VISIBLE):
-            continue
-        found.append(node)
-    return found
+    return [node for node in tree.read(top) if node.role in TEXT_ROLES and node.has(Atspi.StateType.EDITABLE)]
+
+
+def label_near(node):
+    """The field's own name, else the nearest label around it, as the last read found them: how a
+    person would point at it."""
+    if node.name:
+        return node.name
+    parent = node.parent
+    for _ in range(3):
+        if parent is None:
+            break
+        for sibling in parent.kids:
+            if sibling.role == int(Atspi.Role.LABEL) and sibling.name:
+                return sibling.name
+        parent = parent.parent
+    return "an unnamed field"
 
 
 def go():
@@ -164,237 +108,324 @@ def go():
         sys.exit(0)
 
 
-def clear(field):
-    try:
-        Atspi.EditableText.set_text_contents(field, "")
-    except GLib.Error:
-        pass
-
-
-def settle(field, seconds):
-    """Waits until the field took something in and stopped growing, or `seconds` passed."""
-    end = time.monotonic() + seconds
-    last = count_of(field)
-    while time.monotonic() < end:
-        time.sleep(0.1)
-        now = count_of(field)
-        if now > 0 and now == last:
-            return now
-        last = now
-    return count_of(field)
-
-
 def on_screen(box, screen):
-    return box and box.width > 4 and box.height > 4 and box.x >= 0 and box.y >= 0 and \
-        box.x + box.width <= screen[0] and box.y + box.height <= screen[1]
+    return box and box[2] > 4 and box[3] > 4 and box[0] >= 0 and box[1] >= 0 and \
+        box[0] + box[2] <= screen[0] and box[1] + box[3] <= screen[1]
 
 
 def screen_size():
-    out = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True, timeout=10).stdout.split()
+    out = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True, timeout=20).stdout.split()
     return int(out[0]), int(out[1])
 
 
-def context_menu_paste(field, box):
-    """Right-clicks the field and picks Paste from the menu that opens, by its mnemonic (a menu is a
-    popup, which the accessibility tree does not list among the program's windows)."""
-    xdotool("mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2), "click", "3")
-    time.sleep(0.5)
-    xdotool("key", "p")
+def click_at(box, button, *then, x_from_end=None):
+    x = box[0] + box[2] - x_from_end if x_from_end else box[0] + box[2] // 2
+    xdotool("mousemove", str(x), str(box[1] + box[3] // 2), "click", str(button), *then)
 
 
-def paste_into_fields(app, window, where, routes, screen, seen):
+def paste_into_fields(window, where, screen):
+    """Pastes into every field the window shows by every route; returns how many fields it met."""
     fields = text_fields(window)
+    debug(f"{where}: {len(fields)} fields")
     for number, field in enumerate(fields):
-        box = extents(field)
-        key = (where, label_near(field), box.x if box else 0, box.y if box else 0)
-        if key in seen:
-            continue
-        seen.add(key)
-        multi = 1 if has_state(field, Atspi.StateType.MULTI_LINE) else 0
-        try:
-            spin = role_of(field.get_parent()) == Atspi.Role.SPIN_BUTTON
-        except GLib.Error:
-            spin = False
+        box = field.extents()
+        multi = 1 if field.has(Atspi.StateType.MULTI_LINE) else 0
+        spin = field.parent is not None and field.parent.role == int(Atspi.Role.SPIN_BUTTON)
         label = f"{where} / {label_near(field)}"
-        for route in routes:
-            # The menu's Paste goes the way a key's paste does: one field of each window shows it.
-            if route == "context-menu" and number > 0:
-                continue
-            clear(field)
-            visible = on_screen(box, screen) and has_state(field, Atspi.StateType.SHOWING)
+        visible = on_screen(box, screen) and field.has(Atspi.StateType.SHOWING)
+        took_nothing = False
+        # The menu's Paste goes the way a key's paste does: one field of each window shows it.
+        for route in ["control-v", "middle-click"] + (["context-menu"] if number == 0 else []):
+            field.set_text("")
             if route != "control-v" and not visible:
                 say(f"note {label}: {route} skipped, the field is not on the screen")
                 continue
             say(f"paste {route} | {label} | {multi}")
             go()
             if route == "control-v":
-                try:
-                    Atspi.Component.grab_focus(field)
-                except GLib.Error:
-                    pass
-                if visible and not has_state(field, Atspi.StateType.FOCUSED):
-                    xdotool("mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2), "click", "1")
-                wait_until(lambda: has_state(field, Atspi.StateType.FOCUSED), 2)
-                xdotool("key", "ctrl+v")
+                if visible:
+                    # The click focuses the field before the key comes: the server keeps their order.
+                    click_at(box, 1, "key", "ctrl+v")
+                else:
+                    field.grab_focus()
+                    wait_until(lambda: field.live_has(Atspi.StateType.FOCUSED), 5)
+                    xdotool("key", "ctrl+v")
             elif route == "middle-click":
-                xdotool("mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2), "click", "2")
-            elif route == "context-menu":
-                context_menu_paste(field, box)
-            # A spin box's validator refuses a text; nothing comes, so its wait is short.
-            say(f"pasted {settle(field, 0.6 if spin else 4)}")
-        clear(field)
+                click_at(box, 2)
+            else:
+                # The menu opens on the press, so the key after it reaches the menu: P for Paste.
+                click_at(box, 3, "key", "p")
+            # What a field took by one route, it takes by the others; one that took nothing is waited
+            # for a short while only.
+            wait = SPIN_WAIT if spin or took_nothing else PASTE_WAIT
+            characters = wait_until(lambda: max(field.character_count(), 0), wait) or field.character_count()
+            took_nothing = characters <= 0
+            say(f"pasted {characters}")
+        # Cleared through the accessibility bus, never through a selection: selecting would take the
+        # primary selection from the program that holds the pasted text.
+        field.set_text("")
     return len(fields)
+
+
+def settled(window):
+    """Waits until a window that just opened stopped moving and growing (a popover fits its content
+    over the first turns of the event loop)."""
+    last = None
+    end = time.monotonic() + 3
+    while time.monotonic() < end:
+        now = window.extents()
+        if now and now == last:
+            return
+        last = now
+        time.sleep(0.1)
 
 
 def close_windows_above(app, count):
     for _ in range(4):
         if len(windows(app)) <= count:
-            return
+            return True
         xdotool("key", "Escape")
-        wait_until(lambda: len(windows(app)) <= count, 3)
+        if wait_until(lambda: len(windows(app)) <= count, 5):
+            return True
+    return False
 
 
 def strip_window(app):
-    return wait_until(lambda: next((w for w in windows(app) if name_of(w) == "Tessarine strip"), None), 30)
+    return wait_until(lambda: window_named(app, "Tessarine strip"), 30)
 
 
-def strip_openers(strip):
-    """Everything on the strip a press may open a popover with: its items, by press and by menu."""
-    openers = []
-    for node in walk(strip):
-        if role_of(node) == Atspi.Role.PUSH_BUTTON and "ShowMenu" in actions(node):
-            openers.append((node, "Press"))
-            openers.append((node, "ShowMenu"))
-    return openers
+def buttons(shown):
+    return [node for node in shown if node.role == int(Atspi.Role.PUSH_BUTTON)]
 
 
-def walk_popovers(app, routes, screen, seen):
+def strip_items(strip):
+    """The strip's items (the buttons a screen reader may open a menu of) and everything it shows."""
+    shown = tree.read(strip)
+    candidates = buttons(shown)
+    return [b for b, names in zip(candidates, tree.actions_of(candidates)) if "ShowMenu" in names], shown
+
+
+def inside(node, ancestor):
+    while node is not None:
+        if node == ancestor:
+            return True
+        node = node.parent
+    return False
+
+
+def opener_node(strip, item_name, inner_name):
+    """An item by its name, or a button inside it by its name, as the strip shows them now."""
+    items, shown = strip_items(strip)
+    item = next((i for i in items if i.name == item_name), None)
+    if item is None or not inner_name:
+        return item
+    return next((b for b in buttons(shown) if b != item and b.name == inner_name and inside(b, item)), None)
+
+
+def walk_popovers(app, screen):
     strip = strip_window(app)
     if not strip:
         say("note no strip window")
         return 0
-    wait_until(lambda: strip_openers(strip), 20)
-    total = 0
+    debug("strip found")
+    total = paste_into_fields(strip, "strip", screen)
+    debug("strip fields walked")
+    items, shown = wait_until(lambda: (lambda found: found if found[0] else None)(strip_items(strip)), 30) \
+        or ([], [])
+    # The git item reads its repository on a worker; its buttons come when it has.
+    if any(i.name == "Git" for i in items) and wait_until(lambda: opener_node(strip, "Git", "Commit"), 20):
+        items, shown = strip_items(strip)
+    debug(f"{len(items)} items")
+    openers = []
+    for item in items:
+        name = item.name
+        if name in PRESS_OPENS:
+            openers.append((item, name, None, "Press", name))
+        if name in MENU_OPENS:
+            openers.append((item, name, None, "ShowMenu", f"{name} (menu)"))
+        if name not in PRESS_OPENS | MENU_OPENS:
+            say(f"note the {name} item opens no popover by its press or its menu")
+        for inner in buttons(shown):
+            if inner != item and inner.name in INNER_OPENERS and inside(inner, item):
+                openers.append((inner, name, inner.name, "Press", f"{name} {inner.name}"))
     base = len(windows(app))
-    for node, action in strip_openers(strip):
-        what = f"popover {name_of(node) or 'unnamed'}" + (" (menu)" if action == "ShowMenu" else "")
-        if any(w == what for w, _ in seen_windows):
-            continue
+    for node, item_name, inner_name, action, what in openers:
         close_windows_above(app, base)
-        before = len(windows(app))
-        if not do_action(node, action):
-            continue
-        popover = wait_until(lambda: len(windows(app)) > before and windows(app)[-1], 4)
+        if not node.do_action(action):
+            # The strip lays its items out anew as they change (a note added, a popover closed), and
+            # an item laid out anew is a new node: found again by its name.
+            node = opener_node(strip, item_name, inner_name)
+            if node is None or not node.do_action(action):
+                say(f"note popover {what}: the {action} action failed")
+                continue
+        popover = wait_until(lambda: (lambda shown: shown[-1] if len(shown) > base else None)(windows(app)), 20)
         if not popover:
+            say(f"note popover {what}: nothing opened")
             continue
-        seen_windows.append((what, popover))
-        say(f"open {what}")
-        # Its content is built over the next turns of the event loop.
-        time.sleep(0.5)
-        total += paste_into_fields(app, popover, what, routes, screen, seen)
-        close_windows_above(app, base)
+        settled(popover)
+        debug(f"popover {what} open")
+        say(f"open popover {what}")
+        total += paste_into_fields(popover, f"popover {what}", screen)
+        if not close_windows_above(app, base):
+            say(f"note popover {what}: Escape did not close it")
     return total
 
 
-seen_windows = []
-
-
 def open_configure_window(app, program, env):
-    subprocess.run([program], env=env, timeout=30, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return wait_until(lambda: next((w for w in windows(app) if name_of(w) == "Configure Tessarine"), None), 30)
+    subprocess.run([program], env=env, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return wait_until(lambda: window_named(app, "Configure Tessarine"), 60)
 
 
-def widget_rows(window):
-    listed = wait_until(lambda: next((n for n in walk(window) if role_of(n) == Atspi.Role.LIST
-                                      and name_of(n) == "Widgets"), None), 10)
-    if not listed:
-        return None, []
-    return listed, [r for r in children(listed) if role_of(r) == Atspi.Role.LIST_ITEM]
+def widget_list(window):
+    """The configure window's list of widgets, and everything the window shows."""
+    def find():
+        shown = tree.read(window)
+        listed = next((n for n in shown if n.role == int(Atspi.Role.LIST) and n.name == "Widgets"), None)
+        return (listed, shown) if listed else None
+    return wait_until(find, 20) or (None, [])
 
 
-def select_row(row):
-    box = extents(row)
-    # The row's far end: its check box sits at the start.
-    xdotool("mousemove", str(box.x + box.width - 24), str(box.y + box.height // 2), "click", "1")
+def rows_of(listed):
+    """The list's rows: cells, read on their own."""
+    return [r for r in tree.fill(listed.kids) if r.role == int(Atspi.Role.LIST_ITEM)]
 
 
-def walk_configure(app, program, env, routes, screen, seen):
+def split_pane(listed):
+    """The splitter that holds the sidebar on one side and the pages on the other."""
+    node = listed.parent
+    while node is not None and node.role != int(Atspi.Role.SPLIT_PANE):
+        node = node.parent
+    return node
+
+
+def pages_panel(listed):
+    """The panel beside the sidebar that shows one page at a time: the splitter's other side."""
+    split = split_pane(listed)
+    return next((c for c in split.kids if not inside(listed, c)), None) if split else None
+
+
+def current_page(panel):
+    shown = panel.children()
+    return shown[0] if shown else None
+
+
+def walk_configure(app, program, env, screen):
     window = open_configure_window(app, program, env)
     if not window:
         say("note no configure window")
         return 0
     say("open configure window")
+    listed, shown = widget_list(window)
+    panel = pages_panel(listed) if listed else None
+    if not listed or not panel:
+        say("note the configure window shows no widget list beside its pages")
+        return 0
+    rows = rows_of(listed)
+    sidebar = listed.parent
+    sidebar_buttons = [b for b in buttons(shown) if inside(b, sidebar) and b.name
+                       and not b.has(Atspi.StateType.CHECKABLE)]
     total = 0
-    listed, rows = widget_rows(window)
-    # The sidebar's own buttons (focus groups, the settings row) open pages too.
-    sidebar = listed.get_parent() if listed else None
-    pages = [("row", r) for r in rows]
-    if sidebar is not None:
-        pages += [("button", b) for b in walk(sidebar) if role_of(b) == Atspi.Role.PUSH_BUTTON and name_of(b)]
-    for kind, node in pages:
-        name = name_of(node)
-        if kind == "row":
-            select_row(node)
+    page = current_page(panel)
+    for index, row in enumerate(rows):
+        already = False
+        if index == 0:
+            already = row.has(Atspi.StateType.SELECTED)
+            # The row's far end: its check box sits at the start.
+            click_at(row.extents(), 1, x_from_end=24)
         else:
-            do_action(node, "Press")
-        time.sleep(0.6)
-        total += paste_into_fields(app, window, f"configure {name}", routes, screen, seen)
-    # What the window's own buttons above its pages open (the feedback form): its buttons one or two
-    # levels down, outside the sidebar and the pages.
-    near = [c for c in children(window)] + [g for c in children(window) for g in children(c)]
-    for button in [b for b in near if role_of(b) == Atspi.Role.PUSH_BUTTON]:
-        before = len(windows(app))
-        do_action(button, "Press")
-        sheet = wait_until(lambda: len(windows(app)) > before and windows(app)[-1], 5)
-        if not sheet:
+            # The list takes the keys after a click on the row it shows selected; the next row by the
+            # keys, so a row scrolled out of sight is reached as well.
+            click_at(rows[index - 1].extents(), 1, "key", "Down", x_from_end=24)
+        if not wait_until(lambda: already or current_page(panel) != page, 20):
+            say(f"note configure {row.name}: its page did not show")
             continue
-        say(f"open configure {name_of(button)}")
-        time.sleep(0.5)
-        total += paste_into_fields(app, sheet, f"configure {name_of(button)}", routes, screen, seen)
+        page = current_page(panel)
+        selected = next((r.name for r in rows_of(listed) if r.has(Atspi.StateType.SELECTED)), None)
+        if selected != row.name:
+            say(f"note configure {row.name}: the list went to {selected} instead")
+        total += paste_into_fields(page, f"configure {selected}", screen)
+    # The sidebar's own pages (focus groups, the strip's settings): its plain buttons; a toggle among
+    # them switches a setting and is left alone.
+    for button in sidebar_buttons:
+        click_at(button.extents(), 1)
+        if not wait_until(lambda: current_page(panel) != page, 20):
+            say(f"note configure {button.name}: its page did not show")
+            continue
+        page = current_page(panel)
+        total += paste_into_fields(page, f"configure {button.name}", screen)
+    return total
+
+
+def walk_palette_and_forms(app, program, env, screen):
+    before = len(windows(app))
+    subprocess.run([program, "--toggle-palette"], env=env, timeout=60, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    palette = wait_until(lambda: (lambda shown: shown[-1] if len(shown) > before else None)(windows(app)), 30)
+    total = 0
+    if palette:
+        settled(palette)
+        say("open palette")
+        total += paste_into_fields(palette, "palette", screen)
+        close_windows_above(app, before)
+    else:
+        say("note the palette did not open")
+    window = open_configure_window(app, program, env)
+    if not window:
+        say("note no configure window")
+        return total
+    # What the window's toolbar opens (the feedback form): the named buttons beside the splitter that
+    # holds the sidebar and the pages (the strip's preview above them shows items, not buttons to press).
+    listed, _ = widget_list(window)
+    split = split_pane(listed) if listed else None
+    beside = split.parent.kids if split and split.parent else []
+    for button in [b for b in beside if b.role == int(Atspi.Role.PUSH_BUTTON) and b.name]:
+        before = len(windows(app))
+        click_at(button.extents(), 1)
+        sheet = wait_until(lambda: (lambda shown: shown[-1] if len(shown) > before else None)(windows(app)), 20)
+        if not sheet:
+            say(f"note configure {button.name}: nothing opened")
+            continue
+        settled(sheet)
+        say(f"open configure {button.name}")
+        total += paste_into_fields(sheet, f"configure {button.name}", screen)
         close_windows_above(app, before)
     return total
 
 
-def walk_palette(app, program, env, routes, screen, seen):
-    before = len(windows(app))
-    subprocess.run([program, "--toggle-palette"], env=env, timeout=30, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
-    palette = wait_until(lambda: len(windows(app)) > before and windows(app)[-1], 10)
-    if not palette:
-        say("note the palette did not open")
-        return 0
-    time.sleep(0.5)
-    total = paste_into_fields(app, palette, "palette", routes, screen, seen)
-    close_windows_above(app, before)
-    return total
-
-
 def main():
+    global tree
     pid, program, mode = int(sys.argv[1]), sys.argv[2], sys.argv[3]
     env = dict(os.environ)
-    app = wait_until(lambda: find_app(pid), 60)
+    tree = Tree()
+    app = wait_until(lambda: tree.application(pid), 60)
+    debug("app found")
     if not app:
         say("note the program never appeared on the accessibility bus")
         say("done 0")
         return 1
     if mode == "open-page":
         window = open_configure_window(app, program, env)
-        _, rows = widget_rows(window) if window else (None, [])
-        row = next((r for r in rows if name_of(r) == sys.argv[4]), None)
+        listed, _ = widget_list(window) if window else (None, [])
+        row = next((r for r in rows_of(listed) if r.name == sys.argv[4]), None) if listed else None
         if not row:
             say(f"note no row named {sys.argv[4]}")
             return 1
         say("ready")
         go()
-        select_row(row)
+        click_at(row.extents(), 1, x_from_end=24)
         say("selected")
         return 0
-    routes = (sys.argv[4] if len(sys.argv) > 4 else "control-v,middle-click,context-menu").split(",")
+    area = sys.argv[4]
     screen = screen_size()
-    seen = set()
-    total = walk_popovers(app, routes, screen, seen)
-    total += walk_palette(app, program, env, routes, screen, seen)
-    total += walk_configure(app, program, env, routes, screen, seen)
+    if area == "popovers":
+        total = walk_popovers(app, screen)
+    elif area == "palette":
+        total = walk_palette_and_forms(app, program, env, screen)
+    elif area == "configure":
+        total = walk_configure(app, program, env, screen)
+    else:
+        say(f"note no area named {area}")
+        return 2
     say(f"done {total}")
     return 0
 
