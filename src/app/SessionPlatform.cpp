@@ -1,41 +1,128 @@
 #include "app/SessionPlatform.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace tessarine::app {
 
-SessionPlatformChoice chooseSessionPlatform(const QProcessEnvironment& environment, bool platformArgumentGiven,
-                                            const std::function<bool(const QByteArray& display)>& x11Reachable)
+namespace {
+
+// The platform Qt would start on when told one: the first of QT_QPA_PLATFORM's list, without the
+// options after a colon ("xcb:..."), or -platform's value, which wins.
+QByteArray chosenPlatform(const QProcessEnvironment& environment, const QByteArray& platformArgument)
+{
+    const QByteArray chosen = platformArgument.isEmpty()
+                                  ? environment.value(QStringLiteral("QT_QPA_PLATFORM")).toLocal8Bit()
+                                  : platformArgument;
+    return chosen.split(';').constFirst().split(':').constFirst().trimmed();
+}
+
+SessionPlatformChoice fromAnswer(const QByteArray& display, const X11Answer& answer)
 {
     using Outcome = SessionPlatformChoice::Outcome;
-    if (platformArgumentGiven || !environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty())
-        return {Outcome::keep, {}};
+    switch (answer.state) {
+    case X11Answer::State::answers:
+        return {Outcome::keep, {}, {}, {}};
+    case X11Answer::State::refused:
+        return {Outcome::x11Refused, {}, display, answer.reason};
+    case X11Answer::State::silent:
+        break;
+    }
+    return {Outcome::x11Silent, {}, display, {}};
+}
 
-    const QByteArray display = environment.value(QStringLiteral("DISPLAY")).toLocal8Bit();
+} // namespace
+
+SessionPlatformChoice chooseSessionPlatform(const QProcessEnvironment& environment, const QByteArray& platformArgument,
+                                            const QByteArray& displayArgument,
+                                            const std::function<X11Answer(const QByteArray& display)>& probe)
+{
+    using Outcome = SessionPlatformChoice::Outcome;
+    const QByteArray display =
+        displayArgument.isEmpty() ? environment.value(QStringLiteral("DISPLAY")).toLocal8Bit() : displayArgument;
+    // Qt's X11 connection aborts the process when nothing answers or the server refuses it; the start
+    // says so instead, also when the user chose X11.
+    const QByteArray chosen = chosenPlatform(environment, platformArgument);
+    if (chosen == "xcb") {
+        if (display.isEmpty())
+            return {Outcome::noDisplay, {}, {}, {}};
+        return fromAnswer(display, probe(display));
+    }
+    if (!chosen.isEmpty())
+        return {Outcome::keep, {}, {}, {}};
+
     const bool waylandDisplay = !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
     const bool waylandSession =
         waylandDisplay
         || environment.value(QStringLiteral("XDG_SESSION_TYPE")).compare(QLatin1String("wayland"), Qt::CaseInsensitive)
                == 0;
-    // Qt's X11 connection aborts the process when nothing answers; the start says so instead.
     if (!waylandSession && display.isEmpty())
-        return {Outcome::noDisplay, {}};
+        return {Outcome::noDisplay, {}, {}, {}};
     if (!waylandSession)
-        return {x11Reachable(display) ? Outcome::keep : Outcome::x11Silent, {}};
-    if (!display.isEmpty() && x11Reachable(display))
-        return {Outcome::useX11, QByteArrayLiteral("xcb")};
+        return fromAnswer(display, probe(display));
+    if (!display.isEmpty() && probe(display).state == X11Answer::State::answers)
+        return {Outcome::useX11, QByteArrayLiteral("xcb"), {}, {}};
     // A session that calls itself Wayland but offers no compositor socket has nothing to show on.
-    return {waylandDisplay ? Outcome::waylandOnly : Outcome::noDisplay, {}};
+    return {waylandDisplay ? Outcome::waylandOnly : Outcome::noDisplay, {}, {}, {}};
 }
 
-bool x11DisplayAnswers(const QByteArray& display)
+X11Answer probeX11Display(const QByteArray& display)
 {
+    // The X library prints a refusing server's reason on the standard error itself; it is caught
+    // here and said in the program's own line instead. Nothing else runs yet to write there.
+    int caught[2] = {-1, -1};
+    const int kept = ::dup(STDERR_FILENO);
+    const bool catching = kept >= 0 && ::pipe2(caught, O_CLOEXEC | O_NONBLOCK) == 0;
+    if (catching)
+        ::dup2(caught[1], STDERR_FILENO);
     int screen = 0;
     xcb_connection_t* connection = xcb_connect(display.constData(), &screen);
     const bool answers = connection && xcb_connection_has_error(connection) == 0;
     if (connection)
         xcb_disconnect(connection);
-    return answers;
+    QByteArray said;
+    if (catching) {
+        ::dup2(kept, STDERR_FILENO);
+        ::close(caught[1]);
+        char buffer[1024];
+        ssize_t read = 0;
+        // A server's reason is at most 255 bytes; anything past a few lines is not its reason.
+        while (said.size() < 4096 && (read = ::read(caught[0], buffer, sizeof buffer)) > 0)
+            said.append(buffer, read);
+        ::close(caught[0]);
+    }
+    if (kept >= 0)
+        ::close(kept);
+    if (answers)
+        return {X11Answer::State::answers, {}};
+    // Only a server that answered has words to give.
+    const QString reason = QString::fromLocal8Bit(said).simplified();
+    if (!reason.isEmpty())
+        return {X11Answer::State::refused, reason};
+    return {X11Answer::State::silent, {}};
+}
+
+QString displayFailureLine(const SessionPlatformChoice& choice)
+{
+    using Outcome = SessionPlatformChoice::Outcome;
+    const QString display = QString::fromLocal8Bit(choice.display);
+    switch (choice.outcome) {
+    case Outcome::noDisplay:
+        return QStringLiteral("Tessarine needs a graphical session: no X11 or Wayland display was found.");
+    case Outcome::x11Silent:
+        return QStringLiteral("Tessarine cannot open its display %1: no X server answers there. Tessarine ends.")
+            .arg(display);
+    case Outcome::x11Refused:
+        return QStringLiteral("Tessarine cannot open its display %1: the X server there refused the connection (%2). "
+                              "Tessarine ends.")
+            .arg(display, choice.reason.isEmpty() ? QStringLiteral("it gave no reason") : choice.reason);
+    case Outcome::keep:
+    case Outcome::useX11:
+    case Outcome::waylandOnly:
+        break;
+    }
+    return {};
 }
 
 QString waylandLimitsNotice()

@@ -15,6 +15,7 @@
 #include "platform/work/StartGate.h"
 #include "platform/work/WorkerPool.h"
 #include "platform/x11/AppearanceSource.h"
+#include "settings/FormControls.h"
 #include "settings/Migration.h"
 #include "strip/BoundedTextInput.h"
 #include "strip/TessarineNotificationManager.h"
@@ -80,6 +81,21 @@ bool argumentsAsk(int argc, char** argv, std::initializer_list<const char*> flag
         }
     }
     return false;
+}
+
+// The value after the first of `flags` on the command line ("-platform xcb" gives "xcb"); empty when
+// none is given.
+QByteArray argumentValue(int argc, char** argv, std::initializer_list<const char*> flags)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            break;
+        for (const char* flag : flags) {
+            if (std::strcmp(argv[i], flag) == 0)
+                return QByteArray(argv[i + 1]);
+        }
+    }
+    return {};
 }
 
 // The toolkit lists its own options (-platform, -display, ...) only for a GUI application, and prints
@@ -175,18 +191,15 @@ int main(int argc, char** argv)
 {
     if (const std::optional<int> answered = answerInformationalOptions(argc, argv))
         return *answered;
-    // A display named on the command line is Qt's to open; DISPLAY is then not the one it uses.
-    const bool displayArgument = argumentsAsk(argc, argv, {"-display", "--display"});
+    // A display named on the command line is the one Qt opens, in place of DISPLAY.
     const auto choice = app::chooseSessionPlatform(
-        QProcessEnvironment::systemEnvironment(), argumentsAsk(argc, argv, {"-platform", "--platform"}),
-        [displayArgument](const QByteArray& display) { return displayArgument || app::x11DisplayAnswers(display); });
+        QProcessEnvironment::systemEnvironment(), argumentValue(argc, argv, {"-platform", "--platform"}),
+        argumentValue(argc, argv, {"-display", "--display"}), app::probeX11Display);
     switch (choice.outcome) {
     case app::SessionPlatformChoice::Outcome::noDisplay:
-        std::fprintf(stderr, "Tessarine needs a graphical session: no X11 or Wayland display was found.\n");
-        return 1;
     case app::SessionPlatformChoice::Outcome::x11Silent:
-        std::fprintf(stderr, "Tessarine cannot open its display %s: no X server answers there. Tessarine ends.\n",
-                     qgetenv("DISPLAY").constData());
+    case app::SessionPlatformChoice::Outcome::x11Refused:
+        std::fprintf(stderr, "%s\n", qPrintable(app::displayFailureLine(choice)));
         return 1;
     case app::SessionPlatformChoice::Outcome::useX11:
         qputenv("QT_QPA_PLATFORM", choice.platform);
@@ -207,6 +220,7 @@ int main(int argc, char** argv)
     // Declared after the application, so its end comes first.
     const app::StartModulePreload::FinishOnLeaving finishPreload;
     app::StartModulePreload::applicationMade();
+    settings::installControlAccessibility();
     nameTheApplication();
     QApplication::setDesktopFileName(QStringLiteral("vantorel.Tessarine"));
     // The keyring, the network and the location service are asked only once the strip has shown.

@@ -70,9 +70,11 @@ BetaFeedbackView::BetaFeedbackView(ConfigureServices& services, BetaFeedbackMode
 
     auto* message = new QVBoxLayout;
     message->setSpacing(8);
-    message->addWidget(new QLabel(QStringLiteral("What would you like to share?"), this));
+    auto* prompt = new QLabel(QStringLiteral("What would you like to share?"), this);
+    message->addWidget(prompt);
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName(QStringLiteral("feedbackText"));
+    settings::nameAfterLabel(m_text, prompt);
     m_text->setMinimumHeight(80);
     m_text->setMaximumHeight(120);
     message->addWidget(m_text);
@@ -129,9 +131,11 @@ BetaFeedbackView::BetaFeedbackView(ConfigureServices& services, BetaFeedbackMode
 
     auto* emailBox = new QVBoxLayout;
     emailBox->setSpacing(8);
-    emailBox->addWidget(new QLabel(QStringLiteral("Email (optional)"), this));
+    auto* emailLabel = new QLabel(QStringLiteral("Email (optional)"), this);
+    emailBox->addWidget(emailLabel);
     m_email = new QLineEdit(this);
     m_email->setObjectName(QStringLiteral("email"));
+    settings::nameAfterLabel(m_email, emailLabel);
     m_email->setPlaceholderText(QStringLiteral("you@example.com"));
     emailBox->addWidget(m_email);
     layout->addLayout(emailBox);

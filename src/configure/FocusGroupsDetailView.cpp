@@ -140,6 +140,8 @@ FocusGroupsDetailView::FocusGroupsDetailView(ConfigureServices& services, Config
     chipRow->setSpacing(8);
     auto* chipScroll = new QScrollArea(m_editor);
     chipScroll->setObjectName(QStringLiteral("focusGroupChipScroll"));
+    // Its controls take the keys, and it scrolls to the one that has them: no silent stop of its own.
+    chipScroll->setFocusPolicy(Qt::NoFocus);
     chipScroll->setFrameShape(QFrame::NoFrame);
     chipScroll->setWidgetResizable(true);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -163,6 +165,7 @@ FocusGroupsDetailView::FocusGroupsDetailView(ConfigureServices& services, Config
     m_widgetsHeading->setObjectName(QStringLiteral("widgetsHeading"));
     editor->addWidget(m_widgetsHeading);
     auto* gridScroll = new QScrollArea(m_editor);
+    gridScroll->setFocusPolicy(Qt::NoFocus);
     gridScroll->setFrameShape(QFrame::NoFrame);
     gridScroll->setWidgetResizable(true);
     m_grid = new QWidget;

@@ -24,6 +24,9 @@ MenuBarPreviewSection::MenuBarPreviewSection(ConfigureServices& services, std::f
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("menuBarPreviewScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The strip inside takes the keys (and scrolls its chosen item into view): the bare scroller would
+    // be a stop the keys land on, first of all when the window opens, with nothing to say.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setAlignment(Qt::AlignCenter);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

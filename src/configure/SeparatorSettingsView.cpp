@@ -219,6 +219,9 @@ QWidget* SeparatorSettingsView::makeOffsetRow(const QString& label, const char* 
     field->setAlignment(Qt::AlignRight);
     layout->addWidget(field);
     layout->addWidget(settings::makeSecondaryText(QStringLiteral("pt"), row));
+    // The slider and the field set one offset: both are heard by the row's words.
+    settings::nameAfterLabel(slider, title);
+    settings::nameAfterLabel(field, title, QStringLiteral("pt"));
 
     auto show = [&store, property, slider, field] {
         const double value = store.property(property).toDouble();

@@ -120,6 +120,8 @@ WidgetSettingsContent::WidgetSettingsContent(const QString& widgetId, ConfigureS
     }
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("widgetPageScroll"));
+    // Its controls take the keys, and it scrolls to the one that has them: no silent stop of its own.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

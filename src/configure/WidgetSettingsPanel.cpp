@@ -115,6 +115,8 @@ void WidgetSettingsPanel::showSelection()
     case PageKind::stripSettings: {
         auto* scroll = new QScrollArea(this);
         scroll->setObjectName(QStringLiteral("stripSettingsScroll"));
+        // Its controls take the keys, and it scrolls to the one that has them: no silent stop of its own.
+        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidget(new SeparatorSettingsView(m_services));

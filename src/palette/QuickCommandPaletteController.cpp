@@ -100,6 +100,7 @@ void QuickCommandPaletteController::toggle(quint32 keyTime)
     const bool composited = !m_hooks.windows || m_hooks.windows->compositorActive();
     auto* panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     panel->setObjectName(QStringLiteral("quickCommandPalettePanel"));
+    panel->setWindowTitle(QStringLiteral("Commands"));
     panel->setAttribute(Qt::WA_TranslucentBackground, composited);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(panel);

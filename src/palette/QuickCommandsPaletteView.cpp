@@ -10,6 +10,8 @@
 
 #include "platform/work/WorkerPool.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -53,9 +55,13 @@ public:
     {
         m_index = index;
         setObjectName(QStringLiteral("paletteRow-") + command.id);
+        m_kind = spokenRowKind(command.id);
         if (m_title != command.title) {
             m_title = command.title;
             m_elided.clear();
+            // Rows are given new commands as the user types: a screen reader hears the new title.
+            QAccessibleEvent renamed(this, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&renamed);
         }
         m_image = command.iconImage;
         const QRect iconFrame(kRowMargin, (kRowHeight - kIconSize) / 2, kIconColumn, kIconSize);
@@ -108,6 +114,13 @@ public:
     }
 
     QString title() const { return m_title; }
+    QString kind() const { return m_kind; }
+    bool isHighlighted() const { return m_highlighted; }
+    void press()
+    {
+        if (m_onClick)
+            m_onClick(m_index);
+    }
 
 private:
     void showPicture(const QImage& picture)
@@ -168,6 +181,7 @@ private:
     std::function<void(int)> m_onClick;
     int m_index = -1;
     QString m_title;
+    QString m_kind;
     QString m_elided;
     int m_elidedWidth = -1;
     QFont m_titleFont;
@@ -180,6 +194,114 @@ private:
     settings::WidgetIconView* m_symbol = nullptr;
     bool m_highlighted = false;
 };
+
+// The rows under the search line.
+class PaletteResults : public QWidget {
+public:
+    using QWidget::QWidget;
+};
+
+QuickCommandsPaletteView* paletteOf(const QWidget* widget)
+{
+    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        if (auto* view = qobject_cast<QuickCommandsPaletteView*>(up))
+            return view;
+    }
+    return nullptr;
+}
+
+// The results as a screen reader meets them: a list of the rows shown (the rows kept hidden for
+// longer lists are not in it).
+class PaletteResultsAccessible : public QAccessibleWidget {
+public:
+    explicit PaletteResultsAccessible(QWidget* list) : QAccessibleWidget(list, QAccessible::List) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        return kind == QAccessible::Name ? QStringLiteral("Results") : QAccessibleWidget::text(kind);
+    }
+    int childCount() const override { return int(rows().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QWidget*> shown = rows();
+        return index >= 0 && index < shown.size() ? QAccessible::queryAccessibleInterface(shown[index]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child ? int(rows().indexOf(qobject_cast<QWidget*>(child->object()))) : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        for (QWidget* row : rows()) {
+            if (QRect(row->mapToGlobal(QPoint(0, 0)), row->size()).contains(x, y))
+                return QAccessible::queryAccessibleInterface(row);
+        }
+        return nullptr;
+    }
+
+private:
+    QList<QWidget*> rows() const
+    {
+        const QuickCommandsPaletteView* view = paletteOf(widget());
+        return view ? view->rowWidgets() : QList<QWidget*>();
+    }
+};
+
+// A row: its title as its name, its kind as its description; the highlighted row is the selected
+// one and, while the palette has the keys, the focused one, as the search line keeps them.
+class PaletteRowAccessible : public QAccessibleWidget {
+public:
+    explicit PaletteRowAccessible(PaletteRowWidget* row) : QAccessibleWidget(row, QAccessible::ListItem) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return row()->title();
+        if (kind == QAccessible::Description)
+            return row()->kind();
+        return QAccessibleWidget::text(kind);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.focusable = true;
+        state.selected = row()->isHighlighted();
+        state.focused = row()->isHighlighted() && row()->window()->isActiveWindow();
+        return state;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action != pressAction())
+            return;
+        // After the screen reader's call returns: running the row closes the palette.
+        const QPointer<QWidget> guard(widget());
+        QMetaObject::invokeMethod(
+            widget(),
+            [guard] {
+                if (guard)
+                    static_cast<PaletteRowWidget*>(guard.data())->press();
+            },
+            Qt::QueuedConnection);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    PaletteRowWidget* row() const { return static_cast<PaletteRowWidget*>(widget()); }
+};
+
+QAccessibleInterface* paletteAccessibleFactory(const QString& className, QObject* object)
+{
+    // Neither class declares a meta-object of its own: both are asked for as plain widgets.
+    if (className != QLatin1String("QWidget"))
+        return nullptr;
+    if (auto* row = dynamic_cast<PaletteRowWidget*>(object))
+        return new PaletteRowAccessible(row);
+    if (auto* list = dynamic_cast<PaletteResults*>(object))
+        return new PaletteResultsAccessible(list);
+    return nullptr;
+}
 
 // A small spinner beside "Indexing…".
 class BusyIndicator : public QWidget {
@@ -291,6 +413,7 @@ QuickCommandsPaletteView::QuickCommandsPaletteView(PaletteServices services, Pal
     searchLayout->addWidget(glass);
     m_field = new PaletteSearchField(searchLine);
     m_field->setPlaceholderText(QStringLiteral("Type a command…"));
+    m_field->setAccessibleName(QStringLiteral("Search commands"));
     searchLayout->addWidget(m_field, 1);
     m_indexing = new QWidget(searchLine);
     auto* indexingLayout = new QHBoxLayout(m_indexing);
@@ -318,12 +441,20 @@ QuickCommandsPaletteView::QuickCommandsPaletteView(PaletteServices services, Pal
     layout->addWidget(divider);
 
     m_scroll = new QScrollArea(this);
+    // The search line keeps the keys; the rows scroll with the highlight.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_list = new QWidget(m_scroll);
+    static const bool accessible = [] {
+        QAccessible::installFactory(paletteAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
+    m_list = new PaletteResults(m_scroll);
+    m_list->setObjectName(QStringLiteral("paletteResults"));
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(0, 0, 0, 0);
     m_listLayout->setSpacing(0);
@@ -391,6 +522,7 @@ void QuickCommandsPaletteView::setQuery(const QString& query)
     m_selectedIndex = 0;
     m_catalogue->setQuery(query);
     rebuildRows();
+    announceHighlight();
 }
 
 int QuickCommandsPaletteView::clampedIndex() const
@@ -502,6 +634,7 @@ void QuickCommandsPaletteView::moveSelectionUp()
     const int count = static_cast<int>(m_catalogue->filteredCommands().size());
     m_selectedIndex = count == 0 ? 0 : std::max(0, clampedIndex() - 1);
     updateHighlight(true);
+    announceHighlight();
 }
 
 void QuickCommandsPaletteView::moveSelectionDown()
@@ -509,6 +642,63 @@ void QuickCommandsPaletteView::moveSelectionDown()
     const int count = static_cast<int>(m_catalogue->filteredCommands().size());
     m_selectedIndex = std::min(clampedIndex() + 1, count - 1);
     updateHighlight(true);
+    announceHighlight();
+}
+
+void QuickCommandsPaletteView::announceHighlight()
+{
+    if (m_shownRows.isEmpty() || !QAccessible::isActive())
+        return;
+    const int index = clampedIndex();
+    const QString id = m_shownRows.at(index).id;
+    if (id == m_announcedId && index == m_announcedIndex)
+        return;
+    // The row left is no longer the selected one, the row reached is, and it takes the reader's focus
+    // while the keys stay in the search line.
+    if (m_announcedIndex >= 0 && m_announcedIndex < m_shownRowCount && m_announcedIndex != index) {
+        QAccessibleEvent left(m_rowWidgets[m_announcedIndex], QAccessible::SelectionRemove);
+        QAccessible::updateAccessibility(&left);
+    }
+    m_announcedId = id;
+    m_announcedIndex = index;
+    QAccessibleEvent reached(m_rowWidgets[index], QAccessible::SelectionAdd);
+    QAccessible::updateAccessibility(&reached);
+    QAccessibleEvent focus(m_rowWidgets[index], QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+}
+
+QString spokenRowKind(const QString& commandId)
+{
+    static const std::pair<const char*, const char*> kKinds[] = {
+        {"calc-", "Calculation"},
+        {"conv-", "Conversion"},
+        {"fx-", "Currency conversion"},
+        {"openfile-", "File"},
+        {"openapp-", "Application"},
+        {"show-", "Widget"},
+        {"hide-", "Widget"},
+        {"add-", "Widget"},
+        {"remove-", "Widget"},
+        {"fg-", "Focus group"},
+        {"hint-", "Tip"},
+        {"qn-", "Note"},
+        {"qf-", "Quick file"},
+        {"qa-", "Quick action"},
+        {"pomo-", "Focus timer"},
+        {"tm-", "Timer"},
+        {"music-", "Music"},
+        {"cb-", "Clipboard"},
+        {"todo-", "To-do"},
+        {"habit-", "Habit"},
+        {"mood-", "Mood"},
+        {"app-", "App launcher"},
+        {"git-", "Git"},
+    };
+    for (const auto& [prefix, kind] : kKinds) {
+        if (commandId.startsWith(QLatin1String(prefix)))
+            return QString::fromLatin1(kind);
+    }
+    return QStringLiteral("Command");
 }
 
 void QuickCommandsPaletteView::refreshSources()

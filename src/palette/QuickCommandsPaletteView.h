@@ -24,6 +24,10 @@ class FileSearchIndexStore;
 class FileTypeIcons;
 class InstalledAppsIndexStore;
 
+// What kind of row a command is, as a screen reader says it after the row's title ("Widget",
+// "Application", "File", "Calculation", ...), told by the prefix of its id.
+QString spokenRowKind(const QString& commandId);
+
 // Posted when Return asks the palette to run its highlighted row.
 inline const QString tessarineQuickCommandExecute = QStringLiteral("tessarineQuickCommandExecute");
 
@@ -103,6 +107,8 @@ protected:
 private:
     void rebuildRows();
     void updateHighlight(bool scroll);
+    // Tells a screen reader the highlighted row, once per row it lands on.
+    void announceHighlight();
     void updateIndexing();
     void updateWindowShape();
     void showVisibleThumbnails();
@@ -125,6 +131,9 @@ private:
     QTimer m_thumbnailTimer;
     int m_selectedIndex = 0;
     int m_highlighted = -1;
+    // The row a screen reader was last told of, and where it was.
+    QString m_announcedId;
+    int m_announcedIndex = -1;
     bool m_opaque = false;
     // What the cached background was drawn for.
     struct BackgroundLook {

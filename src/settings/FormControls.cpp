@@ -4,6 +4,9 @@
 
 #include "platform/symbols/SymbolMap.h"
 
+#include <QAbstractItemView>
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -85,18 +88,6 @@ QHBoxLayout* rowLayout(QWidget* row)
     return layout;
 }
 
-// A screen reader names a control after the words the row shows beside it. The label is also tied to
-// it as its buddy (a combo box is named after its current choice, and its label is found that way),
-// unless the words hold an "&", which a buddy's label would take for a shortcut and drop from view.
-void nameAfterLabel(QWidget* control, QLabel* label, const QString& unit = QString())
-{
-    control->setAccessibleName(label->text());
-    if (!label->text().contains(u'&'))
-        label->setBuddy(control);
-    if (!unit.isEmpty())
-        control->setAccessibleDescription(unit);
-}
-
 // A control bound to a declared setting is named after the setting, not after the model's "value".
 QString boundControlName(const QObject* model, const char* property)
 {
@@ -105,7 +96,145 @@ QString boundControlName(const QObject* model, const char* property)
     return QString::fromLatin1(property);
 }
 
+// A drop-down list as the toolkit shows it to screen readers on Linux (its current choice as its name,
+// the list of choices as its child, the label through the labelled-by tie), except that one with a
+// name of its own and no label tied to it says that name.
+class DropDownAccessible : public QAccessibleWidget {
+public:
+    explicit DropDownAccessible(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+    int childCount() const override { return box()->isEditable() ? 2 : 1; }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index == 0)
+            return QAccessible::queryAccessibleInterface(box()->view());
+        if (index == 1 && box()->isEditable())
+            return QAccessible::queryAccessibleInterface(box()->lineEdit());
+        return nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (!child)
+            return -1;
+        if (child->object() == box()->view())
+            return 0;
+        if (box()->isEditable() && child->object() == box()->lineEdit())
+            return 1;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const QLineEdit* edit = box()->isEditable() ? box()->lineEdit() : nullptr;
+        if (edit && QRect(edit->mapToGlobal(QPoint(0, 0)), edit->size()).contains(x, y))
+            return child(1);
+        return nullptr;
+    }
+    QAccessibleInterface* focusChild() const override { return box()->isEditable() ? child(1) : nullptr; }
+    QString text(QAccessible::Text kind) const override
+    {
+        QString words;
+        switch (kind) {
+        case QAccessible::Name:
+            if (!box()->accessibleName().isEmpty() && relations(QAccessible::Label).isEmpty())
+                return box()->accessibleName();
+            [[fallthrough]];
+        case QAccessible::Value:
+            words = box()->isEditable() ? box()->lineEdit()->text() : box()->currentText();
+            break;
+        default:
+            break;
+        }
+        return words.isEmpty() ? QAccessibleWidget::text(kind) : words;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.expandable = true;
+        state.expanded = box()->view()->isVisible();
+        state.editable = box()->isEditable();
+        return state;
+    }
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action != showMenuAction() && action != pressAction())
+            return;
+        if (box()->view()->isVisible())
+            box()->hidePopup();
+        else
+            box()->showPopup();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
+};
+
+QAccessibleInterface* controlAccessibleFactory(const QString& className, QObject* object)
+{
+    // Asked once per class up the chain: a drop-down list of a class of its own is answered at
+    // QComboBox.
+    if (className == QLatin1String("QComboBox"))
+        if (auto* box = qobject_cast<QComboBox*>(object))
+            return new DropDownAccessible(box);
+    return nullptr;
+}
+
 } // namespace
+
+void installControlAccessibility()
+{
+    // Factories installed later are asked first: this one must come after the toolkit's own.
+    Q_ASSERT(qApp);
+    static const bool installed = [] {
+        QAccessible::installFactory(controlAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+void nameAfterLabel(QWidget* control, QLabel* label, const QString& unit)
+{
+    const bool tied = label->buddy() == control;
+    QString words = label->text();
+    // Words already shown through the tie carry doubled "&"s; new ones set since do not.
+    if (tied)
+        words.replace(QStringLiteral("&&"), QStringLiteral("&"));
+    control->setAccessibleName(words);
+    if (tied || !label->buddy()) {
+        // A label with a buddy takes a single "&" for a shortcut mark and hides it; doubled, it shows.
+        if (words.contains(u'&'))
+            label->setText(QString(words).replace(u'&', QStringLiteral("&&")));
+        label->setBuddy(control);
+    }
+    if (!unit.isEmpty())
+        control->setAccessibleDescription(unit);
+}
+
+void nameAfterPlaceholder(QWidget* field)
+{
+    if (!field->accessibleName().isEmpty())
+        return;
+    QString words = field->property("placeholderText").toString().trimmed();
+    if (words.endsWith(u'\u2026'))
+        words.chop(1);
+    else if (words.endsWith(QLatin1String("...")))
+        words.chop(3);
+    field->setAccessibleName(words.trimmed());
+}
+
+QWidget* makeLabelledRow(const QString& label, QWidget* control, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = rowLayout(row);
+    auto* title = new QLabel(label, row);
+    layout->addWidget(title);
+    layout->addStretch(1);
+    control->setParent(row);
+    layout->addWidget(control);
+    nameAfterLabel(control, title);
+    return row;
+}
 
 void watchProperty(QObject* model, const char* property, QObject* context, std::function<void()> onChange)
 {

@@ -28,6 +28,27 @@ namespace tessarine::settings {
 // Runs `onChange` whenever the model announces a change of `property`, for as long as `context` lives.
 void watchProperty(QObject* model, const char* property, QObject* context, std::function<void()> onChange);
 
+// A screen reader names a control after the words its row shows beside it: the label's text becomes
+// the control's name and `unit` its description, and the label is tied to it as its buddy unless the
+// label already names another control of the row (on Linux the toolkit reads a drop-down list by its
+// current choice, and finds its label only through that tie). An "&" in the words stays as shown.
+// Called again after the label's words change, it names the control anew.
+void nameAfterLabel(QWidget* control, QLabel* label, const QString& unit = QString());
+
+// Lets a drop-down list that no label names be heard by the name its page gave it. The toolkit reads
+// a drop-down list on Linux by its current choice and finds what it is for only through a label tied to
+// it; one without such a label (a row of pickers under no words) would be heard by its choice alone.
+// Installed once, after the application object exists.
+void installControlAccessibility();
+
+// A field whose only words are its placeholder text (gone once the user types) is named after them,
+// less a trailing ellipsis. A name the field already has is kept.
+void nameAfterPlaceholder(QWidget* field);
+
+// A row a page builds around a control of its own: the label, flexible space, then the control, which
+// is named after the label as the factory rows below name theirs.
+QWidget* makeLabelledRow(const QString& label, QWidget* control, QWidget* parent = nullptr);
+
 // A titled group of rows (its title is the section header); rows go into its QVBoxLayout.
 QGroupBox* makeSection(const QString& title, QWidget* parent = nullptr);
 void addRow(QGroupBox* section, QWidget* row);

@@ -2,6 +2,7 @@
 
 #include "strip/ItemPressFilter.h"
 
+#include <QAccessible>
 #include <QLayout>
 #include <QTimer>
 
@@ -87,6 +88,14 @@ void PopoverAnchor::updatePopover(bool isPresented, std::function<void()> onDism
         auto* popover =
             new StripPopover(made, size, m_options.forceDark, globalVisibleRectOf(this), globalWindowRectOf(this));
         popover->setProperty(kItemPressFilterProperty, property(kItemPressFilterProperty));
+        // A screen reader hears the popover by what it opened from: the item, or its button.
+        for (QWidget* opener = parentWidget(); opener; opener = opener->parentWidget()) {
+            const QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(opener);
+            if (const QString name = accessible ? accessible->text(QAccessible::Name) : QString(); !name.isEmpty()) {
+                popover->setAccessibleName(name);
+                break;
+            }
+        }
         connect(popover, &StripPopover::closed, this, [this, popover] { popoverClosed(popover); });
         m_popover = popover;
         watchContent(made);

@@ -1,6 +1,7 @@
 #include "strip/StripItemActions.h"
 
 #include "strip/MagnifiableItem.h"
+#include "strip/StripBody.h"
 #include "strip/StripPopover.h"
 
 #include <QAbstractButton>
@@ -9,6 +10,10 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWindow>
@@ -109,6 +114,24 @@ bool pressStripItem(QWidget* item, Qt::MouseButton button)
 
 namespace {
 
+// The view that shows the row of a vertical strip turned a quarter turn, for a widget inside that
+// row; null for a widget elsewhere.
+QGraphicsView* turnedRowView(const QWidget* widget)
+{
+    const QGraphicsProxyWidget* proxy = widget ? widget->window()->graphicsProxyWidget() : nullptr;
+    if (!proxy || !proxy->scene() || proxy->scene()->views().isEmpty())
+        return nullptr;
+    return proxy->scene()->views().first();
+}
+
+// The strip's window as the screen shows it, also for a widget inside a turned row.
+QWindow* stripWindowOf(const QWidget* widget)
+{
+    if (const QGraphicsView* view = turnedRowView(widget))
+        return view->window()->windowHandle();
+    return widget->window()->windowHandle();
+}
+
 // A strip item: a button, whatever its view draws.
 class StripItemAccessible : public QAccessibleWidget {
 public:
@@ -125,6 +148,10 @@ public:
                 widget(), [item, button] { pressStripItem(item, button); }, Qt::QueuedConnection);
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    // Where the item shows, also in the turned row of a vertical strip, where the toolkit would turn
+    // only its corner.
+    QRect rect() const override { return widget()->isVisible() ? globalRectOf(widget()) : QRect(); }
+    QWindow* window() const override { return stripWindowOf(widget()); }
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
@@ -274,6 +301,137 @@ private:
     mutable std::vector<PaintedControlAccessible*> m_controls;
 };
 
+// The view that turns a vertical strip's row: the row is a window of its own to the toolkit, shown
+// inside the view's scene, so a screen reader would not find it (nor its items) under the strip.
+class TurnedRowViewAccessible : public QAccessibleWidget {
+public:
+    explicit TurnedRowViewAccessible(QGraphicsView* view) : QAccessibleWidget(view, QAccessible::Pane) {}
+
+    int childCount() const override { return QAccessibleWidget::childCount() + (row() ? 1 : 0); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const int widgets = QAccessibleWidget::childCount();
+        if (index < widgets)
+            return QAccessibleWidget::child(index);
+        return index == widgets && row() ? QAccessible::queryAccessibleInterface(row()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (child && row() && child->object() == row())
+            return QAccessibleWidget::childCount();
+        return QAccessibleWidget::indexOfChild(child);
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        QAccessibleInterface* turned = row() ? QAccessible::queryAccessibleInterface(row()) : nullptr;
+        if (turned && turned->rect().contains(x, y))
+            return turned;
+        return QAccessibleWidget::childAt(x, y);
+    }
+
+private:
+    QWidget* row() const
+    {
+        const auto* view = static_cast<const QGraphicsView*>(widget());
+        for (QGraphicsItem* item : view->scene() ? view->scene()->items() : QList<QGraphicsItem*>()) {
+            if (item->isWidget()) {
+                if (auto* proxy = qgraphicsitem_cast<QGraphicsProxyWidget*>(item); proxy && proxy->widget())
+                    return proxy->widget();
+            }
+        }
+        return nullptr;
+    }
+};
+
+// A widget inside the turned row of a vertical strip. The toolkit would place it by its turned corner
+// with its unturned size, beside the strip; this reports where it shows. The row itself is the view's
+// child rather than a window; buttons and words keep their names and their press.
+class TurnedWidgetAccessible : public QAccessibleWidget {
+public:
+    explicit TurnedWidgetAccessible(QWidget* widget) : QAccessibleWidget(widget, roleOf(widget)) {}
+
+    QRect rect() const override { return widget()->isVisible() ? globalRectOf(widget()) : QRect(); }
+    QWindow* window() const override { return stripWindowOf(widget()); }
+    QAccessibleInterface* parent() const override
+    {
+        if (widget()->isWindow())
+            if (QGraphicsView* view = turnedRowView(widget()))
+                return QAccessible::queryAccessibleInterface(view);
+        return QAccessibleWidget::parent();
+    }
+    QString text(QAccessible::Text kind) const override
+    {
+        QString words = QAccessibleWidget::text(kind);
+        if (kind == QAccessible::Name && words.isEmpty()) {
+            if (const auto* button = qobject_cast<const QAbstractButton*>(widget()))
+                words = button->text().remove(u'&');
+            else if (const auto* label = qobject_cast<const QLabel*>(widget()); label && label->pixmap().isNull())
+                words = label->text();
+        }
+        // The row is a window to the toolkit: its title is not its name.
+        if (kind == QAccessible::Name && widget()->isWindow() && words == widget()->windowTitle())
+            return widget()->accessibleName();
+        return words;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget()); button && button->isCheckable()) {
+            state.checkable = true;
+            state.checked = button->isChecked();
+        }
+        return state;
+    }
+    QStringList actionNames() const override
+    {
+        if (qobject_cast<const QAbstractButton*>(widget()))
+            return {pressAction()};
+        return QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override
+    {
+        auto* button = qobject_cast<QAbstractButton*>(widget());
+        if (!button || action != pressAction())
+            return QAccessibleWidget::doAction(action);
+        // After the screen reader's call returns: the press may open a popover that grabs input.
+        const QPointer<QAbstractButton> pressed(button);
+        QMetaObject::invokeMethod(
+            button,
+            [pressed] {
+                if (pressed)
+                    pressed->click();
+            },
+            Qt::QueuedConnection);
+    }
+
+    // The widgets this stands in for: buttons, words and plain containers. The toolkit's other
+    // controls keep their own, fuller interfaces.
+    static bool standsInFor(const QWidget* widget)
+    {
+        static const char* const kOwnInterfaces[] = {"QAbstractSlider",     "QAbstractSpinBox", "QLineEdit",
+                                                     "QAbstractScrollArea", "QComboBox",        "QProgressBar"};
+        for (const char* name : kOwnInterfaces) {
+            if (widget->inherits(name))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    static QAccessible::Role roleOf(const QWidget* widget)
+    {
+        if (widget->inherits("QCheckBox"))
+            return QAccessible::CheckBox;
+        if (widget->inherits("QRadioButton"))
+            return QAccessible::RadioButton;
+        if (widget->inherits("QAbstractButton"))
+            return QAccessible::Button;
+        if (widget->inherits("QLabel"))
+            return QAccessible::StaticText;
+        return widget->isWindow() ? QAccessible::Pane : QAccessible::Client;
+    }
+};
+
 // The application as a screen reader browses it: the toolkit leaves popup windows out of its windows,
 // so a strip popover could be heard only through its focused control; here its windows include the
 // popovers that show.
@@ -319,8 +477,18 @@ QAccessibleInterface* stripAccessibleFactory(const QString& className, QObject* 
     if (className == QLatin1String(MagnifiableItem::staticMetaObject.className()))
         return new StripItemAccessible(widget);
     // Asked once per class up the chain; the view's own class is the first.
-    if (className == QLatin1String(object->metaObject()->className()) && dynamic_cast<PaintedControls*>(object))
+    if (className != QLatin1String(object->metaObject()->className()))
+        return nullptr;
+    if (dynamic_cast<PaintedControls*>(object))
         return new PaintedControlsAccessible(widget);
+    if (auto* view = qobject_cast<QGraphicsView*>(object); view && view->objectName() == kTurnedRowViewName)
+        return new TurnedRowViewAccessible(view);
+    // The row is a window of its own while turned and a child of the strip otherwise; its interface,
+    // made in either state (the move into the turning view asks for it), follows it.
+    if (qobject_cast<StripBody*>(widget)
+        || (turnedRowView(widget) && !qobject_cast<MagnifiableItem*>(widget)
+            && TurnedWidgetAccessible::standsInFor(widget)))
+        return new TurnedWidgetAccessible(widget);
     return nullptr;
 }
 

@@ -48,7 +48,11 @@ public:
 };
 
 // Screen readers see every strip item as a button they can press (and open the menu of), also items
-// that draw themselves, and the controls of views that paint them. Installed once, by the strip view.
+// that draw themselves, and the controls of views that paint them; a vertical strip's turned row and
+// its items as they show on the screen. Installed once, by the strip view.
 void installStripItemAccessibility();
+
+// The object name of the view that turns a vertical strip's row a quarter turn.
+inline const QString kTurnedRowViewName = QStringLiteral("stripRotatedView");
 
 } // namespace tessarine::strip

@@ -419,8 +419,10 @@ void StripView::placeBody()
         const int length = mainScreenSize().height();
         const int t = int(std::lround(thickness));
         if (!m_graphicsView) {
-            m_graphicsView = new QGraphicsView(this);
-            m_graphicsView->setObjectName(QStringLiteral("stripRotatedView"));
+            // Named before it joins the strip: a screen reader's view of it is made when it does.
+            m_graphicsView = new QGraphicsView;
+            m_graphicsView->setObjectName(kTurnedRowViewName);
+            m_graphicsView->setParent(this);
             m_graphicsView->setFrameShape(QFrame::NoFrame);
             m_graphicsView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             m_graphicsView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -6,64 +6,107 @@
 namespace {
 
 using tessarine::app::chooseSessionPlatform;
+using tessarine::app::X11Answer;
 using Outcome = tessarine::app::SessionPlatformChoice::Outcome;
 
 TEST(SessionPlatform, WaylandSessionsUseXWaylandUnlessTheUserChose)
 {
+    using State = X11Answer::State;
     struct Case {
         const char* name;
         QStringList environment;
-        bool platformArgument;
-        bool x11Answers;
+        QByteArray platformArgument;
+        State x11;
         Outcome outcome;
+        QByteArray displayArgument = {};
     } cases[] = {
-        {"X11 session", {"DISPLAY=:0", "XDG_SESSION_TYPE=x11"}, false, true, Outcome::keep},
-        {"X11 session whose server is gone", {"DISPLAY=:9", "XDG_SESSION_TYPE=x11"}, false, false, Outcome::x11Silent},
-        {"DISPLAY alone, nobody serving it", {"DISPLAY=:9"}, false, false, Outcome::x11Silent},
+        {"X11 session", {"DISPLAY=:0", "XDG_SESSION_TYPE=x11"}, {}, State::answers, Outcome::keep},
+        {"X11 session whose server is gone",
+         {"DISPLAY=:9", "XDG_SESSION_TYPE=x11"},
+         {},
+         State::silent,
+         Outcome::x11Silent},
+        {"DISPLAY alone, nobody serving it", {"DISPLAY=:9"}, {}, State::silent, Outcome::x11Silent},
+        {"X11 session whose server refuses the program", {"DISPLAY=:0"}, {}, State::refused, Outcome::x11Refused},
         {"dead DISPLAY but the user chose offscreen",
          {"DISPLAY=:9", "QT_QPA_PLATFORM=offscreen"},
-         false,
-         false,
+         {},
+         State::silent,
          Outcome::keep},
+        // X11 chosen by the user is still the toolkit's X11 connection, which aborts where nobody answers.
+        {"dead DISPLAY with X11 chosen", {"DISPLAY=:9", "QT_QPA_PLATFORM=xcb"}, {}, State::silent, Outcome::x11Silent},
+        {"refusing DISPLAY with X11 chosen",
+         {"DISPLAY=:0", "QT_QPA_PLATFORM=xcb"},
+         {},
+         State::refused,
+         Outcome::x11Refused},
+        {"X11 chosen with its options",
+         {"DISPLAY=:9", "QT_QPA_PLATFORM=xcb:nograb"},
+         {},
+         State::silent,
+         Outcome::x11Silent},
+        {"X11 chosen first of a list",
+         {"DISPLAY=:9", "QT_QPA_PLATFORM=xcb;wayland"},
+         {},
+         State::silent,
+         Outcome::x11Silent},
+        {"X11 chosen on the command line", {"DISPLAY=:9"}, "xcb", State::silent, Outcome::x11Silent},
+        {"X11 chosen and answering", {"DISPLAY=:0", "QT_QPA_PLATFORM=xcb"}, {}, State::answers, Outcome::keep},
+        {"X11 chosen without any display", {"QT_QPA_PLATFORM=xcb"}, {}, State::answers, Outcome::noDisplay},
+        {"a display named on the command line is the one asked",
+         {"QT_QPA_PLATFORM=xcb"},
+         {},
+         State::silent,
+         Outcome::x11Silent,
+         ":7"},
         {"GNOME on Wayland with XWayland",
          {"DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0", "XDG_SESSION_TYPE=wayland"},
-         false,
-         true,
+         {},
+         State::answers,
          Outcome::useX11},
         {"session type in capitals",
          {"DISPLAY=:1", "WAYLAND_DISPLAY=wayland-0", "XDG_SESSION_TYPE=Wayland"},
-         false,
-         true,
+         {},
+         State::answers,
          Outcome::useX11},
         {"compositor socket without a session type",
          {"DISPLAY=:1", "WAYLAND_DISPLAY=wayland-1"},
-         false,
-         true,
+         {},
+         State::answers,
          Outcome::useX11},
         {"XWayland named but not answering",
          {"DISPLAY=:9", "WAYLAND_DISPLAY=wayland-0", "XDG_SESSION_TYPE=wayland"},
-         false,
-         false,
+         {},
+         State::silent,
+         Outcome::waylandOnly},
+        {"XWayland refusing the program",
+         {"DISPLAY=:9", "WAYLAND_DISPLAY=wayland-0", "XDG_SESSION_TYPE=wayland"},
+         {},
+         State::refused,
          Outcome::waylandOnly},
         {"Wayland without XWayland",
          {"WAYLAND_DISPLAY=wayland-0", "XDG_SESSION_TYPE=wayland"},
-         false,
-         true,
+         {},
+         State::answers,
          Outcome::waylandOnly},
         {"user chose Wayland in the environment",
          {"DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0", "QT_QPA_PLATFORM=wayland"},
-         false,
-         true,
+         {},
+         State::answers,
          Outcome::keep},
-        {"user chose on the command line", {"DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0"}, true, true, Outcome::keep},
-        {"user chose offscreen without any display", {"QT_QPA_PLATFORM=offscreen"}, false, false, Outcome::keep},
+        {"user chose Wayland on the command line",
+         {"DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0"},
+         "wayland",
+         State::answers,
+         Outcome::keep},
+        {"user chose offscreen without any display", {"QT_QPA_PLATFORM=offscreen"}, {}, State::silent, Outcome::keep},
         {"empty platform variable is no choice",
          {"DISPLAY=:0", "WAYLAND_DISPLAY=wayland-0", "QT_QPA_PLATFORM="},
-         false,
-         true,
+         {},
+         State::answers,
          Outcome::useX11},
-        {"a tty", {"TERM=linux"}, false, false, Outcome::noDisplay},
-        {"Wayland session type left over in ssh", {"XDG_SESSION_TYPE=wayland"}, false, false, Outcome::noDisplay},
+        {"a tty", {"TERM=linux"}, {}, State::silent, Outcome::noDisplay},
+        {"Wayland session type left over in ssh", {"XDG_SESSION_TYPE=wayland"}, {}, State::silent, Outcome::noDisplay},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,23 +114,36 @@ TEST(SessionPlatform, WaylandSessionsUseXWaylandUnlessTheUserChose)
         for (const QString& assignment : c.environment)
             environment.insert(assignment.section('=', 0, 0), assignment.section('=', 1));
         QList<QByteArray> asked;
-        const auto choice = chooseSessionPlatform(environment, c.platformArgument, [&](const QByteArray& display) {
-            asked.append(display);
-            return c.x11Answers;
-        });
+        const auto choice =
+            chooseSessionPlatform(environment, c.platformArgument, c.displayArgument, [&](const QByteArray& display) {
+                asked.append(display);
+                return X11Answer{c.x11, c.x11 == State::refused ? QStringLiteral("No protocol specified") : QString()};
+            });
         EXPECT_EQ(choice.outcome, c.outcome);
         EXPECT_EQ(choice.platform, c.outcome == Outcome::useX11 ? QByteArray("xcb") : QByteArray());
-        // A platform the user chose is taken as it is, without touching any display.
-        if (c.platformArgument || !environment.value("QT_QPA_PLATFORM").isEmpty()) {
+        const QByteArray chosen =
+            c.platformArgument.isEmpty() ? environment.value("QT_QPA_PLATFORM").toLocal8Bit() : c.platformArgument;
+        // A platform other than X11 the user chose is taken as it is, without touching any display.
+        if (!chosen.isEmpty() && !chosen.startsWith("xcb")) {
             EXPECT_TRUE(asked.isEmpty());
         }
+        if (c.outcome == Outcome::x11Silent || c.outcome == Outcome::x11Refused) {
+            ASSERT_EQ(asked.size(), 1);
+            EXPECT_EQ(choice.display, asked.first());
+            const QString line = tessarine::app::displayFailureLine(choice);
+            EXPECT_TRUE(line.contains(QString::fromLocal8Bit(asked.first()))) << line.toStdString();
+            EXPECT_EQ(line.contains(QStringLiteral("refused")), c.outcome == Outcome::x11Refused) << line.toStdString();
+            EXPECT_FALSE(line.contains(u'\n'));
+        }
     }
+    EXPECT_EQ(chooseSessionPlatform({}, {}, ":7", [](const QByteArray&) { return X11Answer{}; }).display, ":7");
 }
 
 TEST(SessionPlatform, ADisplayNobodyServesDoesNotAnswer)
 {
-    EXPECT_FALSE(tessarine::app::x11DisplayAnswers(":4093"));
-    EXPECT_FALSE(tessarine::app::x11DisplayAnswers("not a display"));
+    using State = X11Answer::State;
+    EXPECT_EQ(tessarine::app::probeX11Display(":4093").state, State::silent);
+    EXPECT_EQ(tessarine::app::probeX11Display("not a display").state, State::silent);
 }
 
 } // namespace

@@ -6,17 +6,24 @@ the tessarine program and the source root as arguments. Every widget kind is put
 throw-away home; the check then asserts that
   - every strip item is a button with a press action, and pressing it through AT-SPI opens its popover
     (or runs its action);
-  - every button in every popover so opened has a name;
+  - every popover so opened has a name, and so has every control in it; a control without words of
+    its own is heard by the words shown beside it (see naming_faults);
   - the configure window's widget list says which widgets are on the strip (checked rows), and
     unticking one through AT-SPI takes it off the strip.
+With --portal and the stand-in portal program, the strip and its popovers are checked in the light and
+then the dark look.
 With --small-screen (run on a 1024 x 600 screen) it checks instead, in two starts with half the
 popover items each, that every item the strip shows and every popover they open lies within the screen,
-and that each popover opens at its item.
+and that each popover opens at its item; and that the software catalogue's metadata asks for no longer
+a screen side than the one the check ran on.
 With --keyboard-only it uses the program with the keyboard alone (xdotool keys; AT-SPI only watches):
 the configure window opens, Tab reaches the widget list and Space puts Notes on the strip, Control-Alt-
 Space and the arrows reach the Notes item, Return opens its popover, a note is typed into it, and Escape
 twice gives the keys back to the configure window; `tessarine --focus-strip` then does what Control-Alt-
 Space did.
+With --palette it opens the command palette, types a query and presses Down twice, and checks that the
+third row was announced (its title and kind), and that Return runs it. With --left-edge the strip
+stands on the left edge, and each item is found in the strip window's tree where it shows.
 Exits 0 when all hold, 1 with one line per fault otherwise.
 """
 import base64
@@ -28,15 +35,36 @@ import subprocess
 import sys
 import tempfile
 import time
-
 import warnings
+import xml.etree.ElementTree as ElementTree
 
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, GLib  # noqa: E402
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 BUTTON_ROLES = {Atspi.Role.PUSH_BUTTON, Atspi.Role.TOGGLE_BUTTON, Atspi.Role.CHECK_BOX, Atspi.Role.RADIO_BUTTON}
+# Roles a person moves to and works; a focusable one without a name is read out as its role alone.
+CONTROL_ROLES = BUTTON_ROLES | {
+    Atspi.Role.SPIN_BUTTON, Atspi.Role.SLIDER, Atspi.Role.COMBO_BOX, Atspi.Role.ENTRY, Atspi.Role.TEXT,
+    Atspi.Role.PASSWORD_TEXT, Atspi.Role.LIST, Atspi.Role.TABLE, Atspi.Role.TREE, Atspi.Role.TREE_TABLE,
+    Atspi.Role.PAGE_TAB_LIST, Atspi.Role.PAGE_TAB, Atspi.Role.DATE_EDITOR, Atspi.Role.LINK,
+}
+# Controls that carry no words of their own: a screen reader names them after the words shown beside
+# them, so their name must be those words.
+LABELLED_ROLES = {
+    Atspi.Role.SPIN_BUTTON, Atspi.Role.SLIDER, Atspi.Role.COMBO_BOX, Atspi.Role.ENTRY, Atspi.Role.TEXT,
+    Atspi.Role.PASSWORD_TEXT, Atspi.Role.DATE_EDITOR,
+}
+# Where a control is rightly heard by other words than those beside it: (words beside it, name) and why.
+ALLOWED_DIFFERENCES = {
+    ("Apps", "Search apps"): "the words beside the Actions page's search field are its section's heading; "
+                             "the field is named after its own placeholder, 'Search apps...'",
+    ("Commit", "Commit message"): "the git commit popover's title stands above its one field, which is named "
+                                  "for what it holds",
+    ("Habits", "Habit name"): "the Habits list's heading stands above its first row; every row's field is a "
+                              "habit's name, the first as the others",
+}
 faults = []
 
 
@@ -60,7 +88,7 @@ def catalogue_names(root):
     return names
 
 
-def make_home(ids):
+def make_home(ids, extra=None):
     home = tempfile.mkdtemp(prefix="tessarine-a11y-")
     config = os.path.join(home, ".config", "vantorel.Tessarine")
     os.makedirs(config)
@@ -83,6 +111,7 @@ def make_home(ids):
         "music.autohide": {"bool": False},
         "video.autohide": {"bool": False},
     }
+    values.update(extra or {})
     path = os.path.join(config, "preferences.json")
     with open(path, "w", encoding="utf-8") as file:
         json.dump({"format": "vantorel.Tessarine.preferences", "version": 1, "values": values}, file)
@@ -156,17 +185,253 @@ def context_of(node):
     return "alone"
 
 
-def unnamed_buttons(top, where):
-    found = []
-    for node, _ in walk(top):
-        try:
-            role = node.get_role()
-        except gi.repository.GLib.Error:
-            continue
-        if role in BUTTON_ROLES and not name_of(node) and has_state(node, Atspi.StateType.SHOWING):
-            found.append(f"{where}: a {node.get_role_name()} without a name ({context_of(node)})")
-    return found
+def extents(node):
+    try:
+        box = Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
+    except (gi.repository.GLib.Error, TypeError, AttributeError):
+        return (0, 0, 0, 0)
+    return (box.x, box.y, box.width, box.height)
 
+
+class Tree:
+    """One read of an accessible subtree: each node's role, states, name, extents, the labels tied to
+    it and its children. Each node costs a D-Bus round trip per question through Atspi; here a whole
+    level's questions are in flight at once, so a page of a few hundred nodes is read in a few dozen
+    round trips however busy the machine is."""
+
+    QUESTIONS = (
+        ("org.a11y.atspi.Accessible", "GetChildren", None),
+        ("org.a11y.atspi.Accessible", "GetRole", None),
+        ("org.a11y.atspi.Accessible", "GetState", None),
+        ("org.freedesktop.DBus.Properties", "Get", ("(ss)", ("org.a11y.atspi.Accessible", "Name"))),
+        ("org.a11y.atspi.Component", "GetExtents", ("(u)", (0,))),
+        ("org.a11y.atspi.Accessible", "GetRelationSet", None),
+    )
+    IN_FLIGHT = 400
+    _bus = None
+
+    class Node:
+        __slots__ = ("ref", "parent", "role", "states", "name", "box", "labels", "children")
+
+        def has(self, state):
+            return (self.states >> int(state)) & 1 == 1
+
+        def ancestors(self):
+            up = self.parent
+            while up is not None:
+                yield up
+                up = up.parent
+
+    def __init__(self, top, keep=lambda node: node.has(Atspi.StateType.SHOWING)):
+        """Reads `top` (an Atspi node) and, below each node `keep` holds for, its children."""
+        self.nodes = []
+        self.by_ref = {}
+        self.top = top
+        level = [((top.app.bus_name, top.path), None)]
+        while level:
+            answers = self._ask([(ref, question) for ref, _ in level for question in self.QUESTIONS])
+            below = []
+            for index, (ref, parent) in enumerate(level):
+                kids, role, state, name, box, relations = answers[index * 6:index * 6 + 6]
+                if role is None:
+                    continue  # gone with its page
+                node = Tree.Node()
+                node.ref, node.parent, node.children = ref, parent, []
+                node.role = Atspi.Role(role[0])
+                words = state[0] if state else []
+                node.states = sum(int(part) << (32 * i) for i, part in enumerate(words))
+                node.name = (name[0] if name else "").strip()
+                node.box = tuple(box[0]) if box else (0, 0, 0, 0)
+                node.labels = [tuple(target) for kind, targets in (relations[0] if relations else [])
+                               if kind == int(Atspi.RelationType.LABELLED_BY) for target in targets]
+                if parent is not None:
+                    parent.children.append(node)
+                self.nodes.append(node)
+                self.by_ref[ref] = node
+                if parent is None or keep(node) or node.role == Atspi.Role.COMBO_BOX or any(
+                        a.role == Atspi.Role.COMBO_BOX for a in node.ancestors()):
+                    below.extend(((str(bus), str(path)), node) for bus, path in (kids[0] if kids else []))
+            level = [(ref, parent) for ref, parent in below if ref not in self.by_ref]
+
+    @classmethod
+    def bus(cls):
+        if cls._bus is None:
+            session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+            address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                        GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 10000, None).unpack()[0]
+            cls._bus = Gio.DBusConnection.new_for_address_sync(
+                address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+                | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        return cls._bus
+
+    @classmethod
+    def _ask(cls, questions):
+        """Answers in order; None for a question the node did not answer (an interface it lacks)."""
+        bus = cls.bus()
+        answers = [None] * len(questions)
+        waiting = set()
+        context = GLib.MainContext.default()
+
+        def answered(connection, result, index):
+            try:
+                answers[index] = connection.call_finish(result).unpack()
+            except GLib.Error:
+                pass
+            waiting.discard(index)
+
+        for start in range(0, len(questions), cls.IN_FLIGHT):
+            for index in range(start, min(start + cls.IN_FLIGHT, len(questions))):
+                (name, path), (interface, method, arguments) = questions[index]
+                parameters = GLib.Variant(*arguments) if arguments else None
+                waiting.add(index)
+                bus.call(name, path, interface, method, parameters, None, Gio.DBusCallFlags.NO_AUTO_START,
+                         60000, None, answered, index)
+            end = time.monotonic() + 90
+            while waiting and time.monotonic() < end:
+                context.iteration(True)
+        return answers
+
+    def value(self, node, which):
+        """A node's Value property (MinimumValue, MaximumValue, CurrentValue)."""
+        (name, path) = node.ref
+        return Tree.bus().call_sync(name, path, "org.freedesktop.DBus.Properties", "Get",
+                                    GLib.Variant("(ss)", ("org.a11y.atspi.Value", which)), None,
+                                    Gio.DBusCallFlags.NONE, 30000, None).unpack()[0]
+
+    def set_value(self, node, value):
+        (name, path) = node.ref
+        Tree.bus().call_sync(name, path, "org.freedesktop.DBus.Properties", "Set",
+                             GLib.Variant("(ssv)", ("org.a11y.atspi.Value", "CurrentValue", GLib.Variant("d", value))),
+                             None, Gio.DBusCallFlags.NONE, 30000, None)
+
+    def find(self, condition):
+        return next((node for node in self.nodes if condition(node)), None)
+
+    def atspi(self, node):
+        """The Atspi object of a node, for acting on it: reached from the top by its place under each
+        parent."""
+        if node is None:
+            return None
+        places = []
+        while node.parent is not None:
+            places.append(node.parent.children.index(node))
+            node = node.parent
+        found = self.top
+        for place in reversed(places):
+            try:
+                found = found.get_child_at_index(place)
+            except gi.repository.GLib.Error:
+                return None
+            if found is None:
+                return None
+        return found
+
+    def context_of(self, node):
+        """The nearest named thing around a node: its strip item, or a label beside it."""
+        for up in node.ancestors():
+            if up.role == Atspi.Role.PUSH_BUTTON and up.name:
+                return f"in the {up.name} item"
+            for sibling in up.children:
+                if sibling.name and sibling.role == Atspi.Role.LABEL:
+                    return f"beside {sibling.name!r}"
+        return "alone"
+
+    def spoken_name(self, node):
+        """What a screen reader says a control is: its name, and for a drop-down list the label tied to
+        it, as on Linux the toolkit gives a drop-down list its current choice as its name."""
+        tied = []
+        if node.role == Atspi.Role.COMBO_BOX:
+            tied = [label.name for label in (self.by_ref.get(ref) for ref in node.labels)
+                    if label is not None and label.role == Atspi.Role.LABEL and label.name]
+        return " ".join(tied) if tied else node.name
+
+
+def labelled_by(node):
+    """The names of the labels tied to a node (its labelled-by relation). The toolkit also ties a
+    control to the titled group it sits in; that title names the group, not the control."""
+    names = []
+    try:
+        relations = node.get_relation_set()
+    except gi.repository.GLib.Error:
+        return names
+    for relation in relations:
+        if relation.get_relation_type() == Atspi.RelationType.LABELLED_BY:
+            targets = [relation.get_target(i) for i in range(relation.get_n_targets())]
+            names.extend(name_of(t) for t in targets if t is not None and t.get_role() == Atspi.Role.LABEL)
+    return [name for name in names if name]
+
+
+def spoken_name(node):
+    """What a screen reader says a control is: its name, and for a drop-down list the label tied to it,
+    as on Linux the toolkit gives a drop-down list its current choice as its name."""
+    tied = labelled_by(node) if node.get_role() == Atspi.Role.COMBO_BOX else []
+    return " ".join(tied) if tied else name_of(node)
+
+
+def plain(words):
+    return " ".join(words.replace("&", "").split()).rstrip(":").strip()
+
+
+def label_beside(node, labels, controls):
+    """The words shown beside a control: the first label on its line left of it (after any control
+    between), else the label just above it; None when it shows none."""
+    x, y, w, h = node.box
+    if w <= 0 or h <= 0:
+        return None
+    middle = y + h / 2
+    same_line = [label for label in labels
+                 if label.box[1] <= middle <= label.box[1] + label.box[3] and label.box[0] + label.box[2] <= x + 2]
+    if same_line:
+        same_line.sort(key=lambda label: label.box[0])
+        # Labels after the nearest control to the left on the line belong to this control.
+        before = [c for c in controls if c is not node and c.box[1] <= middle <= c.box[1] + c.box[3]
+                  and c.box[0] + c.box[2] <= x + 2]
+        start = max((c.box[0] + c.box[2] for c in before), default=None)
+        own = [label for label in same_line if start is None or label.box[0] >= start - 2]
+        return plain((own or same_line)[0].name)
+    above = []
+    for label in labels:
+        lx, ly, lw, lh = label.box
+        gap = y - (ly + lh)
+        # Words set above a field as its label, not a paragraph explaining the section.
+        short = len(label.name.split()) <= 6
+        if short and -2 <= gap <= max(lh, 12) and lx < x + w and lx + lw > x - 4 and abs(lx - x) <= max(lh, 16):
+            above.append((gap, label))
+    if above:
+        return plain(min(above, key=lambda found: found[0])[1].name)
+    return None
+
+
+def naming_faults(top, where, tree=None):
+    """Every focusable control a person sees under `top` has a name; a control without words of its
+    own is heard by the words shown beside it (or, with none shown, by a name of its own rather than its
+    current choice). Differences allowed in ALLOWED_DIFFERENCES. Reads the tree once (or uses `tree`)."""
+    tree = tree or Tree(top)
+    found = []
+    shown = [node for node in tree.nodes if node.has(Atspi.StateType.SHOWING)]
+    labels = [node for node in shown if node.role == Atspi.Role.LABEL and plain(node.name)]
+    controls = [node for node in shown if node.role in CONTROL_ROLES and node.has(Atspi.StateType.FOCUSABLE)]
+    for node in shown:
+        if not node.has(Atspi.StateType.FOCUSABLE):
+            continue
+        said = plain(tree.spoken_name(node))
+        what = f"{where}: a {node.role.value_nick.replace('-', ' ')} {tree.context_of(node)}"
+        if not said:
+            # Whatever the keys can land on is said by its name: a bare pane is heard as nothing.
+            found.append(f"{what} has no name")
+            continue
+        if node.role not in LABELLED_ROLES:
+            continue
+        beside = label_beside(node, labels, controls)
+        if beside is None:
+            choices = {item.name for item in tree.nodes if item.role == Atspi.Role.LIST_ITEM
+                       and node in item.ancestors()}
+            if node.role == Atspi.Role.COMBO_BOX and not node.labels and said in choices:
+                found.append(f"{what} is heard by its choice {said!r}, not by what it is for")
+            continue
+        if said != beside and (beside, said) not in ALLOWED_DIFFERENCES:
+            found.append(f"{what} is heard as {said!r} but shows {beside!r} beside it")
+    return found
 
 def strip_window(app):
     return wait_until(lambda: next((w for w in windows(app) if name_of(w) == "Tessarine strip"), None), 20)
@@ -204,14 +469,16 @@ def open_and_walk(app, target, action, what):
         return False
     # Its content is built and laid out over the next turns of the event loop.
     time.sleep(0.3)
-    faults.extend(unnamed_buttons(popover, what))
+    if not name_of(popover):
+        faults.append(f"{what}: the popover's window has no name")
+    faults.extend(naming_faults(popover, what))
     xdotool("key", "Escape")
     if not wait_until(lambda: len(windows(app)) <= before, 5):
         faults.append(f"{what}: Escape did not close it")
     return True
 
 
-def check_strip(app):
+def check_strip(app, look=""):
     strip = strip_window(app)
     if not strip:
         faults.append("no window named 'Tessarine strip'")
@@ -222,7 +489,7 @@ def check_strip(app):
         return None
     # The git item reads its repository on a worker; its buttons come when it has.
     wait_until(lambda: any(name_of(node) == "Commit" for node, _ in walk(strip)), 10)
-    faults.extend(unnamed_buttons(strip, "the strip"))
+    faults.extend(naming_faults(strip, f"{look}the strip"))
     names = [name_of(item) for item in items]
     for name, item in zip(names, items):
         if not name:
@@ -234,13 +501,13 @@ def check_strip(app):
     for name in sorted(set(OFF_THE_STRIP.values()) & set(names)):
         faults.append(f"the {name} item shows although it is off the strip")
     for name, item in zip(names, items):
-        if name in PRESS_OPENS and not open_and_walk(app, item, "Press", f"the {name} popover"):
-            faults.append(f"pressing the {name} item through its press action opened no popover")
-        if name in MENU_OPENS and not open_and_walk(app, item, "ShowMenu", f"the {name} menu popover"):
-            faults.append(f"the {name} item's menu action opened no popover")
+        if name in PRESS_OPENS and not open_and_walk(app, item, "Press", f"{look}the {name} popover"):
+            faults.append(f"{look}pressing the {name} item through its press action opened no popover")
+        if name in MENU_OPENS and not open_and_walk(app, item, "ShowMenu", f"{look}the {name} menu popover"):
+            faults.append(f"{look}the {name} item's menu action opened no popover")
     commit = next((node for node, _ in walk(strip) if name_of(node) == "Commit"), None)
-    if not commit or not open_and_walk(app, commit, "Press", "the git commit popover"):
-        faults.append("the git item's Commit button opened no popover")
+    if not commit or not open_and_walk(app, commit, "Press", f"{look}the git commit popover"):
+        faults.append(f"{look}the git item's Commit button opened no popover")
     return strip
 
 
@@ -292,6 +559,20 @@ def within_screen(node, screen):
     box = Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
     return (box.x >= screen[0] and box.y >= screen[1] and box.x + box.width <= screen[2]
             and box.y + box.height <= screen[3]), (box.x, box.y, box.width, box.height)
+
+
+def check_metainfo_screen(root):
+    """The AppStream metadata's display_length (the shortest side, in logical pixels) is at most the
+    shortest side of the screen this check shows the program fits."""
+    screen = screen_rect()
+    shortest = min(screen[2], screen[3])
+    tree = ElementTree.parse(os.path.join(root, "src/app/vantorel.Tessarine.metainfo.xml"))
+    for length in tree.getroot().iter("display_length"):
+        side = length.get("side", "shortest")
+        needed = int(length.text.strip())
+        if side == "shortest" and length.get("compare", "ge") == "ge" and needed > shortest:
+            faults.append(f"the metainfo asks for a screen of at least {needed} px, but the program fits "
+                          f"{screen[2]}x{screen[3]}")
 
 
 def check_small_screen(app, names):
@@ -399,6 +680,12 @@ def check_keyboard_only(app, program, env):
     if not listed:
         faults.append("no widget list")
         return
+    # Where the keys are when the window opens is the first thing a screen reader says.
+    first = wait_until(lambda: [n for n, _ in walk(window) if has_state(n, Atspi.StateType.FOCUSED)], 5)
+    if not first:
+        faults.append("the configure window opened with the keys on nothing a screen reader can find")
+    elif not spoken_name(first[-1]):
+        faults.append(f"the configure window opened with the keys on a {first[-1].get_role_name()} without a name")
     # Tab through the window to the list, then down its rows to Notes, and Space.
     watch = FocusWatch()
     if not press_until(watch, lambda: has_state(listed, Atspi.StateType.FOCUSED), "Tab", 60):
@@ -467,8 +754,148 @@ def check_keyboard_only(app, program, env):
         faults.append("Escape did not end what --focus-strip began")
 
 
-def run_program(program, ids, check):
-    home = make_home(ids)
+def start_portal(portal_program, look="light"):
+    """The stand-in desktop portal, serving a colour scheme the program follows; None when it did not
+    start."""
+    portal = subprocess.Popen([portal_program, look], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    if portal.stdout.readline().strip() != "serving":
+        stop_portal(portal)
+        return None
+    return portal
+
+
+def set_look(portal, look):
+    portal.stdin.write(look + "\n")
+    portal.stdin.flush()
+
+
+def stop_portal(portal):
+    portal.stdin.close()
+    try:
+        portal.wait(10)
+    except subprocess.TimeoutExpired:
+        portal.kill()
+        portal.wait(10)
+
+
+class EventLog:
+    """The events of the given kinds a screen reader hears, in order, as (kind, source, detail1)."""
+
+    def __init__(self, *kinds):
+        self.heard = []
+        self._listener = Atspi.EventListener.new(lambda event: self.heard.append(
+            (event.type, event.source, event.detail1)))
+        for kind in kinds:
+            self._listener.register(kind)
+
+    def pump(self, seconds):
+        FocusWatch.pump(self, seconds)
+
+    def wait_for(self, condition, seconds):
+        end = time.monotonic() + seconds
+        while not condition() and time.monotonic() < end:
+            self.pump(0.05)
+        return condition()
+
+
+def check_palette(app, program, env):
+    """The command palette as a screen reader meets it: its search field is named; typing a query and
+    pressing Down twice announces the third row (its title and kind) as the focused, selected row of
+    the results list; Return runs that row."""
+    strip = strip_window(app)
+    if not strip or not wait_until(lambda: strip_items(strip), 20):
+        faults.append("no strip items")
+        return
+    log = EventLog("object:state-changed:focused", "object:state-changed:selected")
+    before = windows(app)
+    subprocess.run([program, "--toggle-palette"], env=env, timeout=30, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    palette = wait_until(lambda: next((w for w in windows(app) if w not in before), None), 20)
+    if not palette:
+        faults.append("the palette opened no window")
+        return
+    if name_of(palette) != "Commands":
+        faults.append(f"the palette's window is heard as {name_of(palette)!r}")
+    field = wait_until(lambda: next((n for n, _ in walk(palette) if n.get_role() in (Atspi.Role.ENTRY, Atspi.Role.TEXT)
+                                     and has_state(n, Atspi.StateType.FOCUSED)), None), 10)
+    if not field:
+        faults.append("the palette's search field does not have the keys")
+        return
+    if name_of(field) != "Search commands":
+        faults.append(f"the palette's search field is heard as {name_of(field)!r}")
+    results = next((n for n, _ in walk(palette) if n.get_role() == Atspi.Role.LIST), None)
+    if not results or not name_of(results):
+        faults.append("the palette's results are not a named list")
+        return
+
+    def rows():
+        return [r for r in children(results) if r is not None and r.get_role() == Atspi.Role.LIST_ITEM]
+
+    xdotool("type", "--delay", "40", "add")
+    if not log.wait_for(lambda: len(rows()) >= 3 and all(name_of(r).startswith("Add ") for r in rows()), 10):
+        faults.append(f"typing 'add' listed {[name_of(r) for r in rows()]}")
+        return
+    third = rows()[2]
+    wanted = name_of(third)
+    for _ in range(2):
+        key("Down")
+
+    def announced():
+        focused = [source for kind, source, detail in log.heard
+                   if kind == "object:state-changed:focused" and detail == 1
+                   and source is not None and source.get_role() == Atspi.Role.LIST_ITEM]
+        return focused[-1] if focused else None
+
+    if not log.wait_for(lambda: announced() is not None and name_of(announced()) == wanted, 10):
+        row = announced()
+        faults.append(f"after Down twice the screen reader heard {name_of(row) if row else None!r}, "
+                      f"not the third row {wanted!r}")
+        return
+    row = announced()
+    if not (row.get_description() or "").strip():
+        faults.append(f"the announced row {wanted!r} says no kind")
+    if not any(kind == "object:state-changed:selected" and detail == 1 and source is not None
+               and name_of(source) == wanted for kind, source, detail in log.heard):
+        faults.append(f"the third row {wanted!r} was never announced as selected")
+    selected = [name_of(r) for r in rows() if has_state(r, Atspi.StateType.SELECTED)]
+    if selected != [wanted]:
+        faults.append(f"the results list says {selected} are selected, not {wanted!r}")
+    key("Return")
+    added = wanted[len("Add "):]
+    if not wait_until(lambda: added in [name_of(i) for i in strip_items(strip)], 10):
+        faults.append(f"Return did not run the announced row {wanted!r}: no {added} item on the strip")
+
+
+def check_left_edge(app):
+    """A strip on the left edge: each item is in the strip window's accessibility tree, where it shows
+    on the screen, within the window, one under the other in strip order."""
+    strip = strip_window(app)
+    if not strip:
+        faults.append("no window named 'Tessarine strip'")
+        return
+    items = wait_until(lambda: [i for i in strip_items(strip) if has_state(i, Atspi.StateType.SHOWING)], 20)
+    if not items:
+        faults.append("the left-edge strip's items are not in its window's accessibility tree")
+        return
+    # Items grow as what they show arrives after start.
+    time.sleep(2)
+    window = extents(strip)
+    if window[0] != 0 or window[3] <= window[2]:
+        faults.append(f"the strip window at {window} is not a strip on the left edge")
+    tops = []
+    for item in items:
+        box = extents(item)
+        inside = (box[2] > 0 and box[3] > 0 and box[0] >= window[0] and box[1] >= window[1]
+                  and box[0] + box[2] <= window[0] + window[2] and box[1] + box[3] <= window[1] + window[3])
+        if not inside:
+            faults.append(f"the {name_of(item)} item is said to be at {box}, outside the strip window at {window}")
+        tops.append(box[1])
+    if tops != sorted(tops):
+        faults.append(f"the items are not one under the other in strip order: tops {tops}")
+
+
+def run_program(program, ids, check, values=None):
+    home = make_home(ids, values)
     env = dict(os.environ)
     env.update({
         "HOME": home,
@@ -506,12 +933,20 @@ def run_program(program, ids, check):
 
 def main():
     program, root = sys.argv[1], sys.argv[2]
-    small = "--small-screen" in sys.argv[3:]
+    options = sys.argv[3:]
+    small = "--small-screen" in options
+    portal_program = options[options.index("--portal") + 1] if "--portal" in options else None
     catalogue = catalogue_names(root)
-    if "--keyboard-only" in sys.argv[3:]:
+    if "--palette" in options:
+        run_program(program, ["quicknote", "timer"], lambda app, env: check_palette(app, program, env))
+    elif "--left-edge" in options:
+        run_program(program, ["quicknote", "timer", "clipboard", "calendar", "weather"],
+                    lambda app, env: check_left_edge(app), {"tessarine.barPosition": {"string": "left"}})
+    elif "--keyboard-only" in options:
         run_program(program, ["calendar", "weather", "timer"],
                     lambda app, env: check_keyboard_only(app, program, env))
     elif small:
+        check_metainfo_screen(root)
         # The popovers two at a time beside the others, in batches the small strip shows whole.
         openers = sorted(id for id, name in catalogue.items() if name in PRESS_OPENS)
         for batch in (openers[: len(openers) // 2], openers[len(openers) // 2:]):
@@ -520,12 +955,26 @@ def main():
     else:
         ids = [i for i in catalogue if i not in OFF_THE_STRIP]
 
+        portal = start_portal(portal_program) if portal_program else None
+        if portal_program and not portal:
+            faults.append("the stand-in portal did not start")
+
         def check(app, env):
-            strip = check_strip(app)
+            strip = None
+            # Every popover in each look: pages and popovers build some controls anew for a look.
+            for look in ("light", "dark") if portal else ("",):
+                if portal:
+                    set_look(portal, look)
+                    time.sleep(1.0)
+                strip = check_strip(app, f"{look} look, " if look else "")
             if strip:
                 check_configure_list(app, program, env, strip)
 
-        run_program(program, ids, check)
+        try:
+            run_program(program, ids, check)
+        finally:
+            if portal:
+                stop_portal(portal)
     for fault in faults:
         print(fault)
     return 1 if faults else 0

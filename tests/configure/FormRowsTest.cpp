@@ -86,13 +86,24 @@ TEST_F(FormRowsTest, EveryRowNamesItsControlAfterItsLabel)
              auto* tint = new settings::SettingColorModel(st, kRed, kGreen, kBlue, nullptr, &page);
              return add<settings::ColorWell>(settings::makeColorWellRow("Tint", tint, "color", false));
          }},
+        // Rows a page builds around a control of its own.
+        {"Skin tone & shade",
+         [&] {
+             auto* picker = new QComboBox;
+             picker->addItems({"Neutral", "Dark"});
+             return add<QComboBox>(settings::makeLabelledRow("Skin tone & shade", picker));
+         }},
+        {"Folder", [&] { return add<QLineEdit>(settings::makeLabelledRow("Folder", new QLineEdit)); }},
     };
+    settings::installControlAccessibility();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
         QWidget* control = row.control();
         ASSERT_NE(control, nullptr);
-        // A combo box is named after its current choice; its label is tied to it instead.
-        if (!qobject_cast<QComboBox*>(control)) {
+        // On Linux a drop-down list is named after its current choice; its label is tied to it instead.
+        if (auto* box = qobject_cast<QComboBox*>(control)) {
+            EXPECT_EQ(spokenName(control), box->currentText());
+        } else {
             EXPECT_EQ(spokenName(control), QString::fromUtf8(row.label));
         }
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
@@ -100,15 +111,56 @@ TEST_F(FormRowsTest, EveryRowNamesItsControlAfterItsLabel)
         const bool labelled = std::any_of(labels.cbegin(), labels.cend(), [&](const auto& relation) {
             return relation.first->text(QAccessible::Name) == QString::fromUtf8(row.label);
         });
-        EXPECT_TRUE(labelled || QString::fromUtf8(row.label).contains(u'&')) << "no label relation";
+        EXPECT_TRUE(labelled) << "no label relation";
     }
     auto* minutes = page.findChild<QLineEdit*>("formRowsMinutes");
     ASSERT_NE(minutes, nullptr);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(minutes)->text(QAccessible::Description), "min");
-    // The "&" is not taken for a shortcut: the label on screen still reads it.
-    const auto labels = page.findChildren<QLabel*>();
-    EXPECT_TRUE(std::any_of(labels.cbegin(), labels.cend(),
-                            [](QLabel* label) { return label->text() == "Images & photos" && !label->buddy(); }));
+    // The "&" is not taken for a shortcut: the label tied to its control shows it as a label with the
+    // same words and no control does.
+    page.show();
+    for (const char* words : {"Images & photos", "Skin tone & shade"}) {
+        SCOPED_TRACE(words);
+        const auto labels = page.findChildren<QLabel*>();
+        const auto tied = std::find_if(labels.cbegin(), labels.cend(), [&](QLabel* label) {
+            return label->buddy() && QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name) == words;
+        });
+        ASSERT_NE(tied, labels.cend());
+        QLabel plain(QString::fromUtf8(words), &page);
+        plain.setFont((*tied)->font());
+        plain.setPalette((*tied)->palette());
+        plain.resize((*tied)->size());
+        EXPECT_EQ((*tied)->grab().toImage(), plain.grab().toImage());
+    }
+}
+
+// A drop-down list a page names itself, with no words beside it (a row of pickers), is heard by that
+// name; with a label tied to it, by its choice and the label, as the toolkit reads it on Linux.
+TEST_F(FormRowsTest, ADropDownListWithoutALabelIsHeardByItsOwnName)
+{
+    settings::installControlAccessibility();
+    auto* unlabelled = new QComboBox(&page);
+    unlabelled->addItems({"star", "heart"});
+    unlabelled->setAccessibleName("Action symbol");
+    page.layout()->addWidget(unlabelled);
+    auto* labelled = add<QComboBox>(settings::makeLabelledRow("Browser", new QComboBox));
+    labelled->addItems({"Firefox", "Chromium"});
+    labelled->setCurrentIndex(1);
+
+    EXPECT_EQ(spokenName(unlabelled), "Action symbol");
+    EXPECT_EQ(spokenName(labelled), "Chromium");
+    for (QComboBox* box : {unlabelled, labelled}) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+        EXPECT_EQ(accessible->role(), QAccessible::ComboBox);
+        EXPECT_EQ(accessible->text(QAccessible::Value), box->currentText());
+        // The choices stay its child, and a screen reader can open them.
+        ASSERT_EQ(accessible->childCount(), 1);
+        EXPECT_EQ(accessible->child(0)->object(), box->view());
+        EXPECT_EQ(accessible->indexOfChild(accessible->child(0)), 0);
+        ASSERT_NE(accessible->actionInterface(), nullptr);
+        EXPECT_TRUE(
+            accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    }
 }
 
 // A stepper row's box shows its number in either look, with or without the focus; the words beside it

@@ -7,11 +7,14 @@ arguments; a QT_SCALE_FACTOR in the environment reaches the program. In the ligh
 look, for every row of the window's widget list, it asserts that
   - the window, title bar and border included, lies within the screen's available area (the screen
     less the strip's reserved edge);
-  - every focusable control has a name a screen reader can say;
+  - every focusable control has a name a screen reader can say, and one without words of its own is
+    heard by the words shown beside it (accessibility_check.naming_faults, with its table of allowed
+    differences), on every page and in the feedback form;
   - every number field shows its digits (read back from the screen's pixels), at every scroll position
     of the page and of the window;
 and that the strip's update notice (a feed on a local server offers a newer version) keeps its light
-symbol on its dark capsule once the configure window has opened.
+symbol on its dark capsule once the configure window has opened, and that the window opens with the
+keys on a control a screen reader can name.
 A picture of each page in each look is saved for a person to look at. Exits 0 when all hold, 1 with
 one line per fault otherwise.
 """
@@ -28,17 +31,9 @@ import time
 sys.dont_write_bytecode = True  # no cache left in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
 import accessibility_check as a11y  # noqa: E402
-from accessibility_check import Atspi, children, has_state, name_of, wait_until, walk, windows  # noqa: E402
+from accessibility_check import Atspi, children, has_state, name_of, wait_until, windows  # noqa: E402
 
 faults = []
-
-# Roles a person moves to and works; a focusable one without a name is read out as its role alone.
-CONTROL_ROLES = {
-    Atspi.Role.PUSH_BUTTON, Atspi.Role.TOGGLE_BUTTON, Atspi.Role.CHECK_BOX, Atspi.Role.RADIO_BUTTON,
-    Atspi.Role.SPIN_BUTTON, Atspi.Role.SLIDER, Atspi.Role.COMBO_BOX, Atspi.Role.ENTRY, Atspi.Role.TEXT,
-    Atspi.Role.PASSWORD_TEXT, Atspi.Role.LIST, Atspi.Role.TABLE, Atspi.Role.TREE, Atspi.Role.TREE_TABLE,
-    Atspi.Role.PAGE_TAB_LIST, Atspi.Role.PAGE_TAB, Atspi.Role.DATE_EDITOR, Atspi.Role.LINK,
-}
 
 
 def run(*arguments):
@@ -137,73 +132,43 @@ class Geometry:
             self.ratio = 1.0
 
     def rect(self, node):
-        try:
-            box = Atspi.Component.get_extents(node, Atspi.CoordType.SCREEN)
-        except Exception:  # noqa: BLE001 - a node gone with its page
-            return (0, 0, 0, 0)
-        r = self.ratio
-        return (round(box.x * r), round(box.y * r), round(box.width * r), round(box.height * r))
+        """A node's extents in pixels: a read tree's node, or an Atspi object asked now."""
+        box = node.box if isinstance(node, a11y.Tree.Node) else a11y.extents(node)
+        return tuple(round(v * self.ratio) for v in box)
 
     def visible(self, node):
         """The part of a node its ancestors (scrolled viewports among them) leave on screen."""
         shown = self.rect(node)
-        parent = node.get_parent()
-        while parent is not None and shown[2] > 0:
-            try:
-                role = parent.get_role()
-            except Exception:  # noqa: BLE001
+        for up in node.ancestors():
+            if shown[2] <= 0:
                 break
-            if role == Atspi.Role.APPLICATION:
-                break
-            shown = intersect(shown, self.rect(parent))
-            parent = parent.get_parent()
+            shown = intersect(shown, self.rect(up))
         return shown
 
 
-def describe(node):
-    return f"a {node.get_role_name()} {a11y.context_of(node)}"
+def describe(node, tree):
+    return f"a {node.role.value_nick.replace('-', ' ')} {tree.context_of(node)}"
 
 
-def unnamed_controls(window):
-    found = []
-    for node, _ in walk(window):
-        try:
-            role = node.get_role()
-            states = node.get_state_set()
-        except Exception:  # noqa: BLE001
-            continue
-        if (role in CONTROL_ROLES and states.contains(Atspi.StateType.FOCUSABLE)
-                and states.contains(Atspi.StateType.SHOWING) and not name_of(node)):
-            found.append(node)
-    return found
-
-
-def ancestors(node):
-    parent = node.get_parent()
-    while parent is not None:
-        yield parent
-        parent = parent.get_parent()
-
-
-def scroll_bars(window):
+def scroll_bars(tree):
     """The window's and the page's scroll bars; a list's or a text's own scroll bar is left alone."""
     bars = []
-    for node, _ in walk(window):
-        if node.get_role() != Atspi.Role.SCROLL_BAR or not has_state(node, Atspi.StateType.SHOWING):
+    for node in tree.nodes:
+        if node.role != Atspi.Role.SCROLL_BAR or not node.has(Atspi.StateType.SHOWING):
             continue
-        if any(a.get_role() in (Atspi.Role.LIST, Atspi.Role.TABLE, Atspi.Role.TEXT, Atspi.Role.TREE)
-               for a in ancestors(node)):
+        if any(a.role in (Atspi.Role.LIST, Atspi.Role.TABLE, Atspi.Role.TEXT, Atspi.Role.TREE)
+               for a in node.ancestors()):
             continue
         try:
-            if Atspi.Value.get_maximum_value(node) > Atspi.Value.get_minimum_value(node):
+            if tree.value(node, "MaximumValue") > tree.value(node, "MinimumValue"):
                 bars.append(node)
         except Exception:  # noqa: BLE001
             continue
     return bars
 
 
-def positions(bar):
-    low, high = Atspi.Value.get_minimum_value(bar), Atspi.Value.get_maximum_value(bar)
+def positions(tree, bar):
+    low, high = tree.value(bar, "MinimumValue"), tree.value(bar, "MaximumValue")
     step = max(60.0, (high - low) / 3)
     values, value = [], low
     while value < high:
@@ -212,7 +177,7 @@ def positions(bar):
     return values + [high]
 
 
-def scroll_states(bars):
+def scroll_states(tree, bars):
     """Each scroll bar through its positions, the others first at their start and then at their end:
     a field at a page's right end, under the window's own scrolling, is reached without trying every
     combination of positions."""
@@ -223,42 +188,47 @@ def scroll_states(bars):
         for bar in bars:
             for other in bars:
                 if other is not bar:
-                    end = Atspi.Value.get_maximum_value if others_at_end else Atspi.Value.get_minimum_value
-                    Atspi.Value.set_current_value(other, end(other))
-            for value in positions(bar):
-                Atspi.Value.set_current_value(bar, value)
+                    tree.set_value(other, tree.value(other, "MaximumValue" if others_at_end else "MinimumValue"))
+            for value in positions(tree, bar):
+                tree.set_value(bar, value)
                 yield None
     for bar in bars:
-        Atspi.Value.set_current_value(bar, Atspi.Value.get_minimum_value(bar))
+        tree.set_value(bar, tree.value(bar, "MinimumValue"))
 
 
-def check_digits(window, geometry, page, look, shot):
-    """Each spin box wholly on screen shows ink in its text part, whatever the scroll positions."""
+def check_digits(window, tree, geometry, page, look, shot):
+    """Each spin box wholly on screen shows ink in its text part, whatever the scroll positions. The
+    screen is read only at the scroll positions that bring a field not yet checked into view."""
     checked, seen = set(), 0
-    if not any(n.get_role() == Atspi.Role.SPIN_BUTTON for n, _ in walk(window)):
+    if not any(n.role == Atspi.Role.SPIN_BUTTON for n in tree.nodes):
         return
-    for _ in scroll_states(scroll_bars(window)):
+    bounds = a11y.screen_rect()
+    for _ in scroll_states(tree, scroll_bars(tree)):
         time.sleep(0.25)
-        boxes = [n for n, _ in walk(window) if n.get_role() == Atspi.Role.SPIN_BUTTON
-                 and has_state(n, Atspi.StateType.SHOWING)]
+        now = a11y.Tree(window)
+        boxes = [n for n in now.nodes if n.role == Atspi.Role.SPIN_BUTTON and n.has(Atspi.StateType.SHOWING)]
         if not boxes:
             return
-        screen = Screen(shot if seen == 0 else None)
-        seen += 1
+        fields = []
         for box in boxes:
             rect = geometry.rect(box)
-            if rect[2] <= 0 or geometry.visible(box) != rect or not inside(rect, (0, 0, screen.width, screen.height)):
+            if rect[2] <= 0 or geometry.visible(box) != rect or not inside(rect, bounds):
                 continue
             # The text part: inside the frame, left of the arrows.
             inset = max(2, round(3 * geometry.ratio))
             arrows = round(rect[3] * 0.9)
             text = (rect[0] + inset, rect[1] + inset, rect[2] - arrows - 2 * inset, rect[3] - 2 * inset)
-            key = (name_of(box) or describe(box), text[2] > 0)
-            if key in checked:
-                continue
-            checked.add(key)
+            key = (box.name or describe(box, now), text[2] > 0)
+            if key not in checked:
+                checked.add(key)
+                fields.append((box, rect, text))
+        if not fields and seen:
+            continue
+        screen = Screen(shot if seen == 0 else None)
+        seen += 1
+        for box, rect, text in fields:
             if text[2] <= 0 or screen.ink(text) < 6:
-                faults.append(f"{look} look, {page}: the number field {name_of(box)!r} shows no digits "
+                faults.append(f"{look} look, {page}: the number field {box.name!r} shows no digits "
                               f"at {rect}; see {shot}")
 
 
@@ -288,8 +258,8 @@ def check_look(app, window_node, look, shots):
     elif not inside(frame, area):
         faults.append(f"{look} look: the window's frame {frame} is not within the available area {area}")
     geometry = Geometry(window_node, window)
-    listed = next((n for n, _ in walk(window_node) if n.get_role() == Atspi.Role.LIST and name_of(n) == "Widgets"),
-                  None)
+    found = a11y.Tree(window_node)
+    listed = found.atspi(found.find(lambda n: n.role == Atspi.Role.LIST and n.name == "Widgets"))
     if not listed:
         faults.append(f"{look} look: no widget list")
         return
@@ -307,14 +277,41 @@ def check_look(app, window_node, look, shots):
         # The page is built and laid out over the next turns of the event loop.
         time.sleep(0.6)
         shot = os.path.join(shots, f"configure-{look}-{''.join(c for c in page if c.isalnum())}.png")
-        for node in unnamed_controls(window_node):
-            faults.append(f"{look} look, {page} page: {describe(node)} has no name")
-        check_digits(window_node, geometry, f"{page} page", look, shot)
+        # A picture left by an earlier run would pass for this one's.
+        if os.path.exists(shot):
+            os.remove(shot)
+        started = time.monotonic()
+        tree = a11y.Tree(window_node)
+        faults.extend(a11y.naming_faults(window_node, f"{look} look, {page} page", tree))
+        check_digits(window_node, tree, geometry, f"{page} page", look, shot)
+        print(f"{look} look: the {page} page checked in {time.monotonic() - started:.1f} s ({len(tree.nodes)} nodes)",
+              file=sys.stderr, flush=True)
         if not os.path.exists(shot):
             Screen(shot)
     frame = frame_rect(window)
     if frame and area and not inside(frame, area):
         faults.append(f"{look} look: after the pages the window's frame {frame} left the available area {area}")
+    check_feedback_form(app, window_node, look, shots)
+
+
+def check_feedback_form(app, window_node, look, shots):
+    """The feedback form, opened from the window's button as a screen reader would press it."""
+    found = a11y.Tree(window_node)
+    button = found.atspi(found.find(lambda n: n.role == Atspi.Role.PUSH_BUTTON and n.name == "Beta Feedback"))
+    if not button:
+        faults.append(f"{look} look: no Beta Feedback button")
+        return
+    a11y.do_action(button, "Press")
+    sheet = wait_until(lambda: next((w for w in windows(app) if name_of(w) == "Send Feedback"), None), 20)
+    if not sheet:
+        faults.append(f"{look} look: pressing Beta Feedback opened no window named 'Send Feedback'")
+        return
+    time.sleep(0.6)
+    Screen(os.path.join(shots, f"feedback-{look}.png"))
+    faults.extend(a11y.naming_faults(sheet, f"{look} look, the feedback form"))
+    a11y.key("Escape")
+    if not wait_until(lambda: not any(name_of(w) == "Send Feedback" for w in windows(app)), 10):
+        faults.append(f"{look} look: Escape did not close the feedback form")
 
 
 class Feed(http.server.BaseHTTPRequestHandler):
@@ -343,11 +340,6 @@ def notice_light_pixels(strip, geometry):
                if 0 <= x < screen.width and 0 <= y < screen.height and screen.lightness(x, y) > 190)
 
 
-def set_look(portal, look):
-    portal.stdin.write(look + "\n")
-    portal.stdin.flush()
-
-
 def main():
     faulthandler.register(signal.SIGUSR1)
     program, portal_program, root, shots = sys.argv[1:5]
@@ -356,11 +348,14 @@ def main():
     feed = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Feed)
     threading.Thread(target=feed.serve_forever, daemon=True).start()
     os.environ["TESSARINE_APP_STATUS_URL"] = f"http://127.0.0.1:{feed.server_address[1]}/app-status.json"
-    portal = subprocess.Popen([portal_program, "light"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    # The feedback form is offered only with a service to send to; nothing is sent here.
+    os.environ["TESSARINE_FEEDBACK_URL"] = f"http://127.0.0.1:{feed.server_address[1]}"
+    portal = a11y.start_portal(portal_program)
+    if not portal:
+        feed.shutdown()
+        print("the stand-in portal did not start")
+        return 1
     try:
-        if portal.stdout.readline().strip() != "serving":
-            print("the stand-in portal did not start")
-            return 1
 
         def check(app, env):
             strip = a11y.strip_window(app)
@@ -383,6 +378,13 @@ def main():
                 return
             # The window manager places and decorates it; the program then fits it to the screen.
             time.sleep(1.5)
+            opened = a11y.Tree(node)
+            focused = [n for n in opened.nodes if n.has(Atspi.StateType.FOCUSED)]
+            if not focused:
+                faults.append("the configure window opened with the keys on nothing a screen reader can find")
+            elif not opened.spoken_name(focused[-1]):
+                faults.append(f"the configure window opened with the keys on {describe(focused[-1], opened)}, "
+                              f"which has no name")
             Screen(os.path.join(shots, "strip-and-configure-window.png"))
             if notice_before:
                 after = notice_light_pixels(strip, geometry)
@@ -390,7 +392,7 @@ def main():
                     faults.append(f"once the configure window opened, the update notice's symbol went dark "
                                   f"({notice_before} light pixels before, {after} after)")
             for look in ("light", "dark"):
-                set_look(portal, look)
+                a11y.set_look(portal, look)
                 time.sleep(1.0)
                 check_look(app, node, look, shots)
 
@@ -398,12 +400,9 @@ def main():
         faults.extend(a11y.faults)
     finally:
         feed.shutdown()
-        portal.stdin.close()
-        try:
-            portal.wait(10)
-        except subprocess.TimeoutExpired:
-            portal.kill()
-    for fault in faults:
+        a11y.stop_portal(portal)
+    # A control beside the pages (the window's own) is found again on every page: said once.
+    for fault in dict.fromkeys(faults):
         print(fault)
     return 1 if faults else 0
 

@@ -16,6 +16,7 @@
 #include "strip/StripView.h"
 #include "support/WaitUntil.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QGraphicsView>
@@ -25,6 +26,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 using namespace tessarine::strip;
 using tessarine::settings::TessarineBarPosition;
@@ -553,6 +557,56 @@ TEST_F(StripViewTest, ClicksReachTheRightItemInATurnedStrip)
                 EXPECT_EQ(other->findChild<FakeItemView*>()->clicks, 0);
             }
         }
+    }
+}
+
+// A screen reader finds a turned strip's items under the strip window, each said to be where it shows
+// (within the strip, one after the other along it), with the buttons inside them too.
+TEST_F(StripViewTest, AScreenReaderFindsATurnedStripsItemsWhereTheyShow)
+{
+    for (TessarineBarPosition position : {TessarineBarPosition::left, TessarineBarPosition::right}) {
+        SCOPED_TRACE(tessarine::settings::toString(position).toStdString());
+        source.stripSettings.barPosition = position;
+        makeView();
+        settle();
+        const QRect strip(view->mapToGlobal(QPoint(0, 0)), view->size());
+        // Walked down from the strip's window, as a screen reader browses it.
+        QList<QAccessibleInterface*> items;
+        std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* node, int depth) {
+            if (!node || depth > 40)
+                return;
+            if (qobject_cast<MagnifiableItem*>(node->object()))
+                items.append(node);
+            for (int i = 0; i < node->childCount(); ++i)
+                walk(node->child(i), depth + 1);
+        };
+        walk(QAccessible::queryAccessibleInterface(view->window()), 0);
+        ASSERT_EQ(items.size(), view->items().size());
+        QList<int> along;
+        for (QAccessibleInterface* item : items) {
+            SCOPED_TRACE(item->text(QAccessible::Name).toStdString());
+            const QRect said = item->rect();
+            auto text = [](const QRect& r) {
+                return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+            };
+            EXPECT_TRUE(strip.contains(said)) << "said at " << text(said) << ", strip at " << text(strip);
+            EXPECT_GT(said.height(), said.width() / 4) << "turned with its row";
+            EXPECT_EQ(said, view->mapFromStripChild(static_cast<QWidget*>(item->object()),
+                                                    static_cast<QWidget*>(item->object())->rect())
+                                .translated(strip.topLeft()));
+            along.append(said.center().y());
+            // Its parents lead back to the strip's window.
+            QAccessibleInterface* up = item;
+            for (int i = 0; up && up->object() != view->window() && i < 40; ++i)
+                up = up->parent();
+            EXPECT_TRUE(up && up->object() == view->window());
+        }
+        // Left: first item at the top; right: at the bottom.
+        QList<int> sorted = along;
+        std::sort(sorted.begin(), sorted.end());
+        if (position == TessarineBarPosition::right)
+            std::reverse(sorted.begin(), sorted.end());
+        EXPECT_EQ(along, sorted);
     }
 }
 

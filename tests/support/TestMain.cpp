@@ -1,4 +1,5 @@
 #include "platform/work/WorkerPool.h"
+#include "support/CaseTimeLimit.h"
 #include "support/SourceCatalogue.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     // Before the test list is made: parameterised tests name their cases after catalogue entries.
     tessarine::testing::addSourceCatalogueRows();
     ::testing::InitGoogleTest(&argc, argv);
+    tessarine::testing::limitEachTestsTime();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessarine"));
     QApplication::setOrganizationName(QStringLiteral("vantorel"));

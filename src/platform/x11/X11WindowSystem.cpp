@@ -779,10 +779,14 @@ void X11WindowSystem::watchActiveWindow(WindowId id)
         xcb_change_window_attributes(c, previous, XCB_CW_EVENT_MASK, &none);
     }
     if (id != 0) {
-        // Selected before any question about it, so no change after the answer is missed; what was
-        // kept of it while it was not followed is read again.
+        // Selected before the question about it, so no change after the answer is missed. The answer
+        // is waited for here: the X server takes other programs' requests in any order against a
+        // request of ours that is only sent, so a window going full screen just after it was activated
+        // could otherwise change before the selection took effect and never be told; once answered,
+        // what the entry says is the window as it was after the selection.
         followWindow(id);
         m_staleWindows.insert(id);
+        refreshWindows({id}, false);
     }
     m_x->flush();
 }

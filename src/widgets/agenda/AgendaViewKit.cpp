@@ -2,6 +2,7 @@
 
 #include "platform/words/TextUnits.h"
 #include "strip/SymbolButton.h"
+#include "settings/FormControls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -143,10 +144,7 @@ AddRow makeAddRow(const QString& placeholder, double symbolSize, QWidget* parent
     add.field = new QLineEdit(add.row);
     add.field->setPlaceholderText(placeholder);
     // The placeholder is the only label the row shows; it goes once the user types.
-    QString name = placeholder;
-    if (name.endsWith(u'\u2026'))
-        name.chop(1);
-    add.field->setAccessibleName(name);
+    settings::nameAfterPlaceholder(add.field);
     layout->addWidget(add.field, 1);
     add.button = makeSymbolButton(QStringLiteral("plus.circle.fill"), symbolSize, add.row);
     if (add.button->accessibleName().isEmpty())

@@ -35,6 +35,8 @@ CalendarPopoverContent::CalendarPopoverContent(CalendarViewServices services, QW
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(12, 12, 12, 12);
     auto* scroll = new QScrollArea(this);
+    // The keys can rest on it to scroll: a screen reader hears what it lists.
+    scroll->setAccessibleName(QStringLiteral("Events"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setMaximumHeight(320);

@@ -3,6 +3,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "widgets/agenda/AgendaViewKit.h"
+#include "settings/FormControls.h"
 
 #include <QKeyEvent>
 
@@ -12,6 +13,7 @@ NoteInputField::NoteInputField(QWidget* parent) : strip::BoundedPlainTextEdit(pa
 {
     setObjectName(QStringLiteral("newNoteText"));
     setPlaceholderText(QStringLiteral("Add a quick note\u2026"));
+    settings::nameAfterPlaceholder(this);
     setTabChangesFocus(true);
     // At most four lines show; the text scrolls with the cursor beyond them.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -31,6 +31,8 @@ TodosMenuBarPopoverContent::TodosMenuBarPopoverContent(TodoViewServices services
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    // The keys can rest on it to scroll: a screen reader hears what it lists.
+    scroll->setAccessibleName(QStringLiteral("To-dos"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setMaximumHeight(280);

@@ -6,6 +6,7 @@
 #include "widgets/contacts/ContactFavoritesManager.h"
 #include "widgets/contacts/QuickTextAvatarView.h"
 #include "widgets/contacts/SharedContactAvatarStore.h"
+#include "settings/FormControls.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -40,6 +41,7 @@ ContactPanel::ContactPanel(ContactPanelMode mode, ContactFavoritesManager& manag
     }
     m_phone = new QLineEdit(this);
     m_phone->setPlaceholderText(QStringLiteral("Phone or +country code"));
+    settings::nameAfterPlaceholder(m_phone);
     m_layout->addWidget(m_phone);
 }
 

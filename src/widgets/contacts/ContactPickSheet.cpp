@@ -4,6 +4,7 @@
 #include "strip/TextStyle.h"
 #include "widgets/contacts/ContactFunctions.h"
 #include "widgets/contacts/QuickTextAvatarView.h"
+#include "settings/FormControls.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -86,6 +87,7 @@ ContactPickSheet::ContactPickSheet(platform::AddressBook book, OnSelect onSelect
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("contactSearchField"));
     m_search->setPlaceholderText(QStringLiteral("Search name or number"));
+    settings::nameAfterPlaceholder(m_search);
     layout->addWidget(m_search);
 
     m_stack = new QStackedWidget(this);

@@ -9,6 +9,7 @@
 #include "widgets/contacts/ContactActions.h"
 #include "widgets/contacts/ContactFavoritesManager.h"
 #include "widgets/contacts/ContactFunctions.h"
+#include "settings/FormControls.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -48,6 +49,7 @@ QuickTextWidgetView::QuickTextWidgetView(QuickTextWidgetContentMode contentMode,
     m_message = message;
     m_message->setObjectName(QStringLiteral("quickTextMessageField"));
     m_message->setPlaceholderText(QStringLiteral("Message"));
+    settings::nameAfterPlaceholder(m_message);
     m_message->setTabChangesFocus(true);
     m_message->installEventFilter(this);
     fitMessageHeight();

@@ -4,6 +4,7 @@
 #include "widgets/desk/DeskStyle.h"
 #include "widgets/desk/EmojiManager.h"
 #include "widgets/desk/EmojiSettings.h"
+#include "settings/FormControls.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -59,6 +60,7 @@ EmojiGalleryPopover::EmojiGalleryPopover(EmojiManager& manager, settings::Widget
     m_search = new QLineEdit(searchRow);
     m_search->setObjectName(QStringLiteral("emojiSearchField"));
     m_search->setPlaceholderText(QStringLiteral("Search emoji\u2026"));
+    settings::nameAfterPlaceholder(m_search);
     m_search->setClearButtonEnabled(false);
     searchLayout->addWidget(m_search);
     layout->addWidget(searchRow);
@@ -66,6 +68,8 @@ EmojiGalleryPopover::EmojiGalleryPopover(EmojiManager& manager, settings::Widget
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("emojiGalleryScroll"));
+    // The keys can rest on it to scroll: a screen reader hears what it holds.
+    m_scroll->setAccessibleName(QStringLiteral("Emoji"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

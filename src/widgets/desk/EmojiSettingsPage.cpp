@@ -68,20 +68,13 @@ EmojiSettingsPage::EmojiSettingsPage(settings::WidgetSettingsStore& store, QWidg
     settings::addRow(display, settings::makeStepperRow(QString(), QStringLiteral("Recents in gallery"),
                                                        emojiSettings::galleryRecentCount.model(m_store), "value", 5, 50,
                                                        1, number, display));
-    auto* toneRow = new QWidget(display);
-    auto* toneLayout = new QHBoxLayout(toneRow);
-    toneLayout->setContentsMargins(0, 2, 0, 2);
-    toneLayout->addWidget(new QLabel(QStringLiteral("Skin tone in gallery"), toneRow));
-    toneLayout->addStretch(1);
-    m_skinTone = new QComboBox(toneRow);
+    m_skinTone = new QComboBox;
     m_skinTone->setObjectName(QStringLiteral("emojiPreferredSkinTone"));
-    m_skinTone->setAccessibleName(QStringLiteral("Skin tone in gallery"));
     m_skinTone->setToolTip(
         QStringLiteral("Neutral = standard yellow. Other options show only that skin tone variant."));
     for (const auto& [label, value] : skinToneOptions())
         m_skinTone->addItem(label, value);
-    toneLayout->addWidget(m_skinTone);
-    settings::addRow(display, toneRow);
+    settings::addRow(display, settings::makeLabelledRow(QStringLiteral("Skin tone in gallery"), m_skinTone, display));
     layout->addWidget(display);
     connect(m_skinTone, &QComboBox::activated, this, [this](int index) {
         const QString value = m_skinTone->itemData(index).toString();

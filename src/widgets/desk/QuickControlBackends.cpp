@@ -54,8 +54,8 @@ CommandRunner systemCommandRunner()
 // --- appearance ----------------------------------------------------------------------------------
 
 DesktopAppearanceBackend::DesktopAppearanceBackend(platform::AppearanceSource& source, CommandRunner run,
-                                                   QString currentDesktop)
-    : m_source(source), m_run(std::move(run)), m_desktop(std::move(currentDesktop))
+                                                   QString currentDesktop, ThemeFolders themes)
+    : m_source(source), m_run(std::move(run)), m_desktop(std::move(currentDesktop)), m_themes(std::move(themes))
 {
 }
 
@@ -118,14 +118,19 @@ std::optional<QString> DesktopAppearanceBackend::currentTheme()
     return std::nullopt;
 }
 
-namespace {
-
-bool themeNameLooksDark(const QString& theme)
+bool DesktopAppearanceBackend::themeLooksDark(const QString& theme) const
 {
-    return theme.contains(QLatin1String("dark"), Qt::CaseInsensitive);
+    switch (desktopKind(m_desktop)) {
+    case Desktop::kde:
+        return kdeColorSchemeLooksDark(theme, m_themes);
+    case Desktop::xfce:
+        return gtkThemeLooksDark(theme, m_themes);
+    case Desktop::gnome:
+    case Desktop::other:
+        break;
+    }
+    return theme == QLatin1String("prefer-dark");
 }
-
-} // namespace
 
 bool DesktopAppearanceBackend::isDark(const AppearanceHints& hints)
 {
@@ -133,7 +138,7 @@ bool DesktopAppearanceBackend::isDark(const AppearanceHints& hints)
     // preference set on its own, or a default): the side the switch shows is the side it sets.
     if (const Desktop kind = desktopKind(m_desktop); kind == Desktop::kde || kind == Desktop::xfce) {
         if (const std::optional<QString> theme = currentTheme())
-            return themeNameLooksDark(*theme);
+            return themeLooksDark(*theme);
     }
     if (hints.portalScheme == 1u || hints.portalScheme == 2u)
         return *hints.portalScheme == 1u;
@@ -227,17 +232,17 @@ QString DesktopAppearanceBackend::toggle(const AppearanceHints& hints, const QSt
     // The theme being left is the user's own for its side: switching back gives it back exactly.
     // GNOME's one dark value needs no remembering.
     const std::optional<QString> current = toDark || kind != Desktop::gnome ? currentTheme() : std::optional<QString>();
-    const bool currentLooksDark = current && (themeNameLooksDark(*current) || *current == QLatin1String("prefer-dark"));
+    const bool currentLooksDark = current && themeLooksDark(*current);
     QString target;
     if (toDark) {
         if (current && !currentLooksDark)
             own.light = *current;
-        if (kind != Desktop::gnome && themeNameLooksDark(own.dark))
+        if (kind != Desktop::gnome && !own.dark.isEmpty() && themeLooksDark(own.dark))
             target = usableTheme(own.dark);
     } else {
         if (current && currentLooksDark && kind != Desktop::gnome)
             own.dark = *current;
-        if (!own.light.isEmpty() && !themeNameLooksDark(own.light))
+        if (!own.light.isEmpty() && !themeLooksDark(own.light))
             target = usableTheme(own.light);
     }
     const std::optional<QStringList> command = switchCommand(m_desktop, toDark, target);

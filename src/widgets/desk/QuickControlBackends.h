@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/process/ProcessRunner.h"
+#include "widgets/desk/ThemeLooks.h"
 
 #include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>
@@ -77,16 +78,18 @@ public:
     virtual void minimizeAll() = 0;
 };
 
-// On KDE and XFCE their own theme by its name (KDE's colour scheme, XFCE's theme), which is what the
-// switch sets there; elsewhere the portal's colour scheme (1 dark, 2 light) when it states one, else
-// GNOME's color-scheme; else the lightness of the palette. Switching goes through the running desktop's own tool: GNOME's gsettings, KDE's
-// plasma-apply-colorscheme or XFCE's xfconf-query; other desktops are left alone. The theme being left
-// is read first and remembered as the user's own for its side (light or dark), so switching back
+// On KDE and XFCE their own theme (KDE's colour scheme, XFCE's theme), which is what the switch sets
+// there, told light or dark by what it looks like (its window background), whatever its name; elsewhere
+// the portal's colour scheme (1 dark, 2 light) when it states one, else GNOME's color-scheme; else the
+// lightness of the palette. Switching goes through the running desktop's own tool: GNOME's gsettings,
+// KDE's plasma-apply-colorscheme or XFCE's xfconf-query; other desktops are left alone. The theme being
+// left is read first and remembered as the user's own for its side (light or dark), so switching back
 // restores it rather than the desktop's stock theme; a side never seen gets the stock theme.
 class DesktopAppearanceBackend : public AppearanceBackend {
 public:
     DesktopAppearanceBackend(platform::AppearanceSource& source, CommandRunner run = systemCommandRunner(),
-                             QString currentDesktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
+                             QString currentDesktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
+                             ThemeFolders themes = ThemeFolders::standard());
     AppearanceHints hints() override;
     bool isDark(const AppearanceHints& hints) override;
     QString toggle(const AppearanceHints& hints, const QString& remembered) override;
@@ -100,10 +103,13 @@ private:
     static Desktop desktopKind(const QString& currentDesktop);
     // The desktop's current theme (KDE's colour scheme, XFCE's theme, GNOME's color-scheme value).
     std::optional<QString> currentTheme();
+    // Whether this desktop's theme of that name is a dark one.
+    bool themeLooksDark(const QString& theme) const;
 
     platform::AppearanceSource& m_source;
     CommandRunner m_run;
     QString m_desktop;
+    ThemeFolders m_themes;
 };
 
 // The session's screen saver inhibition (org.freedesktop.ScreenSaver), whose cookie is the id; where

@@ -3,6 +3,7 @@
 #include "widgets/desk/SearchSuggestionRow.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "settings/FormControls.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -31,6 +32,7 @@ SearchFieldWithSuggestions::SearchFieldWithSuggestions(SearchHistoryManager& his
     m_edit = new QLineEdit(query, this);
     m_edit->setObjectName(QStringLiteral("queryField"));
     m_edit->setPlaceholderText(placeholder);
+    settings::nameAfterPlaceholder(m_edit);
     m_edit->setClearButtonEnabled(false);
     m_edit->installEventFilter(this);
     inputRow->addWidget(m_edit, 1, Qt::AlignVCenter);

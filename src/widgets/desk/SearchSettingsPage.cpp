@@ -36,17 +36,11 @@ SearchSettingsPage::SearchSettingsPage(const SearchWidgetKind& kind, SearchViewS
     layout->setContentsMargins(0, 0, 0, 0);
 
     QGroupBox* browser = settings::makeSection(QStringLiteral("Browser"), this);
-    auto* pickerRow = new QWidget(browser);
-    auto* pickerLayout = new QHBoxLayout(pickerRow);
-    pickerLayout->setContentsMargins(0, 0, 0, 0);
-    pickerLayout->addWidget(new QLabel(kind.pickerLabel, pickerRow));
-    pickerLayout->addStretch(1);
-    m_picker = new QComboBox(pickerRow);
+    m_picker = new QComboBox;
     m_picker->setObjectName(QStringLiteral("browserPicker"));
     for (WebSearchBrowser value : settings::kAllWebSearchBrowsers)
         m_picker->addItem(webSearchBrowserTitle(value), settings::toString(value));
-    pickerLayout->addWidget(m_picker);
-    settings::addRow(browser, pickerRow);
+    settings::addRow(browser, settings::makeLabelledRow(kind.pickerLabel, m_picker, browser));
     settings::addRow(browser, settings::makeCaption(kind.helpText, browser));
     layout->addWidget(browser);
 

@@ -74,6 +74,8 @@ void FolderSection::setItems(const QList<FolderItem>& items, const std::function
     } else {
         auto* scroll = new QScrollArea(this);
         scroll->setObjectName(QStringLiteral("itemsScroll"));
+        // The keys can rest on it to scroll: a screen reader hears whose items these are.
+        scroll->setAccessibleName(m_parts.title);
         scroll->setFrameShape(QFrame::NoFrame);
         // The tiles wrap into rows as wide as the popover (which a small screen narrows), and the rows
         // scroll down, with a scroll bar: no tile is ever only reachable sideways.

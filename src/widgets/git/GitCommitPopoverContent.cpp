@@ -24,6 +24,8 @@ GitCommitPopoverContent::GitCommitPopoverContent(std::function<void()> onCommit,
     m_message = new QLineEdit(this);
     m_message->setObjectName(QStringLiteral("messageField"));
     m_message->setPlaceholderText(QStringLiteral("Message"));
+    // Under the popover's title; "Message" alone would not say which.
+    m_message->setAccessibleName(QStringLiteral("Commit message"));
     m_message->setText(m_manager.commitDraft());
     layout->addWidget(m_message);
     // The popover opens to be typed in: the field takes the keys, whatever the popover focuses.

@@ -64,6 +64,7 @@ QLineEdit* makeBoundField(const QString& placeholder, QObject* model, const char
     field->setObjectName(qobject_cast<const settings::SettingModel*>(model) ? model->objectName()
                                                                             : QString::fromLatin1(property));
     field->setPlaceholderText(placeholder);
+    settings::nameAfterPlaceholder(field);
     auto show = [field, model, property] {
         const QString value = model->property(property).toString();
         if (field->text() != value && !settings::isEditing(field))

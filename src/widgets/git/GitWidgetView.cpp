@@ -88,7 +88,9 @@ GitWidgetView::GitWidgetView(GitManager& manager, settings::WidgetSettingsStore&
     m_picker = new QComboBox(m_content);
     m_picker->setObjectName(QStringLiteral("projectPicker"));
     m_picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    content->addWidget(hbox(m_content, 8, {new QLabel(QStringLiteral("Project"), m_content), m_picker}));
+    auto* project = new QLabel(QStringLiteral("Project"), m_content);
+    settings::nameAfterLabel(m_picker, project);
+    content->addWidget(hbox(m_content, 8, {project, m_picker}));
     connect(m_picker, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (m_fillingPicker || index < 0)
             return;
@@ -156,6 +158,7 @@ GitWidgetView::GitWidgetView(GitManager& manager, settings::WidgetSettingsStore&
     m_commitField = new QLineEdit(m_repoRows);
     m_commitField->setObjectName(QStringLiteral("commitField"));
     m_commitField->setPlaceholderText(QStringLiteral("Commit message"));
+    settings::nameAfterPlaceholder(m_commitField);
     m_commit = new QPushButton(QStringLiteral("Commit"), m_repoRows);
     m_commit->setObjectName(QStringLiteral("commitButton"));
     m_commit->setDefault(true);

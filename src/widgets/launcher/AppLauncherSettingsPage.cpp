@@ -99,14 +99,9 @@ AppLauncherSettingsPage::AppLauncherSettingsPage(AppLauncherManager& manager, se
                      settings::makeCaption(QStringLiteral("When on, each focus group has its own app list. When off, "
                                                           "all groups share the same list."),
                                            m_groupsSection));
-    m_pickerRow = new QWidget(m_groupsSection);
-    auto* pickerLayout = new QHBoxLayout(m_pickerRow);
-    pickerLayout->setContentsMargins(0, 0, 0, 0);
-    pickerLayout->addWidget(new QLabel(QStringLiteral("Focus group"), m_pickerRow));
-    pickerLayout->addStretch(1);
-    m_picker = new QComboBox(m_pickerRow);
+    m_picker = new QComboBox;
     m_picker->setObjectName(QStringLiteral("focusGroupPicker"));
-    pickerLayout->addWidget(m_picker);
+    m_pickerRow = settings::makeLabelledRow(QStringLiteral("Focus group"), m_picker, m_groupsSection);
     settings::addRow(m_groupsSection, m_pickerRow);
     connect(m_picker, &QComboBox::activated, this,
             [this](int index) { setSelectedGroupId(m_picker->itemData(index).toString()); });
@@ -264,6 +259,8 @@ void AppLauncherSettingsPage::fillTiles(QWidget* area, const FavouriteList& apps
     }
     auto* scroll = new QScrollArea(area);
     scroll->setObjectName(QStringLiteral("tileRow"));
+    // Its controls take the keys, and it scrolls to the one that has them: no silent stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

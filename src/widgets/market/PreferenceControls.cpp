@@ -60,15 +60,10 @@ QComboBox* makePreferenceIntegerPicker(const QString& label, const QList<std::pa
                                        platform::UserDefaults& defaults, const QString& key,
                                        std::function<qint64()> read, QWidget* parent)
 {
-    auto* row = new QWidget(parent);
-    auto* layout = rowLayout(row);
-    layout->addWidget(new QLabel(label, row));
-    layout->addStretch(1);
-    auto* picker = new QComboBox(row);
-    picker->setObjectName(key);
-    for (const auto& [title, value] : options)
-        picker->addItem(title, QVariant::fromValue<qint64>(value));
-    layout->addWidget(picker);
+    QWidget* row = settings::makeIntegerPicker(
+        label, {options.cbegin(), options.cend()}, read,
+        [&defaults, key](qint64 value) { defaults.setInteger(key, value); }, key, parent);
+    auto* picker = row->findChild<QComboBox*>(key);
     auto refresh = [picker, read] {
         const int index = picker->findData(QVariant::fromValue<qint64>(read()));
         if (picker->currentIndex() != index) {
@@ -76,14 +71,9 @@ QComboBox* makePreferenceIntegerPicker(const QString& label, const QList<std::pa
             picker->setCurrentIndex(index);
         }
     };
-    refresh();
     QObject::connect(&defaults, &platform::UserDefaults::valueChanged, picker, [refresh, key](const QString& changed) {
         if (changed == key)
             refresh();
-    });
-    QObject::connect(picker, &QComboBox::activated, picker, [picker, &defaults, key](int index) {
-        if (index >= 0)
-            defaults.setInteger(key, picker->itemData(index).toLongLong());
     });
     return picker;
 }

@@ -308,6 +308,7 @@ void StocksControls::refreshPrimaryPicker()
     m_primaryRow->setVisible(!stocks.isEmpty());
     const VariantTexts texts = textsFor(m_variant);
     m_primaryLabel->setText(stocks.size() < 2 ? texts.primaryOne : texts.primaryMany);
+    settings::nameAfterLabel(m_primary, m_primaryLabel);
     const QSignalBlocker blocker(m_primary);
     m_primary->clear();
     for (const StockData& quote : stocks)

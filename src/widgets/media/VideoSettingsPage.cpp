@@ -106,6 +106,8 @@ VideoSettingsPage::VideoSettingsPage(settings::WidgetSettingsStore& store, platf
                          "black.")));
     auto* scroll = new QScrollArea(thumbs);
     scroll->setObjectName(QStringLiteral("videoBrandStrip"));
+    // Its controls take the keys, and it scrolls to the one that has them: no silent stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -53,6 +53,8 @@ ActionRow::ActionRow(const QuickActionApp& app, const QuickActionShortcut& short
 
     m_title = new ResignableTextField(QString());
     m_title->setObjectName(QStringLiteral("actionTitle"));
+    // The row shows no words beside its controls: a screen reader hears what each is for.
+    m_title->setAccessibleName(QStringLiteral("Action title"));
     auto* titleBox = new BoxedField(m_title, 0.85, false, this);
     titleBox->setFixedWidth(120);
     connect(m_title, &ResignableTextField::boundTextChanged, this,
@@ -61,6 +63,7 @@ ActionRow::ActionRow(const QuickActionApp& app, const QuickActionShortcut& short
 
     m_symbolPicker = new QComboBox(this);
     m_symbolPicker->setObjectName(QStringLiteral("actionSymbol"));
+    m_symbolPicker->setAccessibleName(QStringLiteral("Action symbol"));
     m_symbolPicker->setFixedWidth(100);
     connect(m_symbolPicker, &QComboBox::activated, this,
             [this](int index) { setSelectedSymbol(m_symbolPicker->itemData(index).toString()); });
@@ -68,6 +71,7 @@ ActionRow::ActionRow(const QuickActionApp& app, const QuickActionShortcut& short
 
     m_typePicker = new QComboBox(this);
     m_typePicker->setObjectName(QStringLiteral("actionType"));
+    m_typePicker->setAccessibleName(QStringLiteral("Action type"));
     m_typePicker->setFixedWidth(140);
     for (QuickActionType type : kAllQuickActionTypes)
         m_typePicker->addItem(typeLabel(type), rawValue(type));
@@ -95,11 +99,13 @@ ActionRow::ActionRow(const QuickActionApp& app, const QuickActionShortcut& short
     });
     m_menuPath = new ResignableTextField(QString());
     m_menuPath->setObjectName(QStringLiteral("actionMenuPath"));
+    m_menuPath->setAccessibleName(QStringLiteral("Menu command"));
     m_menuPathBox = new BoxedField(m_menuPath, 0.85, false, editor);
     connect(m_menuPath, &ResignableTextField::boundTextChanged, this,
             [this](const QString& text) { applyEdit([&](QuickActionShortcut& s) { s.menuPath = text; }); });
     m_shellCommand = new ResignableTextField(QString());
     m_shellCommand->setObjectName(QStringLiteral("actionShellCommand"));
+    m_shellCommand->setAccessibleName(QStringLiteral("Shell command"));
     m_shellCommandBox = new BoxedField(m_shellCommand, 0.85, false, editor);
     connect(m_shellCommand, &ResignableTextField::boundTextChanged, this,
             [this](const QString& text) { applyEdit([&](QuickActionShortcut& s) { s.shellCommand = text; }); });
@@ -112,6 +118,7 @@ ActionRow::ActionRow(const QuickActionApp& app, const QuickActionShortcut& short
     m_delete->setObjectName(QStringLiteral("actionDelete"));
     m_delete->setAutoRaise(true);
     m_delete->setToolTip(QStringLiteral("Delete"));
+    m_delete->setAccessibleName(QStringLiteral("Delete action"));
     m_delete->setIcon(QIcon(quickActionSymbol(QStringLiteral("trash"), 14, palette().color(QPalette::PlaceholderText),
                                               devicePixelRatioF())));
     connect(m_delete, &QToolButton::clicked, this, [this] {
@@ -124,6 +131,7 @@ ActionRow::ActionRow(const QuickActionApp& app, const QuickActionShortcut& short
     // The custom symbol popover.
     m_customPopover = new QFrame(this, Qt::Popup);
     m_customPopover->setObjectName(QStringLiteral("customSymbolPopover"));
+    m_customPopover->setAccessibleName(QStringLiteral("SF Symbol name"));
     m_customPopover->setFrameShape(QFrame::StyledPanel);
     m_customPopover->setFixedWidth(260);
     auto* popoverLayout = new QVBoxLayout(m_customPopover);
@@ -265,6 +273,9 @@ void ActionRow::refreshSymbolPicker()
         const QString shown = name == kCustomSymbol ? QStringLiteral("plus.circle") : name;
         m_symbolPicker->addItem(QIcon(quickActionSymbol(shown, 16, color, devicePixelRatioF())),
                                 name == kCustomSymbol ? QStringLiteral("Custom…") : QString(), name);
+        // The symbols show pictures only: a screen reader hears each by its name.
+        if (name != kCustomSymbol)
+            m_symbolPicker->setItemData(m_symbolPicker->count() - 1, name, Qt::AccessibleTextRole);
     }
     m_symbolPicker->setCurrentIndex(m_symbolPicker->findData(selectedSymbol()));
 }

@@ -110,6 +110,8 @@ QuickActionsSettingsPage::QuickActionsSettingsPage(QuickActionManager& manager, 
 
     m_tileArea = new QScrollArea(appsSection);
     m_tileArea->setObjectName(QStringLiteral("quickActionsTiles"));
+    // Its controls take the keys, and it scrolls to the one that has them: no silent stop of its own.
+    m_tileArea->setFocusPolicy(Qt::NoFocus);
     m_tileArea->setWidgetResizable(true);
     m_tileArea->setFrameShape(QFrame::NoFrame);
     m_tileArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -46,11 +46,13 @@ CustomSymbolPopover::CustomSymbolPopover(const QString& text, QWidget* parent) :
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
     auto* title = new QLabel(QStringLiteral("SF Symbol name"), this);
+    setAccessibleName(title->text());
     applyTextStyle(title, TextStyle::headline, QFont::DemiBold);
     layout->addWidget(title);
     m_field = new QLineEdit(text, this);
     m_field->setObjectName(QStringLiteral("customSymbolField"));
     m_field->setPlaceholderText(QStringLiteral("e.g. figure.walk"));
+    settings::nameAfterLabel(m_field, title);
     layout->addWidget(m_field);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -106,6 +106,9 @@ void HabitSFSymbolPicker::rebuild()
         const QString symbol = option == kCustomSymbolOption ? QStringLiteral("plus.circle") : option;
         addItem(symbolIconFor(this, symbol, side), QString(), option);
         setItemData(count() - 1, option, Qt::ToolTipRole);
+        // The choices show pictures only: a screen reader hears each by its symbol's name.
+        setItemData(count() - 1, option == kCustomSymbolOption ? QStringLiteral("Custom symbol") : option,
+                    Qt::AccessibleTextRole);
     }
     setCurrentIndex(findData(m_icon));
     m_rebuilding = false;

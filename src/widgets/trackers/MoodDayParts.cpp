@@ -45,6 +45,8 @@ public:
     SidewaysScroll(QWidget* content, QWidget* parent) : QScrollArea(parent)
     {
         setFrameShape(QFrame::NoFrame);
+        // Its buttons take the keys, and it scrolls to the one that has them: no silent stop of its own.
+        setFocusPolicy(Qt::NoFocus);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

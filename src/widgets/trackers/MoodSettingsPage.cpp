@@ -93,6 +93,7 @@ void MoodSettingsPage::presentIconPicker(const Mood& mood)
     m_pickerMood = mood;
     auto* popover = new QFrame(this, Qt::Popup);
     popover->setObjectName(QStringLiteral("moodIconPickerPopover"));
+    popover->setAccessibleName(QStringLiteral("Icon of %1").arg(mood.name));
     popover->setAttribute(Qt::WA_DeleteOnClose);
     popover->setFrameShape(QFrame::StyledPanel);
     popover->setFixedSize(280, 320);

@@ -8,8 +8,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -95,16 +93,8 @@ PomodoroSettingsPage::PomodoroSettingsPage(WidgetSettingsStore& store, FocusGrou
     m_workPicker = makeGroupPicker(QStringLiteral("pomodoroWorkFocusGroupId"), true);
     m_breakPicker = makeGroupPicker(QStringLiteral("pomodoroBreakFocusGroupId"), false);
     for (auto [title, picker] : {std::pair{QStringLiteral("Work focus group"), m_workPicker},
-                                 std::pair{QStringLiteral("Break focus group"), m_breakPicker}}) {
-        auto* row = new QWidget(groups);
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 2, 0, 2);
-        rowLayout->addWidget(new QLabel(title, row));
-        rowLayout->addStretch(1);
-        picker->setParent(row);
-        rowLayout->addWidget(picker);
-        settings::addRow(groups, row);
-    }
+                                 std::pair{QStringLiteral("Break focus group"), m_breakPicker}})
+        settings::addRow(groups, settings::makeLabelledRow(title, picker, groups));
     settings::addRow(groups,
                      settings::makeToggle(QStringLiteral("Automatic switching"),
                                           trackerSettings::pomodoroAutoSwitchFocusGroups.model(store), "value"));

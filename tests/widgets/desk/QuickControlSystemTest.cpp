@@ -13,6 +13,8 @@
 #include "support/X11Session.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QProcess>
@@ -439,6 +441,61 @@ CommandRunner patientCommandRunner()
         patient.timeout = std::chrono::seconds(60);
         return run(patient);
     };
+}
+
+// XFCE's own settings service (xfconfd, started on a private bus when xfconf-query first asks, as in
+// a session) and a dark theme whose name does not say so, made as a small theme folder beside a light
+// one of the user's: the switch shows the dark theme as dark and goes to the user's light one, whose
+// place it keeps, and back to the dark one.
+TEST(QuickControlServicesTest, OnXfceADarkThemeOfAnyNameIsToldByItsColours)
+{
+    tessarine::testing::TempHome home;
+    tessarine::testing::PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.errorString().toStdString();
+    auto write = [](const QString& path, const QByteArray& text) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    };
+    ASSERT_TRUE(write(home.dataHome() + "/themes/Nokto/gtk-3.0/gtk.css", "@import url(\"gtk-main.css\");\n"));
+    ASSERT_TRUE(
+        write(home.dataHome() + "/themes/Nokto/gtk-3.0/gtk-main.css", "@define-color theme_bg_color #263238;\n"));
+    ASSERT_TRUE(write(home.path() + "/.themes/Paper/gtk-3.0/gtk.css", "@define-color theme_bg_color #f5f5f5;\n"));
+
+    auto xfconf = [](const QStringList& arguments) {
+        return tessarine::testing::runProcess(QStringLiteral("xfconf-query"),
+                                              QStringList{QStringLiteral("-c"), QStringLiteral("xsettings"),
+                                                          QStringLiteral("-p"), QStringLiteral("/Net/ThemeName")}
+                                                  + arguments,
+                                              QDir::tempPath(), std::chrono::seconds(60));
+    };
+    auto theme = [&] { return QString::fromUtf8(xfconf({}).standardOutput).trimmed().toStdString(); };
+    auto pick = [&](const char* name) {
+        const auto outcome = xfconf({QStringLiteral("-n"), QStringLiteral("-t"), QStringLiteral("string"),
+                                     QStringLiteral("-s"), QString::fromLatin1(name)});
+        return outcome.ok();
+    };
+    // The user's own light theme, set in XFCE's settings.
+    ASSERT_TRUE(pick("Paper")) << "xfconf-query and xfconfd (package xfconf) answer on the private bus";
+
+    platform::AppearanceSource noPortal(QDBusConnection(QStringLiteral("no bus")), serviceName("Absent"));
+    DesktopAppearanceBackend backend(noPortal, patientCommandRunner(), QStringLiteral("XFCE"));
+    const AppearanceHints hints;
+    QString remembered;
+    EXPECT_FALSE(backend.isDark(hints));
+    remembered = backend.toggle(hints, remembered);
+    EXPECT_EQ(theme(), "Adwaita-dark");
+
+    // The user then picks a dark theme of their own: its name says nothing of it.
+    ASSERT_TRUE(pick("Nokto"));
+    EXPECT_TRUE(backend.isDark(hints)) << "the switch shows the sun on a dark theme";
+    remembered = backend.toggle(hints, remembered);
+    EXPECT_EQ(theme(), "Paper") << "a press goes to the user's light theme";
+    EXPECT_FALSE(backend.isDark(hints));
+    remembered = backend.toggle(hints, remembered);
+    EXPECT_EQ(theme(), "Nokto") << "and back to the user's dark one";
+    remembered = backend.toggle(hints, remembered);
+    EXPECT_EQ(theme(), "Paper") << "the light theme kept its place";
 }
 
 TEST_F(PulseAudioTest, MicrophoneMutesAndComesBackAlsoFromTheDesktopsMute)
