@@ -17,7 +17,10 @@
 
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 Q_LOGGING_CATEGORY(lcVoiceMemoAudio, "tessarine.voicememo.audio", QtInfoMsg)
@@ -27,12 +30,17 @@ namespace tessarine::widgets::media {
 namespace {
 
 // The desktop's default microphone, held to one channel at 44,100 Hz, encoded as AAC at a high rate
-// and written as MPEG-4 audio. The queue holds seconds of sound, so an encoder held up on a busy
-// machine never makes the microphone drop any. The file's sink joins once a recording starts: until
-// then the microphone may be open (see prepare), but nothing reaches the encoder.
+// and written as MPEG-4 audio. Before a recording starts the queue keeps the last seconds heard, leaking
+// the oldest, so a record press the main thread got to late still starts the memo when it was made; once
+// a recording runs it holds the sound until a stop press that late could still end the memo before it,
+// and seconds more, so an encoder held up on a busy machine never makes the microphone drop any. The
+// file's sink joins once a recording starts.
 constexpr char kRecordingPipeline[] =
-    "autoaudiosrc ! queue name=hold max-size-time=10000000000 max-size-buffers=0 max-size-bytes=0 ! audioconvert ! "
-    "audioresample ! audio/x-raw,channels=1,rate=44100 ! avenc_aac bitrate=128000 ! mp4mux name=mux";
+    "autoaudiosrc ! queue name=hold leaky=downstream max-size-time=3000000000 max-size-buffers=0 max-size-bytes=0 ! "
+    "audioconvert ! audioresample ! audio/x-raw,channels=1,rate=44100 ! avenc_aac bitrate=128000 ! mp4mux name=mux";
+// How late a press may be handled and still be honoured (as voiceMemoPressTime believes a timestamp).
+constexpr GstClockTime kLatestPress = 2 * GST_SECOND;
+constexpr GstClockTime kRecordingQueue = 10 * GST_SECOND;
 // What the pipeline needs beyond GStreamer's core.
 constexpr const char* kRecordingElements[] = {"autoaudiosrc", "audioconvert", "audioresample", "avenc_aac", "mp4mux"};
 
@@ -81,40 +89,99 @@ QString failureText(const GError* error)
     return QString::fromUtf8(error->message);
 }
 
-// The sound that passes from the microphone towards the file, judged by when it was heard. Touched on
-// GStreamer's streaming thread and on the main thread, so every field is atomic.
+// The sound that passes from the microphone towards the file, judged by when it was heard. The
+// microphone's thread fills the queue; the queue's thread lets through what was heard between the two
+// presses, taking sound out of the queue only once a recording has started and, while it runs, only once
+// a late stop press could no longer fall before it.
 struct SoundGate {
     static constexpr GstClockTime kNone = GST_CLOCK_TIME_NONE;
-    // Sound heard before this running time is dropped; none: all of it is (no recording yet).
+    // Sound heard before this running time is dropped; none: no recording yet.
     std::atomic<GstClockTime> keepFrom{kNone};
     // Sound heard from this running time on ends the recording; none: not stopping.
     std::atomic<GstClockTime> keepUntil{kNone};
-    // The end of the last sound let through, and whether the microphone has delivered any yet.
+    // The end of the last sound heard, and of the last let through.
+    std::atomic<GstClockTime> heardTo{0};
     std::atomic<GstClockTime> keptTo{0};
     std::atomic<GstClockTime> firstKept{kNone};
     std::atomic<bool> heard{false};
     std::atomic<bool> ended{false};
+    // Wakes the queue's thread when sound arrives, the presses come or the pipeline closes.
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool closing = false;
 
-    static GstPadProbeReturn pass(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+    // A new pipeline starts with nothing heard and no recording.
+    void reset()
+    {
+        std::lock_guard lock(mutex);
+        keepFrom = kNone;
+        keepUntil = kNone;
+        heardTo = 0;
+        keptTo = 0;
+        firstKept = kNone;
+        heard = false;
+        ended = false;
+        closing = false;
+    }
+
+    template <typename Change>
+    void change(Change&& apply)
+    {
+        {
+            std::lock_guard lock(mutex);
+            apply();
+        }
+        wake.notify_all();
+    }
+
+    // On the microphone's side of the queue: everything heard goes in until a buffer heard at or after the
+    // stop comes, which shows all the sound before the stop has arrived; the end of the stream follows it
+    // into the queue, so the file closes once that sound has been written.
+    static GstPadProbeReturn arrive(GstPad* pad, GstPadProbeInfo* info, gpointer data)
     {
         auto* gate = static_cast<SoundGate*>(data);
-        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
         gate->heard = true;
         if (gate->ended)
             return GST_PAD_PROBE_DROP;
-        const GstClockTime from = gate->keepFrom;
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
         const GstClockTime at = GST_BUFFER_PTS(buffer);
-        if (from == kNone || !GST_CLOCK_TIME_IS_VALID(at))
-            return GST_PAD_PROBE_DROP;
-        const GstClockTime length = GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0;
+        if (!GST_CLOCK_TIME_IS_VALID(at))
+            return GST_PAD_PROBE_OK;
         const GstClockTime until = gate->keepUntil;
         if (until != kNone && at >= until) {
-            // Everything heard before the stop has gone through: the file can be closed.
             gate->ended = true;
             gst_pad_send_event(pad, gst_event_new_eos());
             return GST_PAD_PROBE_DROP;
         }
-        if (at + length <= from)
+        const GstClockTime length = GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0;
+        gate->change([&] { gate->heardTo = at + length; });
+        return GST_PAD_PROBE_OK;
+    }
+
+    // On the encoder's side: passes what was heard between the presses (a buffer that spans a press is
+    // kept whole).
+    static GstPadProbeReturn leave(GstPad*, GstPadProbeInfo* info, gpointer data)
+    {
+        auto* gate = static_cast<SoundGate*>(data);
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        const GstClockTime at = GST_BUFFER_PTS(buffer);
+        if (!GST_CLOCK_TIME_IS_VALID(at))
+            return GST_PAD_PROBE_DROP;
+        const GstClockTime length = GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0;
+        {
+            std::unique_lock lock(gate->mutex);
+            gate->wake.wait(lock, [&] {
+                if (gate->closing || gate->keepUntil != kNone)
+                    return true;
+                if (gate->keepFrom == kNone)
+                    return false;
+                return at + length <= gate->keepFrom || gate->heardTo >= at + length + kLatestPress;
+            });
+            if (gate->closing)
+                return GST_PAD_PROBE_DROP;
+        }
+        const GstClockTime until = gate->keepUntil;
+        if (at + length <= gate->keepFrom || (until != kNone && at >= until))
             return GST_PAD_PROBE_DROP;
         GstClockTime none = kNone;
         gate->firstKept.compare_exchange_strong(none, at);
@@ -123,16 +190,20 @@ struct SoundGate {
     }
 };
 
-// The running time of `pipeline` now: when what the microphone hears now is stamped.
-GstClockTime runningTimeNow(GstElement* pipeline)
+// The running time of `pipeline` when `at` was, on its clock (the system's monotonic clock, as the
+// presses are): when what the microphone heard then is stamped. Never before the pipeline started.
+GstClockTime runningTimeAt(GstElement* pipeline, std::chrono::steady_clock::time_point at)
 {
     GstClock* clock = gst_element_get_clock(pipeline);
     if (!clock)
         return 0;
     const GstClockTime now = gst_clock_get_time(clock);
     gst_object_unref(clock);
+    const auto ago = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - at);
+    const GstClockTime back = ago.count() > 0 ? GstClockTime(ago.count()) : 0;
+    const GstClockTime then = now > back ? now - back : 0;
     const GstClockTime base = gst_element_get_base_time(pipeline);
-    return now > base ? now - base : 0;
+    return then > base ? then - base : 0;
 }
 
 // One recording into one file, on a GStreamer pipeline of its own. Qt Multimedia's recorder is not
@@ -140,9 +211,11 @@ GstClockTime runningTimeNow(GstElement* pipeline)
 // recordings came out empty.
 //
 // What is said between the two presses is kept whatever the machine's load: the microphone may be
-// opened before the press (prepare), and the sound is judged by when it was heard, not by when a busy
-// machine got round to it. Sound stamped before the press is dropped; at the stop the file is closed
-// only once the sound heard up to the stop has reached it.
+// opened before the press (prepare), the pipeline runs on the system's monotonic clock, on which the
+// presses are dated too, and the sound is judged by when it was heard, not by when a busy machine got
+// round to it. (On the sound server's own clock, which settles for a second or more after the device
+// opens, a press just after the opening dropped the memo's first half second.) At the stop the file is
+// closed only once the sound heard up to the stop has reached it.
 class GStreamerVoiceMemoRecorder final : public VoiceMemoRecorder {
 public:
     GStreamerVoiceMemoRecorder()
@@ -161,7 +234,7 @@ public:
 
     bool isPrepared() const override { return m_pipeline && m_gate.heard; }
 
-    bool record(const QString& path, QString* error) override
+    bool record(const QString& path, QString* error, std::chrono::steady_clock::time_point pressedAt) override
     {
         const auto fail = [&](const QString& why) {
             if (error)
@@ -183,22 +256,30 @@ public:
             gst_object_unref(mux);
         if (!linked || !gst_element_sync_state_with_parent(file))
             return fail(QStringLiteral("The memo's file could not be opened: ") + path);
-        // Kept from the press on, whenever the machine gets round to it.
-        m_gate.keepFrom = runningTimeNow(m_pipeline);
+        // From now on the queue stops leaking: it holds what the encoder has yet to take.
+        GstElement* hold = gst_bin_get_by_name(GST_BIN(m_pipeline), "hold");
+        g_object_set(hold, "leaky", 0, "max-size-time", guint64(kRecordingQueue), nullptr);
+        gst_object_unref(hold);
+        // Kept from the press on, whenever the machine got round to it, as far back as the queue holds.
+        const auto now = std::chrono::steady_clock::now();
+        const auto earliest = now - std::chrono::nanoseconds(kLatestPress);
+        const GstClockTime from = runningTimeAt(m_pipeline, std::clamp(pressedAt, earliest, now));
+        m_gate.change([&] { m_gate.keepFrom = from; });
         m_recording = true;
         return true;
     }
 
     double currentTime() const override
     {
+        // What has been heard since the press: the file lags it while a late stop could still come.
         const GstClockTime from = m_gate.keepFrom;
-        const GstClockTime to = m_gate.keptTo;
+        const GstClockTime to = std::min<GstClockTime>(m_gate.heardTo, m_gate.keepUntil);
         if (from == SoundGate::kNone || to <= from)
             return 0;
         return double(to - from) / double(GST_SECOND);
     }
 
-    void stop() override
+    void stop(std::chrono::steady_clock::time_point pressedAt) override
     {
         if (m_stopping)
             return;
@@ -208,9 +289,12 @@ public:
                 this, [this] { finishOnce(); }, Qt::QueuedConnection);
             return;
         }
-        // The sound heard up to now goes into the file; the end of the stream, sent once it has, makes
-        // the muxer write the file's index, without which it would not play.
-        m_gate.keepUntil = runningTimeNow(m_pipeline);
+        // The sound heard up to the press goes into the file; the end of the stream, sent once it has,
+        // makes the muxer write the file's index, without which it would not play.
+        const auto now = std::chrono::steady_clock::now();
+        const auto earliest = now - std::chrono::nanoseconds(kLatestPress);
+        const GstClockTime until = runningTimeAt(m_pipeline, std::clamp(pressedAt, earliest, now));
+        m_gate.change([&] { m_gate.keepUntil = std::max<GstClockTime>(until, m_gate.keepFrom); });
         m_stopDeadline.setRemainingTime(kStopWaitMs);
         m_drainDeadline.setRemainingTime(kDrainWaitMs);
     }
@@ -237,6 +321,7 @@ private:
             return fail(QStringLiteral("No microphone was found."));
         if (!startGStreamer())
             return fail(QStringLiteral("Recording needs GStreamer, which could not start."));
+        m_gate.reset();
         GError* parseError = nullptr;
         m_pipeline = gst_parse_launch(kRecordingPipeline, &parseError);
         if (parseError || !m_pipeline) {
@@ -244,19 +329,31 @@ private:
             g_clear_error(&parseError);
             return fail(QStringLiteral("Recording could not be set up: ") + why);
         }
+        // The presses are dated on the monotonic clock; so is the sound. The microphone stamps what it
+        // hears against it ("skew": by the samples it delivers, placed on this clock when the first arrive).
+        GstClock* monotonic = gst_system_clock_obtain();
+        gst_pipeline_use_clock(GST_PIPELINE(m_pipeline), monotonic);
+        gst_object_unref(monotonic);
         // The microphone's own buffer, which the sound server fills, holds a second rather than a fifth of
         // one: a source thread held up that long on a busy machine would otherwise lose what overflowed.
         g_signal_connect(m_pipeline, "deep-element-added",
                          G_CALLBACK(+[](GstBin*, GstBin*, GstElement* element, gpointer) {
-                             if (GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SOURCE)
-                                 && g_object_class_find_property(G_OBJECT_GET_CLASS(element), "buffer-time"))
+                             if (!GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SOURCE))
+                                 return;
+                             GObjectClass* type = G_OBJECT_GET_CLASS(element);
+                             if (g_object_class_find_property(type, "buffer-time"))
                                  g_object_set(element, "buffer-time", kSourceBufferMicroseconds, nullptr);
+                             if (g_object_class_find_property(type, "slave-method"))
+                                 gst_util_set_object_arg(G_OBJECT(element), "slave-method", "skew");
                          }),
                          nullptr);
         GstElement* hold = gst_bin_get_by_name(GST_BIN(m_pipeline), "hold");
         GstPad* entry = gst_element_get_static_pad(hold, "sink");
-        gst_pad_add_probe(entry, GST_PAD_PROBE_TYPE_BUFFER, &SoundGate::pass, &m_gate, nullptr);
+        gst_pad_add_probe(entry, GST_PAD_PROBE_TYPE_BUFFER, &SoundGate::arrive, &m_gate, nullptr);
         gst_object_unref(entry);
+        GstPad* exit = gst_element_get_static_pad(hold, "src");
+        gst_pad_add_probe(exit, GST_PAD_PROBE_TYPE_BUFFER, &SoundGate::leave, &m_gate, nullptr);
+        gst_object_unref(exit);
         gst_object_unref(hold);
         if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
             return fail(QStringLiteral("The microphone could not be opened."));
@@ -300,7 +397,9 @@ private:
         if (m_stopping && m_drainDeadline.hasExpired() && !m_gate.ended.exchange(true)) {
             qCWarning(lcVoiceMemoAudio) << "The microphone delivered nothing after the stop; ending the recording";
             GstElement* hold = gst_bin_get_by_name(GST_BIN(m_pipeline), "hold");
-            gst_element_send_event(hold, gst_event_new_eos());
+            GstPad* entry = gst_element_get_static_pad(hold, "sink");
+            gst_pad_send_event(entry, gst_event_new_eos());
+            gst_object_unref(entry);
             gst_object_unref(hold);
         }
         if (m_stopping && m_stopDeadline.hasExpired()) {
@@ -314,6 +413,8 @@ private:
         m_busPoll.stop();
         if (!m_pipeline)
             return;
+        // The queue's thread may be waiting for a recording that will not come.
+        m_gate.change([this] { m_gate.closing = true; });
         gst_element_set_state(m_pipeline, GST_STATE_NULL);
         gst_object_unref(m_pipeline);
         m_pipeline = nullptr;

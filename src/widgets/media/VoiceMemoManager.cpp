@@ -82,6 +82,19 @@ QString formatVoiceMemoDuration(double seconds)
         .arg(t % 60, 2, 10, QLatin1Char('0'));
 }
 
+VoiceMemoPressTime voiceMemoPressTime(quint64 timestampMs, VoiceMemoPressTime now)
+{
+    // A press is honoured this far back at most (the open microphone keeps about as much), and an event
+    // stamped a little ahead of the clock read here is one read at a coarser tick.
+    constexpr qint64 kOldestMs = 2000;
+    constexpr qint64 kAheadMs = 50;
+    const auto nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    const auto ageMs = qint64(qint32(quint32(quint64(nowMs)) - quint32(timestampMs)));
+    if (ageMs < -kAheadMs || ageMs > kOldestMs)
+        return now;
+    return now - std::chrono::milliseconds(std::max<qint64>(ageMs, 0));
+}
+
 QString formatVoiceMemoElapsedCompact(double seconds)
 {
     const qint64 t = wholeSeconds(seconds).value_or(0);
@@ -257,15 +270,15 @@ void VoiceMemoManager::prepareMicrophone()
         m_prepared = std::move(recorder);
 }
 
-void VoiceMemoManager::requestPermissionAndRecord()
+void VoiceMemoManager::requestPermissionAndRecord(VoiceMemoPressTime pressedAt)
 {
     // No prompt on this desktop: the microphone is there or it is not.
     if (!microphoneGranted())
         return;
-    startRecording();
+    startRecording(pressedAt);
 }
 
-void VoiceMemoManager::startRecording()
+void VoiceMemoManager::startRecording(VoiceMemoPressTime pressedAt)
 {
     if (isRecording() || !microphoneGranted())
         return;
@@ -284,7 +297,7 @@ void VoiceMemoManager::startRecording()
     if (!recorder)
         return;
     QString error;
-    if (!recorder->record(path, &error)) {
+    if (!recorder->record(path, &error, pressedAt)) {
         platform::removeFileInsideFolder(path, m_backends.folder);
         reportFailure(error);
         return;
@@ -311,17 +324,17 @@ void VoiceMemoManager::pollElapsed()
         setRecordingElapsed(m_recorder->currentTime());
 }
 
-void VoiceMemoManager::stopAndSave()
+void VoiceMemoManager::stopAndSave(VoiceMemoPressTime pressedAt)
 {
-    finishRecording(true);
+    finishRecording(true, pressedAt);
 }
 
 void VoiceMemoManager::cancelRecording()
 {
-    finishRecording(false);
+    finishRecording(false, std::chrono::steady_clock::now());
 }
 
-void VoiceMemoManager::finishRecording(bool keep)
+void VoiceMemoManager::finishRecording(bool keep, VoiceMemoPressTime pressedAt)
 {
     if (!m_recorder)
         return;
@@ -369,7 +382,7 @@ void VoiceMemoManager::finishRecording(bool keep)
             });
         },
         Qt::QueuedConnection);
-    recorder->stop();
+    recorder->stop(pressedAt);
 }
 
 void VoiceMemoManager::keepOrDiscard(const QString& path, const std::optional<VoiceMemoFileFacts>& facts,

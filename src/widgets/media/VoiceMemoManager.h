@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,6 +44,15 @@ QString formatVoiceMemoDuration(double seconds);
 // "m:ss" with the minutes not capped at 59.
 QString formatVoiceMemoElapsedCompact(double seconds);
 
+// When a press happened, on the monotonic clock the recorder dates sound on.
+using VoiceMemoPressTime = std::chrono::steady_clock::time_point;
+
+// When an input event with this timestamp (milliseconds, wrapping at 32 bits) happened: X servers and
+// Wayland compositors take it from the monotonic clock, so a press the main thread handles late is dated
+// when it was made. A timestamp from another clock (a remote display, a synthesized event) is not
+// plausibly recent, and reads as `now`.
+VoiceMemoPressTime voiceMemoPressTime(quint64 timestampMs, VoiceMemoPressTime now = std::chrono::steady_clock::now());
+
 // One recording into one file.
 class VoiceMemoRecorder : public QObject {
     Q_OBJECT
@@ -54,13 +64,14 @@ public:
     virtual bool prepare() { return true; }
     // The microphone is open and delivering sound.
     virtual bool isPrepared() const { return false; }
-    // Starts keeping the sound from this moment into `path`; false (with the reason) when it cannot.
-    virtual bool record(const QString& path, QString* error) = 0;
+    // Keeps the sound heard from `pressedAt` on (as far back as the open microphone holds, else from when
+    // it opens) into `path`; false (with the reason) when it cannot.
+    virtual bool record(const QString& path, QString* error, VoiceMemoPressTime pressedAt) = 0;
     // Seconds recorded so far.
     virtual double currentTime() const = 0;
-    // Keeps what was heard up to this moment, then ends the recording; `finished` follows once the file
-    // is complete (or the recorder gave up).
-    virtual void stop() = 0;
+    // Keeps what was heard up to `pressedAt`, then ends the recording; `finished` follows once the file is
+    // complete (or the recorder gave up).
+    virtual void stop(VoiceMemoPressTime pressedAt) = 0;
     // Why the recording failed (the disk filled, the microphone went away); empty while all is well.
     virtual QString failure() const { return {}; }
 signals:
@@ -143,9 +154,11 @@ public:
     // How long a failure stays in the strip's notice (the item keeps its warning until the next memo).
     static constexpr double kFailureNoticeSeconds = 10;
 
-    void requestPermissionAndRecord();
-    void startRecording();
-    void stopAndSave();
+    // The presses are dated by when they were made (see voiceMemoPressTime); what was said from the
+    // record press to the stop press is the memo.
+    void requestPermissionAndRecord(VoiceMemoPressTime pressedAt = std::chrono::steady_clock::now());
+    void startRecording(VoiceMemoPressTime pressedAt = std::chrono::steady_clock::now());
+    void stopAndSave(VoiceMemoPressTime pressedAt = std::chrono::steady_clock::now());
     void cancelRecording();
     void togglePlayback(const QUuid& id);
     void deleteMemo(const QUuid& id);
@@ -182,7 +195,7 @@ private:
     void prepareMicrophone();
     void stopPlayback();
     void removeMemoFile(const QUuid& id);
-    void finishRecording(bool keep);
+    void finishRecording(bool keep, VoiceMemoPressTime pressedAt);
     // Keeps a finished recording as a memo when its file plays (`facts`, read from its headers) for long
     // enough and is large enough (`fileBytes`, -1 when it is missing). A file that does not play is never
     // listed: it goes, and the failure (`failure`, the recorder's reason) is said.

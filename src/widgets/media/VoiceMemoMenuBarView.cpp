@@ -45,15 +45,18 @@ VoiceMemoMenuBarView::VoiceMemoMenuBarView(VoiceMemoManager& manager, settings::
     row->addWidget(m_waveform);
     row->addWidget(m_elapsed);
     row->addWidget(m_warning);
-    connect(m_waveform, &QAbstractButton::clicked, &m_manager, [this] {
+    auto* presses = new VoiceMemoPressWatch(this);
+    presses->watch(m_waveform);
+    connect(m_waveform, &QAbstractButton::clicked, &m_manager, [this, presses] {
+        const VoiceMemoPressTime pressedAt = presses->take();
         if (m_manager.isRecording()) {
-            m_manager.stopAndSave();
+            m_manager.stopAndSave(pressedAt);
         } else if (!m_manager.microphoneGranted()) {
             // Nothing to record from: the popover says why instead of the click doing nothing.
             if (!m_showPopover)
                 toggleRightClickPopover();
         } else {
-            m_manager.requestPermissionAndRecord();
+            m_manager.requestPermissionAndRecord(pressedAt);
         }
     });
     connect(&m_manager, &VoiceMemoManager::microphoneAvailabilityChanged, this, &VoiceMemoMenuBarView::refresh);

@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -32,9 +33,30 @@ const QString kSoundPane = QStringLiteral("sound");
 
 } // namespace
 
+VoiceMemoPressTime VoiceMemoPressWatch::take()
+{
+    const VoiceMemoPressTime pressed = m_pressed.value_or(std::chrono::steady_clock::now());
+    m_pressed.reset();
+    return pressed;
+}
+
+bool VoiceMemoPressWatch::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton)
+            m_pressed = voiceMemoPressTime(mouse->timestamp());
+    } else if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat())
+            m_pressed = voiceMemoPressTime(key->timestamp());
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 VoiceMemoWidgetView::VoiceMemoWidgetView(VoiceMemoManager& manager, settings::WidgetSettingsStore& store,
                                          QWidget* parent)
-    : QWidget(parent), m_manager(manager), m_store(store)
+    : QWidget(parent), m_manager(manager), m_store(store), m_presses(new VoiceMemoPressWatch(this))
 {
     setObjectName(QStringLiteral("voiceMemoWidgetView"));
     setMinimumSize(280, 140);
@@ -73,7 +95,9 @@ VoiceMemoWidgetView::VoiceMemoWidgetView(VoiceMemoManager& manager, settings::Wi
     idle->addWidget(m_record);
     idle->addStretch(1);
     column->addWidget(m_idleBar);
-    connect(m_record, &QPushButton::clicked, &m_manager, [this] { m_manager.requestPermissionAndRecord(); });
+    m_presses->watch(m_record);
+    connect(m_record, &QPushButton::clicked, &m_manager,
+            [this] { m_manager.requestPermissionAndRecord(m_presses->take()); });
 
     m_recordingBar = new QWidget(this);
     auto* recording = new QHBoxLayout(m_recordingBar);
@@ -100,7 +124,8 @@ VoiceMemoWidgetView::VoiceMemoWidgetView(VoiceMemoManager& manager, settings::Wi
     recording->addWidget(m_stop);
     recording->addWidget(cancel);
     column->addWidget(m_recordingBar);
-    connect(m_stop, &QPushButton::clicked, &m_manager, [this] { m_manager.stopAndSave(); });
+    m_presses->watch(m_stop);
+    connect(m_stop, &QPushButton::clicked, &m_manager, [this] { m_manager.stopAndSave(m_presses->take()); });
     connect(cancel, &QPushButton::clicked, &m_manager, [this] { m_manager.cancelRecording(); });
 
     m_error = new QLabel(this);
@@ -180,7 +205,7 @@ void VoiceMemoWidgetView::keyPressEvent(QKeyEvent* event)
 {
     // Return stops and saves a running recording, as the bar's default button.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_manager.isRecording()) {
-        m_manager.stopAndSave();
+        m_manager.stopAndSave(voiceMemoPressTime(event->timestamp()));
         event->accept();
         return;
     }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "widgets/media/VoiceMemoManager.h"
 #include "widgets/media/VoiceMemoRow.h"
 
 #include <QWidget>
+
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -18,7 +21,21 @@ namespace tessarine::strip {
 
 namespace tessarine::widgets::media {
 
-class VoiceMemoManager;
+// Remembers when the press behind a button's click was made: a click is handled on the release, and on
+// a busy machine the main thread gets to it later still, while the memo starts and ends at the press.
+class VoiceMemoPressWatch final : public QObject {
+public:
+    explicit VoiceMemoPressWatch(QObject* parent) : QObject(parent) {}
+    void watch(QWidget* button) { button->installEventFilter(this); }
+    // When the press behind the click being handled was made; now when none was seen.
+    VoiceMemoPressTime take();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::optional<VoiceMemoPressTime> m_pressed;
+};
 
 // The popover: the microphone-off panel when there is no microphone, the recording bar and the list.
 class VoiceMemoWidgetView : public QWidget {
@@ -55,6 +72,7 @@ private:
     QScrollArea* m_scroll;
     QVBoxLayout* m_list;
     QLabel* m_empty;
+    VoiceMemoPressWatch* m_presses;
     bool m_holdingMicrophone = false;
 };
 

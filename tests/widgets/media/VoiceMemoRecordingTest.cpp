@@ -17,7 +17,9 @@
 
 #include <gst/gst.h>
 
+#include <chrono>
 #include <cmath>
+#include <optional>
 
 using namespace tessarine::widgets::media;
 using tessarine::testing::PulseAudioServer;
@@ -79,6 +81,10 @@ TEST_F(VoiceMemoRecordingTest, EveryRecordingIsKeptWithTheDurationItsFileHolds)
         EXPECT_LT(facts->durationSeconds, wall + 1.0);
     }
 }
+
+// How far the memo may be from the time between the presses: the sound is stamped to a few hundredths
+// of a second, and the encoder adds a frame or two. Losing the edges cost 0.4 s and more.
+constexpr double kEdgeTolerance = 0.2;
 
 // A WAV file of a steady tone.
 QByteArray toneWav(int seconds, int rate = 44100)
@@ -186,7 +192,8 @@ protected:
 // the microphone is open while the pointer rests on the item, sound heard before the press is dropped,
 // and the file is closed only once what was heard up to the stop has reached it. (On a busy machine the
 // device's start and the stop's haste cost 0.4-0.8 s at each end.) The microphone here is a real-time
-// source, as a sound card is.
+// source, as a sound card is. The presses are dated as the display dates a click; the main thread then
+// opens the microphone for the next memo, which takes its time on a busy machine.
 TEST_F(VoiceMemoRecordingTest, TheMemoHoldsTheTimeBetweenThePresses)
 {
     VoiceMemoManager manager(*defaults, store, clock, memoBackends());
@@ -196,50 +203,89 @@ TEST_F(VoiceMemoRecordingTest, TheMemoHoldsTheTimeBetweenThePresses)
     for (const int lengthMs : {2000, 3000}) {
         SCOPED_TRACE(lengthMs);
         ASSERT_TRUE(waitUntil([&] { return manager.isMicrophoneReady(); }, 30000)) << "the microphone never opened";
-        QElapsedTimer between;
-        manager.requestPermissionAndRecord();
-        between.start();
+        const auto recordPressed = std::chrono::steady_clock::now();
+        manager.requestPermissionAndRecord(recordPressed);
         ASSERT_TRUE(manager.isRecording()) << manager.recordingError().toStdString();
         QTest::qWait(lengthMs);
-        manager.stopAndSave();
-        const double pressed = between.elapsed() / 1000.0;
+        const auto stopPressed = std::chrono::steady_clock::now();
+        manager.stopAndSave(stopPressed);
+        const double pressed = std::chrono::duration<double>(stopPressed - recordPressed).count();
         ASSERT_TRUE(waitUntil([&] { return manager.finishingCount() == 0; }, 30000)) << "the recorder never finished";
         ASSERT_FALSE(manager.memos().isEmpty()) << manager.recordingError().toStdString();
-        // A busy machine holds the presses to a tenth of a second; the encoder adds a frame or two.
-        EXPECT_NEAR(manager.memos().first().durationSeconds, pressed, 0.15);
+        EXPECT_NEAR(manager.memos().first().durationSeconds, pressed, kEdgeTolerance);
     }
     manager.releaseMicrophoneReady();
 }
 
+// Where the memo's sound falls silent for a hundredth of a second or more, in seconds from its start;
+// none when the tone runs through it.
+std::optional<double> firstSilence(const std::vector<qint16>& sound)
+{
+    const qsizetype window = 441;
+    for (qsizetype at = 2 * window; at + 3 * window <= qsizetype(sound.size()); at += window) {
+        double energy = 0;
+        for (qsizetype i = at; i < at + window; ++i)
+            energy += double(sound[size_t(i)]) * sound[size_t(i)];
+        if (std::sqrt(energy / window) < 2000)
+            return double(at) / 44100.0;
+    }
+    return std::nullopt;
+}
+
 // A tone played to the speaker whose monitor is the microphone: the memo holds the tone, from its first
-// hundredth of a second to its last, with no gap of silence, and about as long as it played between the
-// presses (the speaker's monitor adds timing of its own on a busy machine).
+// hundredth of a second to its last, with no gap of silence, and as long as it played between the
+// presses. The press comes as soon as the microphone has opened, while the sound server's own clock is
+// still settling, which cost the memo's first half second.
 TEST_F(VoiceMemoToneTest, TheMemoHoldsWhatWasPlayedBetweenThePresses)
 {
     VoiceMemoManager manager(*defaults, store, clock, memoBackends());
     ASSERT_TRUE(waitUntil([&] { return manager.microphoneGranted(); }, 20000)) << "no microphone seen";
     manager.holdMicrophoneReady();
     ASSERT_TRUE(waitUntil([&] { return manager.isMicrophoneReady(); }, 30000)) << "the microphone never opened";
-    QElapsedTimer between;
-    manager.requestPermissionAndRecord();
-    between.start();
+    const auto recordPressed = std::chrono::steady_clock::now();
+    manager.requestPermissionAndRecord(recordPressed);
     ASSERT_TRUE(manager.isRecording()) << manager.recordingError().toStdString();
     QTest::qWait(3000);
-    manager.stopAndSave();
-    const double played = between.elapsed() / 1000.0;
+    const auto stopPressed = std::chrono::steady_clock::now();
+    manager.stopAndSave(stopPressed);
+    const double played = std::chrono::duration<double>(stopPressed - recordPressed).count();
     ASSERT_TRUE(waitUntil([&] { return manager.finishingCount() == 0; }, 30000)) << "the recorder never finished";
     ASSERT_FALSE(manager.memos().isEmpty()) << manager.recordingError().toStdString();
     const std::vector<qint16> sound = decodedSound(manager.fileForMemo(manager.memos().first().id));
     const double held = double(sound.size()) / 44100.0;
-    EXPECT_GT(held, played - 0.6) << "played " << played << " s, the memo holds " << held << " s";
-    EXPECT_LT(held, played + 0.15);
-    const qsizetype window = 441;
-    for (qsizetype at = 2 * window; at + 3 * window <= qsizetype(sound.size()); at += window) {
-        double energy = 0;
-        for (qsizetype i = at; i < at + window; ++i)
-            energy += double(sound[size_t(i)]) * sound[size_t(i)];
-        ASSERT_GT(std::sqrt(energy / window), 2000) << "silence at " << double(at) / 44100.0 << " s";
-    }
+    EXPECT_NEAR(held, played, kEdgeTolerance) << "played " << played << " s, the memo holds " << held << " s";
+    const std::optional<double> silence = firstSilence(sound);
+    EXPECT_FALSE(silence.has_value()) << "silence at " << silence.value_or(0) << " s";
+    manager.releaseMicrophoneReady();
+}
+
+// Presses the main thread gets to late (a busy machine; a click is handled on its release) still bound
+// the memo: the microphone, open since the pointer came to rest on the item, keeps the last seconds it
+// heard, so the memo runs from the record press to the stop press as the display dated them, not from
+// when they were handled.
+TEST_F(VoiceMemoToneTest, PressesHandledLateStillBoundTheMemo)
+{
+    using namespace std::chrono_literals;
+    VoiceMemoManager manager(*defaults, store, clock, memoBackends());
+    ASSERT_TRUE(waitUntil([&] { return manager.microphoneGranted(); }, 20000)) << "no microphone seen";
+    manager.holdMicrophoneReady();
+    ASSERT_TRUE(waitUntil([&] { return manager.isMicrophoneReady(); }, 30000)) << "the microphone never opened";
+    // The pointer rests on the item a moment before the press.
+    QTest::qWait(1000);
+    const auto recordPressed = std::chrono::steady_clock::now() - 500ms;
+    manager.requestPermissionAndRecord(recordPressed);
+    ASSERT_TRUE(manager.isRecording()) << manager.recordingError().toStdString();
+    QTest::qWait(2500);
+    const auto stopPressed = std::chrono::steady_clock::now() - 300ms;
+    manager.stopAndSave(stopPressed);
+    const double between = std::chrono::duration<double>(stopPressed - recordPressed).count();
+    ASSERT_TRUE(waitUntil([&] { return manager.finishingCount() == 0; }, 30000)) << "the recorder never finished";
+    ASSERT_FALSE(manager.memos().isEmpty()) << manager.recordingError().toStdString();
+    const std::vector<qint16> sound = decodedSound(manager.fileForMemo(manager.memos().first().id));
+    const double held = double(sound.size()) / 44100.0;
+    EXPECT_NEAR(held, between, kEdgeTolerance) << "pressed " << between << " s apart, the memo holds " << held << " s";
+    const std::optional<double> silence = firstSilence(sound);
+    EXPECT_FALSE(silence.has_value()) << "silence at " << silence.value_or(0) << " s";
     manager.releaseMicrophoneReady();
 }
 

@@ -19,6 +19,8 @@
 #include <limits>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 
 using namespace tessarine::widgets::media;
@@ -45,12 +47,14 @@ QByteArray movieOf(double seconds, qint64 bytes)
 // leaving a file without its index.
 class FakeRecorder final : public VoiceMemoRecorder {
 public:
-    FakeRecorder(qint64 bytes, double* seconds, const QByteArray* content, const QString* failure)
-        : m_bytes(bytes), m_seconds(seconds), m_content(content), m_failure(failure)
+    FakeRecorder(qint64 bytes, double* seconds, const QByteArray* content, const QString* failure,
+                 std::vector<VoiceMemoPressTime>* presses)
+        : m_bytes(bytes), m_seconds(seconds), m_content(content), m_failure(failure), m_presses(presses)
     {
     }
-    bool record(const QString& path, QString*) override
+    bool record(const QString& path, QString*, VoiceMemoPressTime pressedAt) override
     {
+        m_presses->push_back(pressedAt);
         m_path = path;
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
@@ -63,8 +67,9 @@ public:
         return true;
     }
     double currentTime() const override { return *m_seconds; }
-    void stop() override
+    void stop(VoiceMemoPressTime pressedAt) override
     {
+        m_presses->push_back(pressedAt);
         // The file is complete only after the stop, as with a real encoder.
         if (m_failure->isEmpty()) {
             QFile file(m_path);
@@ -81,6 +86,7 @@ private:
     double* m_seconds;
     const QByteArray* m_content;
     const QString* m_failure;
+    std::vector<VoiceMemoPressTime>* m_presses;
     QString m_path;
 };
 
@@ -112,6 +118,8 @@ protected:
     std::function<void()> inputDevicesChanged;
     QStringList playerLog;
     QStringList revealed;
+    // When the recorder was told each press happened: the start, then the stop, of each recording.
+    std::vector<VoiceMemoPressTime> presses;
     FakePlayer* lastPlayer = nullptr;
     QString folder = home.dataHome() + QStringLiteral("/Tessarine/VoiceMemos");
 
@@ -119,7 +127,7 @@ protected:
     {
         VoiceMemoBackends b;
         b.makeRecorder = [this] {
-            return std::make_unique<FakeRecorder>(fileBytes, &seconds, &recording, &recorderFailure);
+            return std::make_unique<FakeRecorder>(fileBytes, &seconds, &recording, &recorderFailure, &presses);
         };
         b.makePlayer = [this] {
             auto player = std::make_unique<FakePlayer>(&playerLog);
@@ -178,6 +186,42 @@ TEST(VoiceMemoTexts, DurationsReadAsMinutesOrHours)
     EXPECT_EQ(voiceMemoRelativeDate(now.addSecs(-180), now), QStringLiteral("3 min. ago"));
     EXPECT_EQ(voiceMemoRelativeDate(now.addDays(-1), now), QStringLiteral("1 day ago"));
     EXPECT_EQ(voiceMemoRelativeDate(now.addDays(-21), now), QStringLiteral("3 wk. ago"));
+}
+
+qint64 monotonicMs(VoiceMemoPressTime at)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+}
+
+// Event timestamps are the display's monotonic milliseconds, cut to 32 bits; one from elsewhere (a
+// synthesized event's count, a remote display's clock) is not believed.
+TEST(VoiceMemoPressTimes, AnEventIsDatedByItsTimestampOnlyWhenThatIsPlausiblyRecent)
+{
+    using std::chrono::milliseconds;
+    // About 58 days of uptime; and just past a wrap of the 32-bit milliseconds.
+    const qint64 uptime = 5'000'000'000;
+    const qint64 pastWrap = (qint64(1) << 33) + 100;
+    const struct {
+        const char* what;
+        qint64 nowMs;
+        quint64 timestamp;
+        qint64 agoMs;
+    } cases[] = {
+        {"stamped as it is handled", uptime, quint64(uptime), 0},
+        {"handled 0.4 s late", uptime, quint64(uptime - 400), 400},
+        {"cut to 32 bits", uptime, quint32(uptime - 400), 400},
+        {"stamped before the 32-bit wrap", pastWrap, quint32(pastWrap - 300), 300},
+        {"the display's coarser tick, a little ahead", uptime, quint64(uptime + 20), 0},
+        {"as late as a press is honoured", uptime, quint64(uptime - 2000), 2000},
+        {"older than that", uptime, quint64(uptime - 2500), 0},
+        {"from the future", uptime, quint64(uptime + 5000), 0},
+        {"a synthesized event's count", uptime, 7, 0},
+        {"no timestamp", uptime, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const VoiceMemoPressTime now{milliseconds(c.nowMs)};
+        EXPECT_EQ(monotonicMs(voiceMemoPressTime(c.timestamp, now)), c.nowMs - c.agoMs) << c.what;
+    }
 }
 
 TEST_F(VoiceMemoTest, AKeptRecordingComesFirstWithTheStopTime)
@@ -656,7 +700,7 @@ TEST_F(VoiceMemoTest, TheMicrophoneIsReadyWhileAPressIsLikelyAndTheRecordingUses
         VoiceMemoBackends b = backends();
         b.makeRecorder = [this, &made] {
             ++made;
-            return std::make_unique<FakeRecorder>(fileBytes, &seconds, &recording, &recorderFailure);
+            return std::make_unique<FakeRecorder>(fileBytes, &seconds, &recording, &recorderFailure, &presses);
         };
         return b;
     }());
@@ -681,6 +725,63 @@ TEST_F(VoiceMemoTest, TheMicrophoneIsReadyWhileAPressIsLikelyAndTheRecordingUses
     EXPECT_EQ(made, 2) << "a click soon after leaving still finds it ready";
     m->cancelRecording();
     ASSERT_TRUE(waitUntil([&] { return m->finishingCount() == 0; }));
+}
+
+// The record and stop clicks, on the strip and in the list, and Return in the list, reach the recorder
+// dated by the press as the display stamped it, not by when the main thread handled them.
+TEST_F(VoiceMemoTest, EveryRecordAndStopPressIsDatedWhenItWasMade)
+{
+    auto m = manager();
+    VoiceMemoMenuBarView item(*m, store, false);
+    showInWindow(item);
+    VoiceMemoWidgetView list(*m, store);
+    list.resize(300, 320);
+    showInWindow(list);
+    using std::chrono::milliseconds;
+    // Sends the press stamped `ago` before now, and its release; returns when the press was made.
+    const auto press = [](QWidget* target, milliseconds ago, bool key) {
+        const VoiceMemoPressTime madeAt = std::chrono::steady_clock::now() - ago;
+        const auto stamp = quint64(monotonicMs(madeAt));
+        if (key) {
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            down.setTimestamp(stamp);
+            QCoreApplication::sendEvent(target, &down);
+            return madeAt;
+        }
+        const QPointF at = QRectF(target->rect()).center();
+        QMouseEvent down(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        down.setTimestamp(stamp);
+        QCoreApplication::sendEvent(target, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                       Qt::NoModifier);
+        up.setTimestamp(stamp + 90);
+        QCoreApplication::sendEvent(target, &up);
+        return madeAt;
+    };
+    const struct {
+        const char* what;
+        QWidget* start;
+        QWidget* stop;
+        bool stopByKey;
+    } cases[] = {
+        {"the strip's waveform", item.waveform(), item.waveform(), false},
+        {"the list's Record and Stop & save", list.recordButton(), list.stopButton(), false},
+        {"the list's Record, then Return", list.recordButton(), &list, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        presses.clear();
+        const VoiceMemoPressTime started = press(c.start, milliseconds(400), false);
+        ASSERT_TRUE(m->isRecording());
+        const VoiceMemoPressTime stopped = press(c.stop, milliseconds(250), c.stopByKey);
+        ASSERT_FALSE(m->isRecording());
+        ASSERT_TRUE(waitUntil([&] { return m->finishingCount() == 0; }));
+        ASSERT_EQ(presses.size(), 2u);
+        // Milliseconds are what the display stamps.
+        EXPECT_LE(std::chrono::abs(presses[0] - started), milliseconds(2));
+        EXPECT_LE(std::chrono::abs(presses[1] - stopped), milliseconds(2));
+    }
 }
 
 } // namespace
