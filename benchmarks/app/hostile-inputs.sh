@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # How the whole program bears hostile input: for each row of the hostile-input table (odd preference
 # files, FIFOs and huge pictures in a previewed folder, a 100,000-file folder, dripping and flooding
-# servers, a huge clipboard, a hanging git) the longest wait for the main thread's answer on the
+# servers, a huge clipboard, a hanging git, a git hook printing 50 MB) the longest wait for the main thread's answer on the
 # single-instance socket and the growth of resident memory. The row "nothing hostile" is the same
 # program and probe with ordinary input, run in the same pass: the baseline every other row is read
 # against.
@@ -10,21 +10,26 @@
 # only holds the program to no stall of its own near the freezes it guards against, which a loaded
 # machine cannot fake; this quiet-machine bound is the figure, so run it with nothing else busy.
 #
-#   benchmarks/app/hostile-inputs.sh [BUILD_DIR] [REPETITIONS]
+#   benchmarks/app/hostile-inputs.sh [BUILD_DIR] [REPETITIONS] [ROWS]
 #
 # BUILD_DIR defaults to build/dev (it needs tessarine and tessarine_app_hostile_input_tests built);
-# REPETITIONS (default 1) runs the table that many times and reports each row's worst figures.
+# REPETITIONS (default 1) runs the table that many times and reports each row's worst figures; ROWS (a
+# gtest filter, default every row) runs only some, e.g. 'GitOutput/*:Table/NothingHostile' for the
+# hook's row beside the baseline. What git and its hooks print is kept as its first 16 KiB and last
+# 48 KiB per output, read on a worker.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${1:-$root/build/dev}"
 repetitions="${2:-1}"
+rows="${3:-*}"
 binary="$(find "$build" -type f -name tessarine_app_hostile_input_tests -perm -u+x | head -n1)"
 [[ -n "$binary" ]] || { echo "hostile-inputs: build tessarine_app_hostile_input_tests in $build first" >&2; exit 2; }
 
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
 # Test failures are figures too (a frozen row is what this measures), so the run's status is ignored.
-"$root/tests/support/run-x11" "$binary" --gtest_repeat="$repetitions" --gtest_brief=1 >"$out" 2>&1 || true
+"$root/tests/support/run-x11" "$binary" --gtest_repeat="$repetitions" --gtest_brief=1 --gtest_filter="$rows" \
+  >"$out" 2>&1 || true
 
 echo "Hostile input, one program start per row; probe every 50 ms on the single-instance socket."
 echo "stall = longest wait for an answer after the strip showed; own = the same less the main thread's waits"

@@ -563,6 +563,104 @@ std::string rowTestName(const ::testing::TestParamInfo<HostileInput>& info)
 INSTANTIATE_TEST_SUITE_P(Table, HostileInputsProgramTest, ::testing::ValuesIn(hostileInputs()), rowTestName);
 INSTANTIATE_TEST_SUITE_P(Pictures, HostileInputsProgramTest, ::testing::ValuesIn(pictureInputs()), rowTestName);
 
+// --- Output from outside: a git hook that prints tens of megabytes ------------------------------------
+
+// Real git in the row's repository, without the machine's configuration.
+bool runGit(const Stage& stage, const QString& folder, const QStringList& arguments)
+{
+    QProcess git;
+    QProcessEnvironment environment = stage.environment;
+    environment.insert(QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("GIT_CONFIG_GLOBAL"), QStringLiteral("/dev/null"));
+    git.setProcessEnvironment(environment);
+    git.setWorkingDirectory(folder);
+    git.start(QStringLiteral("git"), QStringList{QStringLiteral("-c"), QStringLiteral("user.name=Row"),
+                                                 QStringLiteral("-c"), QStringLiteral("user.email=row@example.org")}
+                                         + arguments);
+    return git.waitForFinished(60000) && git.exitStatus() == QProcess::NormalExit && git.exitCode() == 0;
+}
+
+QString remotePath(const Stage& stage)
+{
+    return stage.root.path() + QStringLiteral("/remote.git");
+}
+
+QString hookDonePath(const Stage& stage)
+{
+    return stage.root.path() + QStringLiteral("/hook-done");
+}
+
+// The row's repository one commit ahead of a bare remote whose pre-receive hook prints 50 MB, a line
+// of 100 characters at a time, then refuses the push.
+void prepareFloodingHook(Stage& stage)
+{
+    ASSERT_TRUE(runGit(stage, stage.repository, {QStringLiteral("add"), QStringLiteral("-A")}));
+    ASSERT_TRUE(
+        runGit(stage, stage.repository, {QStringLiteral("commit"), QStringLiteral("-qm"), QStringLiteral("one")}));
+    ASSERT_TRUE(runGit(stage, stage.root.path(),
+                       {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("--bare"), remotePath(stage)}));
+    ASSERT_TRUE(runGit(stage, stage.repository,
+                       {QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"), remotePath(stage)}));
+    ASSERT_TRUE(runGit(stage, stage.repository,
+                       {QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("-u"), QStringLiteral("origin"),
+                        QStringLiteral("HEAD")}));
+    const QString hook = remotePath(stage) + QStringLiteral("/hooks/pre-receive");
+    writeTestFile(hook, QStringLiteral("#!/bin/sh\nhead -c 52428800 /dev/zero | tr '\\0' x | fold -w 100 >&2\n"
+                                       "touch '%1'\nexit 1\n")
+                            .arg(hookDonePath(stage))
+                            .toUtf8());
+    QFile::setPermissions(hook, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writeTestFile(stage.repository + QStringLiteral("/index.html"), "<p>hello again</p>\n");
+    ASSERT_TRUE(
+        runGit(stage, stage.repository, {QStringLiteral("commit"), QStringLiteral("-qam"), QStringLiteral("two")}));
+}
+
+// The strip's git item with its push and pull alone, so the push is where the item's left end is.
+void showOnlyPushAndPull(Stage& stage)
+{
+    tessarine::platform::FilePreferencesStorage storage(stage.preferencesPath());
+    QVariantMap values = storage.load();
+    for (const char* key : {"git.showBranch", "git.showAheadBehind", "git.showChangedCount", "git.stage", "git.commit"})
+        values.insert(QString::fromLatin1(key), false);
+    ASSERT_TRUE(storage.save(values));
+}
+
+// Presses the push on the strip and waits until the hook has printed everything and git has ended.
+void pushThroughTheHook(Stage& stage)
+{
+    X11Session& session = *X11Session::current();
+    const QList<xcb_window_t> clients = session.clientList();
+    std::optional<QRect> frame;
+    for (xcb_window_t window : clients) {
+        const std::optional<QRect> geometry = session.geometry(window);
+        if (geometry && geometry->top() == 0 && geometry->height() < 120)
+            frame = geometry;
+    }
+    ASSERT_TRUE(frame);
+    const QList<std::pair<int, int>> items = stripItemSpans(*frame);
+    ASSERT_EQ(items.size(), kStripIds.size());
+    const std::pair<int, int> git = items.at(kStripIds.indexOf(QStringLiteral("git")));
+    session.xdotool({QStringLiteral("mousemove"), QString::number(git.first + 12), QString::number(frame->center().y()),
+                     QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(X11Session::waitUntil([&] { return QFile::exists(hookDonePath(stage)); }, 180000))
+        << "the hook did not run to its end";
+}
+
+const std::vector<HostileInput>& gitOutputInputs()
+{
+    static const std::vector<HostileInput> rows = {
+        {"push to a remote whose hook prints 50 MB",
+         [](Stage& s) {
+             prepareFloodingHook(s);
+             showOnlyPushAndPull(s);
+         },
+         Then::nothing, nullptr, pushThroughTheHook},
+    };
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(GitOutput, HostileInputsProgramTest, ::testing::ValuesIn(gitOutputInputs()), rowTestName);
+
 } // namespace
 
 // --- What the user stored -------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "platform/files/BoundedFile.h"
 #include "platform/log/LogCategories.h"
 #include "platform/paths/AppPaths.h"
+#include "platform/process/OutputText.h"
 #include "platform/process/ProcessRunner.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/TessarineNotificationManager.h"
@@ -76,12 +77,15 @@ Query runQuery(const QString& gitPath, const QStringList& arguments, const QStri
                             .arg(std::chrono::duration_cast<std::chrono::seconds>(timeout).count());
     } else if (result.crashed) {
         query.failure = QStringLiteral("git %1 stopped unexpectedly").arg(verb);
+    } else if (result.exitCode == 0 && queryOutputCut(result)) {
+        query.failure =
+            QStringLiteral("git %1 listed more than %2 MB").arg(verb).arg(kQueryOutputLimit / (1024 * 1024));
     } else {
         query.finished = true;
         if (result.exitCode == 0)
             query.output = result.standardOutput;
         else
-            query.failure = firstErrorLine(decodeUtf8(result.standardError).value_or(QString()));
+            query.failure = firstErrorLine(platform::outputText(result.standardError));
     }
     return query;
 }
