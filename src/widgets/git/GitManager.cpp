@@ -823,6 +823,38 @@ void GitManager::cancelRemoteOperation()
     remote.cancel->cancel();
 }
 
+void GitManager::cancelCommit()
+{
+    const std::optional<QString> repo = selectedRepoURL();
+    if (!repo || !m_lanes.contains(*repo))
+        return;
+    Lane& local = lanesOf(*repo).local;
+    if (!isCommitRunning() || !local.cancel)
+        return;
+    qCInfo(lcGit, "%s cancelled by the user", qUtf8Printable(local.status.text()));
+    local.cancel->cancel();
+}
+
+bool GitManager::isCommitRunning() const
+{
+    const GitOperationStatus local = localOperationStatus();
+    return local.kind == GitOperationStatus::Kind::commit && local.phase == GitOperationStatus::Phase::running;
+}
+
+QString GitManager::commitDraftKey() const
+{
+    // The folder operations run in; before the selection was read, the text the user chose.
+    return selectedRepoURL().value_or(gitSettings::selectedRepoPath.get(m_store).value_or(QString()));
+}
+
+void GitManager::setCommitDraft(const QString& repo, const QString& message)
+{
+    if (message.isEmpty())
+        m_commitDrafts.remove(repo);
+    else
+        m_commitDrafts.insert(repo, message);
+}
+
 void GitManager::setBranch(const QString& value)
 {
     if (m_branch == value)
