@@ -13,9 +13,9 @@
 #include "widgets/git/GitRepoWatcher.h"
 #include "widgets/git/GitSettings.h"
 #include "widgets/git/GitToolApp.h"
+#include "platform/workspace/DesktopOpener.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -40,7 +40,7 @@ GitManager::Options completed(GitManager::Options options)
     if (!options.askpassScriptFolder)
         options.askpassScriptFolder = askpassScriptFolder;
     if (!options.openUrl)
-        options.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+        options.openUrl = [](const QUrl& url) { return platform::openWithDesktopHandler(url); };
     if (!options.launchApp)
         options.launchApp = launchGitToolApp;
     return options;

@@ -2,8 +2,7 @@
 
 #include "platform/symbols/SymbolMap.h"
 #include "platform/workspace/Workspace.h"
-
-#include <QDesktopServices>
+#include "platform/workspace/DesktopOpener.h"
 
 namespace tessarine::widgets::team {
 
@@ -26,7 +25,7 @@ SlackApplicationServices SlackApplicationServices::onWorkspace(platform::Workspa
 
 SlackApplicationServices SlackApplicationServices::desktop()
 {
-    return onWorkspace(platform::Workspace::shared(), [](const QUrl& url) { QDesktopServices::openUrl(url); });
+    return onWorkspace(platform::Workspace::shared(), [](const QUrl& url) { platform::openWithDesktopHandler(url); });
 }
 
 std::optional<QString> slackApplicationFile(const SlackApplicationServices& services)
