@@ -660,6 +660,12 @@ TEST_F(GitViews, TheStagePopoversButtonsStayWholeUnderALongReason)
                             .intersected(QRect(popover->mapToGlobal(QPoint(0, 0)), popover->size()));
     for (QPushButton* button : {content->cancelButton(), content->stageButton(), content->unstageButton()}) {
         const QRect at(button->mapToGlobal(QPoint(0, 0)), button->size());
+        // Nor cut by the rounded clip the popover puts on its content.
+        const QRegion clip = content->mask();
+        EXPECT_TRUE(clip.isEmpty()
+                    || (QRegion(QRect(button->mapTo(content, QPoint(0, 0)), button->size())) - clip).isEmpty())
+            << button->text().toStdString() << " is cut by the popover's clip of " << clip.boundingRect().height()
+            << " px; see " << name.toStdString();
         EXPECT_TRUE(shown.contains(at)) << button->text().toStdString() << " at " << at.y() << "-" << at.bottom()
                                         << ", shown " << shown.y() << "-" << shown.bottom() << "; see "
                                         << name.toStdString();
