@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # How the whole program bears hostile input: for each row of the hostile-input table (odd preference
 # files, FIFOs and huge pictures in a previewed folder, a 100,000-file folder, dripping and flooding
-# servers, a huge clipboard, a hanging git, a git hook printing 50 MB) the longest wait for the main thread's answer on the
+# servers, a huge clipboard, a hanging git) the longest wait for the main thread's answer on the
 # single-instance socket and the growth of resident memory. The row "nothing hostile" is the same
 # program and probe with ordinary input, run in the same pass: the baseline every other row is read
 # against.
@@ -14,9 +14,8 @@
 #
 # BUILD_DIR defaults to build/dev (it needs tessarine and tessarine_app_hostile_input_tests built);
 # REPETITIONS (default 1) runs the table that many times and reports each row's worst figures; ROWS (a
-# gtest filter, default every row) runs only some, e.g. 'GitOutput/*:Table/NothingHostile' for the
-# hook's row beside the baseline. What git and its hooks print is kept as its first 16 KiB and last
-# 48 KiB per output, read on a worker.
+# gtest filter, default every row) runs only some, e.g. 'Table/*/NothingHostile:Table/*/Git*' for the
+# git rows beside the baseline.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${1:-$root/build/dev}"
