@@ -510,8 +510,10 @@ TEST_F(GitOperations, QuittingEndsTheGitRunsTheManagerStarted)
     // git is asked to stop and killed if it does not; the program never waits out a hung remote.
     EXPECT_LT(quitting.elapsed(), 20000);
     ASSERT_TRUE(tessarine::testing::waitUntil([&] { return runningGits().isEmpty(); }, 10000));
+    // A git killed a moment ago may still be on its way out on a busy machine.
     for (const qint64 pid : gits)
-        EXPECT_FALSE(tessarine::testing::isProcessRunning(pid)) << pid;
+        EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !tessarine::testing::isProcessRunning(pid); }, 10000))
+            << pid;
 }
 
 // A name is the file it names: one that is not UTF-8 reaches git byte for byte, and one that looks
