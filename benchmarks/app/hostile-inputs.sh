@@ -10,21 +10,25 @@
 # only holds the program to no stall of its own near the freezes it guards against, which a loaded
 # machine cannot fake; this quiet-machine bound is the figure, so run it with nothing else busy.
 #
-#   benchmarks/app/hostile-inputs.sh [BUILD_DIR] [REPETITIONS]
+#   benchmarks/app/hostile-inputs.sh [BUILD_DIR] [REPETITIONS] [ROWS]
 #
 # BUILD_DIR defaults to build/dev (it needs tessarine and tessarine_app_hostile_input_tests built);
-# REPETITIONS (default 1) runs the table that many times and reports each row's worst figures.
+# REPETITIONS (default 1) runs the table that many times and reports each row's worst figures; ROWS (a
+# gtest filter, default every row) runs only some, e.g. 'Table/*/NothingHostile:Table/*/Git*' for the
+# git rows beside the baseline.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${1:-$root/build/dev}"
 repetitions="${2:-1}"
+rows="${3:-*}"
 binary="$(find "$build" -type f -name tessarine_app_hostile_input_tests -perm -u+x | head -n1)"
 [[ -n "$binary" ]] || { echo "hostile-inputs: build tessarine_app_hostile_input_tests in $build first" >&2; exit 2; }
 
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
 # Test failures are figures too (a frozen row is what this measures), so the run's status is ignored.
-"$root/tests/support/run-x11" "$binary" --gtest_repeat="$repetitions" --gtest_brief=1 >"$out" 2>&1 || true
+"$root/tests/support/run-x11" "$binary" --gtest_repeat="$repetitions" --gtest_brief=1 --gtest_filter="$rows" \
+  >"$out" 2>&1 || true
 
 echo "Hostile input, one program start per row; probe every 50 ms on the single-instance socket."
 echo "stall = longest wait for an answer after the strip showed; own = the same less the main thread's waits"

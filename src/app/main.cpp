@@ -2,6 +2,7 @@
 #include "app/FirstStart.h"
 #include "app/QuitOnSignal.h"
 #include "app/SessionPlatform.h"
+#include "app/LaunchNotices.h"
 #include "app/SettingsNotices.h"
 #include "app/StartModulePreload.h"
 #include "app/WidgetModules.h"
@@ -11,12 +12,12 @@
 #include "platform/instance/ProcessLifetime.h"
 #include "platform/instance/SessionBus.h"
 #include "platform/instance/SingleInstance.h"
-#include "platform/paths/AppPaths.h"
 #include "platform/work/StartGate.h"
 #include "platform/work/WorkerPool.h"
 #include "platform/x11/AppearanceSource.h"
 #include "settings/FormControls.h"
 #include "settings/Migration.h"
+#include "platform/workspace/LaunchFailures.h"
 #include "strip/BoundedTextInput.h"
 #include "strip/TessarineNotificationManager.h"
 
@@ -288,6 +289,8 @@ int main(int argc, char** argv)
     // that fails from now on on the strip.
     app::announceSettingsTrouble(platform::UserDefaults::shared(), strip::TessarineNotificationManager::shared(),
                                  []() -> platform::AlertPresenter& { return platform::AlertPresenter::shared(); });
+    // An application, a program or a link that could not be started says so where the user clicked.
+    app::announceLaunchFailures(platform::LaunchFailures::shared(), strip::TessarineNotificationManager::shared());
     // Preference migration runs here, before any store or view exists, so values carried over from
     // the earlier product name are what every store reads at its first start.
     settings::migrateLegacyDefaults();

@@ -1,5 +1,6 @@
 #include "desktop/DesktopClutterWallpaper.h"
 
+#include "platform/process/ProcessRunner.h"
 #include "platform/work/WorkerPool.h"
 #include "platform/x11/WindowSystem.h"
 #include "strip/ImageHelpers.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <utility>
 
 namespace tessarine::desktop {
@@ -53,6 +55,7 @@ WallpaperPresentation WallpaperSource::presentation(const QScreen* screen) const
 namespace {
 
 constexpr int kGsettingsTimeoutMs = 1000;
+constexpr qsizetype kGsettingsAnswerBytes = 64 * 1024;
 const QString kGnomeBackgroundSchema = QStringLiteral("org.gnome.desktop.background");
 
 } // namespace
@@ -69,17 +72,16 @@ GnomeWallpaperSource::~GnomeWallpaperSource()
 
 QString GnomeWallpaperSource::read(const QString& key)
 {
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QStringLiteral("gsettings"), {QStringLiteral("get"), kGnomeBackgroundSchema, key});
-    if (!process.waitForFinished(kGsettingsTimeoutMs)) {
-        process.kill();
-        process.waitForFinished(kGsettingsTimeoutMs);
+    platform::ProcessRequest request;
+    request.program = QStringLiteral("gsettings");
+    request.arguments = {QStringLiteral("get"), kGnomeBackgroundSchema, key};
+    request.timeout = std::chrono::milliseconds(kGsettingsTimeoutMs);
+    // A key's value is a short quoted path: a longer answer is not one.
+    request.keepStandardOutput = {kGsettingsAnswerBytes, 0};
+    const platform::ProcessResult result = platform::ProcessRunner::run(request);
+    if (!result.succeeded() || result.standardOutputLeftOut > 0)
         return {};
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    return QString::fromUtf8(result.standardOutput).trimmed();
 }
 
 void GnomeWallpaperSource::ensureRead() const
@@ -134,6 +136,9 @@ void GnomeWallpaperSource::watch(std::function<void()> onChange)
     m_monitor = new QProcess(m_context.get());
     m_monitor->setStandardInputFile(QProcess::nullDevice());
     m_monitor->setProcessChannelMode(QProcess::SeparateChannels);
+    // Only its lines of changes are read (each one is taken and dropped as it comes); its errors would
+    // pile up unread.
+    m_monitor->setStandardErrorFile(QProcess::nullDevice());
     QObject::connect(m_monitor, &QProcess::readyReadStandardOutput, m_context.get(), [this] {
         m_monitor->readAllStandardOutput();
         reload();

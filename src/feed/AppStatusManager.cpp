@@ -6,8 +6,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/log/LogCategories.h"
 #include "platform/net/HttpClient.h"
-
-#include <QDesktopServices>
+#include "platform/workspace/DesktopOpener.h"
 
 #include <algorithm>
 
@@ -67,7 +66,7 @@ AppStatusManager::AppStatusManager(platform::UserDefaults& defaults, platform::H
     if (!m_options.websiteURL)
         m_options.websiteURL = websiteURL;
     if (!m_options.openURL)
-        m_options.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+        m_options.openURL = [](const QUrl& url) { platform::openWithDesktopHandler(url); };
     loadCachedPayload();
 }
 

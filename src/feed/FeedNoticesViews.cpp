@@ -5,9 +5,9 @@
 #include "platform/symbols/SymbolMap.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
+#include "platform/workspace/DesktopOpener.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -238,7 +238,7 @@ QWidget* FeedNoticesMenuBarView::makePopoverContent()
         if (m_openUrl)
             m_openUrl(*content.link);
         else
-            QDesktopServices::openUrl(*content.link);
+            platform::openWithDesktopHandler(*content.link);
     };
     auto onCloseForToday = [this] {
         m_notices.dismissFeedForToday();

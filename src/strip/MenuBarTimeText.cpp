@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QFontMetrics>
-#include <QGraphicsEffect>
 #include <QPainter>
 
 #include <algorithm>
@@ -74,14 +73,7 @@ void MenuBarTimeText::setText(const QString& text)
     setAccessibleName(text);
     if (sizeHint() != before)
         updateGeometry();
-    // Under a magnified item the text is drawn scaled, beyond its own frame: an update of that frame
-    // alone leaves part of the old digits on screen. The item that carries the effect is redrawn whole.
-    for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
-        if (ancestor->graphicsEffect()) {
-            ancestor->update();
-            return;
-        }
-    }
+    // Under a magnified item the effect follows this redraw with one of the whole item.
     update();
 }
 

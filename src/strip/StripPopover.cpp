@@ -144,6 +144,7 @@ void StripPopover::replaceContent(QWidget* content)
         content->setParent(this);
         content->setGeometry(contentRect());
     }
+    content->installEventFilter(this);
     clipContent();
     content->show();
 }
@@ -194,6 +195,7 @@ void StripPopover::scrollWhenLarger(QSize shown)
     if (!m_content->layout())
         m_content->setMinimumSize(m_contentSize.boundedTo(m_content->maximumSize()));
     m_scroller = scroller;
+    scroller->installEventFilter(this);
     scroller->setWidget(m_content);
     scroller->setGeometry(contentRect());
     scroller->show();
@@ -317,6 +319,15 @@ void StripPopover::moveEvent(QMoveEvent* event)
     QWidget::moveEvent(event);
     // The arrow follows the anchor, whose place in the window changes with the window's.
     updateWindowShape();
+}
+
+bool StripPopover::eventFilter(QObject* watched, QEvent* event)
+{
+    // A content that sizes itself (a fixed-size layout whose text grew from "Loading…" to a reason of
+    // three lines) is clipped to the size it has now, not the one it had when the popover opened.
+    if (event->type() == QEvent::Resize && watched == contentHolder())
+        clipContent();
+    return QWidget::eventFilter(watched, event);
 }
 
 void StripPopover::clipContent()

@@ -1,10 +1,12 @@
 // What the user is told on the strip about their settings: a stored file that could not be read, and
 // writes that fail, with real files.
+#include "app/LaunchNotices.h"
 #include "app/SettingsNotices.h"
 
 #include "platform/alerts/AlertPresenter.h"
 #include "platform/defaults/FilePreferencesStorage.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/workspace/LaunchFailures.h"
 #include "strip/TessarineNotificationManager.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
@@ -14,6 +16,8 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -99,6 +103,29 @@ TEST(SettingsNotices, AKeptAsideFileIsSaidOnTheDesktopOnceWithItsName)
         QCoreApplication::processEvents();
         EXPECT_EQ(desktop.shown.size(), 1);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A program or link that could not be started, from any thread, is said as the strip's message.
+TEST(LaunchNotices, AFailedStartIsSaidOnTheStrip)
+{
+    tessarine::strip::TessarineNotificationManager notices;
+    tessarine::platform::LaunchFailures failures;
+    tessarine::app::announceLaunchFailures(failures, notices);
+    emit failures.failed(QStringLiteral("Could not open Firefox: its program is not installed"));
+    EXPECT_EQ(notices.message(), QStringLiteral("Could not open Firefox: its program is not installed"));
+
+    // The shared hub, reached from a worker.
+    tessarine::strip::TessarineNotificationManager shown;
+    tessarine::app::announceLaunchFailures(tessarine::platform::LaunchFailures::shared(), shown);
+    std::thread worker(
+        [] { tessarine::platform::LaunchFailures::report(QStringLiteral("Maps"), QStringLiteral("why")); });
+    worker.join();
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return shown.hasMessage(); }, 10000));
+    EXPECT_EQ(shown.message(), QStringLiteral("Could not open Maps: why"));
 }
 
 } // namespace

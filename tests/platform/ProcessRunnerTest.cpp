@@ -1,10 +1,15 @@
+#include "platform/process/OutputText.h"
 #include "platform/process/ProcessRunner.h"
 #include "support/TempHome.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QObject>
 #include <QThread>
 #include <QThreadPool>
@@ -12,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <tuple>
 
 using tessarine::platform::ProcessRequest;
 using tessarine::platform::ProcessResult;
@@ -69,11 +75,114 @@ TEST(ProcessRunner, OutputsBeyondAPipeBufferOnBothChannelsNeverStall)
 {
     // Two megabytes on each channel, interleaved: a runner reading only one pipe, or only at the end,
     // would deadlock here.
-    const ProcessResult result = ProcessRunner::run(shell(
-        QStringLiteral("head -c 2097152 /dev/zero | tr '\\0' o & head -c 2097152 /dev/zero | tr '\\0' e >&2; wait")));
+    ProcessRequest request = shell(
+        QStringLiteral("head -c 2097152 /dev/zero | tr '\\0' o & head -c 2097152 /dev/zero | tr '\\0' e >&2; wait"));
+    // Kept whole here, to see that nothing was lost on the way.
+    request.keepStandardOutput = {4 * 1024 * 1024, 0};
+    request.keepStandardError = {4 * 1024 * 1024, 0};
+    const ProcessResult result = ProcessRunner::run(request);
     ASSERT_TRUE(result.succeeded()) << result.standardError.left(200).toStdString();
-    EXPECT_EQ(result.standardOutput.size(), 2097152);
-    EXPECT_EQ(result.standardError.size(), 2097152);
+    EXPECT_EQ(result.standardOutput, QByteArray(2097152, 'o'));
+    EXPECT_EQ(result.standardError, QByteArray(2097152, 'e'));
+    EXPECT_EQ(result.standardOutputLeftOut, 0);
+    EXPECT_EQ(result.standardErrorLeftOut, 0);
+}
+
+// A child that prints far more than anyone reads (a hook printing tens of megabytes): each output is
+// kept as its start and its end, the bytes between are counted and named, and the run ends as soon as
+// the child does.
+TEST(ProcessRunner, AFloodOfOutputIsKeptAsItsStartAndEnd)
+{
+    constexpr qint64 kFlood = 60LL * 1024 * 1024;
+    const ProcessResult result = ProcessRunner::run(
+        shell(QStringLiteral("printf BEGIN-OUT; printf BEGIN-ERR >&2; "
+                             "head -c %1 /dev/zero | tr '\\0' o & head -c %1 /dev/zero | tr '\\0' e >&2; wait; "
+                             "printf END-OUT; printf END-ERR >&2")
+                  .arg(kFlood),
+              60s));
+    ASSERT_TRUE(result.succeeded());
+    const tessarine::platform::ProcessOutputKeep keep;
+    for (const auto& [kept, leftOut, begin, end] : {std::tuple{result.standardOutput, result.standardOutputLeftOut,
+                                                               QByteArray("BEGIN-OUT"), QByteArray("END-OUT")},
+                                                    std::tuple{result.standardError, result.standardErrorLeftOut,
+                                                               QByteArray("BEGIN-ERR"), QByteArray("END-ERR")}}) {
+        EXPECT_TRUE(kept.startsWith(begin));
+        EXPECT_TRUE(kept.endsWith(end));
+        EXPECT_EQ(leftOut, kFlood + begin.size() + end.size() - keep.head - keep.tail);
+        EXPECT_TRUE(kept.contains("\n[" + QByteArray::number(leftOut) + " bytes left out]\n"));
+        EXPECT_LE(kept.size(), keep.head + keep.tail + 64);
+    }
+}
+
+// What a keep holds of a stream given in pieces of any size.
+TEST(BoundedOutput, KeepsTheHeadAndTheTailOfWhatCameInAnyPieces)
+{
+    using tessarine::platform::BoundedOutput;
+    struct Case {
+        const char* name;
+        tessarine::platform::ProcessOutputKeep keep;
+        QList<QByteArray> pieces;
+        QByteArray kept;
+        qint64 leftOut;
+    };
+    const QList<Case> cases{
+        {"fits whole", {4, 4}, {"abc", "def"}, "abcdef", 0},
+        {"exactly full", {2, 2}, {"ab", "cd"}, "abcd", 0},
+        {"one byte over", {2, 2}, {"abcde"}, "ab\n[1 bytes left out]\nde", 1},
+        {"many small pieces", {1, 3}, {"a", "b", "c", "d", "e", "f", "g", "h"}, "a\n[4 bytes left out]\nfgh", 4},
+        {"a piece larger than the tail", {1, 2}, {"a", "bcdefg", "h"}, "a\n[5 bytes left out]\ngh", 5},
+        {"head only", {3, 0}, {"abcdef"}, "abc\n[3 bytes left out]\n", 3},
+        {"tail only", {0, 3}, {"abcdef"}, "\n[3 bytes left out]\ndef", 3},
+        {"nothing", {3, 3}, {}, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoundedOutput output(c.keep);
+        qint64 total = 0;
+        for (const QByteArray& piece : c.pieces) {
+            output.append(piece);
+            total += piece.size();
+        }
+        EXPECT_EQ(output.kept(), c.kept);
+        EXPECT_EQ(output.leftOut(), c.leftOut);
+        EXPECT_EQ(output.total(), total);
+    }
+}
+
+// Colours, cursor moves, titles and links of a terminal are not text: what is shown keeps the words.
+TEST(OutputText, TerminalControlsAreTakenOutAndTheWordsKept)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString shown;
+    };
+    const QList<Case> cases{
+        {"colours", "\x1b[31mDENIED\x1b[0m", "DENIED"},
+        {"bold and 256 colours", "\x1b[1;38;5;196mfile\x1b[22;39m ok", "file ok"},
+        {"cursor and erase", "50%\x1b[K\r\x1b[2A100%", "50%\r100%"},
+        {"a title, ended by a bell", "\x1b]0;hook\x07text", "text"},
+        {"a link, ended by ST", "\x1b]8;;https://x/\x1b\\link\x1b]8;;\x1b\\", "link"},
+        {"a character-set choice", "\x1b(Bplain", "plain"},
+        {"8-bit introducer",
+         "\xc2\x9b"
+         "31mred",
+         "red"},
+        {"other controls",
+         QByteArray("a\x07"
+                    "b\x08"
+                    "c\x00"
+                    "d",
+                    7),
+         "abcd"},
+        {"tabs and lines stay", "a\tb\nc\r\n", "a\tb\nc\r\n"},
+        {"cut off at the end", "text\x1b[3", "text"},
+        {"not UTF-8", "caf\xe9", QStringLiteral("caf\ufffd")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tessarine::platform::outputText(c.bytes), c.shown);
+    }
 }
 
 TEST(ProcessRunner, StandardInputIsEmpty)
@@ -164,10 +273,12 @@ TEST(ProcessRunner, ACancelEndsTheChildAndWhatItStarted)
         std::optional<ProcessResult> result;
         QThread* runner = QThread::create([&] { result = ProcessRunner::run(request); });
         runner->start();
+        // The shell makes the file before it writes the id into it: a cancel in between would leave
+        // no id to follow.
         QDeadlineTimer started(20000);
-        while (!QFile::exists(pidFile) && !started.hasExpired())
+        while (QFileInfo(pidFile).size() == 0 && !started.hasExpired())
             QThread::msleep(20);
-        ASSERT_TRUE(QFile::exists(pidFile));
+        ASSERT_GT(QFileInfo(pidFile).size(), 0);
         QElapsedTimer elapsed;
         elapsed.start();
         request.cancel->cancel();
@@ -218,6 +329,41 @@ TEST(ProcessRunner, AsyncResultArrivesOnTheMainThreadAndNotAfterItsContextIsGone
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_FALSE(calledAfterDeletion);
+}
+
+// What another program prints is read through the runner's bounded keeps. A direct read of a child's
+// whole output elsewhere keeps all of it, on whichever thread asked: this walk over the sources names
+// any such place, unless it is listed here with why it is bounded already.
+TEST(ProcessOutputReaders, EveryChildsOutputIsReadThroughTheBoundedKeeps)
+{
+    const QStringList readers{QStringLiteral("readAllStandardOutput("), QStringLiteral("readAllStandardError("),
+                              QStringLiteral("waitForReadyRead(")};
+    const QMap<QString, QString> allowed{
+        {QStringLiteral("desktop/DesktopClutterWallpaper.cpp"),
+         QStringLiteral("the settings monitor's lines are taken and dropped as each arrives, its errors go to "
+                        "/dev/null")},
+    };
+    const QDir src(QStringLiteral(TESSARINE_SOURCE_DIR));
+    QStringList found;
+    int walked = 0;
+    QDirIterator files(src.path(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QString relative = src.relativeFilePath(path);
+        ++walked;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const QString& reader : readers) {
+            if (text.contains(reader) && !allowed.contains(relative))
+                found.append(relative + QStringLiteral(": ") + reader);
+        }
+    }
+    EXPECT_GT(walked, 500) << "the walk found too few sources to be the program's";
+    EXPECT_TRUE(found.isEmpty()) << "run these through platform::ProcessRunner, which keeps a bounded head and "
+                                    "tail of each output:\n"
+                                 << found.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -1,12 +1,11 @@
 #include "platform/calendar/CalendarApplication.h"
 
 #include "platform/calendar/IcsCalendarLibrary.h"
+#include "platform/workspace/DesktopOpener.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 
 namespace tessarine::platform {
@@ -88,10 +87,11 @@ CalendarOpeningServices CalendarOpeningServices::defaults()
         services.associationFolders.append(folder);
         services.applicationFolders.append(folder);
     }
+    // The calendar program, else the folder of calendars, which says when nothing opens it either.
     services.startDetached = [](const QString& program, const QStringList& arguments) {
-        return QProcess::startDetached(program, arguments);
+        return startQuietly(program, arguments);
     };
-    services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    services.openUrl = [](const QUrl& url) { openWithDesktopHandler(url); };
     return services;
 }
 

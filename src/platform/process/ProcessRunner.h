@@ -37,6 +37,35 @@ private:
     qint64 m_pid = 0;
 };
 
+// How much of one output of a child is kept, however much it writes: its first `head` bytes and its
+// last `tail` bytes. What lies between is read and dropped as it arrives, counted, and named by one
+// line in the kept bytes ("[52428800 bytes left out]"), so a child that prints megabytes costs this
+// much memory and no more.
+struct ProcessOutputKeep {
+    qsizetype head = 16 * 1024;
+    qsizetype tail = 48 * 1024;
+};
+
+// The reader's side of one output: bytes are appended as they arrive and only what `keep` says
+// stays. Every reader of a child's output keeps it through one of these.
+class BoundedOutput {
+public:
+    explicit BoundedOutput(ProcessOutputKeep keep = {}) : m_keep(keep) {}
+    void append(const char* data, qsizetype size);
+    void append(const QByteArray& bytes) { append(bytes.constData(), bytes.size()); }
+    // How many bytes came in all, and how many of them are not kept.
+    qint64 total() const { return m_total; }
+    qint64 leftOut() const;
+    // The kept bytes: the head, then (when something was left out) the line naming what, then the tail.
+    QByteArray kept() const;
+
+private:
+    ProcessOutputKeep m_keep;
+    QByteArray m_head;
+    QByteArray m_tail;
+    qint64 m_total = 0;
+};
+
 // One run of a program: an argument list handed to the program itself (never to a shell), a working
 // folder and an environment. Standard input is /dev/null unless bytes are given for it, so a child
 // that asks for input gets end of file instead of waiting for a terminal.
@@ -53,6 +82,10 @@ struct ProcessRequest {
     std::optional<QByteArray> standardInput;
     // Lets another thread end the run early.
     std::shared_ptr<ProcessCancel> cancel;
+    // What is kept of each output (a reader that parses the output whole raises it, and treats a run
+    // whose output was cut as failed).
+    ProcessOutputKeep keepStandardOutput{};
+    ProcessOutputKeep keepStandardError{};
 };
 
 struct ProcessResult {
@@ -63,8 +96,12 @@ struct ProcessResult {
     // Ended through its ProcessCancel.
     bool cancelled = false;
     int exitCode = -1;
+    // What the request's keeps held of each output (see ProcessOutputKeep).
     QByteArray standardOutput;
     QByteArray standardError;
+    // How many bytes of each output were read and not kept; 0 when it is whole.
+    qint64 standardOutputLeftOut = 0;
+    qint64 standardErrorLeftOut = 0;
     // Why the child could not be started; empty otherwise.
     QString errorString;
 
@@ -72,8 +109,9 @@ struct ProcessResult {
     bool succeeded() const { return exitedNormally() && exitCode == 0; }
 };
 
-// Runs child programs. Both outputs are read while the child runs, so a child that writes more than a
-// pipe holds never stalls, and each run is bounded by its timeout.
+// Runs child programs. Both outputs are read while the child runs, a pipe's worth at a time, into
+// bounded keeps, so a child that writes more than a pipe holds never stalls and one that writes
+// gigabytes costs no more memory than its keeps; each run is bounded by its timeout.
 class ProcessRunner {
 public:
     // Blocks the calling thread (any thread) until the child has exited or was killed.

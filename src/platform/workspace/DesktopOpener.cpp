@@ -5,9 +5,12 @@
 #include "platform/workspace/DesktopEntryIndex.h"
 #include "platform/workspace/DetachedProcess.h"
 #include "platform/workspace/ExecLine.h"
+#include "platform/workspace/LaunchFailures.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
+
+#include <cstring>
 
 #include <unistd.h>
 
@@ -67,14 +70,19 @@ bool startEntryWith(const DesktopEntry& entry, const QStringList& items,
     }
     for (const QStringList& batch : std::as_const(batches)) {
         auto args = parseExecLine(exec, ExecFields{entry.icon, entry.displayName(), entry.filePath, batch});
-        if (!args || args->isEmpty())
+        if (!args || args->isEmpty()) {
+            LaunchFailures::report(entry.displayName(), args ? QStringLiteral("its command line is empty")
+                                                             : execLineErrorText(args.error()));
             return false;
+        }
         if (!takesMany && !takesOne)
             *args << batch;
         const QString name = args->takeFirst();
         const QString program = findExecutable ? findExecutable(name) : resolvedProgram(name);
-        if (program.isEmpty())
+        if (program.isEmpty()) {
+            LaunchFailures::report(entry.displayName(), QStringLiteral("its program is not installed"));
             return false;
+        }
         DetachedProcessRequest request;
         request.program = QFileInfo(program).absoluteFilePath();
         request.arguments = *args;
@@ -84,7 +92,8 @@ bool startEntryWith(const DesktopEntry& entry, const QStringList& items,
         if (request.outputFd >= 0)
             ::close(request.outputFd);
         if (!started) {
-            qCWarning(lcWorkspace) << "Could not start" << entry.id;
+            LaunchFailures::report(entry.displayName(), QStringLiteral("it could not be started: ")
+                                                            + QString::fromLocal8Bit(std::strerror(started.error())));
             return false;
         }
     }
@@ -93,11 +102,15 @@ bool startEntryWith(const DesktopEntry& entry, const QStringList& items,
 
 bool openWithDesktopHandler(const QUrl& url)
 {
-    if (!url.isValid())
+    if (!url.isValid()) {
+        LaunchFailures::report(url.toDisplayString(), QStringLiteral("it is no valid address"));
         return false;
-    if (startQuietly(QStringLiteral("xdg-open"), {pathOrUrlArgument(url)}))
+    }
+    if (startQuietly(QStringLiteral("xdg-open"), {pathOrUrlArgument(url)}) || QDesktopServices::openUrl(url))
         return true;
-    return QDesktopServices::openUrl(url);
+    LaunchFailures::report(url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : url.toDisplayString(),
+                           QStringLiteral("nothing on this computer opens it"));
+    return false;
 }
 
 } // namespace tessarine::platform

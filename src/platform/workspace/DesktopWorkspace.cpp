@@ -4,13 +4,14 @@
 #include "platform/symbols/ThemeDesignIcon.h"
 #include "platform/workspace/DetachedProcess.h"
 #include "platform/workspace/ExecLine.h"
+#include "platform/workspace/LaunchFailures.h"
 #include "platform/x11/WindowSystem.h"
+#include "platform/workspace/DesktopOpener.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QInputEvent>
@@ -111,7 +112,7 @@ DesktopWorkspace::DesktopWorkspace(WindowSystem& windows, Options options, QObje
     , m_tracker(windows, m_index, ProcessFactsReader(m_options.procRoot))
 {
     if (!m_options.openUrl)
-        m_options.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+        m_options.openUrl = [](const QUrl& url) { return openWithDesktopHandler(url); };
     if (!m_options.userTime) {
         UserInputClock& clock = UserInputClock::instance();
         m_options.userTime = [&clock] { return clock.lastPress(); };
@@ -198,6 +199,10 @@ bool DesktopWorkspace::launch(const QString& desktopFilePath)
     const std::optional<DesktopEntry> entry = entryForFile(desktopFilePath);
     if (!entry || !entry->isApplication()) {
         reportBroken(desktopFilePath, QStringLiteral("not an application entry"));
+        // A favourite whose application was removed since: its entry has gone with it.
+        LaunchFailures::report(QFileInfo(desktopFilePath).completeBaseName(),
+                               QFileInfo::exists(desktopFilePath) ? QStringLiteral("its file is not an application's")
+                                                                  : QStringLiteral("it is not installed any more"));
         return false;
     }
     const QString startupId = makeStartupId(*entry);
@@ -242,6 +247,8 @@ bool DesktopWorkspace::launchExec(const DesktopEntry& entry, const QString& star
     const QString& desktopFilePath = entry.filePath;
     const auto fail = [&](const QString& reason) {
         reportBroken(desktopFilePath, reason);
+        // Said on every click, not only logged once: the user clicked and nothing else would show.
+        LaunchFailures::report(entry.displayName(), reason);
         endStartup(startupId);
         return false;
     };

@@ -2,8 +2,8 @@
 
 #include "platform/calendar/CalendarApplication.h"
 #include "widgets/agenda/AgendaViewKit.h"
+#include "platform/workspace/DesktopOpener.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 
@@ -12,7 +12,7 @@ namespace tessarine::widgets::agenda {
 CalendarOpening CalendarOpening::defaults()
 {
     return {
-        [](const QUrl& url) { QDesktopServices::openUrl(url); },
+        [](const QUrl& url) { platform::openWithDesktopHandler(url); },
         [] { platform::openCalendarApplication(); },
         [] { platform::openCalendarsFolder(); },
     };

@@ -25,6 +25,9 @@ struct TodoItem {
     bool allDay = false;
     bool repeats = false;
     bool occurrenceDone = false;
+    // Of a row that stands for an occurrence just done: the next one is due already (the series is
+    // behind its dates).
+    bool nextOccurrenceOverdue = false;
 
     friend bool operator==(const TodoItem&, const TodoItem&) = default;
 

@@ -98,8 +98,11 @@ void TodoManager::toggleTodo(const TodoItem& item)
         // Already done; the series' next occurrence is not ticked off from the row that says so.
         if (item.occurrenceDone)
             return;
+        // Ticked already, its completion on its way: a second tick would complete the next one too.
+        if (item.isCompleted)
+            return;
         if (item.repeats)
-            m_doneSeries.insert(*item.reminderId, item.due);
+            m_doneSeries.insert(*item.reminderId, DoneTick{item.due, m_clock.now()});
         const qsizetype index = indexOf(m_reminderTodos, item.id);
         if (index >= 0) {
             QList<TodoItem> todos = m_reminderTodos;
@@ -165,23 +168,30 @@ void TodoManager::refreshReminders()
 void TodoManager::markDoneOccurrences(QList<TodoItem>& todos)
 {
     // A repeating task ticked here comes back as its next occurrence, open: its row stays ticked and
-    // says when the next one is, until that day comes.
-    QHash<QString, std::optional<QDateTime>> stillDone;
+    // says when the next one is, until that day comes. A series behind its dates (a daily task last
+    // done days ago) moves on one occurrence a tick, so its next one may be due already: its row
+    // stays ticked for the rest of the day of the tick, and says the next one is overdue.
+    const QDateTime now = m_clock.now();
+    QHash<QString, DoneTick> stillDone;
     for (TodoItem& item : todos) {
         if (!item.reminderId)
             continue;
         const auto done = m_doneSeries.constFind(*item.reminderId);
         if (done == m_doneSeries.cend())
             continue;
-        if (item.due == *done) {
+        if (item.due == done->due) {
             // Not moved on yet (the completion is still on its way, or failed): listed as it is.
             stillDone.insert(done.key(), done.value());
             continue;
         }
-        if (item.due && m_clock.now() >= QDateTime(item.due->date(), QTime(0, 0)))
+        const QDateTime dayAfterTick(done->tickedAt.date().addDays(1), QTime(0, 0));
+        const QDateTime doneUntil =
+            item.due ? std::max(QDateTime(item.due->date(), QTime(0, 0)), dayAfterTick) : dayAfterTick;
+        if (now >= doneUntil)
             continue;
         item.isCompleted = true;
         item.occurrenceDone = true;
+        item.nextOccurrenceOverdue = item.due && *item.due < now;
         stillDone.insert(done.key(), done.value());
     }
     m_doneSeries = std::move(stillDone);

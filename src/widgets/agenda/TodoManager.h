@@ -77,8 +77,12 @@ private:
     platform::UnreadableValueKeeper m_unreadable;
     QList<TodoItem> m_localTodos;
     QList<TodoItem> m_reminderTodos;
-    // Repeating tasks ticked here, by identifier, with the due date of the occurrence ticked.
-    QHash<QString, std::optional<QDateTime>> m_doneSeries;
+    // Repeating tasks ticked here, by identifier: the due date of the occurrence ticked and when.
+    struct DoneTick {
+        std::optional<QDateTime> due;
+        QDateTime tickedAt;
+    };
+    QHash<QString, DoneTick> m_doneSeries;
 };
 
 } // namespace tessarine::widgets::agenda

@@ -36,6 +36,8 @@ QString doneOccurrenceCaption(const TodoItem& item)
     QString next = english.toString(item.due->date(), QStringLiteral("ddd d MMM"));
     if (!item.allDay)
         next += QStringLiteral(", ") + item.due->time().toString(QStringLiteral("HH:mm"));
+    if (item.nextOccurrenceOverdue)
+        return QStringLiteral("Done \u00b7 next %1, overdue").arg(next);
     return QStringLiteral("Done \u00b7 next %1").arg(next);
 }
 

@@ -17,7 +17,8 @@ using strip::SymbolView;
 QPushButton* makeTodoTaskButton(const TodoItem& item, strip::TextStyle style, int lines, QWidget* parent);
 
 // What the row of a repeating task just done says under its title: "Done · next Tue 20 Jan, 09:00"
-// (the day alone for a task due on a whole day); empty for any other row.
+// (the day alone for a task due on a whole day), with ", overdue" when that one is due already;
+// empty for any other row.
 QString doneOccurrenceCaption(const TodoItem& item);
 
 // A check mark and a title in the style every task list uses: a green filled mark and a struck-through

@@ -5,8 +5,8 @@
 #include "platform/workspace/DetachedProcess.h"
 #include "platform/workspace/DesktopEntryIndex.h"
 #include "platform/workspace/ExecLine.h"
+#include "platform/workspace/DesktopOpener.h"
 
-#include <QDesktopServices>
 #include <QUrl>
 
 namespace tessarine::widgets::desk {
@@ -193,15 +193,8 @@ void DesktopBrowserLauncher::openInBrowser(const QString& url, WebSearchBrowser 
 
 void DesktopBrowserLauncher::systemDefaultHandler(const QString& url)
 {
-    const QString opener = platform::resolvedProgram(QStringLiteral("xdg-open"));
-    if (!opener.isEmpty()) {
-        platform::DetachedProcessRequest request;
-        request.program = opener;
-        request.arguments = {url};
-        if (platform::startDetachedProcess(request))
-            return;
-    }
-    QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode));
+    // The desktop's handler, which says so when nothing opens the link.
+    platform::openWithDesktopHandler(QUrl(url, QUrl::StrictMode));
 }
 
 void openWebSearch(const QString& text, WebSearchBrowser browser, BrowserLauncher& launcher)

@@ -4,6 +4,7 @@
 #include "widgets/git/GitOperationLine.h"
 #include "widgets/git/GitOutputBox.h"
 #include "widgets/git/GitPopoverStyle.h"
+#include "widgets/git/GitSettings.h"
 #include "widgets/git/GitStripStyle.h"
 
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace tessarine::widgets::git {
@@ -26,7 +28,8 @@ GitCommitPopoverContent::GitCommitPopoverContent(std::function<void()> onCommit,
     m_message->setPlaceholderText(QStringLiteral("Message"));
     // Under the popover's title; "Message" alone would not say which.
     m_message->setAccessibleName(QStringLiteral("Commit message"));
-    m_message->setText(m_manager.commitDraft());
+    m_repo = m_manager.commitDraftKey();
+    m_message->setText(m_manager.commitDraft(m_repo));
     layout->addWidget(m_message);
     // The popover opens to be typed in: the field takes the keys, whatever the popover focuses.
     setFocusProxy(m_message);
@@ -41,6 +44,11 @@ GitCommitPopoverContent::GitCommitPopoverContent(std::function<void()> onCommit,
     m_output = new GitOutputBox(this);
     m_output->setFixedWidth(kWidth);
     layout->addWidget(m_output);
+    m_stop = new QPushButton(QStringLiteral("Stop Commit"), this);
+    m_stop->setObjectName(QStringLiteral("stopCommitButton"));
+    m_stop->setAutoDefault(false);
+    m_stop->hide();
+    layout->addWidget(m_stop, 0, Qt::AlignLeft);
 
     m_operation = new GitOperationLine(m_manager, GitOperationLine::Shows::runningRemote, this);
     m_operation->setFixedWidth(kWidth);
@@ -62,17 +70,63 @@ GitCommitPopoverContent::GitCommitPopoverContent(std::function<void()> onCommit,
     updateCommitButton();
 
     connect(m_message, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_manager.setCommitDraft(text);
+        m_manager.setCommitDraft(m_repo, text);
         updateCommitButton();
     });
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         // Cancelling drops what was typed; a commit already handed to git still runs to its end.
         if (!m_committing)
-            m_manager.setCommitDraft(QString());
+            m_manager.setCommitDraft(m_repo, QString());
         if (m_onCommit)
             m_onCommit();
     });
     connect(m_commit, &QPushButton::clicked, this, &GitCommitPopoverContent::commitAndClose);
+    connect(m_stop, &QPushButton::clicked, &m_manager, &GitManager::cancelCommit);
+    connect(&m_manager, &GitManager::operationStatusChanged, this, &GitCommitPopoverContent::followRunningCommit);
+    // Another repository picked while the popover is open: the field holds that repository's draft.
+    gitSettings::selectedRepoPath.onChange(m_manager.store(), this, [this] { bindToSelectedRepository(); });
+    followRunningCommit();
+}
+
+void GitCommitPopoverContent::bindToSelectedRepository()
+{
+    const QString repo = m_manager.commitDraftKey();
+    if (repo == m_repo)
+        return;
+    m_repo = repo;
+    if (!m_committing) {
+        const QSignalBlocker quiet(m_message);
+        m_message->setText(m_manager.commitDraft(m_repo));
+        m_status->hide();
+        m_output->setOutput(QString());
+    }
+    updateCommitButton();
+    followRunningCommit();
+}
+
+void GitCommitPopoverContent::followRunningCommit()
+{
+    const bool running = m_manager.isCommitRunning();
+    m_stop->setVisible(running);
+    if (m_committing) {
+        updateCommitButton();
+        return;
+    }
+    if (running) {
+        m_followingOther = true;
+        m_status->setText(m_manager.localOperationStatus().text());
+        m_status->setForegroundRole(QPalette::PlaceholderText);
+        m_status->show();
+    } else if (m_followingOther) {
+        m_followingOther = false;
+        const GitOperationStatus ended = m_manager.localOperationStatus();
+        if (ended.kind == GitOperationStatus::Kind::commit && ended.phase != GitOperationStatus::Phase::succeeded
+            && ended.phase != GitOperationStatus::Phase::idle)
+            m_status->setText(ended.text());
+        else
+            m_status->hide();
+    }
+    updateCommitButton();
 }
 
 void GitCommitPopoverContent::showEvent(QShowEvent* event)
@@ -94,7 +148,7 @@ QString GitCommitPopoverContent::commitStatusText() const
 
 void GitCommitPopoverContent::updateCommitButton()
 {
-    m_commit->setEnabled(!m_committing && !isBlank(m_message->text()));
+    m_commit->setEnabled(!m_committing && !m_manager.isCommitRunning() && !isBlank(m_message->text()));
 }
 
 void GitCommitPopoverContent::setCommitting(bool committing)
@@ -118,12 +172,13 @@ void GitCommitPopoverContent::commitAndClose()
     QPointer<GitCommitPopoverContent> self(this);
     GitManager* manager = &m_manager;
     std::function<void()> onCommit = m_onCommit;
-    m_manager.commit(message, [self, manager, message, onCommit](const GitOperationStatus& outcome) {
+    const QString repo = m_repo;
+    m_manager.commit(message, [self, manager, repo, message, onCommit](const GitOperationStatus& outcome) {
         using Phase = GitOperationStatus::Phase;
         const bool taken = outcome.phase == Phase::succeeded || outcome.phase == Phase::idle;
         // git has the message now; a draft typed since stays.
-        if (outcome.phase == Phase::succeeded && manager->commitDraft() == message)
-            manager->setCommitDraft(QString());
+        if (outcome.phase == Phase::succeeded && manager->commitDraft(repo) == message)
+            manager->setCommitDraft(repo, QString());
         if (self) {
             self->setCommitting(false);
             emit self->commitFinished(outcome);

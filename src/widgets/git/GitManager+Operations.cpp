@@ -5,6 +5,7 @@
 #include "widgets/git/GitManager.h"
 
 #include "platform/log/LogCategories.h"
+#include "platform/process/OutputText.h"
 #include "platform/process/ProcessRunner.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/TessarineNotificationManager.h"
@@ -117,9 +118,10 @@ QProcessEnvironment runEnvironment(bool useCredentials, const Credentials& crede
     return environment;
 }
 
-QString decodedOrEmpty(const QByteArray& bytes)
+// git's and its hooks' words as a person reads them: colour codes and other terminal controls out.
+QString shownText(const QByteArray& bytes)
 {
-    return decodeUtf8(bytes).value_or(QString());
+    return platform::outputText(bytes);
 }
 
 // The first characters of a text, for a log line.
@@ -187,15 +189,15 @@ void GitManager::runGitAsync(const QString& directory, const QStringList& argume
         if (result.cancelled) {
             qCInfo(lcGit, "runGitAsync: git %s was cancelled", qUtf8Printable(joined));
             outcome.failure = QStringLiteral("cancelled");
-            outcome.standardError = decodedOrEmpty(result.standardError);
+            outcome.standardError = shownText(result.standardError);
         } else if (!result.started) {
             qCWarning(lcGit, "runGitAsync: git %s error=%s", qUtf8Printable(joined),
                       qUtf8Printable(result.errorString));
             outcome.failure = QStringLiteral("git could not be started: ") + result.errorString;
         } else {
-            const QString standardOutput = decodedOrEmpty(result.standardOutput);
+            const QString standardOutput = shownText(result.standardOutput);
             outcome.standardOutput = standardOutput;
-            outcome.standardError = decodedOrEmpty(result.standardError);
+            outcome.standardError = shownText(result.standardError);
             outcome.succeeded = result.succeeded();
             if (!outcome.succeeded) {
                 const int status = result.timedOut ? -1 : result.exitCode;

@@ -4,6 +4,7 @@
 #include "platform/files/BoundedFile.h"
 #include "platform/log/LogCategories.h"
 #include "platform/paths/AppPaths.h"
+#include "platform/process/OutputText.h"
 #include "platform/process/ProcessRunner.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/TessarineNotificationManager.h"
@@ -12,9 +13,9 @@
 #include "widgets/git/GitRepoWatcher.h"
 #include "widgets/git/GitSettings.h"
 #include "widgets/git/GitToolApp.h"
+#include "platform/workspace/DesktopOpener.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -39,7 +40,7 @@ GitManager::Options completed(GitManager::Options options)
     if (!options.askpassScriptFolder)
         options.askpassScriptFolder = askpassScriptFolder;
     if (!options.openUrl)
-        options.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+        options.openUrl = [](const QUrl& url) { return platform::openWithDesktopHandler(url); };
     if (!options.launchApp)
         options.launchApp = launchGitToolApp;
     return options;
@@ -76,12 +77,15 @@ Query runQuery(const QString& gitPath, const QStringList& arguments, const QStri
                             .arg(std::chrono::duration_cast<std::chrono::seconds>(timeout).count());
     } else if (result.crashed) {
         query.failure = QStringLiteral("git %1 stopped unexpectedly").arg(verb);
+    } else if (result.exitCode == 0 && queryOutputCut(result)) {
+        query.failure =
+            QStringLiteral("git %1 listed more than %2 MB").arg(verb).arg(kQueryOutputLimit / (1024 * 1024));
     } else {
         query.finished = true;
         if (result.exitCode == 0)
             query.output = result.standardOutput;
         else
-            query.failure = firstErrorLine(decodeUtf8(result.standardError).value_or(QString()));
+            query.failure = firstErrorLine(platform::outputText(result.standardError));
     }
     return query;
 }
@@ -817,6 +821,38 @@ void GitManager::cancelRemoteOperation()
         return;
     qCInfo(lcGit, "%s cancelled by the user", qUtf8Printable(remote.status.text()));
     remote.cancel->cancel();
+}
+
+void GitManager::cancelCommit()
+{
+    const std::optional<QString> repo = selectedRepoURL();
+    if (!repo || !m_lanes.contains(*repo))
+        return;
+    Lane& local = lanesOf(*repo).local;
+    if (!isCommitRunning() || !local.cancel)
+        return;
+    qCInfo(lcGit, "%s cancelled by the user", qUtf8Printable(local.status.text()));
+    local.cancel->cancel();
+}
+
+bool GitManager::isCommitRunning() const
+{
+    const GitOperationStatus local = localOperationStatus();
+    return local.kind == GitOperationStatus::Kind::commit && local.phase == GitOperationStatus::Phase::running;
+}
+
+QString GitManager::commitDraftKey() const
+{
+    // The folder operations run in; before the selection was read, the text the user chose.
+    return selectedRepoURL().value_or(gitSettings::selectedRepoPath.get(m_store).value_or(QString()));
+}
+
+void GitManager::setCommitDraft(const QString& repo, const QString& message)
+{
+    if (message.isEmpty())
+        m_commitDrafts.remove(repo);
+    else
+        m_commitDrafts.insert(repo, message);
 }
 
 void GitManager::setBranch(const QString& value)

@@ -5,6 +5,7 @@
 #include "widgets/git/GitScope.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -180,13 +181,22 @@ public:
     // Stops the push, pull or fetch under way (nothing when none runs); it then reports "cancelled".
     void cancelRemoteOperation();
     bool isRemoteOperationRunning() const;
+    // The same for a commit (a pre-commit hook that hangs): git and its hook are asked to stop, and
+    // killed a few seconds later; the commit reports "cancelled" and the message stays.
+    void cancelCommit();
+    bool isCommitRunning() const;
     // A failed operation's report goes away.
     void dismissOperationStatus();
 
-    // The commit message typed and not yet committed: it outlives the popover it was typed in until
-    // git has taken it, or the user cancels it.
-    QString commitDraft() const { return m_commitDraft; }
-    void setCommitDraft(const QString& message) { m_commitDraft = message; }
+    // The commit message typed and not yet committed, per repository: it outlives the popover it was
+    // typed in until git has taken it, or the user cancels it, and never shows in another
+    // repository's popover. The one-argument forms are the selected repository's.
+    QString commitDraft(const QString& repo) const { return m_commitDrafts.value(repo); }
+    void setCommitDraft(const QString& repo, const QString& message);
+    QString commitDraft() const { return commitDraft(commitDraftKey()); }
+    void setCommitDraft(const QString& message) { setCommitDraft(commitDraftKey(), message); }
+    // The repository the selected repository's draft is kept under.
+    QString commitDraftKey() const;
 
     // The safety poll: single-shot, restarted after each status run, running only while a repository
     // is selected.
@@ -433,7 +443,7 @@ private:
     // By the repository folder the operations ran in.
     std::map<QString, std::unique_ptr<RepoLanes>> m_lanes;
     quint64 m_laneOrder = 0;
-    QString m_commitDraft;
+    QHash<QString, QString> m_commitDrafts;
     std::vector<std::shared_ptr<platform::ProcessCancel>> m_cancels;
     bool m_shutDown = false;
 };

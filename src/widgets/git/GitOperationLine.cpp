@@ -22,8 +22,9 @@ QString cancelText(GitOperationStatus::Kind kind)
         return QStringLiteral("Stop Pull");
     case GitOperationStatus::Kind::fetch:
         return QStringLiteral("Stop Fetch");
-    case GitOperationStatus::Kind::none:
     case GitOperationStatus::Kind::commit:
+        return QStringLiteral("Stop Commit");
+    case GitOperationStatus::Kind::none:
     case GitOperationStatus::Kind::checkout:
     case GitOperationStatus::Kind::stage:
     case GitOperationStatus::Kind::unstage:
@@ -56,7 +57,12 @@ GitOperationLine::GitOperationLine(GitManager& manager, Shows shows, QWidget* pa
     row->addWidget(m_cancel, 0, Qt::AlignTop);
     m_output = new GitOutputBox(this);
     column->addWidget(m_output);
-    connect(m_cancel, &QPushButton::clicked, &m_manager, &GitManager::cancelRemoteOperation);
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (m_manager.isRemoteOperationRunning())
+            m_manager.cancelRemoteOperation();
+        else
+            m_manager.cancelCommit();
+    });
     connect(&m_manager, &GitManager::operationStatusChanged, this, &GitOperationLine::refreshText);
     refreshText();
 }
@@ -85,10 +91,14 @@ void GitOperationLine::refreshText()
     m_text->setText(shown);
     if (output != m_output->output())
         m_output->setOutput(output);
-    // Named for what it stops: beside a popover's own "Cancel", two alike would be a guess.
+    // Named for what it stops: beside a popover's own "Cancel", two alike would be a guess. The commit
+    // popover stops its own commit; everywhere else a running commit is stopped here.
+    const bool commitStops = !remoteRunning && m_shows == Shows::everything && m_manager.isCommitRunning();
     if (remoteRunning)
         m_cancel->setText(cancelText(m_manager.remoteOperationStatus().kind));
-    m_cancel->setVisible(remoteRunning);
+    else if (commitStops)
+        m_cancel->setText(cancelText(GitOperationStatus::Kind::commit));
+    m_cancel->setVisible(remoteRunning || commitStops);
     setVisible(!shown.isEmpty());
 }
 

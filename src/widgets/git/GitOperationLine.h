@@ -12,7 +12,7 @@ class GitOutputBox;
 
 // One line of a git popover about the operations: what runs or how the last one went, in git's own
 // words with its explanation (the refs a push had rejected, its hints), and "Stop Push" (or Pull,
-// Fetch) while one runs. Hidden while there is nothing to tell.
+// Fetch, Commit) while one runs. Hidden while there is nothing to tell.
 class GitOperationLine : public QWidget {
     Q_OBJECT
 public:

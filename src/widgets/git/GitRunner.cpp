@@ -1,6 +1,7 @@
 #include "widgets/git/GitRunner.h"
 
 #include "platform/log/LogCategories.h"
+#include "platform/process/OutputText.h"
 #include "platform/process/ProcessRunner.h"
 #include "widgets/git/GitOutput.h"
 
@@ -24,7 +25,13 @@ platform::ProcessResult runGitQuery(const QString& gitPath, const QStringList& a
     request.timeout = timeout;
     request.cancel = cancel;
     request.standardInput = input;
+    request.keepStandardOutput = {kQueryOutputLimit, 0};
     return platform::ProcessRunner::run(request);
+}
+
+bool queryOutputCut(const platform::ProcessResult& result)
+{
+    return result.standardOutputLeftOut > 0;
 }
 
 QStringList defaultGitCandidates()
@@ -74,7 +81,7 @@ std::optional<QByteArray> runGitCapture(const QString& gitPath, const QStringLis
                                         std::chrono::milliseconds timeout)
 {
     const platform::ProcessResult result = runGitQuery(gitPath, arguments, directory, timeout);
-    if (!result.succeeded())
+    if (!result.succeeded() || queryOutputCut(result))
         return std::nullopt;
     return result.standardOutput;
 }
@@ -93,9 +100,14 @@ std::optional<QByteArray> runGitSync(const std::optional<QString>& gitPath, cons
         return std::nullopt;
     }
     if (!result.succeeded()) {
-        const QString standardError = maskUrlUserInfo(decodeUtf8(result.standardError).value_or(QString()));
+        const QString standardError = maskUrlUserInfo(platform::outputText(result.standardError.left(4096)));
         const int status = result.timedOut ? -1 : result.exitCode;
         qCWarning(lcGit, "git %s failed: %d stderr=%s", qUtf8Printable(joined), status, qUtf8Printable(standardError));
+        return std::nullopt;
+    }
+    if (queryOutputCut(result)) {
+        qCWarning(lcGit, "git %s printed more than %lld bytes; not read", qUtf8Printable(joined),
+                  static_cast<long long>(kQueryOutputLimit));
         return std::nullopt;
     }
     return result.standardOutput;

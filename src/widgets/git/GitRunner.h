@@ -22,6 +22,10 @@ namespace tessarine::widgets::git {
 inline constexpr std::chrono::milliseconds kQueryTimeout = std::chrono::seconds(30);
 // Operations that change the repository or talk to a remote (add, commit, checkout, push, pull, fetch).
 inline constexpr std::chrono::milliseconds kOperationTimeout = std::chrono::minutes(10);
+// What a query may print on standard output: it is read whole, and a query that prints more fails
+// instead of being read cut. Its error output, and all an operation prints, is kept as the runner's
+// bounded head and tail.
+inline constexpr qsizetype kQueryOutputLimit = 64 * 1024 * 1024;
 
 // Where git is looked for, in order: "/usr/bin/git", "/usr/local/bin/git", then `git` on PATH.
 QStringList defaultGitCandidates();
@@ -39,11 +43,15 @@ std::optional<QString> sharedGitPath();
 QProcessEnvironment queryEnvironment();
 
 // One read-only git run with the query environment, as the runner reports it; `cancel` can end it
-// and `input` goes to git's standard input.
+// and `input` goes to git's standard input. Standard output is kept up to kQueryOutputLimit: see
+// queryOutputCut.
 platform::ProcessResult runGitQuery(const QString& gitPath, const QStringList& arguments, const QString& directory,
                                     std::chrono::milliseconds timeout,
                                     const std::shared_ptr<platform::ProcessCancel>& cancel = nullptr,
                                     const std::optional<QByteArray>& input = std::nullopt);
+
+// Whether a query printed more than it may: its output is then not what git listed.
+bool queryOutputCut(const platform::ProcessResult& result);
 
 // Standard output of one git run when git exits with status 0; none otherwise. Logs nothing.
 std::optional<QByteArray> runGitCapture(const QString& gitPath, const QStringList& arguments, const QString& directory,

@@ -1,10 +1,10 @@
 #include "widgets/git/GitToolApp.h"
 
 #include "platform/workspace/DesktopEntry.h"
+#include "platform/workspace/DesktopOpener.h"
 #include "platform/workspace/Workspace.h"
 
 #include <QFileInfo>
-#include <QProcess>
 
 namespace tessarine::widgets::git {
 
@@ -38,7 +38,7 @@ std::expected<void, QString> launchGitToolApp(const QString& path)
     const QFileInfo info(path);
     if (!info.isFile() || !info.isExecutable())
         return std::unexpected(QStringLiteral("The file is not an application."));
-    if (!QProcess::startDetached(info.absoluteFilePath(), {}))
+    if (!platform::startQuietly(info.absoluteFilePath(), {}))
         return std::unexpected(QStringLiteral("The application could not be started."));
     return {};
 }

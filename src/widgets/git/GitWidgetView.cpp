@@ -187,7 +187,13 @@ GitWidgetView::GitWidgetView(GitManager& manager, settings::WidgetSettingsStore&
     m_cancelRemote = new QPushButton(QStringLiteral("Cancel"), m_repoRows);
     m_cancelRemote->setObjectName(QStringLiteral("cancelOperationButton"));
     m_cancelRemote->hide();
-    connect(m_cancelRemote, &QPushButton::clicked, &m_manager, &GitManager::cancelRemoteOperation);
+    // Stops what runs: the push, pull or fetch, else a commit whose hook takes its time.
+    connect(m_cancelRemote, &QPushButton::clicked, this, [this] {
+        if (m_manager.isRemoteOperationRunning())
+            m_manager.cancelRemoteOperation();
+        else
+            m_manager.cancelCommit();
+    });
     m_pushPullRow = hbox(m_repoRows, 8, {push, pull, m_cancelRemote});
     rows->addWidget(m_pushPullRow);
 
@@ -321,7 +327,7 @@ void GitWidgetView::rebuild()
             status = QStringLiteral("Status unknown: ") + *failure + (status.isEmpty() ? QString() : u'\n' + status);
         break;
     }
-    m_cancelRemote->setVisible(m_manager.isRemoteOperationRunning());
+    m_cancelRemote->setVisible(m_manager.isRemoteOperationRunning() || m_manager.isCommitRunning());
     m_operationText->setText(status);
     m_operationText->setVisible(!status.isEmpty());
 }

@@ -10,8 +10,7 @@
 #include "platform/location/LocationManager.h"
 #include "platform/net/HttpClient.h"
 #include "platform/workspace/Workspace.h"
-
-#include <QDesktopServices>
+#include "platform/workspace/DesktopOpener.h"
 
 namespace tessarine::widgets::market {
 
@@ -55,7 +54,7 @@ StocksViewServices MarketModule::stocksViews()
 WeatherViewServices MarketModule::weatherViews()
 {
     return {weather(), m_services.defaults, m_services.store, platform::Workspace::shared(),
-            [](const QUrl& url) { QDesktopServices::openUrl(url); }};
+            [](const QUrl& url) { platform::openWithDesktopHandler(url); }};
 }
 
 SystemMonitorViewServices MarketModule::systemMonitorViews()

@@ -1,6 +1,10 @@
 #include "widgets/media/PrivacySettings.h"
 
-#include <QProcess>
+#include "platform/workspace/DesktopOpener.h"
+#include "platform/workspace/LaunchFailures.h"
+
+#include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 
 namespace tessarine::widgets::media {
@@ -21,9 +25,18 @@ std::optional<QStringList> privacySettingsCommand(const QString& pane, const QPr
 bool openPrivacySettings(const QString& pane)
 {
     const std::optional<QStringList> command = privacySettingsCommand(pane);
-    if (!command)
+    if (!command) {
+        platform::LaunchFailures::report(QStringLiteral("the privacy settings"),
+                                         QStringLiteral("this desktop has no settings program for them"));
         return false;
-    return QProcess::startDetached(command->first(), command->mid(1));
+    }
+    if (!platform::startQuietly(command->first(), command->mid(1))) {
+        platform::LaunchFailures::report(QStringLiteral("the privacy settings"),
+                                         QFileInfo(command->first()).fileName()
+                                             + QStringLiteral(" could not be started"));
+        return false;
+    }
+    return true;
 }
 
 } // namespace tessarine::widgets::media

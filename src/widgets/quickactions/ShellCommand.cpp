@@ -1,10 +1,13 @@
 #include "widgets/quickactions/ShellCommand.h"
 
 #include "platform/workspace/DetachedProcess.h"
+#include "platform/workspace/LaunchFailures.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcessEnvironment>
+
+#include <cstring>
 
 Q_DECLARE_LOGGING_CATEGORY(lcQuickActions)
 
@@ -37,7 +40,9 @@ bool startShellCommand(const QString& program, const QString& command)
     request.arguments = {QStringLiteral("-c"), command};
     const auto started = platform::startDetachedProcess(request);
     if (!started) {
-        qCWarning(lcQuickActions) << "Could not start" << program << "for a quick action:" << strerror(started.error());
+        platform::LaunchFailures::reportMessage(
+            QStringLiteral("Could not run the action's command: %1 could not be started (%2)")
+                .arg(QFileInfo(program).fileName(), QString::fromLocal8Bit(std::strerror(started.error()))));
         return false;
     }
     return true;

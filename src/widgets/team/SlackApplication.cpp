@@ -2,9 +2,8 @@
 
 #include "platform/symbols/SymbolMap.h"
 #include "platform/workspace/Workspace.h"
+#include "platform/workspace/DesktopOpener.h"
 #include "strip/PictureCache.h"
-
-#include <QDesktopServices>
 
 namespace tessarine::widgets::team {
 
@@ -29,7 +28,7 @@ SlackApplicationServices SlackApplicationServices::onWorkspace(platform::Workspa
 
 SlackApplicationServices SlackApplicationServices::desktop()
 {
-    return onWorkspace(platform::Workspace::shared(), [](const QUrl& url) { QDesktopServices::openUrl(url); });
+    return onWorkspace(platform::Workspace::shared(), [](const QUrl& url) { platform::openWithDesktopHandler(url); });
 }
 
 std::optional<QString> slackApplicationFile(const SlackApplicationServices& services)

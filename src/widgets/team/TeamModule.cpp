@@ -9,8 +9,7 @@
 #include "widgets/team/JiraManager.h"
 #include "widgets/team/SlackApplication.h"
 #include "widgets/team/SlackManager.h"
-
-#include <QDesktopServices>
+#include "platform/workspace/DesktopOpener.h"
 
 namespace tessarine::widgets::team {
 
@@ -41,7 +40,7 @@ JiraManager& TeamModule::jira()
     if (!m_jira) {
         m_jira = new JiraManager(
             m_services.store, m_services.http, strip::TessarineNotificationManager::shared(),
-            JiraConnection::fromEnvironment(), [](const QUrl& url) { QDesktopServices::openUrl(url); }, this);
+            JiraConnection::fromEnvironment(), [](const QUrl& url) { platform::openWithDesktopHandler(url); }, this);
     }
     return *m_jira;
 }
@@ -69,8 +68,9 @@ GooglePageOpener& TeamModule::googlePages()
     if (!m_googlePages) {
         m_browserTabs = std::make_unique<platform::BrowserTabs>(m_services.http,
                                                                 [] { return platform::BrowserTabs::configuredPort(); });
-        m_googlePages = std::make_unique<GooglePageOpener>(GoogleEndpoints::fromEnvironment(), m_browserTabs.get(),
-                                                           [](const QUrl& url) { QDesktopServices::openUrl(url); });
+        m_googlePages =
+            std::make_unique<GooglePageOpener>(GoogleEndpoints::fromEnvironment(), m_browserTabs.get(),
+                                               [](const QUrl& url) { platform::openWithDesktopHandler(url); });
     }
     return *m_googlePages;
 }

@@ -1,6 +1,7 @@
 #include "platform/workspace/DesktopOpener.h"
 #include "platform/workspace/DesktopWorkspace.h"
 #include "platform/workspace/DetachedProcess.h"
+#include "platform/workspace/LaunchFailures.h"
 
 #include "WorkspaceFixtures.h"
 #include "support/FakeWindowSystem.h"
@@ -12,6 +13,7 @@
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMap>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -158,13 +160,35 @@ TEST_F(LaunchTest, ABrokenEntryIsNotLaunched)
         {"link.desktop", "[Desktop Entry]\nType=Link\nURL=https://example.org\n"},
         {"noexec.desktop", "[Desktop Entry]\nType=Application\n"},
     };
+    // Each click that starts nothing is said, every time, with the entry's name and why.
+    QSignalSpy said(&LaunchFailures::shared(), &LaunchFailures::failed);
+    const auto saidNow = [&] {
+        QCoreApplication::processEvents();
+        QStringList messages;
+        for (const QList<QVariant>& signal : std::as_const(said))
+            messages.append(signal.at(0).toString());
+        said.clear();
+        return messages;
+    };
+    const QMap<QString, QString> why{
+        {"malformed.desktop", "Could not open malformed: "},
+        {"missing.desktop", "Could not open missing: its program is not installed"},
+        {"tryexec.desktop", "Could not open tryexec: its TryExec program is not installed"},
+        {"link.desktop", "Could not open link: its file is not an application's"},
+        {"noexec.desktop", "Could not open noexec: "},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = apps.write(apps.system, QString::fromLatin1(c.name), c.body);
         EXPECT_FALSE(workspace.launch(path));
         EXPECT_FALSE(workspace.launch(path)); // logged once, refused every time
+        const QStringList messages = saidNow();
+        ASSERT_EQ(messages.size(), 2) << messages.join(u'\n').toStdString();
+        EXPECT_EQ(messages[0], messages[1]);
+        EXPECT_TRUE(messages[0].startsWith(why.value(QString::fromLatin1(c.name)))) << messages[0].toStdString();
     }
     EXPECT_FALSE(workspace.launch(apps.home.file("nowhere.desktop")));
+    EXPECT_EQ(saidNow(), QStringList{"Could not open nowhere: it is not installed any more"});
     EXPECT_FALSE(QFileInfo::exists(reportPath()));
 
     // A startup notice that was announced is withdrawn when the program cannot start.

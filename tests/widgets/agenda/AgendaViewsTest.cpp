@@ -22,6 +22,7 @@
 #include "widgets/agenda/TodoViewServices.h"
 
 #include "platform/calendar/IcsCalendarSource.h"
+#include "strip/MagnifyEffect.h"
 #include "strip/PopoverAnchor.h"
 #include "support/LogCapture.h"
 #include "support/TempHome.h"
@@ -864,6 +865,78 @@ TEST_F(AgendaViewsTest, ATickedRepeatingTaskRowSaysDoneAndWhenTheNextIs)
     ASSERT_TRUE(label && label->captionLabel());
     EXPECT_EQ(label->captionLabel()->text(), QString::fromUtf8("Done \u00b7 next Tue 20 Jan, 09:00"));
     saveScreenshot(&list, "todos-popover-repeating-done", QColor(40, 40, 42));
+}
+
+// An overdue daily task ticked on the strip moves on one occurrence, still due: the line does not type
+// the same task in again as if nothing happened; the list's row says what the tick did.
+TEST_F(AgendaViewsTest, AnOverdueRepeatingTaskTickedOnTheStripIsSeenDone)
+{
+    clock.set(QDateTime(QDate(2026, 1, 19), QTime(10, 0)));
+    todoSettings::useReminders.set(settings(), true);
+    Reminder stretch{"daily", "Stretch", std::nullopt};
+    stretch.dueDate = QDateTime(QDate(2026, 1, 14), QTime(9, 0));
+    stretch.repeats = true;
+    reminderSource.reminders = QList<Reminder>{stretch, Reminder{"once", "Call the bank", std::nullopt}};
+    TodosMenuBarView line(todoServices(), false);
+    reminderSource.settle();
+    ASSERT_EQ(line.displayedText(), "Stretch");
+    line.taskButton()->click();
+    reminderSource.settle();
+    timers.advance(std::chrono::milliseconds(1000 + 7 * 30 + 13 * 40));
+    EXPECT_EQ(line.phase().kind, TodoDisplayPhase::Kind::idle);
+    EXPECT_EQ(line.displayedText(), "Call the bank") << "the ticked task does not come straight back";
+
+    TodosMenuBarPopoverContent list(todoServices());
+    ASSERT_EQ(list.rows().size(), 2);
+    const auto* label = list.rows()[0]->findChild<TodoRowLabel*>();
+    ASSERT_TRUE(label && label->captionLabel());
+    EXPECT_EQ(label->captionLabel()->text(), QString::fromUtf8("Done \u00b7 next Thu 15 Jan, 09:00, overdue"));
+    EXPECT_EQ(label->mark()->symbol(), "checkmark.circle.fill");
+    saveScreenshot(&list, "todos-popover-overdue-done", QColor(40, 40, 42));
+}
+
+// Under the pointer the strip item is drawn magnified: after the tick's sequence the line on screen is
+// what it draws afresh, with no part of the tick mark or the struck title left around it.
+TEST_F(AgendaViewsTest, TheTodoLineUnderAMagnifiedItemLeavesNoGhostOfTheTick)
+{
+    todos().addTodo("Buy milk");
+    timers.advance(std::chrono::seconds(1));
+    todos().addTodo("Call mom ok");
+    QWidget item;
+    item.setAutoFillBackground(true);
+    item.setPalette(QPalette(Qt::black, QColor(230, 230, 230)));
+    auto* line = new TodosMenuBarView(todoServices(), false, &item);
+    line->resize(line->sizeHint());
+    item.resize(line->width() + 60, line->height() + 24);
+    line->move(30, 12);
+    auto* magnify = new tessarine::strip::MagnifyEffect;
+    item.setGraphicsEffect(magnify);
+    item.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&item));
+    magnify->setScale(1.6);
+    QTest::qWait(50);
+    line->taskButton()->click();
+    QTest::qWait(50);
+    // Each step of the sequence is drawn before the next.
+    for (int step = 0; step < 40 && line->phase().kind != TodoDisplayPhase::Kind::idle; ++step) {
+        timers.advance(std::chrono::milliseconds(step == 0 ? 1000 : 30));
+        QTest::qWait(20);
+    }
+    ASSERT_EQ(line->phase().kind, TodoDisplayPhase::Kind::idle);
+    QTest::qWait(100);
+
+    const QImage onScreen = item.screen()->grabWindow(item.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    item.update();
+    QTest::qWait(100);
+    const QImage afresh = item.screen()->grabWindow(item.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(onScreen.isNull());
+    int differing = 0;
+    for (int y = 0; y < std::min(onScreen.height(), afresh.height()); ++y)
+        for (int x = 0; x < std::min(onScreen.width(), afresh.width()); ++x)
+            differing += onScreen.pixel(x, y) != afresh.pixel(x, y);
+    QDir().mkpath(QStringLiteral(TESSARINE_BUILD_DIR "/screenshots"));
+    onScreen.save(QStringLiteral(TESSARINE_BUILD_DIR "/screenshots/todos-strip-magnified-after-tick.png"));
+    EXPECT_EQ(differing, 0) << "pixels of the tick stay on screen";
 }
 
 // --- Quick notes ----------------------------------------------------------------------------------

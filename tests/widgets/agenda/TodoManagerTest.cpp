@@ -1,6 +1,7 @@
 #include "AgendaFixture.h"
 
 #include "platform/defaults/StoredRecords.h"
+#include "widgets/agenda/TodoRowLabel.h"
 #include "widgets/agenda/TodoSettings.h"
 
 #include <QJsonArray>
@@ -254,6 +255,54 @@ TEST_F(TodoManagerTest, ATickedRepeatingTaskShowsDoneWithItsNextOccurrenceUntilT
     todos().refreshReminders();
     settle();
     EXPECT_FALSE(todos().reminderTodos()[0].isCompleted) << "the mark does not come back";
+}
+
+// A daily task last done days ago moves on one occurrence a tick, to one that is due already: the row
+// still stays ticked, says the next one is overdue and when, and holds for the rest of the day; a
+// second tick, before the first is read back or after, completes nothing more.
+TEST_F(TodoManagerTest, ATickOnAnOverdueRepeatingTaskIsSeenAndSaysTheNextIsOverdue)
+{
+    clock.set(QDateTime(QDate(2026, 1, 19), QTime(10, 0)));
+    todoSettings::useReminders.set(settings(), true);
+    Reminder daily = reminder("daily", "Stretch");
+    daily.dueDate = QDateTime(QDate(2026, 1, 14), QTime(9, 0));
+    daily.repeats = true;
+    reminderSource.reminders = QList<Reminder>{daily};
+    todos();
+    settle();
+    ASSERT_EQ(todos().reminderTodos().size(), 1);
+
+    const TodoItem open = todos().reminderTodos()[0];
+    todos().toggleTodo(open);
+    todos().toggleTodo(todos().reminderTodos()[0]);
+    settle();
+    ASSERT_EQ(todos().reminderTodos().size(), 1);
+    const TodoItem done = todos().reminderTodos()[0];
+    EXPECT_TRUE(done.isCompleted && done.occurrenceDone) << "the tick shows";
+    EXPECT_EQ(done.due, QDateTime(QDate(2026, 1, 15), QTime(9, 0))) << "one occurrence on, as the series' rule has it";
+    EXPECT_TRUE(done.nextOccurrenceOverdue);
+    EXPECT_EQ(doneOccurrenceCaption(done), QStringLiteral("Done \u00b7 next Thu 15 Jan, 09:00, overdue"));
+    EXPECT_EQ(reminderSource.completionRequests, QStringList{"daily"}) << "a second tick in flight sends nothing";
+
+    // Read again through the day: still ticked, and a tick on it sends nothing.
+    clock.set(QDateTime(QDate(2026, 1, 19), QTime(23, 30)));
+    todos().refreshReminders();
+    settle();
+    EXPECT_TRUE(todos().reminderTodos()[0].occurrenceDone);
+    todos().toggleTodo(todos().reminderTodos()[0]);
+    settle();
+    EXPECT_EQ(reminderSource.completionRequests, QStringList{"daily"});
+
+    // The next day it is open again, to be ticked once more.
+    clock.set(QDateTime(QDate(2026, 1, 20), QTime(0, 5)));
+    todos().refreshReminders();
+    settle();
+    EXPECT_FALSE(todos().reminderTodos()[0].isCompleted);
+    EXPECT_FALSE(todos().reminderTodos()[0].occurrenceDone);
+    todos().toggleTodo(todos().reminderTodos()[0]);
+    settle();
+    EXPECT_EQ(todos().reminderTodos()[0].due, QDateTime(QDate(2026, 1, 16), QTime(9, 0)));
+    EXPECT_TRUE(todos().reminderTodos()[0].occurrenceDone);
 }
 
 TEST_F(TodoManagerTest, TheUsersTasksBecomeItems)

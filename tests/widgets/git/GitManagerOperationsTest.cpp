@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -509,8 +510,10 @@ TEST_F(GitOperations, QuittingEndsTheGitRunsTheManagerStarted)
     // git is asked to stop and killed if it does not; the program never waits out a hung remote.
     EXPECT_LT(quitting.elapsed(), 20000);
     ASSERT_TRUE(tessarine::testing::waitUntil([&] { return runningGits().isEmpty(); }, 10000));
+    // A git killed a moment ago may still be on its way out on a busy machine.
     for (const qint64 pid : gits)
-        EXPECT_FALSE(tessarine::testing::isProcessRunning(pid)) << pid;
+        EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !tessarine::testing::isProcessRunning(pid); }, 10000))
+            << pid;
 }
 
 // A name is the file it names: one that is not UTF-8 reaches git byte for byte, and one that looks
@@ -920,6 +923,175 @@ TEST_F(GitOperations, AFailureBelongsToItsRepositoryAndNeverHidesAPushRunningNow
     EXPECT_EQ(git.remoteOperationStatus().phase, Phase::succeeded);
     EXPECT_EQ(git.operationStatus().kind, Kind::commit);
     EXPECT_EQ(git.operationStatus().phase, Phase::failed);
+}
+
+} // namespace
+
+namespace {
+
+// A commit message belongs to the repository it was typed for: one a hook refused in one repository
+// is not offered, nor added to, in another's popover, and comes back with its own repository; an open
+// popover follows the repository picked meanwhile.
+TEST_F(GitOperations, ACommitDraftBelongsToItsRepository)
+{
+    GitRepo other;
+    ASSERT_TRUE(other.isValid());
+    repo.writeFile(QStringLiteral("a.txt"), "1\n");
+    repo.commitAll(QStringLiteral("base"));
+    ASSERT_TRUE(writeHook(repo.path() + QStringLiteral("/.git"), QStringLiteral("pre-commit"),
+                          "echo 'a.txt:1: trailing whitespace.' >&2\nexit 1\n"));
+    repo.writeFile(QStringLiteral("a.txt"), "2 \n");
+    ASSERT_TRUE(repo.git({QStringLiteral("add"), QStringLiteral("a.txt")}).ok());
+    other.writeFile(QStringLiteral("b.txt"), "1\n");
+    ASSERT_TRUE(other.git({QStringLiteral("add"), QStringLiteral("b.txt")}).ok());
+
+    select(repo.path());
+    GitManager& git = makeManager();
+    ASSERT_TRUE(refreshAndWait());
+    auto commitFrom = [](GitCommitPopoverContent& popover) {
+        QTest::mouseClick(popover.commitButton(), Qt::LeftButton);
+        return tessarine::testing::waitUntil([&] { return !popover.isCommitting(); }, 30000);
+    };
+    {
+        GitCommitPopoverContent refused([] {}, git);
+        refused.show();
+        QTest::keyClicks(refused.messageField(), QStringLiteral("Whitespace fix"));
+        ASSERT_TRUE(commitFrom(refused));
+        EXPECT_TRUE(refused.commitStatusText().startsWith(QStringLiteral("Commit failed")))
+            << refused.commitStatusText().toStdString();
+    }
+
+    select(other.path());
+    ASSERT_TRUE(refreshAndWait());
+    {
+        GitCommitPopoverContent elsewhere([] {}, git);
+        elsewhere.show();
+        EXPECT_EQ(elsewhere.messageField()->text(), QString()) << "another repository's draft";
+        QTest::keyClicks(elsewhere.messageField(), QStringLiteral("Slow hook"));
+        ASSERT_TRUE(commitFrom(elsewhere));
+    }
+    EXPECT_EQ(other.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")})
+                  .standardOutput.trimmed(),
+              "Slow hook");
+
+    select(repo.path());
+    ASSERT_TRUE(refreshAndWait());
+    GitCommitPopoverContent back([] {}, git);
+    back.show();
+    EXPECT_EQ(back.messageField()->text(), QStringLiteral("Whitespace fix")) << "its own draft, kept";
+    // Open while another repository is picked: the field holds that repository's draft (none), and
+    // typing there leaves this one's alone.
+    select(other.path());
+    EXPECT_EQ(back.messageField()->text(), QString());
+    QTest::keyClicks(back.messageField(), QStringLiteral("Docs"));
+    select(repo.path());
+    EXPECT_EQ(back.messageField()->text(), QStringLiteral("Whitespace fix"));
+    EXPECT_EQ(git.commitDraft(other.path()), QStringLiteral("Docs"));
+}
+
+// A pre-commit hook that hangs: the popover says "Committing…" with "Stop Commit", which ends git and
+// its hook within seconds, leaves no lock behind and keeps the message; a popover opened meanwhile, and
+// the picker's line, offer the same Stop.
+TEST_F(GitOperations, AHungCommitCanBeStopped)
+{
+    repo.writeFile(QStringLiteral("a.txt"), "1\n");
+    repo.commitAll(QStringLiteral("base"));
+    const QString hookPid = home.path() + QStringLiteral("/hook.pid");
+    ASSERT_TRUE(writeHook(repo.path() + QStringLiteral("/.git"), QStringLiteral("pre-commit"),
+                          QStringLiteral("echo $$ > '%1'\nexec sleep 600\n").arg(hookPid).toUtf8()));
+    repo.writeFile(QStringLiteral("a.txt"), "2\n");
+    ASSERT_TRUE(repo.git({QStringLiteral("add"), QStringLiteral("a.txt")}).ok());
+    select(repo.path());
+    GitManager& git = makeManager();
+    ASSERT_TRUE(refreshAndWait());
+
+    GitCommitPopoverContent commit([] {}, git);
+    commit.show();
+    EXPECT_FALSE(commit.stopButton()->isVisibleTo(&commit));
+    QTest::keyClicks(commit.messageField(), QStringLiteral("Hung"));
+    QTest::mouseClick(commit.commitButton(), Qt::LeftButton);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return QFile::exists(hookPid); }, 30000)) << "the hook ran";
+    EXPECT_EQ(commit.commitStatusText(), QStringLiteral("Committing\u2026"));
+    EXPECT_TRUE(commit.stopButton()->isVisibleTo(&commit));
+    EXPECT_EQ(commit.stopButton()->text(), QStringLiteral("Stop Commit"));
+
+    // Opened again while it runs: the same state and the same Stop, and no second commit to start.
+    GitCommitPopoverContent reopened([] {}, git);
+    reopened.show();
+    EXPECT_EQ(reopened.commitStatusText(), QStringLiteral("Committing\u2026"));
+    EXPECT_TRUE(reopened.stopButton()->isVisibleTo(&reopened));
+    EXPECT_FALSE(reopened.commitButton()->isEnabled());
+    GitRepoBranchPopoverContent picker(
+        git.listRepos(), [] {}, git);
+    EXPECT_TRUE(picker.operationLine()->cancelButton()->isVisibleTo(&picker));
+    EXPECT_EQ(picker.operationLine()->cancelButton()->text(), QStringLiteral("Stop Commit"));
+    tessarine::testing::saveScreenshot(commit, QStringLiteral("git-commit-hung-hook-stop"));
+
+    QElapsedTimer stopping;
+    stopping.start();
+    QTest::mouseClick(commit.stopButton(), Qt::LeftButton);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !commit.isCommitting(); }, 30000)) << "still committing";
+    EXPECT_LT(stopping.elapsed(), 30000);
+    EXPECT_EQ(git.localOperationStatus().text(), QStringLiteral("Commit cancelled"));
+    EXPECT_EQ(commit.messageField()->text(), QStringLiteral("Hung")) << "the message stays";
+    EXPECT_FALSE(commit.stopButton()->isVisibleTo(&commit));
+    EXPECT_FALSE(reopened.stopButton()->isVisibleTo(&reopened));
+    EXPECT_TRUE(reopened.commitButton()->isEnabled());
+    const qint64 pid = [&] {
+        QFile file(hookPid);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : qint64(0);
+    }();
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return ::kill(pid_t(pid), 0) != 0; }, 10000)) << "the hook runs on";
+    EXPECT_FALSE(QFile::exists(repo.path() + QStringLiteral("/.git/index.lock")));
+
+    // The next attempt runs (the hook now lets it through).
+    ASSERT_TRUE(writeHook(repo.path() + QStringLiteral("/.git"), QStringLiteral("pre-commit"), "exit 0\n"));
+    QTest::mouseClick(commit.commitButton(), Qt::LeftButton);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !commit.isCommitting(); }, 30000));
+    EXPECT_EQ(
+        repo.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}).standardOutput.trimmed(),
+        "Hung");
+}
+
+// A hook that colours its words: what the popover shows is the words, without the terminal's codes.
+// A hook that prints tens of megabytes: the manager hands the views a bounded part of it, its start
+// and its end, and says what was left out.
+TEST_F(GitOperations, HookOutputIsShownWithoutTerminalCodesAndBounded)
+{
+    GitRepo remote(true);
+    repo.writeFile(QStringLiteral("f.txt"), "1\n");
+    repo.commitAll(QStringLiteral("one"));
+    ASSERT_TRUE(repo.addRemoteAndPush(remote));
+    ASSERT_TRUE(writeHook(repo.path() + QStringLiteral("/.git"), QStringLiteral("pre-commit"),
+                          "printf '\\033[31mDENIED\\033[0m: \\033[1mf.txt\\033[22m has a \\033]8;;https://x/\\007link"
+                          "\\033]8;;\\007\\n' >&2\nexit 1\n"));
+    repo.writeFile(QStringLiteral("f.txt"), "2\n");
+    ASSERT_TRUE(repo.git({QStringLiteral("add"), QStringLiteral("f.txt")}).ok());
+    select(repo.path());
+    GitManager& git = makeManager();
+    ASSERT_TRUE(refreshAndWait());
+    ASSERT_TRUE(runAndWait([&](auto d) { git.commit(QStringLiteral("Coloured"), d); }));
+    const GitOperationStatus refused = git.localOperationStatus();
+    ASSERT_EQ(refused.phase, GitOperationStatus::Phase::failed);
+    EXPECT_EQ(refused.text(), QStringLiteral("Commit failed: DENIED: f.txt has a link"));
+    EXPECT_EQ(refused.output, QStringLiteral("DENIED: f.txt has a link"));
+
+    // 40 MB from the server's hook, before it refuses.
+    ASSERT_TRUE(writeHook(remote.path(), QStringLiteral("pre-receive"),
+                          "echo 'first line of the hook' >&2\n"
+                          "head -c 41943040 /dev/zero | tr '\\0' 'x' | fold -w 100 >&2\n"
+                          "echo 'last line of the hook' >&2\nexit 1\n"));
+    ASSERT_TRUE(writeHook(repo.path() + QStringLiteral("/.git"), QStringLiteral("pre-commit"), "exit 0\n"));
+    ASSERT_TRUE(runAndWait([&](auto d) { git.commit(QStringLiteral("Two"), d); }));
+    ASSERT_TRUE(runAndWait([&](auto d) { git.push(d); }, 120000));
+    const GitOperationStatus pushed = git.remoteOperationStatus();
+    ASSERT_EQ(pushed.phase, GitOperationStatus::Phase::failed);
+    EXPECT_TRUE(pushed.output.startsWith(QStringLiteral("remote: first line of the hook")))
+        << pushed.output.left(200).toStdString();
+    EXPECT_LE(pushed.output.size(), kShownOutputChars + 200);
+    EXPECT_TRUE(pushed.fullText().contains(QStringLiteral("pre-receive hook declined")))
+        << pushed.fullText().toStdString();
 }
 
 } // namespace

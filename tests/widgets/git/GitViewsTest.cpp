@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
@@ -614,6 +615,61 @@ TEST_F(GitViews, AStatusThatTimedOutIsReadableInTheStagePopover)
     EXPECT_GT(needed, QFontMetrics(text->font()).lineSpacing()) << "two lines";
     EXPECT_GE(text->height(), needed) << "every line shown whole";
     saveGitViewScreenshot(*view.stageAnchor()->popover(), QStringLiteral("stage-popover-status-timed-out"));
+    view.setShowStagePopover(false);
+}
+
+// Why git could not list the changes may take three lines (a long folder in git's words): the popover
+// holds every line and its buttons stay whole inside what it shows, also on a small screen
+// (ctest runs this again on a 1024 x 600 screen at scale 1.5).
+TEST_F(GitViews, TheStagePopoversButtonsStayWholeUnderALongReason)
+{
+    work.writeFile(QStringLiteral("a.txt"), "1");
+    work.commitAll(QStringLiteral("base"));
+    const QString refusing = writeStandIn(
+        QStringLiteral("refusing-status"),
+        QStringLiteral("#!/bin/sh\n[ \"$1\" = status ] && { echo \"fatal: detected dubious ownership in repository at "
+                       "'/home/someone/Projects/customer-portal-with-a-long-name/checkout'\" >&2; exit 128; }\n"
+                       "exec /usr/bin/git \"$@\"\n"));
+    select(work.path());
+    manager = std::make_unique<GitManager>(*store, options(refusing));
+    GitManager& git = *manager;
+    ASSERT_TRUE(refreshAndWait());
+    GitMenuBarView view(git, *store, false);
+    view.show();
+    view.setShowStagePopover(true);
+    tessarine::strip::StripPopover* popover = view.stageAnchor()->popover();
+    ASSERT_TRUE(popover);
+    auto* content = qobject_cast<GitStagePopoverContent*>(popover->content());
+    ASSERT_TRUE(content);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !content->isLoading(); }, 20000));
+    settle();
+    QLabel* text = content->emptyText();
+    ASSERT_TRUE(text->text().startsWith(QStringLiteral("Changes unknown: detected dubious ownership")))
+        << text->text().toStdString();
+    const int lineSpacing = QFontMetrics(text->font()).lineSpacing();
+    EXPECT_GE(text->heightForWidth(text->width()), 3 * lineSpacing) << "three lines at least";
+    EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "every line shown whole";
+    const QString name = QStringLiteral("stage-popover-changes-unknown-%1x%2")
+                             .arg(popover->screen()->geometry().width())
+                             .arg(popover->screen()->geometry().height());
+    saveGitViewScreenshot(*popover, name);
+
+    // What the popover shows of its content: all of it, or the scroll area's window onto it.
+    const QWidget* window = popover->scroller() ? popover->scroller()->viewport() : static_cast<QWidget*>(content);
+    const QRect shown = QRect(window->mapToGlobal(QPoint(0, 0)), window->size())
+                            .intersected(QRect(popover->mapToGlobal(QPoint(0, 0)), popover->size()));
+    for (QPushButton* button : {content->cancelButton(), content->stageButton(), content->unstageButton()}) {
+        const QRect at(button->mapToGlobal(QPoint(0, 0)), button->size());
+        // Nor cut by the rounded clip the popover puts on its content.
+        const QRegion clip = content->mask();
+        EXPECT_TRUE(clip.isEmpty()
+                    || (QRegion(QRect(button->mapTo(content, QPoint(0, 0)), button->size())) - clip).isEmpty())
+            << button->text().toStdString() << " is cut by the popover's clip of " << clip.boundingRect().height()
+            << " px; see " << name.toStdString();
+        EXPECT_TRUE(shown.contains(at)) << button->text().toStdString() << " at " << at.y() << "-" << at.bottom()
+                                        << ", shown " << shown.y() << "-" << shown.bottom() << "; see "
+                                        << name.toStdString();
+    }
     view.setShowStagePopover(false);
 }
 
