@@ -1,5 +1,6 @@
 #include "support/PulseAudioServer.h"
 
+#include "support/OutsidePrograms.h"
 #include "support/PrivateBus.h"
 #include "support/WaitUntil.h"
 
@@ -15,10 +16,7 @@ PulseAudioServer::PulseAudioServer(const QString& runtimeDir) : m_socket(runtime
 PulseAudioServer::~PulseAudioServer()
 {
     m_pulseServer.reset();
-    if (m_server.state() != QProcess::NotRunning) {
-        m_server.kill();
-        m_server.waitForFinished(5000);
-    }
+    endProgram(m_server);
 }
 
 bool PulseAudioServer::start(QString* error)
@@ -32,7 +30,7 @@ bool PulseAudioServer::start(QString* error)
                            source});
     m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server.start();
-    if (!m_server.waitForStarted(5000)) {
+    if (!m_server.waitForStarted(kEventBoundMs)) {
         if (error)
             *error = QStringLiteral("pulseaudio is not installed");
         return false;
@@ -40,11 +38,7 @@ bool PulseAudioServer::start(QString* error)
     m_pulseServer = std::make_unique<EnvGuard>("PULSE_SERVER", ("unix:" + m_socket).toUtf8());
     // A loaded machine can take its time over the first answer.
     const bool answered = waitUntil(
-        [] {
-            return runProcess(QStringLiteral("pactl"), {QStringLiteral("info")}, QString(), std::chrono::seconds(60))
-                .ok();
-        },
-        60000);
+        [] { return runProcess(QStringLiteral("pactl"), {QStringLiteral("info")}, QString(), kEventBound).ok(); });
     if (!answered && error)
         *error = QStringLiteral("pulseaudio did not answer");
     return answered;
