@@ -2,6 +2,7 @@
 
 #include "ConfigureFixture.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/WaitUntil.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -86,7 +87,7 @@ protected:
         QSignalSpy finished(&model, &BetaFeedbackModel::sendFinished);
         model.sendFeedback();
         if (finished.isEmpty()) {
-            ASSERT_TRUE(finished.wait(10000));
+            ASSERT_TRUE(finished.wait(tessarine::testing::kEventBoundMs));
         }
     }
 

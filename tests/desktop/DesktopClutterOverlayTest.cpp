@@ -4,6 +4,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 #include "widgets/desk/QuickSettingsStore.h"
 
 #include <QCoreApplication>
@@ -115,8 +116,8 @@ TEST(GnomeWallpaperSource, APictureThatIsNotThereIsNoPicture)
     const auto gsettings = [](const QStringList& arguments) {
         QProcess process;
         process.start(QStringLiteral("gsettings"), arguments);
-        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
-               && process.exitCode() == 0;
+        return process.waitForFinished(tessarine::testing::kEventBoundMs)
+               && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     };
     if (!gsettings(
             {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"), QStringLiteral("picture-uri")}))
@@ -133,7 +134,7 @@ TEST(GnomeWallpaperSource, APictureThatIsNotThereIsNoPicture)
         EXPECT_TRUE(gsettings({QStringLiteral("set"), QStringLiteral("org.gnome.desktop.background"),
                                QStringLiteral("picture-uri"), QUrl::fromLocalFile(path).toString()}));
         source.reload();
-        return QTest::qWaitFor([&] { return source.desktopImageURL(nullptr) == expected; }, 10000);
+        return tessarine::testing::waitUntil([&] { return source.desktopImageURL(nullptr) == expected; });
     };
     EXPECT_TRUE(show(picture, QUrl::fromLocalFile(picture)));
     EXPECT_TRUE(show(home.file(QStringLiteral("gone.png")), std::nullopt));
@@ -176,13 +177,13 @@ TEST(GnomeWallpaperSource, TheMonitorChildRunsOnlyWhileWatched)
     tessarine::testing::EnvGuard backend("GSETTINGS_BACKEND", "keyfile");
     GnomeWallpaperSource source([] { return false; });
     // A source an earlier test ended kills its child without waiting for it to go.
-    ASSERT_TRUE(QTest::qWaitFor([] { return runningGsettingsChildren() == 0; }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([] { return runningGsettingsChildren() == 0; }));
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         source.watch([] {});
-        EXPECT_TRUE(QTest::qWaitFor([] { return runningGsettingsChildren() == 1; }, 10000));
+        EXPECT_TRUE(tessarine::testing::waitUntil([] { return runningGsettingsChildren() == 1; }));
         source.unwatch();
-        EXPECT_TRUE(QTest::qWaitFor([] { return runningGsettingsChildren() == 0; }, 10000));
+        EXPECT_TRUE(tessarine::testing::waitUntil([] { return runningGsettingsChildren() == 0; }));
     }
 }
 
@@ -338,7 +339,7 @@ TEST_F(ClutterOverlayTest, DesktopSwitchesKeepThePanelsAndThePictureUntilItsRepl
     const QPointer<desktop::DesktopLayerPanel> panel = controller->panels().front();
     view->resize(100, 100);
     view->preparePicture();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isPictureReady() && !view->image().isNull(); }, 20000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view->isPictureReady() && !view->image().isNull(); }));
     const int made = controller->panelsCreated();
 
     for (int i = 0; i < 6; ++i)
@@ -358,7 +359,7 @@ TEST_F(ClutterOverlayTest, DesktopSwitchesKeepThePanelsAndThePictureUntilItsRepl
     controller->desktopSwitched();
     ASSERT_FALSE(view.isNull()) << "the same view shows the new picture";
     EXPECT_EQ(view->image().pixelColor(50, 50), QColor(Qt::red)) << "the old picture stays while the new decodes";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isPictureReady(); }, 20000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view->isPictureReady(); }));
     EXPECT_EQ(view->image().pixelColor(50, 50), QColor(Qt::blue));
     EXPECT_EQ(controller->panelsCreated(), made);
 }
@@ -368,7 +369,7 @@ QImage renderView(DesktopClutterOverlayView& view, QSize size = QSize(100, 100))
 {
     view.resize(size);
     view.preparePicture();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view.isPictureReady(); }, 20000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return view.isPictureReady(); }));
     QImage image(view.size(), QImage::Format_RGB32);
     view.render(&image);
     return image;
@@ -499,7 +500,7 @@ TEST_F(ClutterOverlayTest, AReplacedCustomPictureIsRebuiltFromItsFilesNotice)
     ASSERT_TRUE(bigger.save(staged));
     ASSERT_TRUE(QFile::remove(picture));
     ASSERT_TRUE(QFile::rename(staged, picture));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->rebuildCount() > rebuilds; }, 5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return controller->rebuildCount() > rebuilds; }));
     // The folder's notice and the file's may each bring a rebuild: the picture is read from the view
     // that stays.
     const auto shownColour = [&] {
@@ -509,14 +510,14 @@ TEST_F(ClutterOverlayTest, AReplacedCustomPictureIsRebuiltFromItsFilesNotice)
         const QImage& image = views.front()->image();
         return QColor(image.pixel(image.width() / 2, image.height() / 2));
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownColour() == QColor(Qt::blue); }, 10000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return shownColour() == QColor(Qt::blue); }));
 
     // Still watched after the rename: a second change shows too.
     const int afterFirst = controller->rebuildCount();
     QImage wider(256, 64, QImage::Format_RGB32);
     wider.fill(Qt::green);
     ASSERT_TRUE(wider.save(picture));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->rebuildCount() > afterFirst; }, 5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return controller->rebuildCount() > afterFirst; }));
     controller->stop();
 }
 
@@ -657,7 +658,7 @@ TEST(FileWallpaperSource, AChangedSettingsFileIsAnnounced)
     source.watch([&changes] { ++changes; });
     EXPECT_EQ(source.desktopImageURL(nullptr), QUrl::fromLocalFile("/pictures/one.png"));
     write(QStringLiteral("/pictures/two.png"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return changes >= 1; }, 5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return changes >= 1; }));
     EXPECT_EQ(source.desktopImageURL(nullptr), QUrl::fromLocalFile("/pictures/two.png"));
     source.unwatch();
 }
