@@ -24,6 +24,7 @@
 #include "strip/PopoverAnchor.h"
 #include "support/LogCapture.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 #include "widgets/agenda/CalendarSettings.h"
 #include "widgets/agenda/QuickNoteSettings.h"
 #include "widgets/agenda/TodoSettings.h"
@@ -304,7 +305,7 @@ TEST_F(AgendaViewsTest, CalendarOverFilesInTheShapesRealProducersWrite)
     CalendarMenuBarView strip(services, true);
     QSignalSpy changed(&manager, &CalendarManager::todaysEventsChanged);
     manager.refresh();
-    ASSERT_TRUE(changed.wait(10'000));
+    ASSERT_TRUE(changed.wait(tessarine::testing::kEventBoundMs));
 
     // Every occurrence of the day counts: two check-ins and the one moved here, three hourly ones.
     EXPECT_EQ(strip.countLabel()->text(), "12");
@@ -316,7 +317,7 @@ TEST_F(AgendaViewsTest, CalendarOverFilesInTheShapesRealProducersWrite)
     CalendarPopoverContent content(services);
     content.setFixedSize(CalendarMenuBarView::kPopoverSize); // the popover's own size
     content.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&content));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&content, tessarine::testing::kEventBoundMs));
     QStringList rows;
     for (const CalendarPopoverStatRow* row : content.rows())
         rows << row->value() + u' ' + row->title();
@@ -403,11 +404,11 @@ TEST_F(AgendaViewsTest, CalendarStripOpensAndClosesItsPopover)
     ASSERT_TRUE(popover);
     EXPECT_TRUE(qobject_cast<CalendarPopoverContent*>(popover->content()));
     view.setShowPopover(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.popover(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !view.popover(); }));
     view.setShowPopover(true);
     ASSERT_TRUE(view.popover());
     view.popover()->close(); // closed by a click elsewhere
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.showPopover(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !view.showPopover(); }));
 }
 
 TEST_F(AgendaViewsTest, CalendarPageFollowsAccessAndTheSettings)
@@ -556,7 +557,7 @@ TEST_F(AgendaViewsTest, TodoLineRightClickOpensTheDarkListAndTheSizesFollowTheSc
     line.resize(line.sizeHint());
     line.show();
     QTest::mousePress(line.taskButton(), Qt::RightButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return line.showRightClickPopover(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return line.showRightClickPopover(); }));
     auto* popover = qobject_cast<tessarine::strip::StripPopover*>(line.popover());
     ASSERT_TRUE(popover);
     auto* content = qobject_cast<TodosMenuBarPopoverContent*>(popover->content());
@@ -581,7 +582,7 @@ TEST_F(AgendaViewsTest, TodoLineRightClickOpensTheDarkListAndTheSizesFollowTheSc
     QDir().mkpath(TESSARINE_BUILD_DIR "/screenshots");
     shot.save(TESSARINE_BUILD_DIR "/screenshots/agenda-todos-popover.png");
     popover->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !line.showRightClickPopover(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !line.showRightClickPopover(); }));
 }
 
 TEST_F(AgendaViewsTest, TodosFullViewAndSettingsSection)
@@ -727,7 +728,7 @@ TEST_F(AgendaViewsTest, QuickNotePopoverAddsCopiesDeletesAndLimits)
     ASSERT_TRUE(popover);
     auto* view = qobject_cast<QuickNoteWidgetView*>(popover->content());
     ASSERT_TRUE(view);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->inputField()->hasFocus(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view->inputField()->hasFocus(); }));
     ASSERT_TRUE(view->emptyLabel()->isVisible());
 
     // Blanks and Return: nothing, the spaces stay.
@@ -777,7 +778,7 @@ TEST_F(AgendaViewsTest, QuickNotePopoverAddsCopiesDeletesAndLimits)
     // Text typed but not submitted is gone when the popover opens again.
     view->inputField()->setPlainText("draft");
     strip.setShowPopover(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !strip.popover(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !strip.popover(); }));
     strip.setShowPopover(true);
     ASSERT_TRUE(strip.popover());
     auto* again =
@@ -835,7 +836,7 @@ TEST_F(AgendaViewsTest, NoteFieldsTakeAtMostTheirLimitFromAPasteOrADrop)
     input->clear();
     inputPeak = 0;
     QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !input->toPlainText().isEmpty(); }, 5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !input->toPlainText().isEmpty(); }));
     EXPECT_EQ(input->toPlainText(), huge.left(40));
     EXPECT_LE(inputPeak, 40);
 

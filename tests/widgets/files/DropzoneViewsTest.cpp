@@ -11,6 +11,7 @@
 #include "widgets/files/DropzoneMenuBarView.h"
 
 #include "strip/PopoverAnchor.h"
+#include "support/WaitUntil.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -159,7 +160,7 @@ TEST_F(DropzoneViewsTest, PopoverListsFilesWithTheirMenuAndClearsAll)
     content.show();
     QList<FileIconView*> tiles = content.tiles();
     ASSERT_EQ(tiles.size(), 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tiles.first()->images()->preview.has_value(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return tiles.first()->images()->preview.has_value(); }));
     saveScreenshot(&content, QStringLiteral("dropzone-popover"));
 
     // The popover hands a missing file to the desktop instead of dropping it.
@@ -258,7 +259,7 @@ TEST_F(DropzoneViewsTest, AFileIconInTheStripStandsOutFromTheStrip)
     dropzone().addFile(QUrl::fromLocalFile(makeFile(QStringLiteral("notes.txt"))));
     DropzoneBarFileIcon icon(services(), dropzone().files().first(), false);
     icon.resize(20, 20);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return icon.showsFilePicture(); }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return icon.showsFilePicture(); }));
     const QColor strip(30, 30, 32);
     QImage shot(icon.size(), QImage::Format_ARGB32_Premultiplied);
     shot.fill(strip);

@@ -171,7 +171,7 @@ TEST_F(StocksViewsTest, ADrippingServiceEndsInTheEmptyStateAndALaterTickRecovers
     showOnStrip(&view);
     EXPECT_TRUE(view.showsLoadingIndicator());
 
-    ASSERT_TRUE(waitUntil([this] { return !stocksProvider.isLoading(); }, 15000)) << "still spinning";
+    ASSERT_TRUE(waitUntil([this] { return !stocksProvider.isLoading(); })) << "still spinning";
     EXPECT_FALSE(view.showsLoadingIndicator());
     EXPECT_EQ(view.stripTexts(), QStringList{QStringLiteral("—")});
     EXPECT_EQ(stocksProvider.errorText(), QStringLiteral("Failed to load AAPL"));
@@ -181,7 +181,7 @@ TEST_F(StocksViewsTest, ADrippingServiceEndsInTheEmptyStateAndALaterTickRecovers
     clock.advanceSeconds(60); // the default interval
     ASSERT_TRUE(view.refreshTimer());
     view.refreshTimer()->start(1);
-    ASSERT_TRUE(waitUntil([this] { return !stocksProvider.stocks().isEmpty(); }, 15000));
+    ASSERT_TRUE(waitUntil([this] { return !stocksProvider.stocks().isEmpty(); }));
     EXPECT_EQ(view.stripTexts(), QStringList{QStringLiteral("▲ AAPL $231.47")});
     EXPECT_EQ(server.requestCount(), requests + 1);
     EXPECT_TRUE(stocksProvider.errorText().isEmpty());
@@ -399,7 +399,7 @@ TEST_F(StocksViewsTest, LoadingIndicatorSpinsOnceShown)
     EXPECT_FALSE(indicator.isAnimating());
     indicator.show();
     EXPECT_TRUE(indicator.isAnimating());
-    ASSERT_TRUE(waitUntil([&] { return indicator.rotation() > 0; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return indicator.rotation() > 0; }));
 }
 
 } // namespace

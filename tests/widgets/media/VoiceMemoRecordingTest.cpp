@@ -37,7 +37,7 @@ TEST_F(VoiceMemoRecordingTest, EveryRecordingIsKeptWithTheDurationItsFileHolds)
     ASSERT_FALSE(backends.recordingUnavailableReason().has_value())
         << backends.recordingUnavailableReason()->toStdString();
     VoiceMemoManager manager(*defaults, store, clock, backends);
-    ASSERT_TRUE(waitUntil([&] { return manager.microphoneGranted(); }, 20000)) << "no microphone seen";
+    ASSERT_TRUE(waitUntil([&] { return manager.microphoneGranted(); })) << "no microphone seen";
 
     const std::vector<int> lengthsMs = {3000, 4000, 3000, 5000, 2000};
     for (const int lengthMs : lengthsMs) {
@@ -50,7 +50,7 @@ TEST_F(VoiceMemoRecordingTest, EveryRecordingIsKeptWithTheDurationItsFileHolds)
         QTest::qWait(lengthMs);
         manager.stopAndSave();
         const double wall = recorded.elapsed() / 1000.0;
-        ASSERT_TRUE(waitUntil([&] { return manager.finishingCount() == 0; }, 30000)) << "the recorder never finished";
+        ASSERT_TRUE(waitUntil([&] { return manager.finishingCount() == 0; })) << "the recorder never finished";
         ASSERT_EQ(manager.memos().size(), before + 1) << "the recording left no memo";
         const VoiceMemoItem memo = manager.memos().first();
         const std::optional<VoiceMemoFileFacts> facts = readVoiceMemoFile(manager.fileForMemo(memo.id));
