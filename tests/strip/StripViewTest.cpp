@@ -794,7 +794,11 @@ TEST_F(StripViewTest, OverflowItemShowsTheRestInItsPopover)
 
     row->overflowItem()->click();
     EXPECT_FALSE(row->overflowOpen());
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return lastItem->parentWidget() == row; }));
+    // The item goes back once the popover it was lent to is deleted (later, by the event loop).
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return lastItem->parentWidget() == row;
+    }));
     EXPECT_EQ(row->overflowEntries(), behind);
 
     // Fewer widgets: everything fits again and the overflow item goes.

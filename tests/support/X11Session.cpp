@@ -177,6 +177,10 @@ QProcessEnvironment X11Session::environment() const
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // Without a session bus of its own, a program would start one tied to this display (dbus-launch
+    // --autolaunch) that outlives it; an address where nothing listens means no bus, as run-x11 gives.
+    if (!env.contains(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")))
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/no-session-bus"));
     return env;
 }
 
