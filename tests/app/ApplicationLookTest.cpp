@@ -1,6 +1,7 @@
 #include "app/ApplicationLook.h"
 
 #include "platform/x11/AppearanceSource.h"
+#include "support/OutsidePrograms.h"
 #include "support/PrivateBus.h"
 #include "support/WaitUntil.h"
 
@@ -23,13 +24,13 @@ public:
     explicit PortalProcess(const QString& scheme)
     {
         m_process.start(QStringLiteral(TESSARINE_FAKE_PORTAL), {scheme});
-        m_serving = m_process.waitForReadyRead(5000) && m_process.readLine().trimmed() == "serving";
+        m_serving = m_process.waitForReadyRead(tessarine::testing::kEventBoundMs)
+                    && m_process.readLine().trimmed() == "serving";
     }
     ~PortalProcess()
     {
         m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(3000))
-            m_process.kill();
+        tessarine::testing::endProgram(m_process);
     }
     bool serving() const { return m_serving; }
     void announce(const QByteArray& scheme) { m_process.write(scheme + '\n'); }

@@ -1,5 +1,7 @@
 #include "support/PlainSessionEnvironment.h"
+#include "support/ProgramUnderTest.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -8,8 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr int kSessionTimeoutMs = 20000;
 
 using tessarine::testing::plainSessionEnvironment;
 
@@ -59,8 +59,8 @@ TEST(CommandLineWithoutDisplay, InformationalOptionsAnswerAndExitCleanly)
         for (const QString& assignment : c.environment)
             environment.insert(assignment.section('=', 0, 0), assignment.section('=', 1));
         program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(TESSARINE_PROGRAM), c.arguments);
-        ASSERT_TRUE(program.waitForFinished(kSessionTimeoutMs));
+        program.start(tessarine::testing::programUnderTest(QStringLiteral(TESSARINE_PROGRAM)), c.arguments);
+        ASSERT_TRUE(program.waitForFinished(tessarine::testing::kEventBoundMs));
         const QByteArray out = program.readAllStandardOutput();
         const QByteArray err = program.readAllStandardError();
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err.toStdString();

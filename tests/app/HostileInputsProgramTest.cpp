@@ -13,9 +13,12 @@
 #include "platform/defaults/FilePreferencesStorage.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MadePictures.h"
+#include "support/OutsidePrograms.h"
 #include "support/ProgramProbe.h"
+#include "support/ProgramUnderTest.h"
 #include "support/TestFiles.h"
 #include "support/Screenshots.h"
+#include "support/WaitUntil.h"
 #include "support/X11Session.h"
 
 #include <QBuffer>
@@ -67,10 +70,6 @@ constexpr qsizetype kLongestLogLine = 2048;
 // Long enough for a strip item's popover to open and fill, a poll or two to run, a dripping answer
 // to be well under way.
 constexpr auto kWatchTime = 6s;
-constexpr int kStartTimeoutMs = 60000;
-// The program gives itself 3 s to leave after SIGTERM, by its own clock; past that the time is
-// reaping it on a busy machine.
-constexpr int kQuitTimeoutMs = 10000;
 
 // Every row runs the same strip, so figures compare across rows.
 const QStringList kStripIds = {QStringLiteral("quickfiles"), QStringLiteral("weather"), QStringLiteral("stocks"),
@@ -90,6 +89,12 @@ struct Stage {
     QString repository = home + QStringLiteral("/Projects/site");
     // Programs a row runs beside the program (a clipboard owner), ended with the row.
     std::vector<std::unique_ptr<QProcess>> helpers;
+
+    ~Stage()
+    {
+        for (const auto& helper : helpers)
+            tessarine::testing::endProgram(*helper);
+    }
 
     QString path(const QString& relative) const { return home + u'/' + relative; }
     QString preferencesPath() const { return path(QStringLiteral(".config/vantorel.Tessarine/preferences.json")); }
@@ -206,7 +211,7 @@ void prepareOrdinaryStage(Stage& stage, const QProcessEnvironment& base)
     QProcess git;
     git.setWorkingDirectory(stage.repository);
     git.start(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q")});
-    ASSERT_TRUE(git.waitForFinished(10000) && git.exitCode() == 0);
+    ASSERT_TRUE(git.waitForFinished(tessarine::testing::kEventBoundMs) && git.exitCode() == 0);
     writeTestFile(stage.repository + QStringLiteral("/index.html"), "<p>hello</p>\n");
 
     stage.server.route("GET", "/v1/forecast", ScriptedResponse::json(kWeatherAnswer));
@@ -241,7 +246,7 @@ void copyWithXclip(Stage& stage, const QString& file, const QString& type)
     xclip->start(QStringLiteral("xclip"),
                  {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
                   QStringLiteral("-t"), type, QStringLiteral("-i"), file});
-    xclip->waitForStarted(10000);
+    xclip->waitForStarted(tessarine::testing::kEventBoundMs);
     stage.helpers.push_back(std::move(xclip));
 }
 
@@ -419,20 +424,18 @@ RowResult runRow(X11Session& session, const HostileInput& row)
     program.setProcessChannelMode(QProcess::MergedChannels);
     QByteArray log;
     QObject::connect(&program, &QProcess::readyRead, [&] { log += program.readAll(); });
-    program.start(QStringLiteral(TESSARINE_PROGRAM));
-    if (!program.waitForStarted(10000)) {
+    program.start(tessarine::testing::programUnderTest(QStringLiteral(TESSARINE_PROGRAM)));
+    if (!program.waitForStarted(tessarine::testing::kEventBoundMs)) {
         result.problem = QStringLiteral("the program did not start");
         return result;
     }
     ProgramProbe probe(stage.socketPath(), program.processId());
 
     xcb_window_t strip = XCB_NONE;
-    X11Session::waitUntil(
-        [&] {
-            strip = session.clientOfProcess(program.processId());
-            return strip != XCB_NONE && probe.hasAnswered();
-        },
-        kStartTimeoutMs);
+    X11Session::waitUntil([&] {
+        strip = session.clientOfProcess(program.processId());
+        return strip != XCB_NONE && probe.hasAnswered();
+    });
     result.stripShown = strip != XCB_NONE;
     if (result.stripShown) {
         // Measuring starts once the start's own work is done (a fresh home's font and icon caches, the
@@ -497,12 +500,13 @@ RowResult runRow(X11Session& session, const HostileInput& row)
     if (row.then == Then::copyText || row.then == Then::copyFile)
         QGuiApplication::clipboard()->clear();
 
+    // The program gives itself 3 s to leave after SIGTERM, by its own clock; past that the time is
+    // reaping it on a busy machine.
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    if (!program.waitForFinished(kQuitTimeoutMs)) {
+    if (!program.waitForFinished(tessarine::testing::kEventBoundMs)) {
         if (result.problem.isEmpty())
-            result.problem = QStringLiteral("SIGTERM did not end the program within 3 s");
-        program.kill();
-        program.waitForFinished(5000);
+            result.problem = QStringLiteral("SIGTERM did not end the program");
+        tessarine::testing::endProgram(program);
     }
     log += program.readAll();
     for (const QByteArray& line : log.split('\n'))
@@ -538,7 +542,8 @@ TEST_P(HostileInputsProgramTest, MainThreadKeepsAnsweringAndMemoryStaysBounded)
                 static_cast<long long>(result.mainThreadCpuMs));
     std::fflush(stdout);
 
-    ASSERT_TRUE(result.stripShown) << "no strip within " << kStartTimeoutMs << " ms\n" << result.logTail.toStdString();
+    ASSERT_TRUE(result.stripShown) << "no strip within " << tessarine::testing::kEventBoundMs << " ms\n"
+                                   << result.logTail.toStdString();
     const bool withinBounds = f.longestOwnStall <= ProgramProbe::kFreezeBound && f.longestRoundTrip <= kLongestRoundTrip
                               && f.unanswered == 0 && f.highWaterRssKiB <= kResidentLimitKiB
                               && result.longestLogLine <= kLongestLogLine;
@@ -642,7 +647,8 @@ TEST_P(StoredInputsProgramTest, StartsAndSaysOnceWhatItLeftOut)
     std::printf("hostile-input-says: %s | %s | %lld times\n", input.row.name, input.says, static_cast<long long>(said));
     std::fflush(stdout);
 
-    ASSERT_TRUE(result.stripShown) << "no strip within " << kStartTimeoutMs << " ms\n" << result.logTail.toStdString();
+    ASSERT_TRUE(result.stripShown) << "no strip within " << tessarine::testing::kEventBoundMs << " ms\n"
+                                   << result.logTail.toStdString();
     EXPECT_TRUE(result.problem.isEmpty()) << result.problem.toStdString();
     EXPECT_EQ(said, 1) << "the log should say \"" << input.says << "\" once:\n" << result.logTail.toStdString();
     EXPECT_LE(f.longestOwnStall, ProgramProbe::kFreezeBound) << "the main thread stopped answering";

@@ -181,7 +181,7 @@ TEST_F(PaletteActivityTest, MusicRowsFindThePausedPlayerAndPlayPauseReachesIt)
     QSignalSpy polled(&music, &widgets::media::MusicController::pollFinished);
     EXPECT_EQ(titles(rowsFor(QStringLiteral("music"), QStringLiteral("music-"))),
               (QStringList{"Play", "Next Track", "Previous Track"}));
-    ASSERT_TRUE(polled.wait(5000));
+    ASSERT_TRUE(polled.wait(tessarine::testing::kEventBoundMs));
     ASSERT_EQ(music.activePlaybackTarget(), widgets::media::MusicWidgetPlaybackTarget::appleMusic);
     // Later queries in the same palette do not poll again.
     rowsFor(QStringLiteral("music n"), QStringLiteral("music-"));
@@ -265,13 +265,11 @@ TEST_F(PaletteActivityTest, GitRowsStageEverythingAndOpenTheRepository)
     EXPECT_EQ(titles(rowsFor(QStringLiteral("git pu"), QStringLiteral("git-"))), (QStringList{"Push", "Pull"}));
 
     ASSERT_TRUE(pick(QStringLiteral("git stage"), QStringLiteral("git-stage")));
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            return repo.git({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")})
-                       .standardOutput.trimmed()
-                   == "notes.txt";
-        },
-        20000));
+    EXPECT_TRUE(waitUntil([&] {
+        return repo.git({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")})
+                   .standardOutput.trimmed()
+               == "notes.txt";
+    }));
 
     ASSERT_TRUE(pick(QStringLiteral("git open"), QStringLiteral("git-open")));
     ASSERT_EQ(opened.size(), 1);

@@ -11,6 +11,7 @@
 #include "widgets/desk/ClipboardManager.h"
 
 #include "support/QtPrinters.h"
+#include "support/WaitUntil.h"
 #include "widgets/agenda/AgendaFixture.h"
 #include "widgets/files/FilesFixture.h"
 #include "widgets/quickactions/QuickActionsFixture.h"
@@ -311,7 +312,7 @@ TEST_F(QuickActionRows, AChosenActionWaitsForThePaletteToCloseThenRunsAgainstThe
     EXPECT_TRUE(keys.posted.isEmpty()) << "no key may reach the palette";
     ASSERT_EQ(held.size(), 1u);
     held[0]();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !keys.posted.isEmpty(); }, 1000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !keys.posted.isEmpty(); }));
     EXPECT_EQ(keys.posted[0], (platform::KeyCombination{1, false, true, false, false}));
 
     rows(true, QStringLiteral("build"))[0].action();

@@ -12,6 +12,7 @@
 
 #include "support/ApplicationFiles.h"
 #include "support/FakeWorkspace.h"
+#include "support/WaitUntil.h"
 #include "support/X11Session.h"
 
 #include <QApplication>
@@ -36,7 +37,7 @@ TEST(PaletteQuickActionsX11, AShortcutChosenInThePaletteTypesIntoTheWindowItWasO
     field.setGeometry(100, 500, 300, 40);
     field.show();
     field.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&field, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&field, tessarine::testing::kEventBoundMs));
     field.setFocus();
     ASSERT_TRUE(X11Session::waitUntil([&] { return session->activeWindow() == field.winId(); }));
 
@@ -90,7 +91,7 @@ TEST(PaletteQuickActionsX11, AShortcutChosenInThePaletteTypesIntoTheWindowItWasO
     ASSERT_TRUE(session->xdotool({"key", "Return"}));
 
     ASSERT_TRUE(X11Session::waitUntil([&] { return !controller.panel(); }));
-    EXPECT_TRUE(X11Session::waitUntil([&] { return field.text() == QLatin1String("S"); }, 5000))
+    EXPECT_TRUE(X11Session::waitUntil([&] { return field.text() == QLatin1String("S"); }))
         << field.text().toStdString();
 }
 

@@ -9,8 +9,11 @@
 
 #include "platform/defaults/FilePreferencesStorage.h"
 #include "support/ProgramProbe.h"
+#include "support/OutsidePrograms.h"
+#include "support/ProgramUnderTest.h"
 #include "support/TestFiles.h"
 #include "support/Screenshots.h"
+#include "support/WaitUntil.h"
 #include "support/X11Session.h"
 
 #include <QDir>
@@ -40,9 +43,6 @@ using tessarine::testing::X11Session;
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr int kStartTimeoutMs = 60000;
-constexpr int kQuitTimeoutMs = 15000;
 
 const QStringList kStripIds = {QStringLiteral("sharezone"), QStringLiteral("quicknote")};
 
@@ -101,14 +101,7 @@ public:
         m_process.start(QStringLiteral("/usr/bin/python3"),
                         QStringList{QStringLiteral(TESSARINE_SOURCE_DIR "/../") + script} + arguments);
     }
-    ~GtkHelper()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
+    ~GtkHelper() { tessarine::testing::endProgram(m_process); }
     // The first line of its output that starts with `word`, once it came.
     QByteArray line(const QByteArray& word) const
     {
@@ -133,17 +126,15 @@ public:
         m_program.setProcessEnvironment(stage.environment);
         m_program.setProcessChannelMode(QProcess::MergedChannels);
         QObject::connect(&m_program, &QProcess::readyRead, [this] { m_log += m_program.readAll(); });
-        m_program.start(QStringLiteral(TESSARINE_PROGRAM));
-        if (!m_program.waitForStarted(10000))
+        m_program.start(tessarine::testing::programUnderTest(QStringLiteral(TESSARINE_PROGRAM)));
+        if (!m_program.waitForStarted(tessarine::testing::kEventBoundMs))
             return;
         m_probe = std::make_unique<ProgramProbe>(stage.socketPath(), m_program.processId());
         xcb_window_t strip = XCB_NONE;
-        X11Session::waitUntil(
-            [&] {
-                strip = session.clientOfProcess(m_program.processId());
-                return strip != XCB_NONE && m_probe->hasAnswered();
-            },
-            kStartTimeoutMs);
+        X11Session::waitUntil([&] {
+            strip = session.clientOfProcess(m_program.processId());
+            return strip != XCB_NONE && m_probe->hasAnswered();
+        });
         if (strip == XCB_NONE)
             return;
         // The start's own work done: a second in which every answer came quickly.
@@ -174,17 +165,28 @@ public:
         return {(left + right) / 2, m_frame.center().y()};
     }
     ProgramProbe& probe() { return *m_probe; }
+    // The program's windows on screen: the strip, and a popover once one is open.
+    int windowsShown() const
+    {
+        QProcess search;
+        search.setProcessEnvironment(m_session.environment());
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                      QStringLiteral("--pid"), QString::number(m_program.processId())});
+        if (!search.waitForFinished(tessarine::testing::kEventBoundMs))
+            return 0;
+        const QByteArray ids = search.readAllStandardOutput().trimmed();
+        return ids.isEmpty() ? 0 : int(ids.split('\n').size());
+    }
     // SIGTERM, as a session ends it; true when it left within the bound.
     bool quit()
     {
         if (m_program.state() == QProcess::NotRunning)
             return m_quitInTime;
         ::kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
-        m_quitInTime = m_program.waitForFinished(kQuitTimeoutMs);
-        if (!m_quitInTime) {
-            m_program.kill();
-            m_program.waitForFinished(5000);
-        }
+        m_quitInTime = m_program.waitForFinished(tessarine::testing::kEventBoundMs);
+        if (!m_quitInTime)
+            tessarine::testing::endProgram(m_program);
         m_log += m_program.readAll();
         return m_quitInTime;
     }
@@ -237,6 +239,12 @@ void dragTo(X11Session& session, const QPoint& from, const QPoint& to)
     session.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
 }
 
+// The quick notes as stored.
+QJsonArray storedQuickNotes(const QVariantMap& preferences)
+{
+    return QJsonDocument::fromJson(preferences.value(QStringLiteral("tessarine_quicknotes")).toByteArray()).array();
+}
+
 // The share zone's entries as stored: their shown names, first to last.
 QStringList storedShareZoneNames(const QVariantMap& preferences)
 {
@@ -270,7 +278,7 @@ TEST_F(PasteAndDropProgramTest, EighteenMegabytesPastedIntoTheQuickNoteAreCutToI
     writeTestFile(stage.root.path() + QStringLiteral("/paste.txt"), text);
     GtkHelper owner(QStringLiteral("tests/platform/x11/GtkClipboardOwner.py"),
                     {stage.root.path() + QStringLiteral("/paste.txt")}, session->environment());
-    ASSERT_TRUE(X11Session::waitUntil([&] { return !owner.line("owning").isEmpty(); }, 30000)) << owner.errors().data();
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !owner.line("owning").isEmpty(); })) << owner.errors().data();
 
     RunningProgram program(*session, stage);
     ASSERT_TRUE(program.stripShown()) << program.whatWasFound().toStdString();
@@ -278,23 +286,23 @@ TEST_F(PasteAndDropProgramTest, EighteenMegabytesPastedIntoTheQuickNoteAreCutToI
     session->xdotool({QStringLiteral("mousemove"), QString::number(note.x()), QString::number(note.y()),
                       QStringLiteral("click"), QStringLiteral("1")});
     // The popover opens with its field focused.
-    X11Session::waitUntil([] { return false; }, 1500);
+    ASSERT_TRUE(X11Session::waitUntil([&] { return program.windowsShown() > 1; })) << "no popover opened";
     program.probe().reset();
     session->xdotool({QStringLiteral("key"), QStringLiteral("ctrl+v")});
+    // A watch of fixed length, not a wait for something: the probe looks for stalls all along the paste.
     X11Session::waitUntil([] { return false; }, 6000);
     const ProgramProbe::Figures figures = program.probe().figures();
     printFigures("an 18 MB text pasted into the quick note", figures);
     QGuiApplication::primaryScreen()->grabWindow(0).save(
         tessarine::testing::screenshotPath(QStringLiteral("paste-and-drop/QuickNotePaste")));
     session->xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    X11Session::waitUntil([] { return false; }, 1000);
+    EXPECT_TRUE(X11Session::waitUntil([&] { return storedQuickNotes(program.preferences()).size() == 1; }))
+        << "the pasted note was not stored";
     ASSERT_TRUE(program.quit());
 
     EXPECT_LE(figures.longestOwnStall, ProgramProbe::kFreezeBound) << "the main thread stopped answering";
     EXPECT_EQ(figures.unanswered, 0);
-    const QJsonArray notes =
-        QJsonDocument::fromJson(program.preferences().value(QStringLiteral("tessarine_quicknotes")).toByteArray())
-            .array();
+    const QJsonArray notes = storedQuickNotes(program.preferences());
     ASSERT_EQ(notes.size(), 1) << "the pasted note was not added";
     EXPECT_EQ(notes.first().toObject().value(QStringLiteral("text")).toString(), QStringLiteral("line 0 of a lo"))
         << "the note keeps the paste's first 14 characters, trimmed";
@@ -316,21 +324,20 @@ TEST_F(PasteAndDropProgramTest, ThreeHundredFilesDraggedFromAGtkWindowKeepTheLas
 
     RunningProgram program(*session, stage);
     ASSERT_TRUE(program.stripShown()) << program.whatWasFound().toStdString();
-    EXPECT_TRUE(X11Session::waitUntil([&] { return stage.inboxNames().isEmpty(); }, 20000))
+    EXPECT_TRUE(X11Session::waitUntil([&] { return stage.inboxNames().isEmpty(); }))
         << "left in the inbox at start: " << stage.inboxNames().join(u' ').toStdString();
 
     GtkHelper source(QStringLiteral("tests/app/GtkFileDragSource.py"),
                      {stage.root.path() + QStringLiteral("/files.txt")}, session->environment());
-    ASSERT_TRUE(X11Session::waitUntil([&] { return !source.line("ready").isEmpty(); }, 30000))
-        << source.errors().data();
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !source.line("ready").isEmpty(); })) << source.errors().data();
     const QList<QByteArray> ready = source.line("ready").split(' ');
     const QPoint from(ready.value(1).toInt(), ready.value(2).toInt());
 
     program.probe().reset();
     dragTo(*session, from, program.itemCentre(QStringLiteral("sharezone")));
-    EXPECT_TRUE(X11Session::waitUntil([&] { return !source.line("sent").isEmpty(); }, 20000))
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !source.line("sent").isEmpty(); }))
         << "the drop never asked the GTK window for its files";
-    EXPECT_TRUE(X11Session::waitUntil([&] { return stage.inboxNames().size() == 20; }, 60000))
+    EXPECT_TRUE(X11Session::waitUntil([&] { return stage.inboxNames().size() == 20; }))
         << stage.inboxNames().size() << " copies in the inbox";
     // A while more, for anything late (a copy beyond the twentieth, a deletion) to show.
     X11Session::waitUntil([] { return false; }, 3000);
@@ -360,8 +367,7 @@ TEST_F(PasteAndDropProgramTest, QuittingDuringALargeCopyLeavesNoPartialFileInThe
     ASSERT_TRUE(program.stripShown()) << program.whatWasFound().toStdString();
     GtkHelper source(QStringLiteral("tests/app/GtkFileDragSource.py"),
                      {stage.root.path() + QStringLiteral("/files.txt")}, session->environment());
-    ASSERT_TRUE(X11Session::waitUntil([&] { return !source.line("ready").isEmpty(); }, 30000))
-        << source.errors().data();
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !source.line("ready").isEmpty(); })) << source.errors().data();
     const QList<QByteArray> ready = source.line("ready").split(' ');
     dragTo(*session, QPoint(ready.value(1).toInt(), ready.value(2).toInt()),
            program.itemCentre(QStringLiteral("sharezone")));
@@ -369,7 +375,7 @@ TEST_F(PasteAndDropProgramTest, QuittingDuringALargeCopyLeavesNoPartialFileInThe
         const QStringList names = stage.inboxNames();
         return names.isEmpty() ? qint64(-1) : QFileInfo(stage.inbox() + u'/' + names.first()).size();
     };
-    ASSERT_TRUE(X11Session::waitUntil([&] { return partialSize() > 0; }, 30000)) << "the copy never started";
+    ASSERT_TRUE(X11Session::waitUntil([&] { return partialSize() > 0; })) << "the copy never started";
     ASSERT_LT(partialSize(), 3LL << 30) << "the copy ended before the quit; the case needs a larger file";
 
     EXPECT_TRUE(program.quit()) << "SIGTERM did not end the program";

@@ -14,6 +14,7 @@
 #include "support/ProgramProbe.h"
 #include "support/Screenshots.h"
 #include "support/TestFiles.h"
+#include "support/WaitUntil.h"
 #include "support/X11Session.h"
 
 #include <QDir>
@@ -169,12 +170,12 @@ void switchToTheEditorSixTimes(X11Session& session, Stage& stage, const QList<QP
                                               QStringLiteral("+400+300"), QStringLiteral("Photo Editor")});
     other.start(QStringLiteral("xmessage"),
                 {QStringLiteral("-geometry"), QStringLiteral("+700+300"), QStringLiteral("Another program")});
-    ASSERT_TRUE(editor.waitForStarted(10000) && other.waitForStarted(10000));
+    ASSERT_TRUE(editor.waitForStarted(tessarine::testing::kEventBoundMs) && other.waitForStarted(10000));
     ASSERT_TRUE(X11Session::waitUntil(
         [&] {
             return session.xdotool({QStringLiteral("search"), QStringLiteral("--classname"), kEditorId});
         },
-        20000));
+        tessarine::testing::kEventBoundMs));
     for (int i = 0; i < 6; ++i) {
         session.xdotool(
             {QStringLiteral("search"), QStringLiteral("--classname"), kEditorId, QStringLiteral("windowactivate")});
@@ -282,13 +283,13 @@ void dragTheFilesOntoTheDropZone(X11Session& session, Stage& stage, const QList<
     move(to + QPoint(2, 0));
     pause(300);
     session.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-    EXPECT_TRUE(X11Session::waitUntil([&] { return !line("sent").isEmpty(); }, 20000))
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !line("sent").isEmpty(); }, tessarine::testing::kEventBoundMs))
         << "the drop never asked the GTK window for its files";
     pause(2000);
     QGuiApplication::primaryScreen()->grabWindow(0).save(
         tessarine::testing::screenshotPath(QStringLiteral("pictures/DropZoneDrop")));
     source.closeWriteChannel();
-    if (!source.waitForFinished(5000)) {
+    if (!source.waitForFinished(tessarine::testing::kEventBoundMs)) {
         source.kill();
         source.waitForFinished(5000);
     }
@@ -375,7 +376,7 @@ TEST_P(PicturesProgramTest, MainThreadKeepsAnsweringWhileThePictureIsShown)
     QByteArray log;
     QObject::connect(&program, &QProcess::readyRead, [&] { log += program.readAll(); });
     program.start(QStringLiteral(TESSARINE_PROGRAM));
-    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForStarted(tessarine::testing::kEventBoundMs));
     ProgramProbe probe(stage.socketPath(), program.processId());
     xcb_window_t strip = XCB_NONE;
     X11Session::waitUntil(

@@ -1,5 +1,8 @@
 #include "platform/defaults/FilePreferencesStorage.h"
+#include "support/OutsidePrograms.h"
+#include "support/ProgramUnderTest.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 #include "support/X11Session.h"
 
 #include <QDir>
@@ -28,8 +31,6 @@ using tessarine::testing::X11Session;
 
 namespace {
 
-constexpr int kTimeoutMs = 10000;
-
 // The program started as the user would, with a fresh HOME, on the test's X server.
 class ProgramTest : public ::testing::Test {
 protected:
@@ -49,28 +50,23 @@ protected:
 
     void TearDown() override
     {
-        for (auto& process : processes) {
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(kTimeoutMs);
-            }
-        }
+        for (auto& process : processes)
+            tessarine::testing::endProgram(*process);
     }
 
     QProcess* launch(const QStringList& arguments = {}, std::optional<QProcessEnvironment> environment = {})
     {
         auto& process = processes.emplace_back(std::make_unique<QProcess>());
         process->setProcessEnvironment(environment.value_or(session->environment()));
-        process->start(QStringLiteral(TESSARINE_PROGRAM), arguments);
-        EXPECT_TRUE(process->waitForStarted(kTimeoutMs));
+        process->start(tessarine::testing::programUnderTest(QStringLiteral(TESSARINE_PROGRAM)), arguments);
+        EXPECT_TRUE(process->waitForStarted(tessarine::testing::kEventBoundMs));
         return process.get();
     }
 
     xcb_window_t waitForStrip(QProcess* program)
     {
         xcb_window_t strip = XCB_NONE;
-        X11Session::waitUntil([&] { return (strip = session->clientOfProcess(program->processId())) != XCB_NONE; },
-                              kTimeoutMs);
+        X11Session::waitUntil([&] { return (strip = session->clientOfProcess(program->processId())) != XCB_NONE; });
         return strip;
     }
 
@@ -83,7 +79,7 @@ protected:
                      {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
                       QStringLiteral("--pid"), QString::number(program->processId()), QStringLiteral("--name"),
                       QStringLiteral("^Configure Tessarine$")});
-        if (!search.waitForFinished(kTimeoutMs))
+        if (!search.waitForFinished(tessarine::testing::kEventBoundMs))
             return -1;
         const QByteArray ids = search.readAllStandardOutput().trimmed();
         return ids.isEmpty() ? 0 : int(ids.split('\n').size());
@@ -137,8 +133,8 @@ TEST_F(ProgramTest, StripIsADockOnEveryDesktopAlongTheTopEdge)
     EXPECT_EQ(session->acceptsInput(strip), false);
 
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    X11Session::waitUntil([&] { return session->geometry(strip) == QRect(screen.x(), screen.y(), screen.width(), 30); },
-                          kTimeoutMs);
+    X11Session::waitUntil(
+        [&] { return session->geometry(strip) == QRect(screen.x(), screen.y(), screen.width(), 30); });
     EXPECT_EQ(session->geometry(strip), QRect(screen.x(), screen.y(), screen.width(), 30));
 }
 
@@ -151,11 +147,11 @@ TEST_F(ProgramTest, FirstStartOpensTheConfigureWindowOnce)
     QProcess* first = launch();
     const xcb_window_t strip = waitForStrip(first);
     ASSERT_NE(strip, XCB_NONE) << first->readAllStandardError().toStdString();
-    EXPECT_TRUE(X11Session::waitUntil([&] { return configureWindows(first) > 0; }, kTimeoutMs))
+    EXPECT_TRUE(X11Session::waitUntil([&] { return configureWindows(first) > 0; }))
         << "no configure window at a first start";
     EXPECT_EQ(configureWindows(first), 1);
     ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
-    ASSERT_TRUE(first->waitForFinished(kTimeoutMs));
+    ASSERT_TRUE(first->waitForFinished(tessarine::testing::kEventBoundMs));
     EXPECT_TRUE(QFileInfo(preferencesFile()).isFile()) << "the first start left no preferences";
 
     auto startsWithoutConfigureWindow = [&](const char* what) {
@@ -163,11 +159,11 @@ TEST_F(ProgramTest, FirstStartOpensTheConfigureWindowOnce)
         QProcess* next = launch();
         const xcb_window_t nextStrip = waitForStrip(next);
         ASSERT_NE(nextStrip, XCB_NONE) << next->readAllStandardError().toStdString();
-        ASSERT_TRUE(X11Session::waitUntil([&] { return iconSet(nextStrip); }, kTimeoutMs)) << "the strip never showed";
+        ASSERT_TRUE(X11Session::waitUntil([&] { return iconSet(nextStrip); })) << "the strip never showed";
         // Time for a window the start would have opened to come up.
         EXPECT_FALSE(X11Session::waitUntil([&] { return configureWindows(next) > 0; }, 1500));
         ::kill(static_cast<pid_t>(next->processId()), SIGTERM);
-        ASSERT_TRUE(next->waitForFinished(kTimeoutMs));
+        ASSERT_TRUE(next->waitForFinished(tessarine::testing::kEventBoundMs));
     };
     startsWithoutConfigureWindow("the next start");
 
@@ -210,12 +206,10 @@ TEST_F(ProgramTest, StripWindowNamesTheDesktopEntryAndCarriesTheIcon)
     // _NET_WM_ICON: width, height, then ARGB pixels, for each size offered. The icon is set once the
     // strip has shown.
     QByteArray icon;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            icon = readProperty(session->x().ewmh()->_NET_WM_ICON, XCB_ATOM_CARDINAL);
-            return icon.size() >= int(3 * sizeof(uint32_t));
-        },
-        5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] {
+        icon = readProperty(session->x().ewmh()->_NET_WM_ICON, XCB_ATOM_CARDINAL);
+        return icon.size() >= int(3 * sizeof(uint32_t));
+    }));
     ASSERT_GE(icon.size(), int(3 * sizeof(uint32_t)));
     const auto* words = reinterpret_cast<const uint32_t*>(icon.constData());
     EXPECT_GT(words[0], 0u);
@@ -230,21 +224,20 @@ TEST_F(ProgramTest, StripNeverTakesActivationFromTheUsersWindow)
     usersWindow.show();
     usersWindow.activateWindow();
     const auto usersId = static_cast<xcb_window_t>(usersWindow.winId());
-    ASSERT_TRUE(X11Session::waitUntil([&] { return session->activeWindow() == usersId; }, kTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return session->activeWindow() == usersId; }));
 
     QProcess* program = launch();
     const xcb_window_t strip = waitForStrip(program);
     ASSERT_NE(strip, XCB_NONE);
-    // Give the window manager time to act on the new window before judging.
-    X11Session::waitUntil([] { return false; }, 500);
-    EXPECT_EQ(session->activeWindow(), usersId);
+    // The window manager acts on a new window as it takes it over: a while after, the user's window is
+    // still the active one.
+    EXPECT_FALSE(X11Session::waitUntil([&] { return session->activeWindow() != usersId; }, 500));
 
     const QRect frame = session->geometry(strip).value_or(QRect());
     ASSERT_TRUE(session->xdotool({QStringLiteral("mousemove"), QString::number(frame.center().x()),
                                   QString::number(frame.center().y()), QStringLiteral("click"), QStringLiteral("1")}));
-    X11Session::waitUntil([] { return false; }, 500);
+    EXPECT_FALSE(X11Session::waitUntil([&] { return session->activeWindow() != usersId; }, 500));
     EXPECT_NE(session->activeWindow(), strip);
-    EXPECT_EQ(session->activeWindow(), usersId);
 }
 
 TEST_F(ProgramTest, SecondInstanceSaysSoAndLeavesTheFirstRunning)
@@ -263,7 +256,7 @@ TEST_F(ProgramTest, SecondInstanceSaysSoAndLeavesTheFirstRunning)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         QProcess* second = launch(c.arguments);
-        ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
+        ASSERT_TRUE(second->waitForFinished(tessarine::testing::kEventBoundMs));
         EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
         EXPECT_EQ(second->readAllStandardOutput(), c.output);
@@ -285,9 +278,9 @@ TEST_F(ProgramTest, SecondStartShowsTheRunningOnesConfigureWindow)
     ASSERT_FALSE(configureShown());
 
     QProcess* second = launch();
-    ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
+    ASSERT_TRUE(second->waitForFinished(tessarine::testing::kEventBoundMs));
     EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
-    EXPECT_TRUE(X11Session::waitUntil(configureShown, kTimeoutMs)) << "no configure window";
+    EXPECT_TRUE(X11Session::waitUntil(configureShown)) << "no configure window";
     EXPECT_EQ(first->state(), QProcess::Running);
 }
 
@@ -298,7 +291,7 @@ TEST_F(ProgramTest, TerminationIsOrderlyAndReleasesTheGuard)
     QProcess* first = launch();
     ASSERT_NE(waitForStrip(first), XCB_NONE);
     ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
-    ASSERT_TRUE(first->waitForFinished(kTimeoutMs));
+    ASSERT_TRUE(first->waitForFinished(tessarine::testing::kEventBoundMs));
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0);
 
@@ -347,13 +340,14 @@ TEST_F(ProgramTest, StartsFromSessionsWithOtherRuntimeFoldersNeverRunTwice)
         QProcess* first = launch({}, environment(c.firstRuntime));
         ASSERT_NE(waitForStrip(first), XCB_NONE);
         QProcess* second = launch({}, environment(c.secondRuntime));
-        ASSERT_TRUE(second->waitForFinished(kTimeoutMs)) << "a second program runs on the same preferences";
+        ASSERT_TRUE(second->waitForFinished(tessarine::testing::kEventBoundMs))
+            << "a second program runs on the same preferences";
         const QByteArray said = second->readAllStandardOutput() + second->readAllStandardError();
         EXPECT_EQ(second->exitCode(), c.exitCode) << said.toStdString();
         EXPECT_TRUE(said.contains(c.said)) << said.toStdString();
         EXPECT_EQ(first->state(), QProcess::Running);
         ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
-        ASSERT_TRUE(first->waitForFinished(kTimeoutMs));
+        ASSERT_TRUE(first->waitForFinished(tessarine::testing::kEventBoundMs));
     }
 }
 
@@ -385,7 +379,7 @@ TEST_F(ProgramTest, MistypedOrInformationalOptionsEndCleanlyEveryTime)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
         QProcess* run = launch(c.arguments);
-        ASSERT_TRUE(run->waitForFinished(kTimeoutMs));
+        ASSERT_TRUE(run->waitForFinished(tessarine::testing::kEventBoundMs));
         const QByteArray out = run->readAllStandardOutput();
         const QByteArray err = run->readAllStandardError();
         ASSERT_EQ(run->exitStatus(), QProcess::NormalExit) << err.toStdString();
@@ -406,8 +400,8 @@ TEST_F(ProgramTest, ADisplayThatGoesAwayEndsTheProgramWithOneLine)
     ASSERT_NE(own, nullptr) << error.toStdString();
     QProcess* program = launch({}, own->environment());
     xcb_window_t strip = XCB_NONE;
-    ASSERT_TRUE(X11Session::waitUntil([&] { return (strip = own->clientOfProcess(program->processId())) != XCB_NONE; },
-                                      kTimeoutMs));
+    ASSERT_TRUE(
+        X11Session::waitUntil([&] { return (strip = own->clientOfProcess(program->processId())) != XCB_NONE; }));
 
     const auto server = static_cast<pid_t>(own->serverProcessId());
     ASSERT_GT(server, 0);
@@ -415,10 +409,10 @@ TEST_F(ProgramTest, ADisplayThatGoesAwayEndsTheProgramWithOneLine)
     QTest::qWait(1500);
     EXPECT_EQ(program->state(), QProcess::Running);
     ::kill(server, SIGCONT);
-    ASSERT_TRUE(X11Session::waitUntil([&] { return own->clientOfProcess(program->processId()) == strip; }, kTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return own->clientOfProcess(program->processId()) == strip; }));
 
     ::kill(server, SIGKILL);
-    ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
+    ASSERT_TRUE(program->waitForFinished(tessarine::testing::kEventBoundMs));
     const QByteArray err = program->readAllStandardError();
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << err.toStdString();
     EXPECT_EQ(program->exitCode(), 1) << err.toStdString();
@@ -454,7 +448,7 @@ TEST_F(ProgramTest, SilentSessionBusHoldsNeitherTheStripNorTheQuit)
     ASSERT_NE(waitForStrip(program), XCB_NONE) << program->readAllStandardError().toStdString();
 
     ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
-    ASSERT_TRUE(program->waitForFinished(kTimeoutMs)) << "SIGTERM did not end the program";
+    ASSERT_TRUE(program->waitForFinished(tessarine::testing::kEventBoundMs)) << "SIGTERM did not end the program";
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program->exitCode(), 0);
     ::close(listener);
@@ -477,34 +471,28 @@ TEST_F(ProgramTest, TwoStartsAtOnceNeverEndSilently)
         QProcess* b = launch();
         QProcess* survivor = nullptr;
         QProcess* ended = nullptr;
-        ASSERT_TRUE(X11Session::waitUntil(
-            [&] {
-                if (a->state() == QProcess::NotRunning)
-                    std::tie(ended, survivor) = std::pair(a, b);
-                else if (b->state() == QProcess::NotRunning)
-                    std::tie(ended, survivor) = std::pair(b, a);
-                return ended != nullptr;
-            },
-            kTimeoutMs + 5000))
-            << "neither start ended";
+        ASSERT_TRUE(X11Session::waitUntil([&] {
+            if (a->state() == QProcess::NotRunning)
+                std::tie(ended, survivor) = std::pair(a, b);
+            else if (b->state() == QProcess::NotRunning)
+                std::tie(ended, survivor) = std::pair(b, a);
+            return ended != nullptr;
+        })) << "neither start ended";
         ASSERT_EQ(survivor->state(), QProcess::Running) << "both starts ended";
         ASSERT_NE(waitForStrip(survivor), XCB_NONE);
         if (ended->exitCode() == 0) {
             EXPECT_EQ(ended->readAllStandardOutput(), QByteArray("Tessarine is already running.\n"));
-            EXPECT_TRUE(X11Session::waitUntil(
-                [&] {
-                    return session->xdotool({QStringLiteral("search"), QStringLiteral("--all"),
-                                             QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                             QString::number(survivor->processId()), QStringLiteral("--name"),
-                                             QStringLiteral("^Configure Tessarine$")});
-                },
-                kTimeoutMs))
-                << "the second start said it reached the first, which opened nothing";
+            EXPECT_TRUE(X11Session::waitUntil([&] {
+                return session->xdotool({QStringLiteral("search"), QStringLiteral("--all"),
+                                         QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                         QString::number(survivor->processId()), QStringLiteral("--name"),
+                                         QStringLiteral("^Configure Tessarine$")});
+            })) << "the second start said it reached the first, which opened nothing";
         } else {
             EXPECT_TRUE(ended->readAllStandardError().contains("Could not reach the running Tessarine.\n"));
         }
         ::kill(static_cast<pid_t>(survivor->processId()), SIGTERM);
-        ASSERT_TRUE(survivor->waitForFinished(kTimeoutMs));
+        ASSERT_TRUE(survivor->waitForFinished(tessarine::testing::kEventBoundMs));
     }
 }
 

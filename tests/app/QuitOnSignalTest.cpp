@@ -1,4 +1,6 @@
 #include "platform/defaults/FilePreferencesStorage.h"
+#include "support/OutsidePrograms.h"
+#include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -34,20 +36,18 @@ TEST(QuitOnSignal, SigtermEndsTheProgramWithinThreeSecondsWhateverItIsDoing)
         SCOPED_TRACE(c.mode);
         QProcess probe;
         probe.start(QStringLiteral(TESSARINE_QUIT_PROBE), {QString::fromLatin1(c.mode)});
-        ASSERT_TRUE(probe.waitForStarted(10000));
-        ASSERT_TRUE(probe.waitForReadyRead(10000));
+        ASSERT_TRUE(probe.waitForStarted(tessarine::testing::kEventBoundMs));
+        ASSERT_TRUE(probe.waitForReadyRead(tessarine::testing::kEventBoundMs));
         ASSERT_EQ(probe.readAllStandardOutput(), "ready\n");
 
         QElapsedTimer elapsed;
         elapsed.start();
         ::kill(static_cast<pid_t>(probe.processId()), SIGTERM);
-        const bool ended = probe.waitForFinished(10000);
+        const bool ended = probe.waitForFinished(tessarine::testing::kEventBoundMs);
         const qint64 took = elapsed.elapsed();
-        if (!ended) {
-            probe.kill();
-            probe.waitForFinished(5000);
-        }
-        ASSERT_TRUE(ended) << "still running 10 s after SIGTERM";
+        if (!ended)
+            tessarine::testing::endProgram(probe);
+        ASSERT_TRUE(ended) << "still running a minute after SIGTERM";
         EXPECT_LT(took, 3000);
         EXPECT_EQ(probe.exitStatus(), c.status);
         EXPECT_EQ(probe.exitCode(), c.code) << probe.readAllStandardError().toStdString();
@@ -64,16 +64,14 @@ TEST(QuitOnSignal, APreferencesWriteUnderWayAtSigtermEndsBeforeTheProgram)
     const QString file = folder.filePath(QStringLiteral("preferences.json"));
     QProcess probe;
     probe.start(QStringLiteral(TESSARINE_QUIT_PROBE), {QStringLiteral("slow-preferences-write"), file});
-    ASSERT_TRUE(probe.waitForStarted(10000));
-    ASSERT_TRUE(probe.waitForReadyRead(20000));
+    ASSERT_TRUE(probe.waitForStarted(tessarine::testing::kEventBoundMs));
+    ASSERT_TRUE(probe.waitForReadyRead(tessarine::testing::kEventBoundMs));
     ASSERT_EQ(probe.readAllStandardOutput(), "ready\n");
 
     ::kill(static_cast<pid_t>(probe.processId()), SIGTERM);
     const bool ended = probe.waitForFinished(60000);
-    if (!ended) {
-        probe.kill();
-        probe.waitForFinished(5000);
-    }
+    if (!ended)
+        tessarine::testing::endProgram(probe);
     ASSERT_TRUE(ended) << "still running a minute after SIGTERM";
     // Past the quit's grace the watchdog may end it as soon as the write is done; only not before.
     const QVariantMap stored = tessarine::platform::FilePreferencesStorage(file).load();

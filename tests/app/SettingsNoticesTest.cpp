@@ -46,11 +46,9 @@ TEST(SettingsNotices, AKeptAsideFileAndAFailingWriteAreSaidOnTheStrip)
     // The folder the preferences are linked into is not there (a synced folder not mounted yet).
     ASSERT_TRUE(QFile::link(home.path() + QStringLiteral("/sync/preferences.json"), path));
     defaults.setString(QStringLiteral("theme"), QStringLiteral("dark"));
-    ASSERT_TRUE(tessarine::testing::waitUntil(
-        [&] {
-            return notices.message() && notices.message()->startsWith(QLatin1String("Settings could not be saved"));
-        },
-        20000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] {
+        return notices.message() && notices.message()->startsWith(QLatin1String("Settings could not be saved"));
+    }));
     EXPECT_TRUE(notices.message()->contains(QLatin1String("No such file or directory")))
         << notices.message()->toStdString();
     EXPECT_EQ(defaults.string(QStringLiteral("theme")), QStringLiteral("dark"));
@@ -94,7 +92,7 @@ TEST(SettingsNotices, AKeptAsideFileIsSaidOnTheDesktopOnceWithItsName)
             EXPECT_TRUE(desktop.shown.isEmpty());
             continue;
         }
-        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !desktop.shown.isEmpty(); }, 10000));
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !desktop.shown.isEmpty(); }));
         const QStringList aside =
             QDir(folder).entryList({QStringLiteral("preferences.json.unreadable-*")}, QDir::Files);
         ASSERT_EQ(aside.size(), 1);
@@ -124,7 +122,7 @@ TEST(LaunchNotices, AFailedStartIsSaidOnTheStrip)
     std::thread worker(
         [] { tessarine::platform::LaunchFailures::report(QStringLiteral("Maps"), QStringLiteral("why")); });
     worker.join();
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return shown.hasMessage(); }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return shown.hasMessage(); }, tessarine::testing::kEventBoundMs));
     EXPECT_EQ(shown.message(), QStringLiteral("Could not open Maps: why"));
 }
 

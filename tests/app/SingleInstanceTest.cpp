@@ -1,6 +1,7 @@
 #include "platform/instance/SingleInstance.h"
 
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -149,23 +150,21 @@ TEST_F(SingleInstanceTest, OverlongOrUnfinishedLinesAreDropped)
     const int flood = connectRaw();
     const QByteArray tooLong(SingleInstance::kMaxMessageBytes + 512, 'x');
     qsizetype sent = 0;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            if (sent < tooLong.size()) {
-                const ssize_t wrote = ::send(flood, tooLong.constData() + sent, size_t(tooLong.size() - sent),
-                                             MSG_DONTWAIT | MSG_NOSIGNAL);
-                sent += std::max<ssize_t>(wrote, 0);
-            }
-            return closedByPrimary(flood);
-        },
-        3000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] {
+        if (sent < tooLong.size()) {
+            const ssize_t wrote =
+                ::send(flood, tooLong.constData() + sent, size_t(tooLong.size() - sent), MSG_DONTWAIT | MSG_NOSIGNAL);
+            sent += std::max<ssize_t>(wrote, 0);
+        }
+        return closedByPrimary(flood);
+    }));
     ::close(flood);
 
     const int silent = connectRaw();
     ASSERT_EQ(::send(silent, "toggle", 6, MSG_NOSIGNAL), 6);
     QElapsedTimer waited;
     waited.start();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return closedByPrimary(silent); }, 5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return closedByPrimary(silent); }));
     EXPECT_GE(waited.elapsed(), 1500);
     ::close(silent);
     EXPECT_EQ(received.count(), 0);

@@ -7,6 +7,7 @@
 #include "platform/symbols/SymbolMap.h"
 #include "platform/work/StartGate.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,7 +89,7 @@ TEST_F(StartModulePreloadTest, ListedModulesAreMappedWithoutAnyoneWaiting)
     ASSERT_FALSE(mapped(QStringLiteral("libtessarine_widgets_git.so")));
     StartModulePreload::start(QStringLiteral(TESSARINE_TEST_MODULE_DIR),
                               {QStringLiteral("nosuchmodule"), QStringLiteral("git")});
-    EXPECT_TRUE(QTest::qWaitFor([] { return mapped(QStringLiteral("libtessarine_widgets_git.so")); }, 10000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([] { return mapped(QStringLiteral("libtessarine_widgets_git.so")); }));
     EXPECT_FALSE(mapped(QStringLiteral("libtessarine_widgets_market.so")));
 }
 
@@ -114,7 +115,7 @@ TEST_F(StartModulePreloadTest, TheSymbolsKeptLastTimeAreHandedToTheSymbolMap)
 
     platform::StartGate::hold();
     StartModulePreload::start(QStringLiteral(TESSARINE_TEST_MODULE_DIR), {});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return drawnHourglass() == solid; }, 10000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return drawnHourglass() == solid; }));
     // Once the strip has shown, symbols draw from the theme again.
     platform::StartGate::open();
     EXPECT_NE(drawnHourglass(), solid);

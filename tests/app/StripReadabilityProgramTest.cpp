@@ -2,7 +2,10 @@
 // manager, over light, dark and mid-grey wallpapers set the way window-manager desktops set them (feh's
 // root pixmap), in the light and the dark look.
 #include "platform/defaults/FilePreferencesStorage.h"
+#include "support/OutsidePrograms.h"
+#include "support/ProgramUnderTest.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 #include "support/X11Session.h"
 
 #include <QColor>
@@ -32,7 +35,6 @@ using tessarine::testing::X11Session;
 
 namespace {
 
-constexpr int kTimeoutMs = 20000;
 // Items whose every strip view writes text at full strength.
 const QStringList kTextWidgets{QStringLiteral("pomodoro"), QStringLiteral("timer"), QStringLiteral("calendar"),
                                QStringLiteral("git"), QStringLiteral("systemmonitor")};
@@ -146,15 +148,8 @@ protected:
 
     void TearDown() override
     {
-        for (QProcess* process : {&program, &portal}) {
-            if (process->state() != QProcess::NotRunning) {
-                process->closeWriteChannel();
-                process->terminate();
-                if (!process->waitForFinished(5000))
-                    process->kill();
-                process->waitForFinished(5000);
-            }
-        }
+        for (QProcess* process : {&program, &portal})
+            tessarine::testing::endProgram(*process);
         session->stopCompositor();
     }
 
@@ -169,14 +164,16 @@ protected:
         QProcess feh;
         feh.setProcessEnvironment(session->environment());
         feh.start(QStringLiteral("feh"), {QStringLiteral("--no-fehbg"), QStringLiteral("--bg-fill"), path});
-        ASSERT_TRUE(feh.waitForFinished(kTimeoutMs)) << "feh did not finish (scripts/setup installs it)";
+        ASSERT_TRUE(feh.waitForFinished(tessarine::testing::kEventBoundMs))
+            << "feh did not finish (scripts/setup installs it)";
         ASSERT_EQ(feh.exitCode(), 0) << feh.readAllStandardError().toStdString();
         // The compositing manager paints the new picture where the screen is exposed; behind a strip
         // that shows nothing changing, that is only once the whole screen is exposed again.
         QProcess refresh;
         refresh.setProcessEnvironment(session->environment());
         refresh.start(QStringLiteral("xrefresh"), {});
-        ASSERT_TRUE(refresh.waitForFinished(kTimeoutMs)) << "xrefresh did not finish (scripts/setup installs it)";
+        ASSERT_TRUE(refresh.waitForFinished(tessarine::testing::kEventBoundMs))
+            << "xrefresh did not finish (scripts/setup installs it)";
     }
 
     void startProgram(const QString& scheme, const QStringList& widgets = kTextWidgets, QVariantMap values = {})
@@ -194,15 +191,15 @@ protected:
 
         // The desktop's stated colour scheme decides the look.
         portal.start(QStringLiteral(TESSARINE_FAKE_PORTAL), {scheme});
-        ASSERT_TRUE(portal.waitForReadyRead(kTimeoutMs));
+        ASSERT_TRUE(portal.waitForReadyRead(tessarine::testing::kEventBoundMs));
         ASSERT_EQ(portal.readLine().trimmed(), "serving");
 
         program.setProcessEnvironment(session->environment());
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(QStringLiteral(TESSARINE_PROGRAM), {});
-        ASSERT_TRUE(program.waitForStarted(kTimeoutMs));
-        ASSERT_TRUE(X11Session::waitUntil(
-            [&] { return (strip = session->clientOfProcess(program.processId())) != XCB_NONE; }, kTimeoutMs));
+        program.start(tessarine::testing::programUnderTest(QStringLiteral(TESSARINE_PROGRAM)), {});
+        ASSERT_TRUE(program.waitForStarted(tessarine::testing::kEventBoundMs));
+        ASSERT_TRUE(
+            X11Session::waitUntil([&] { return (strip = session->clientOfProcess(program.processId())) != XCB_NONE; }));
     }
 
     QImage grabStrip()
@@ -232,21 +229,19 @@ protected:
     {
         std::vector<Island> islands;
         size_t last = 0;
-        const bool drawn = X11Session::waitUntil(
-            [&] {
-                const QImage band = grabStrip();
-                if (band.isNull() || !near(band.pixel(0, band.height() / 2), wallpaper, 2))
-                    return false;
-                const size_t now = islandsOf(band, wallpaper).size();
-                if (count > 0)
-                    return now == count;
-                const bool settled = now > 0 && now == last;
-                last = now;
-                if (!settled)
-                    X11Session::waitUntil([] { return false; }, 1000);
-                return settled;
-            },
-            kTimeoutMs);
+        const bool drawn = X11Session::waitUntil([&] {
+            const QImage band = grabStrip();
+            if (band.isNull() || !near(band.pixel(0, band.height() / 2), wallpaper, 2))
+                return false;
+            const size_t now = islandsOf(band, wallpaper).size();
+            if (count > 0)
+                return now == count;
+            const bool settled = now > 0 && now == last;
+            last = now;
+            if (!settled)
+                X11Session::waitUntil([] { return false; }, 1000);
+            return settled;
+        });
         if (!drawn)
             return islands;
         // The last frame of a repaint may still be on its way.
@@ -383,8 +378,7 @@ TEST_P(StripReadabilityTest, OverflowItemReadsAndTakesAClickAnywhereOnIt)
             ASSERT_TRUE(session->xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                                           QStringLiteral("click"), QStringLiteral("1")}));
             std::optional<QRect> popover;
-            EXPECT_TRUE(X11Session::waitUntil([&] { return bool(popover = shownPopover()); }, kTimeoutMs))
-                << "no popover opened";
+            EXPECT_TRUE(X11Session::waitUntil([&] { return bool(popover = shownPopover()); })) << "no popover opened";
             if (popover) {
                 const int middle = frame->x() + (more.left + more.right) / 2;
                 EXPECT_TRUE(popover->left() <= middle && middle <= popover->right())
@@ -392,7 +386,7 @@ TEST_P(StripReadabilityTest, OverflowItemReadsAndTakesAClickAnywhereOnIt)
                     << " opened away from its item at " << middle;
             }
             ASSERT_TRUE(session->xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
-            ASSERT_TRUE(X11Session::waitUntil([&] { return !shownPopover(); }, kTimeoutMs)) << "it did not close";
+            ASSERT_TRUE(X11Session::waitUntil([&] { return !shownPopover(); })) << "it did not close";
         }
         // The calendar, third on the strip, is cut down to its symbol here while its view keeps its whole
         // length: its popover opens at the symbol all the same.
@@ -403,7 +397,7 @@ TEST_P(StripReadabilityTest, OverflowItemReadsAndTakesAClickAnywhereOnIt)
             ASSERT_TRUE(session->xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                                           QStringLiteral("click"), QStringLiteral("1")}));
             std::optional<QRect> popover;
-            EXPECT_TRUE(X11Session::waitUntil([&] { return bool(popover = shownPopover()); }, kTimeoutMs))
+            EXPECT_TRUE(X11Session::waitUntil([&] { return bool(popover = shownPopover()); }))
                 << "the calendar opened no popover";
             if (popover) {
                 EXPECT_TRUE(popover->left() <= at.x() && at.x() <= popover->right())
@@ -411,7 +405,7 @@ TEST_P(StripReadabilityTest, OverflowItemReadsAndTakesAClickAnywhereOnIt)
                     << " opened away from its item at " << at.x();
             }
             ASSERT_TRUE(session->xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
-            ASSERT_TRUE(X11Session::waitUntil([&] { return !shownPopover(); }, kTimeoutMs)) << "it did not close";
+            ASSERT_TRUE(X11Session::waitUntil([&] { return !shownPopover(); })) << "it did not close";
         }
         // Away from the strip, so the next wallpaper's reading sees no item hovered.
         ASSERT_TRUE(session->xdotool({QStringLiteral("mousemove"), QString::number(frame->center().x()),
@@ -434,12 +428,10 @@ TEST_P(StripReadabilityTest, DimmedSymbolsAndWarningColoursReadOnTheirBacking)
         QImage shown;
         std::vector<Island> islands;
         // The warning comes once git has looked for the repository.
-        X11Session::waitUntil(
-            [&] {
-                islands = islandsOver(wallpaper, &shown, 0);
-                return islands.size() == 2 && bestContrastOf(shown, islands[1], isOrange) > 0;
-            },
-            kTimeoutMs);
+        X11Session::waitUntil([&] {
+            islands = islandsOver(wallpaper, &shown, 0);
+            return islands.size() == 2 && bestContrastOf(shown, islands[1], isOrange) > 0;
+        });
         const QString name = QStringLiteral("strip-colours-%1-%2.png").arg(scheme, QColor(wallpaper).name().mid(1));
         if (shown.isNull())
             shown = grabStrip();

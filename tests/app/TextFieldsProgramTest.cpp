@@ -19,6 +19,7 @@
 #include "support/SecretServiceDaemon.h"
 #include "support/SourceCatalogue.h"
 #include "support/TestFiles.h"
+#include "support/WaitUntil.h"
 #include "support/X11Session.h"
 
 #include <QDir>
@@ -82,7 +83,7 @@ void prepare(Stage& stage, const QStringList& ids, QVariantMap values)
     QProcess git;
     git.setWorkingDirectory(repository);
     git.start(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q")});
-    ASSERT_TRUE(git.waitForFinished(10000) && git.exitCode() == 0);
+    ASSERT_TRUE(git.waitForFinished(tessarine::testing::kEventBoundMs) && git.exitCode() == 0);
     writeTestFile(repository + QStringLiteral("/README"), "hello\n");
 
     QJsonArray strip;
@@ -149,7 +150,7 @@ public:
     ~Helper()
     {
         m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000)) {
+        if (!m_process.waitForFinished(tessarine::testing::kEventBoundMs)) {
             m_process.kill();
             m_process.waitForFinished(5000);
         }
@@ -183,7 +184,7 @@ public:
         m_program.setProcessChannelMode(QProcess::MergedChannels);
         QObject::connect(&m_program, &QProcess::readyRead, [this] { m_log += m_program.readAll(); });
         m_program.start(QStringLiteral(TESSARINE_PROGRAM));
-        if (!m_program.waitForStarted(10000))
+        if (!m_program.waitForStarted(tessarine::testing::kEventBoundMs))
             return;
         m_probe = std::make_unique<ProgramProbe>(stage.socketPath(), m_program.processId());
         X11Session::waitUntil(
@@ -203,7 +204,7 @@ public:
         if (m_program.state() == QProcess::NotRunning)
             return;
         ::kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
-        if (!m_program.waitForFinished(15000)) {
+        if (!m_program.waitForFinished(tessarine::testing::kEventBoundMs)) {
             m_program.kill();
             m_program.waitForFinished(5000);
         }

@@ -1,4 +1,6 @@
 #include "platform/defaults/FilePreferencesStorage.h"
+#include "support/OutsidePrograms.h"
+#include "support/ProgramUnderTest.h"
 #include "support/TempHome.h"
 #include "support/X11Session.h"
 
@@ -42,8 +44,6 @@ public:
 };
 [[maybe_unused]] const auto* const stopActivatedSecretService =
     ::testing::AddGlobalTestEnvironment(new StopActivatedSecretService);
-
-constexpr int kTrayTimeoutMs = 15000;
 
 // Stands in for the desktop's tray host: the StatusNotifierItem watcher that tray icons register with.
 class FakeWatcher : public QDBusAbstractAdaptor {
@@ -176,7 +176,7 @@ private:
         QDBusMessage message = QDBusMessage::createMethodCall(watcher->lastSender, QStringLiteral("/MenuBar"),
                                                               QStringLiteral("com.canonical.dbusmenu"), method);
         message.setArguments(arguments);
-        return QDBusConnection::sessionBus().call(message, QDBus::Block, kTrayTimeoutMs);
+        return QDBusConnection::sessionBus().call(message, QDBus::Block, tessarine::testing::kEventBoundMs);
     }
 };
 
@@ -215,14 +215,14 @@ TEST(TrayMenuProgram, QuitFromTheTrayMenuEndsCleanlyWithMigratedPreferences)
 
     QProcess program;
     program.setProcessEnvironment(session->environment());
-    program.start(QStringLiteral(TESSARINE_PROGRAM), {});
-    ASSERT_TRUE(program.waitForStarted(kTrayTimeoutMs));
-    ASSERT_TRUE(X11Session::waitUntil([&] { return !host.watcher->registered.isEmpty(); }, kTrayTimeoutMs))
+    program.start(tessarine::testing::programUnderTest(QStringLiteral(TESSARINE_PROGRAM)), {});
+    ASSERT_TRUE(program.waitForStarted(tessarine::testing::kEventBoundMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !host.watcher->registered.isEmpty(); }))
         << "the program registered no tray icon\n"
         << program.readAllStandardError().toStdString();
 
     ASSERT_TRUE(host.click(QStringLiteral("Quit"))) << "no Quit item in the tray menu";
-    ASSERT_TRUE(program.waitForFinished(kTrayTimeoutMs)) << "the program did not quit";
+    ASSERT_TRUE(program.waitForFinished(tessarine::testing::kEventBoundMs)) << "the program did not quit";
     const QVariantMap values = orderlyExitPreferences(program, preferences);
     EXPECT_EQ(values.value("tessarine.autoHide"), QVariant(false));
     EXPECT_EQ(values.value("unrelated"), QVariant(QStringLiteral("kept")));
@@ -246,15 +246,14 @@ TEST(TrayMenuProgram, TrayHostStartingLaterGetsTheIconAndTheWholeMenu)
 
     QProcess program;
     program.setProcessEnvironment(session->environment());
-    program.start(QStringLiteral(TESSARINE_PROGRAM), {});
-    ASSERT_TRUE(program.waitForStarted(kTrayTimeoutMs));
+    program.start(tessarine::testing::programUnderTest(QStringLiteral(TESSARINE_PROGRAM)), {});
+    ASSERT_TRUE(program.waitForStarted(tessarine::testing::kEventBoundMs));
     // The strip is up, so the program has already looked for a tray and found none.
-    ASSERT_TRUE(X11Session::waitUntil([&] { return session->clientOfProcess(program.processId()) != XCB_NONE; },
-                                      kTrayTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return session->clientOfProcess(program.processId()) != XCB_NONE; }));
 
     TrayHost host;
     ASSERT_TRUE(host.start());
-    ASSERT_TRUE(X11Session::waitUntil([&] { return !host.watcher->registered.isEmpty(); }, kTrayTimeoutMs))
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !host.watcher->registered.isEmpty(); }))
         << "no tray icon for a host that started later\n"
         << program.readAllStandardError().toStdString();
 
@@ -266,7 +265,7 @@ TEST(TrayMenuProgram, TrayHostStartingLaterGetsTheIconAndTheWholeMenu)
     EXPECT_TRUE(labels.contains(QStringLiteral("R_&D"))) << labels.join(" | ").toStdString();
 
     ASSERT_TRUE(host.click(QStringLiteral("Quit")));
-    ASSERT_TRUE(program.waitForFinished(kTrayTimeoutMs));
+    ASSERT_TRUE(program.waitForFinished(tessarine::testing::kEventBoundMs));
     EXPECT_EQ(program.exitCode(), 0);
 }
 
@@ -296,9 +295,9 @@ TEST(TrayMenuProgram, ThousandsOfFocusGroupsGoIntoASubmenu)
     ASSERT_TRUE(host.start());
     QProcess program;
     program.setProcessEnvironment(session->environment());
-    program.start(QStringLiteral(TESSARINE_PROGRAM), {});
-    ASSERT_TRUE(program.waitForStarted(kTrayTimeoutMs));
-    ASSERT_TRUE(X11Session::waitUntil([&] { return !host.watcher->registered.isEmpty(); }, kTrayTimeoutMs))
+    program.start(tessarine::testing::programUnderTest(QStringLiteral(TESSARINE_PROGRAM)), {});
+    ASSERT_TRUE(program.waitForStarted(tessarine::testing::kEventBoundMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !host.watcher->registered.isEmpty(); }))
         << program.readAllStandardError().toStdString();
 
     const MenuNode menu = host.menu();
@@ -316,7 +315,7 @@ TEST(TrayMenuProgram, ThousandsOfFocusGroupsGoIntoASubmenu)
     EXPECT_EQ(submenu->children.last().label, QStringLiteral("Group 2999"));
 
     ASSERT_TRUE(host.click(QStringLiteral("Quit")));
-    ASSERT_TRUE(program.waitForFinished(kTrayTimeoutMs));
+    ASSERT_TRUE(program.waitForFinished(tessarine::testing::kEventBoundMs));
     EXPECT_EQ(program.exitCode(), 0);
 }
 
@@ -366,11 +365,10 @@ TEST(TrayMenuProgram, SilentSecretServiceHoldsNeitherTheStripNorTheQuit)
     QProcess program;
     program.setProcessEnvironment(session->environment());
     program.setReadChannel(QProcess::StandardError);
-    program.start(QStringLiteral(TESSARINE_PROGRAM), {});
-    ASSERT_TRUE(program.waitForStarted(kTrayTimeoutMs));
+    program.start(tessarine::testing::programUnderTest(QStringLiteral(TESSARINE_PROGRAM)), {});
+    ASSERT_TRUE(program.waitForStarted(tessarine::testing::kEventBoundMs));
     QByteArray errors;
-    const bool shown = X11Session::waitUntil([&] { return session->clientOfProcess(program.processId()) != XCB_NONE; },
-                                             kTrayTimeoutMs);
+    const bool shown = X11Session::waitUntil([&] { return session->clientOfProcess(program.processId()) != XCB_NONE; });
     // Whatever the program logged before its strip showed is in the pipe by now.
     program.waitForReadyRead(0);
     errors += program.readAllStandardError();
@@ -379,16 +377,12 @@ TEST(TrayMenuProgram, SilentSecretServiceHoldsNeitherTheStripNorTheQuit)
     EXPECT_FALSE(errors.contains("timed out")) << errors.toStdString();
 
     // SIGTERM while the service still holds the reads unanswered.
-    const bool asked =
-        X11Session::waitUntil([&] { return silent.calls > 0 && catchesSigterm(program.processId()); }, kTrayTimeoutMs);
+    const bool asked = X11Session::waitUntil([&] { return silent.calls > 0 && catchesSigterm(program.processId()); });
     EXPECT_TRUE(asked) << "the program never asked the secret service";
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    const bool finished =
-        X11Session::waitUntil([&] { return program.state() == QProcess::NotRunning; }, kTrayTimeoutMs);
-    if (!finished) {
-        program.kill();
-        program.waitForFinished(kTrayTimeoutMs);
-    }
+    const bool finished = X11Session::waitUntil([&] { return program.state() == QProcess::NotRunning; });
+    if (!finished)
+        tessarine::testing::endProgram(program);
     bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
     bus.unregisterService(QStringLiteral("org.freedesktop.secrets"));
     ASSERT_TRUE(finished) << "SIGTERM was lost";
@@ -400,3 +394,4 @@ TEST(TrayMenuProgram, SilentSecretServiceHoldsNeitherTheStripNorTheQuit)
 } // namespace
 
 #include "TrayMenuProgramTest.moc"
+#include "support/WaitUntil.h"

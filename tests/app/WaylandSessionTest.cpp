@@ -1,5 +1,7 @@
 #include "platform/x11/X11Connection.h"
+#include "support/OutsidePrograms.h"
 #include "support/PlainSessionEnvironment.h"
+#include "support/ProgramUnderTest.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
@@ -19,8 +21,6 @@
 
 namespace {
 
-constexpr int kSessionTimeoutMs = 20000;
-
 using tessarine::testing::plainSessionEnvironment;
 
 // A real Wayland compositor (weston, headless) with or without XWayland, in a private runtime folder.
@@ -28,12 +28,9 @@ class WaylandSession : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        for (QProcess* process : {&program, &weston}) {
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(kSessionTimeoutMs);
-            }
-        }
+        // The compositor with the X server it started.
+        for (QProcess* process : {&program, &weston})
+            tessarine::testing::endProgram(*process);
     }
 
     // Starts the compositor; with `xwayland`, returns the X display it serves (":N").
@@ -58,27 +55,25 @@ protected:
         weston.setStandardOutputFile(QProcess::nullDevice());
         weston.setStandardErrorFile(QProcess::nullDevice());
         weston.start(QStringLiteral("weston"), arguments);
-        if (!weston.waitForStarted(kSessionTimeoutMs)) {
+        if (!weston.waitForStarted(tessarine::testing::kEventBoundMs)) {
             ADD_FAILURE() << "weston did not start (scripts/setup installs it)";
             return {};
         }
         const QString socketPath = home.runtimeDir() + QStringLiteral("/") + socket;
         QByteArray display;
-        const bool ready = tessarine::testing::waitUntil(
-            [&] {
-                if (!QFileInfo::exists(socketPath))
-                    return false;
-                if (!xwayland)
-                    return true;
-                QFile log(logPath);
-                if (!log.open(QIODevice::ReadOnly))
-                    return false;
-                const auto match = QRegularExpression(QStringLiteral("xserver listening on display (:\\d+)"))
-                                       .match(QString::fromUtf8(log.readAll()));
-                display = match.captured(1).toLatin1();
-                return match.hasMatch();
-            },
-            kSessionTimeoutMs);
+        const bool ready = tessarine::testing::waitUntil([&] {
+            if (!QFileInfo::exists(socketPath))
+                return false;
+            if (!xwayland)
+                return true;
+            QFile log(logPath);
+            if (!log.open(QIODevice::ReadOnly))
+                return false;
+            const auto match = QRegularExpression(QStringLiteral("xserver listening on display (:\\d+)"))
+                                   .match(QString::fromUtf8(log.readAll()));
+            display = match.captured(1).toLatin1();
+            return match.hasMatch();
+        });
         EXPECT_TRUE(ready) << "weston is not serving; its log:\n" << logText().toStdString();
         return display;
     }
@@ -99,8 +94,8 @@ protected:
         if (!display.isEmpty())
             environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
         program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(TESSARINE_PROGRAM), {});
-        ASSERT_TRUE(program.waitForStarted(kSessionTimeoutMs));
+        program.start(tessarine::testing::programUnderTest(QStringLiteral(TESSARINE_PROGRAM)), {});
+        ASSERT_TRUE(program.waitForStarted(tessarine::testing::kEventBoundMs));
     }
 
     tessarine::testing::TempHome home;
@@ -156,13 +151,11 @@ TEST_F(WaylandSession, StripDocksThroughXWayland)
 
     std::unique_ptr<tessarine::platform::X11Connection> x;
     ASSERT_TRUE(tessarine::testing::waitUntil(
-        [&] { return (x = tessarine::platform::X11Connection::open(display)) != nullptr; }, kSessionTimeoutMs));
-    const bool docked = tessarine::testing::waitUntil(
-        [&] {
-            const QList<xcb_window_t> windows = windowsOfProcess(*x, program.processId());
-            return std::any_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return isDock(*x, w); });
-        },
-        kSessionTimeoutMs);
+        [&] { return (x = tessarine::platform::X11Connection::open(display)) != nullptr; }));
+    const bool docked = tessarine::testing::waitUntil([&] {
+        const QList<xcb_window_t> windows = windowsOfProcess(*x, program.processId());
+        return std::any_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return isDock(*x, w); });
+    });
     EXPECT_TRUE(docked) << program.readAllStandardError().toStdString();
     EXPECT_EQ(program.state(), QProcess::Running);
     EXPECT_FALSE(program.readAllStandardError().contains("Running on Wayland"));
@@ -176,12 +169,10 @@ TEST_F(WaylandSession, WithoutX11TheLimitsAreSaidOnce)
     startProgram({});
 
     QByteArray err;
-    const bool said = tessarine::testing::waitUntil(
-        [&] {
-            err += program.readAllStandardError();
-            return err.contains("Running on Wayland without X11");
-        },
-        kSessionTimeoutMs);
+    const bool said = tessarine::testing::waitUntil([&] {
+        err += program.readAllStandardError();
+        return err.contains("Running on Wayland without X11");
+    });
     EXPECT_TRUE(said) << err.toStdString();
     EXPECT_EQ(err.count("Running on Wayland without X11"), 1);
     EXPECT_EQ(program.state(), QProcess::Running) << err.toStdString();
@@ -190,14 +181,13 @@ TEST_F(WaylandSession, WithoutX11TheLimitsAreSaidOnce)
     // cannot work here, and asking for the mode says why it cannot be had, blaming no other program.
     QProcess ask;
     ask.setProcessEnvironment(program.processEnvironment());
-    ask.start(QStringLiteral(TESSARINE_PROGRAM), {QStringLiteral("--focus-strip")});
-    ASSERT_TRUE(ask.waitForFinished(kSessionTimeoutMs));
-    const bool explained = tessarine::testing::waitUntil(
-        [&] {
-            err += program.readAllStandardError();
-            return err.contains("cannot take the keyboard without an X11 session");
-        },
-        kSessionTimeoutMs);
+    ask.start(tessarine::testing::programUnderTest(QStringLiteral(TESSARINE_PROGRAM)),
+              {QStringLiteral("--focus-strip")});
+    ASSERT_TRUE(ask.waitForFinished(tessarine::testing::kEventBoundMs));
+    const bool explained = tessarine::testing::waitUntil([&] {
+        err += program.readAllStandardError();
+        return err.contains("cannot take the keyboard without an X11 session");
+    });
     EXPECT_TRUE(explained) << err.toStdString();
     EXPECT_FALSE(err.contains("Another program holds the keyboard")) << err.toStdString();
     EXPECT_FALSE(err.contains("tessarine --focus-strip")) << err.toStdString();

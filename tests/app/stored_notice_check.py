@@ -114,7 +114,8 @@ def showing_text(top, words, screen):
 
 
 def main():
-    program = sys.argv[1]
+    # scripts/test names the optimised program of its package build to run the check against it too.
+    program = os.environ.get("TESSARINE_PROGRAM_UNDER_TEST") or sys.argv[1]
     home = tempfile.mkdtemp(prefix="tessarine-stored-")
     runtime = tempfile.mkdtemp(prefix="tessarine-stored-run-")
     config = os.path.join(home, ".config", "vantorel.Tessarine")

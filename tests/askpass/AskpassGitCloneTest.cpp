@@ -2,7 +2,9 @@
 // tessarine-askpass as git's askpass program and the credentials only in git's environment.
 
 #include "askpass/BasicAuthFileServer.h"
+#include "support/OutsidePrograms.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -71,7 +73,7 @@ protected:
         environment.insert(QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1"));
         environment.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-        return environment;
+        return tessarine::testing::withTestMarks(environment);
     }
 
     GitResult git(const QStringList& arguments, std::optional<QProcessEnvironment> environment = std::nullopt)
@@ -82,9 +84,8 @@ protected:
         QSignalSpy finished(&process, &QProcess::finished);
         process.start(m_gitProgram, arguments);
         // The server answers on this thread, so wait by running the event loop.
-        if (!finished.wait(60000)) {
-            process.kill();
-            process.waitForFinished(5000);
+        if (!finished.wait(tessarine::testing::kEventBoundMs)) {
+            tessarine::testing::endProgram(process);
             return {};
         }
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),

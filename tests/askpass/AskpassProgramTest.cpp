@@ -1,6 +1,9 @@
 // Runs the built tessarine-askpass as git would: a child process with a prompt argument or standard
 // input, and only the environment the test gives it.
 
+#include "support/OutsidePrograms.h"
+#include "support/WaitUntil.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -48,17 +51,17 @@ QProcessEnvironment environmentFor(const Invocation& invocation)
     set("ASKPASS_USERNAME", invocation.username);
     set("ASKPASS_PASSWORD", invocation.password);
     set("ASKPASS_MODE", invocation.mode);
-    return environment;
+    return tessarine::testing::withTestMarks(environment);
 }
 
 Result finish(QProcess& process, const QByteArray& input)
 {
-    if (!process.waitForStarted(10000))
+    if (!process.waitForStarted(tessarine::testing::kEventBoundMs))
         return {};
     if (!input.isEmpty())
         process.write(input);
     process.closeWriteChannel();
-    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit)
+    if (!process.waitForFinished(tessarine::testing::kEventBoundMs) || process.exitStatus() != QProcess::NormalExit)
         return {};
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }

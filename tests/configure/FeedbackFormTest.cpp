@@ -107,7 +107,7 @@ TEST_F(FeedbackFormTest, WordLimitAttachmentAndSuccessfulSendCloseTheSheet)
     server.route("POST", "/api/feedback/beta", ScriptedResponse::text("", 200));
     QSignalSpy closed(sheet, &QDialog::finished);
     send->click();
-    ASSERT_TRUE(closed.wait(10000));
+    ASSERT_TRUE(closed.wait(tessarine::testing::kEventBoundMs));
     const QByteArray body = server.lastRequest().body;
     EXPECT_TRUE(body.contains("name=\"category\"\r\n\r\nbug\r\n"));
     EXPECT_TRUE(body.contains("name=\"userEmail\"\r\n\r\nme@example.org\r\n"));
@@ -183,7 +183,7 @@ TEST_F(FeedbackFormTest, FailureStaysInTheFormInRed)
     auto& model = sheet->findChild<BetaFeedbackView*>()->model();
     QSignalSpy finished(&model, &BetaFeedbackModel::sendFinished);
     in<QPushButton>(sheet, "sendFeedback")->click();
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(finished.wait(tessarine::testing::kEventBoundMs));
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(in<QLabel>(sheet, "sendError")->text(), "Failed to send (HTTP 503)");
     EXPECT_TRUE(in<QPushButton>(sheet, "sendFeedback")->isEnabled());

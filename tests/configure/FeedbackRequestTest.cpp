@@ -89,7 +89,7 @@ protected:
         QSignalSpy finished(&model, &BetaFeedbackModel::sendFinished);
         model.sendFeedback();
         if (finished.isEmpty()) {
-            ASSERT_TRUE(finished.wait(10000));
+            ASSERT_TRUE(finished.wait(tessarine::testing::kEventBoundMs));
         }
     }
 

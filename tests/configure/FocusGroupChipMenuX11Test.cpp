@@ -7,6 +7,7 @@
 
 #include "platform/defaults/FilePreferencesStorage.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 #include "support/X11Session.h"
 
 #include <QAction>
@@ -26,8 +27,6 @@ namespace tessarine::configure {
 namespace {
 
 using tessarine::testing::X11Session;
-
-constexpr int kTimeoutMs = 10000;
 
 // Steps, each run once its condition holds, checked from a timer so that they also run inside the
 // nested loops of the menu and the dialog the earlier steps open.
@@ -104,20 +103,17 @@ protected:
         // The window the user works in is the active one (the window manager need not hand activation
         // back by itself once the rename dialog has gone).
         view->activateWindow();
-        ASSERT_TRUE(X11Session::waitUntil([&] { return view->isActiveWindow(); }, kTimeoutMs));
+        ASSERT_TRUE(X11Session::waitUntil([&] { return view->isActiveWindow(); }));
         QPoint at;
-        ASSERT_TRUE(X11Session::waitUntil(
-            [&] {
-                QPushButton* button = chip(id);
-                const std::optional<QRect> window = session->geometry(xcb_window_t(view->winId()));
-                if (!button || !button->isVisible() || !window)
-                    return false;
-                const QPoint inWindow = button->mapTo(view.get(), button->rect().center());
-                at = window->topLeft() + inWindow;
-                return view->childAt(inWindow) == button;
-            },
-            kTimeoutMs))
-            << "the chip is not laid out";
+        ASSERT_TRUE(X11Session::waitUntil([&] {
+            QPushButton* button = chip(id);
+            const std::optional<QRect> window = session->geometry(xcb_window_t(view->winId()));
+            if (!button || !button->isVisible() || !window)
+                return false;
+            const QPoint inWindow = button->mapTo(view.get(), button->rect().center());
+            at = window->topLeft() + inWindow;
+            return view->childAt(inWindow) == button;
+        })) << "the chip is not laid out";
         ASSERT_TRUE(session->xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())}));
         ASSERT_TRUE(session->xdotool({"click", "3"}));
     }
@@ -169,8 +165,7 @@ TEST_F(FocusGroupChipMenuX11, RenameAndDeleteThroughTheChipsOwnMenu)
     view = std::make_unique<SettingsView>(*services);
     view->resize(1100, 800);
     view->show();
-    ASSERT_TRUE(
-        X11Session::waitUntil([&] { return view->windowHandle() && view->windowHandle()->isExposed(); }, kTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return view->windowHandle() && view->windowHandle()->isExposed(); }));
     view->findChild<QPushButton*>(QStringLiteral("focusGroupsButton"))->click();
 
     {
@@ -183,12 +178,9 @@ TEST_F(FocusGroupChipMenuX11, RenameAndDeleteThroughTheChipsOwnMenu)
             session->xdotool({"key", "Return"});
         });
         rightClick(QStringLiteral("fg-b"));
-        EXPECT_TRUE(X11Session::waitUntil(
-            [&] {
-                return script.done() && names() == QStringList({"Work", "Lab"});
-            },
-            kTimeoutMs))
-            << names().join(", ").toStdString();
+        EXPECT_TRUE(X11Session::waitUntil([&] {
+            return script.done() && names() == QStringList({"Work", "Lab"});
+        })) << names().join(", ").toStdString();
         ASSERT_NE(chip("fg-b"), nullptr);
         EXPECT_EQ(chip("fg-b")->property("groupName").toString(), QStringLiteral("Lab"));
     }
@@ -197,10 +189,9 @@ TEST_F(FocusGroupChipMenuX11, RenameAndDeleteThroughTheChipsOwnMenu)
         Script script;
         choose(script, QStringLiteral("Delete"));
         rightClick(QStringLiteral("fg-b"));
-        EXPECT_TRUE(
-            X11Session::waitUntil([&] { return script.done() && names() == QStringList({"Work"}); }, kTimeoutMs))
+        EXPECT_TRUE(X11Session::waitUntil([&] { return script.done() && names() == QStringList({"Work"}); }))
             << names().join(", ").toStdString();
-        EXPECT_TRUE(X11Session::waitUntil([&] { return chip("fg-b") == nullptr; }, kTimeoutMs));
+        EXPECT_TRUE(X11Session::waitUntil([&] { return chip("fg-b") == nullptr; }));
     }
     EXPECT_EQ(storedNames(), QStringList({"Work"}));
 }

@@ -6,6 +6,7 @@
 #include "configure/FocusGroupAndWidgetListPanel.h"
 #include "configure/SettingsView.h"
 #include "configure/WidgetSettingsPanel.h"
+#include "support/WaitUntil.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -196,7 +197,7 @@ TEST_F(ControllerTest, ClosesWithEscapeOrCtrlWAndCarriesTheProgramsIcon)
         EXPECT_FALSE(window->windowIcon().isNull());
         EXPECT_FALSE(window->windowIcon().pixmap(32).isNull());
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, tessarine::testing::kEventBoundMs));
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.data();
         QTest::keyClick(target, c.keys.key(), c.keys.keyboardModifiers());
         settle();

@@ -17,6 +17,7 @@
 #include "settings/WidgetCatalogue.h"
 #include "strip/StripNotifications.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/WaitUntil.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -226,7 +227,7 @@ TEST_F(StripPageTest, KeyboardChoosesAndMovesPreviewItems)
     PreviewStrip* strip = view->preview()->strip();
     view->activateWindow();
     strip->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return strip->hasFocus(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return strip->hasFocus(); }));
     EXPECT_EQ(strip->keyboardItemId(), "pomodoro");
     auto spoken = [strip] { return QAccessible::queryAccessibleInterface(strip)->text(QAccessible::Name); };
     EXPECT_TRUE(spoken().contains("1 of 3")) << spoken().toStdString();
@@ -289,7 +290,7 @@ TEST_F(StripPageTest, PreviewFollowsAnItemThatGrew)
     ASSERT_FALSE(note.isNull());
     const double before = frames().value("widget-timer").width();
     note->setText(QStringLiteral("kb note, and then some more"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frames().value("widget-timer").width() > before; }, 5000))
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return frames().value("widget-timer").width() > before; }))
         << "the preview kept the item at its old width";
     EXPECT_GE(note->width(), note->sizeHint().width()) << "the item is cut";
     const QRectF weather = frames().value("widget-weather");
@@ -577,7 +578,7 @@ TEST_F(UpdateNoticeTest, ShowsANewerVersionFromTheFeedAndOpensItsDownload)
     EXPECT_FALSE(page.findChild<QWidget*>("updateNotice")->isVisibleTo(&page));
     page.show(); // showing the page refreshes the feed
     QSignalSpy changed(status.get(), &feed::AppStatusManager::latestVersionFromFeedChanged);
-    ASSERT_TRUE(changed.wait(10000));
+    ASSERT_TRUE(changed.wait(tessarine::testing::kEventBoundMs));
     EXPECT_TRUE(page.findChild<QWidget*>("updateNotice")->isVisibleTo(&page));
     EXPECT_EQ(page.findChild<QLabel*>("updateTitle")->text(), "Update to Version 2.4.0");
     EXPECT_EQ(page.findChild<QLabel*>("updateSubtitle")->text(), QStringLiteral("You’re on version 2.3.1."));

@@ -6,6 +6,7 @@
 #include "support/MadePictures.h"
 #include "support/Screenshots.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 #include "widgets/desk/QuickSettingsStore.h"
 
 #include <QCoreApplication>
@@ -124,8 +125,8 @@ TEST(GnomeWallpaperSource, APictureThatIsNotThereIsNoPicture)
     const auto gsettings = [](const QStringList& arguments) {
         QProcess process;
         process.start(QStringLiteral("gsettings"), arguments);
-        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
-               && process.exitCode() == 0;
+        return process.waitForFinished(tessarine::testing::kEventBoundMs)
+               && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     };
     if (!gsettings(
             {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"), QStringLiteral("picture-uri")}))
@@ -142,7 +143,7 @@ TEST(GnomeWallpaperSource, APictureThatIsNotThereIsNoPicture)
         EXPECT_TRUE(gsettings({QStringLiteral("set"), QStringLiteral("org.gnome.desktop.background"),
                                QStringLiteral("picture-uri"), QUrl::fromLocalFile(path).toString()}));
         source.reload();
-        return QTest::qWaitFor([&] { return source.desktopImageURL(nullptr) == expected; }, 10000);
+        return tessarine::testing::waitUntil([&] { return source.desktopImageURL(nullptr) == expected; });
     };
     EXPECT_TRUE(show(picture, QUrl::fromLocalFile(picture)));
     EXPECT_TRUE(show(home.file(QStringLiteral("gone.png")), std::nullopt));
@@ -185,13 +186,13 @@ TEST(GnomeWallpaperSource, TheMonitorChildRunsOnlyWhileWatched)
     tessarine::testing::EnvGuard backend("GSETTINGS_BACKEND", "keyfile");
     GnomeWallpaperSource source([] { return false; });
     // A source an earlier test ended kills its child without waiting for it to go.
-    ASSERT_TRUE(QTest::qWaitFor([] { return runningGsettingsChildren() == 0; }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([] { return runningGsettingsChildren() == 0; }));
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         source.watch([] {});
-        EXPECT_TRUE(QTest::qWaitFor([] { return runningGsettingsChildren() == 1; }, 10000));
+        EXPECT_TRUE(tessarine::testing::waitUntil([] { return runningGsettingsChildren() == 1; }));
         source.unwatch();
-        EXPECT_TRUE(QTest::qWaitFor([] { return runningGsettingsChildren() == 0; }, 10000));
+        EXPECT_TRUE(tessarine::testing::waitUntil([] { return runningGsettingsChildren() == 0; }));
     }
 }
 
@@ -241,9 +242,8 @@ protected:
     // hold: the signature carries each file's frame.
     static bool framesKnown(const DesktopClutterOverlayController& controller)
     {
-        return QTest::qWaitFor(
-            [&] { return !controller.contentSignature(QGuiApplication::screens()).contains(QStringLiteral("dyn:?")); },
-            20000);
+        return tessarine::testing::waitUntil(
+            [&] { return !controller.contentSignature(QGuiApplication::screens()).contains(QStringLiteral("dyn:?")); });
     }
 
     tessarine::testing::TempHome home;
@@ -363,7 +363,7 @@ TEST_F(ClutterOverlayTest, DesktopSwitchesKeepThePanelsAndThePictureUntilItsRepl
     const QPointer<desktop::DesktopLayerPanel> panel = controller->panels().front();
     view->resize(100, 100);
     view->preparePicture();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isPictureReady() && !view->image().isNull(); }, 20000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view->isPictureReady() && !view->image().isNull(); }));
     const int made = controller->panelsCreated();
 
     for (int i = 0; i < 6; ++i)
@@ -383,7 +383,7 @@ TEST_F(ClutterOverlayTest, DesktopSwitchesKeepThePanelsAndThePictureUntilItsRepl
     controller->desktopSwitched();
     ASSERT_FALSE(view.isNull()) << "the same view shows the new picture";
     EXPECT_EQ(view->image().pixelColor(50, 50), QColor(Qt::red)) << "the old picture stays while the new decodes";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isPictureReady(); }, 20000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view->isPictureReady(); }));
     EXPECT_EQ(view->image().pixelColor(50, 50), QColor(Qt::blue));
     EXPECT_EQ(controller->panelsCreated(), made);
 }
@@ -393,7 +393,7 @@ QImage renderView(DesktopClutterOverlayView& view, QSize size = QSize(100, 100))
 {
     view.resize(size);
     view.preparePicture();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view.isPictureReady(); }, 20000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return view.isPictureReady(); }));
     QImage image(view.size(), QImage::Format_RGB32);
     view.render(&image);
     return image;
@@ -469,7 +469,7 @@ TEST_F(ClutterOverlayTest, ChecksAreSetOnlyForAFrameChange)
     controller->forceRefresh();
     // Two frames: the first until noon, the second from then (09:30 now). Known once the view that
     // decodes the file has read it.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->nextFrameCheck().has_value(); }, 20000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return controller->nextFrameCheck().has_value(); }));
     EXPECT_EQ(controller->nextFrameCheck(), QDateTime(QDate(2026, 3, 1), QTime(12, 0)));
     EXPECT_EQ(dyn::nextFrameChange(dyn::readFrames(dynamic), false, QDateTime(QDate(2026, 3, 1), QTime(12, 0, 30))),
               QDateTime(QDate(2026, 3, 2), QTime(0, 0)));
@@ -526,7 +526,7 @@ TEST_F(ClutterOverlayTest, AReplacedCustomPictureIsRebuiltFromItsFilesNotice)
     ASSERT_TRUE(bigger.save(staged));
     ASSERT_TRUE(QFile::remove(picture));
     ASSERT_TRUE(QFile::rename(staged, picture));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->rebuildCount() > rebuilds; }, 5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return controller->rebuildCount() > rebuilds; }));
     // The folder's notice and the file's may each bring a rebuild: the picture is read from the view
     // that stays.
     const auto shownColour = [&] {
@@ -536,14 +536,14 @@ TEST_F(ClutterOverlayTest, AReplacedCustomPictureIsRebuiltFromItsFilesNotice)
         const QImage& image = views.front()->image();
         return QColor(image.pixel(image.width() / 2, image.height() / 2));
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownColour() == QColor(Qt::blue); }, 10000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return shownColour() == QColor(Qt::blue); }));
 
     // Still watched after the rename: a second change shows too.
     const int afterFirst = controller->rebuildCount();
     QImage wider(256, 64, QImage::Format_RGB32);
     wider.fill(Qt::green);
     ASSERT_TRUE(wider.save(picture));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->rebuildCount() > afterFirst; }, 5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return controller->rebuildCount() > afterFirst; }));
     controller->stop();
 }
 
@@ -658,7 +658,7 @@ TEST_F(ClutterOverlayTest, APhotoPngPastSixtyFourMegabytesShowsAndOneThatCannotS
     view.resize(screen);
     view.preparePicture();
     EXPECT_FALSE(view.isPictureReady()) << "decoded on the calling thread";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.isPictureReady(); }, 240000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view.isPictureReady(); }, 240000));
     ASSERT_FALSE(view.image().isNull()) << view.problem().toStdString();
     EXPECT_EQ(view.image().size(), screen);
     EXPECT_TRUE(view.problem().isEmpty());
@@ -793,7 +793,7 @@ TEST(FileWallpaperSource, AChangedSettingsFileIsAnnounced)
     source.watch([&changes] { ++changes; });
     EXPECT_EQ(source.desktopImageURL(nullptr), QUrl::fromLocalFile("/pictures/one.png"));
     write(QStringLiteral("/pictures/two.png"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return changes >= 1; }, 5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return changes >= 1; }));
     EXPECT_EQ(source.desktopImageURL(nullptr), QUrl::fromLocalFile("/pictures/two.png"));
     source.unwatch();
 }

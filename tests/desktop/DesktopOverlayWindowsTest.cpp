@@ -7,6 +7,8 @@
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/secrets/SecretStore.h"
 #include "settings/WidgetSettingsStore.h"
+#include "support/OutsidePrograms.h"
+#include "support/WaitUntil.h"
 #include "support/X11Session.h"
 #include "widgets/desk/QuickSettingsStore.h"
 #include "widgets/trackers/PomodoroManager.h"
@@ -32,8 +34,6 @@ using namespace tessarine;
 using tessarine::testing::X11Session;
 
 namespace {
-
-constexpr int kTimeoutMs = 5000;
 
 class NoWallpaper final : public desktop::WallpaperSource {
 public:
@@ -186,7 +186,7 @@ TEST_F(DesktopOverlayWindowsTest, TintCoversEachScreenUnderOtherWindowsAndLetsCl
     for (int i = 0; i < screens.size(); ++i) {
         QWidget* panel = tint.panels()[i];
         const xcb_window_t id = idOf(panel);
-        ASSERT_TRUE(X11Session::waitUntil([&] { return session->geometry(id) == screens[i]->geometry(); }, kTimeoutMs))
+        ASSERT_TRUE(X11Session::waitUntil([&] { return session->geometry(id) == screens[i]->geometry(); }))
             << "panel " << i;
         EXPECT_TRUE(session->states(id).contains(ewmh->_NET_WM_STATE_BELOW));
         EXPECT_EQ(session->desktop(id), 0xFFFFFFFFu);
@@ -195,8 +195,7 @@ TEST_F(DesktopOverlayWindowsTest, TintCoversEachScreenUnderOtherWindowsAndLetsCl
 
     // The pointer over the middle of the screen is over no window of the tint: clicks reach the desktop.
     const QPoint middle = screens.first()->geometry().center();
-    ASSERT_TRUE(session->xdotool({"mousemove", QString::number(middle.x()), QString::number(middle.y())}));
-    X11Session::waitUntil([] { return false; }, 200);
+    ASSERT_TRUE(session->xdotool({"mousemove", "--sync", QString::number(middle.x()), QString::number(middle.y())}));
     // The panel's own window has an empty input region. (A window manager that frames it, as openbox
     // does, may still catch the click on its frame; that is the manager's window, not ours.)
     EXPECT_NE(windowUnderPointer(), idOf(tint.panels().front()));
@@ -219,13 +218,13 @@ TEST_F(DesktopOverlayWindowsTest, TintFollowsTheFocusTimerAsItRunsAndPauses)
     desktop::DesktopTintView* view = tint.views().front();
     EXPECT_EQ(view->target().color, store.pomodoroWorkTintColor());
     EXPECT_DOUBLE_EQ(view->target().opacity, store.pomodoroTintAlpha());
-    ASSERT_TRUE(X11Session::waitUntil([&] { return !view->isAnimating(); }, kTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !view->isAnimating(); }));
     EXPECT_GT(view->currentColor().alpha(), 0);
     EXPECT_TRUE(tint.panels().front()->isVisible());
 
     pomodoro.pause();
     EXPECT_DOUBLE_EQ(view->target().opacity, 0.0);
-    ASSERT_TRUE(X11Session::waitUntil([&] { return tint.panels().empty(); }, kTimeoutMs)) << "faded out, then gone";
+    ASSERT_TRUE(X11Session::waitUntil([&] { return tint.panels().empty(); })) << "faded out, then gone";
 
     // A break started from the strip's menu tints in the break colour once it runs.
     pomodoro.switchToBreak();
@@ -244,15 +243,14 @@ TEST_F(DesktopOverlayWindowsTest, ClutterOverlaySitsAtTheDesktopLevelAndFollowsA
     ASSERT_EQ(overlay.panels().size(), static_cast<size_t>(QGuiApplication::screens().size()));
     const xcb_window_t panel = idOf(overlay.panels().front());
     QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_TRUE(X11Session::waitUntil([&] { return session->geometry(panel) == screen->geometry(); }, kTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return session->geometry(panel) == screen->geometry(); }));
     EXPECT_TRUE(session->states(panel).contains(session->x().ewmh()->_NET_WM_STATE_BELOW));
 
     QWidget usersWindow;
     usersWindow.setGeometry(100, 100, 300, 200);
     usersWindow.show();
     const xcb_window_t users = idOf(&usersWindow);
-    ASSERT_TRUE(
-        X11Session::waitUntil([&] { return stackingIndex(users) >= 0 && stackingIndex(panel) >= 0; }, kTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return stackingIndex(users) >= 0 && stackingIndex(panel) >= 0; }));
     EXPECT_LT(stackingIndex(panel), stackingIndex(users));
 
     // A file manager maps its desktop window with the icons after the overlay: it comes over the
@@ -260,10 +258,10 @@ TEST_F(DesktopOverlayWindowsTest, ClutterOverlaySitsAtTheDesktopLevelAndFollowsA
     desktop::DesktopLayerPanel icons(screen->geometry());
     icons.orderFront();
     const xcb_window_t iconsWindow = idOf(&icons);
-    EXPECT_TRUE(X11Session::waitUntil(
-        [&] { return stackingIndex(iconsWindow) >= 0 && stackingIndex(panel) > stackingIndex(iconsWindow); },
-        kTimeoutMs))
-        << "panel at " << stackingIndex(panel) << ", icons at " << stackingIndex(iconsWindow);
+    EXPECT_TRUE(X11Session::waitUntil([&] {
+        return stackingIndex(iconsWindow) >= 0 && stackingIndex(panel) > stackingIndex(iconsWindow);
+    })) << "panel at "
+        << stackingIndex(panel) << ", icons at " << stackingIndex(iconsWindow);
     EXPECT_LT(stackingIndex(panel), stackingIndex(users));
     icons.orderOut();
 
@@ -273,11 +271,10 @@ TEST_F(DesktopOverlayWindowsTest, ClutterOverlaySitsAtTheDesktopLevelAndFollowsA
     const QSize smaller(before.width() - 200, before.height() - 100);
     if (!resizeScreen(smaller))
         GTEST_SKIP() << "this X server does not resize its screen";
-    ASSERT_TRUE(X11Session::waitUntil([&] { return screen->geometry().size() == smaller; }, kTimeoutMs));
-    ASSERT_TRUE(X11Session::waitUntil([&] { return overlay.rebuildCount() > rebuildsBefore; }, kTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return screen->geometry().size() == smaller; }));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return overlay.rebuildCount() > rebuildsBefore; }));
     const xcb_window_t rebuilt = idOf(overlay.panels().front());
-    EXPECT_TRUE(
-        X11Session::waitUntil([&] { return session->geometry(rebuilt) == QRect(QPoint(0, 0), smaller); }, kTimeoutMs));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return session->geometry(rebuilt) == QRect(QPoint(0, 0), smaller); }));
 
     overlay.stop();
     EXPECT_TRUE(overlay.panels().empty());
@@ -295,15 +292,14 @@ TEST_F(DesktopOverlayWindowsTest, WithACompositorTheLayersStayUnderEverythingAnd
     trayHost.setProcessEnvironment(session->environment());
     trayHost.start(QStringLiteral("trayer"), {"--edge", "bottom", "--align", "right", "--widthtype", "request",
                                               "--height", "24", "--SetDockType", "true", "--transparent", "false"});
-    ASSERT_TRUE(trayHost.waitForStarted(5000)) << "trayer is missing (scripts/setup)";
+    ASSERT_TRUE(trayHost.waitForStarted(tessarine::testing::kEventBoundMs)) << "trayer is missing (scripts/setup)";
     QPixmap iconPixmap(22, 22);
     iconPixmap.fill(Qt::darkGreen);
     QSystemTrayIcon tray{QIcon(iconPixmap)};
-    ASSERT_TRUE(X11Session::waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, kTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
     tray.show();
     QSignalSpy trayClicks(&tray, &QSystemTrayIcon::activated);
-    ASSERT_TRUE(
-        X11Session::waitUntil([&] { return tray.geometry().isValid() && !tray.geometry().isEmpty(); }, kTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return tray.geometry().isValid() && !tray.geometry().isEmpty(); }));
 
     ClickCountingDock strip(QRect(screen.x(), screen.y(), screen.width(), 30));
     strip.show();
@@ -325,17 +321,15 @@ TEST_F(DesktopOverlayWindowsTest, WithACompositorTheLayersStayUnderEverythingAnd
     for (const auto& panel : overlay.panels())
         layers.append(idOf(panel));
     const xcb_window_t users = idOf(&usersWindow);
-    ASSERT_TRUE(X11Session::waitUntil(
-        [&] {
-            if (stackingIndex(users) < 0)
+    ASSERT_TRUE(X11Session::waitUntil([&] {
+        if (stackingIndex(users) < 0)
+            return false;
+        for (xcb_window_t layer : layers) {
+            if (stackingIndex(layer) < 0)
                 return false;
-            for (xcb_window_t layer : layers) {
-                if (stackingIndex(layer) < 0)
-                    return false;
-            }
-            return true;
-        },
-        kTimeoutMs));
+        }
+        return true;
+    }));
     // Let a few of the tint's checks pass.
     X11Session::waitUntil([] { return false; }, 3 * desktop::DesktopTintController::kUpdateIntervalMs);
     for (xcb_window_t layer : layers)
@@ -345,17 +339,16 @@ TEST_F(DesktopOverlayWindowsTest, WithACompositorTheLayersStayUnderEverythingAnd
 
     // Nothing focused: the layers must not come up then either.
     usersWindow.hide();
-    ASSERT_TRUE(X11Session::waitUntil([&] { return stackingIndex(users) < 0; }, kTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return stackingIndex(users) < 0; }));
     X11Session::waitUntil([] { return false; }, 3 * desktop::DesktopTintController::kUpdateIntervalMs);
     ASSERT_TRUE(click(QPoint(screen.center().x(), screen.y() + 15)));
-    EXPECT_TRUE(X11Session::waitUntil([&] { return strip.presses == 1; }, kTimeoutMs)) << "the strip took no click";
+    EXPECT_TRUE(X11Session::waitUntil([&] { return strip.presses == 1; })) << "the strip took no click";
     ASSERT_TRUE(click(tray.geometry().center()));
-    EXPECT_TRUE(X11Session::waitUntil([&] { return trayClicks.count() >= 1; }, kTimeoutMs)) << "the tray took no click";
+    EXPECT_TRUE(X11Session::waitUntil([&] { return trayClicks.count() >= 1; })) << "the tray took no click";
 
     tint.stop();
     overlay.stop();
-    trayHost.terminate();
-    trayHost.waitForFinished(3000);
+    tessarine::testing::endProgram(trayHost);
 }
 
 // The desktop's picture set the way window managers' desktops set it: feh makes a root pixmap and
@@ -370,7 +363,8 @@ bool setWallpaperWithFeh(X11Session& session, const QTemporaryDir& folder, QColo
     QProcess feh;
     feh.setProcessEnvironment(session.environment());
     feh.start(QStringLiteral("feh"), {QStringLiteral("--no-fehbg"), QStringLiteral("--bg-fill"), path});
-    return feh.waitForFinished(15000) && feh.exitStatus() == QProcess::NormalExit && feh.exitCode() == 0;
+    return feh.waitForFinished(tessarine::testing::kEventBoundMs) && feh.exitStatus() == QProcess::NormalExit
+           && feh.exitCode() == 0;
 }
 
 // Where the desktop names no picture file, the overlay shows the root pixmap, and a new one set later
@@ -381,7 +375,7 @@ TEST_F(DesktopOverlayWindowsTest, ARootPixmapWallpaperShowsAndANewOneIsHeard)
     ASSERT_TRUE(folder.isValid());
     ASSERT_TRUE(setWallpaperWithFeh(*session, folder, QColor(200, 60, 30))) << "feh (scripts/setup installs it)";
     platform::X11WindowSystem windows(session->display());
-    ASSERT_TRUE(X11Session::waitUntil([&] { return windows.desktopPicturePixmap() != 0; }, kTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return windows.desktopPicturePixmap() != 0; }));
     desktop::RootPixmapFallbackSource source(std::make_unique<NoWallpaper>(), windows);
     QScreen* screen = QGuiApplication::primaryScreen();
 
@@ -391,7 +385,7 @@ TEST_F(DesktopOverlayWindowsTest, ARootPixmapWallpaperShowsAndANewOneIsHeard)
         desktop::DesktopClutterOverlayView view(std::nullopt, presentation, false, QDateTime::currentDateTime());
         view.resize(320, 200);
         view.preparePicture();
-        EXPECT_TRUE(X11Session::waitUntil([&] { return view.isPictureReady(); }, kTimeoutMs));
+        EXPECT_TRUE(X11Session::waitUntil([&] { return view.isPictureReady(); }));
         QImage image(view.size(), QImage::Format_RGB32);
         view.render(&image);
         return QColor(image.pixel(160, 100));
@@ -401,7 +395,7 @@ TEST_F(DesktopOverlayWindowsTest, ARootPixmapWallpaperShowsAndANewOneIsHeard)
     int heard = 0;
     source.watch([&] { ++heard; });
     ASSERT_TRUE(setWallpaperWithFeh(*session, folder, QColor(40, 90, 200)));
-    ASSERT_TRUE(X11Session::waitUntil([&] { return heard > 0; }, kTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return heard > 0; }));
     EXPECT_EQ(shownColour(), QColor(40, 90, 200));
     source.unwatch();
 

@@ -3,6 +3,7 @@
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/secrets/SecretStore.h"
 #include "settings/WidgetSettingsStore.h"
+#include "support/WaitUntil.h"
 #include "widgets/trackers/PomodoroManager.h"
 #include "widgets/trackers/PomodoroPhaseSource.h"
 #include "widgets/trackers/StandalonePomodoro.h"
@@ -79,7 +80,7 @@ TEST_F(DesktopTintTest, StartingAndStoppingFadeOverOneAndAHalfSecondsAndAPhaseCh
     pomodoro.setRunning(false);
     EXPECT_EQ(view.animationDuration(), DesktopTintView::kRunningFadeMs);
     EXPECT_DOUBLE_EQ(view.target().opacity, 0.0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isAnimating(); }, 3000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !view.isAnimating(); }));
     EXPECT_EQ(view.currentColor().alpha(), 0);
 }
 
@@ -132,9 +133,9 @@ TEST_F(DesktopTintTest, TurningTheSettingOffAndOnRemovesAndRebuildsThePanels)
     EXPECT_EQ(controller->panels().front()->geometry(), screen);
 
     store.setPomodoroDesktopTint(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->panels().empty(); }, 2000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return controller->panels().empty(); }));
     store.setPomodoroDesktopTint(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->panels().empty(); }, 2000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !controller->panels().empty(); }));
 
     controller->stop();
     EXPECT_FALSE(controller->isRunning());
@@ -157,7 +158,7 @@ TEST_F(DesktopTintTest, PanelsExistOnlyWhileTheyShowColour)
 
     pomodoro.pause();
     EXPECT_FALSE(controller->panels().empty()) << "the tint fades out first";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return controller->panels().empty(); }, 5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return controller->panels().empty(); }));
 
     // Started again before the fade ends: the same panels fade back in.
     pomodoro.start();

@@ -2,6 +2,7 @@
 
 #include "feed/FeedNoticeContent.h"
 #include "support/LogCapture.h"
+#include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
@@ -201,7 +202,7 @@ TEST_F(StatusFeedFixture, AnAskWhileARequestIsOutJoinsIt)
     manager->fetchStatus(ask);
     manager->refreshStatus(true, ask);
     manager->refreshStatus(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 3; }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return answered == 3; }));
     EXPECT_TRUE(versionKnownAtEachAnswer) << "each ask is answered once the document is applied";
     EXPECT_EQ(m_server.requestCount(), 1);
     EXPECT_FALSE(manager->isFetching());
@@ -235,7 +236,7 @@ TEST_F(StatusFeedFixture, AFailedFetchIsTriedAgainUntilOneSucceeds)
     const Delays expected{30s, 60s, 120s, 240s, 480s, 960s, 1920s, 3600s, 3600s};
     for (qsizetype i = 1; i < expected.size(); ++i) {
         m_retries.advance(expected.at(i - 1));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_retries.requestedDelays().size() == i + 1; }, 5000)) << i;
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return m_retries.requestedDelays().size() == i + 1; })) << i;
     }
     EXPECT_EQ(m_retries.requestedDelays(), expected);
     EXPECT_EQ(m_retries.pendingCount(), 1) << "one try waits at a time";
@@ -244,7 +245,7 @@ TEST_F(StatusFeedFixture, AFailedFetchIsTriedAgainUntilOneSucceeds)
     m_feedUrl = m_server.url(kPath).toString();
     serve(kGoodDocument);
     m_retries.advance(3600s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->lastSuccessfulFetch().has_value(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return manager->lastSuccessfulFetch().has_value(); }));
     EXPECT_EQ(manager->latestVersionFromFeed(), "2.4.0");
     m_retries.advance(24h);
     EXPECT_EQ(m_server.requestCount(), 1);

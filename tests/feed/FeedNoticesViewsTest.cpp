@@ -7,6 +7,7 @@
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/secrets/SecretStore.h"
 #include "settings/WidgetSettingsStore.h"
+#include "support/WaitUntil.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -67,12 +68,10 @@ TEST_F(FeedNoticesViewsTest, WithoutANoticeThePopoverSaysSoAndOffersNoAction)
     EXPECT_TRUE(content->primaryButton()->isHidden());
     EXPECT_EQ(content->width(), 300);
     // A short notice on a sheet its own size: what it shows fills it, with little room to spare.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            auto* shown = view->popoverContent();
-            return shown && shown->height() == shown->sizeHint().height();
-        },
-        2000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] {
+        auto* shown = view->popoverContent();
+        return shown && shown->height() == shown->sizeHint().height();
+    }));
     content = view->popoverContent();
     ASSERT_NE(content, nullptr);
     EXPECT_LT(content->height(), 120);
@@ -106,7 +105,7 @@ TEST_F(FeedNoticesViewsTest, NewsWithALinkOpensItAndCloseDismissesForTheDay)
     EXPECT_FALSE(notices.shouldShowFeedNotice(*status));
     EXPECT_EQ(defaults->string(QString::fromLatin1(feed::AppNoticesController::kFeedDismissedDayKey)), "2026-05-04");
     // The popover goes once its close has been handled, on a later turn.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->popover() == nullptr; }, 2000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return view->popover() == nullptr; }));
 }
 
 TEST_F(FeedNoticesViewsTest, UpdateWithoutAnyLinkShowsAButtonThatDoesNothing)

@@ -6,6 +6,7 @@
 #include "platform/net/HttpClient.h"
 #include "support/FakeTimerQueue.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -49,7 +50,8 @@ protected:
     {
         bool finished = false;
         operation([&finished] { finished = true; });
-        ASSERT_TRUE(QTest::qWaitFor([&finished] { return finished; }, 10000)) << "the status operation did not finish";
+        ASSERT_TRUE(tessarine::testing::waitUntil([&finished] { return finished; }))
+            << "the status operation did not finish";
     }
     static void fetch(AppStatusManager& manager)
     {

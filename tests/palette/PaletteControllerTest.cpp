@@ -58,7 +58,7 @@ protected:
 
     bool waitClosed()
     {
-        return tessarine::testing::waitUntil([&] { return !controller.panel(); }, 3000);
+        return tessarine::testing::waitUntil([&] { return !controller.panel(); });
     }
 
     QuickCommandPaletteController controller;

@@ -1,5 +1,6 @@
 #include "platform/alerts/AlertPresenter.h"
 #include "platform/x11/AppActivator.h"
+#include "support/WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -40,15 +41,13 @@ QList<QMessageBox*> alertWindows()
 QMessageBox* waitForAlertWindow(const QString& text = QString())
 {
     QMessageBox* found = nullptr;
-    const bool shown = QTest::qWaitFor(
-        [&] {
-            for (QMessageBox* box : alertWindows()) {
-                if (text.isEmpty() || box->text() == text)
-                    found = box;
-            }
-            return found != nullptr;
-        },
-        10000);
+    const bool shown = tessarine::testing::waitUntil([&] {
+        for (QMessageBox* box : alertWindows()) {
+            if (text.isEmpty() || box->text() == text)
+                found = box;
+        }
+        return found != nullptr;
+    });
     return shown ? found : nullptr;
 }
 
@@ -86,11 +85,11 @@ TEST(MessageBoxAlertPresenter, ShowsTheButtonsInOrderWithTheFirstAsDefaultAndAns
     QList<QAbstractButton*> buttons = box->buttons();
     std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
     EXPECT_EQ(titles(buttons), (QStringList{QStringLiteral("Start Break"), QStringLiteral("Skip break")}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !activator.activated.isEmpty(); }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !activator.activated.isEmpty(); }));
     EXPECT_EQ(activator.activated, QList<QWidget*>{box});
     buttons.at(1)->click();
     EXPECT_EQ(answer, 1);
-    EXPECT_TRUE(QTest::qWaitFor([] { return alertWindows().isEmpty(); }, 10000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([] { return alertWindows().isEmpty(); }));
 }
 
 TEST(MessageBoxAlertPresenter, AChoiceCannotBeEscapedButASingleStopCan)
@@ -134,9 +133,9 @@ TEST(MessageBoxAlertPresenter, TwoAlertsWaitSideBySideAndEachIsAnsweredOnItsOwn)
     QMessageBox* inner = waitForAlertWindow(kStop.messageText);
     ASSERT_NE(inner, nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no alert blocks the strip";
-    // Both are placed by now: the later one moves on the turn after it is shown.
-    QTest::qWait(50);
-    EXPECT_GE((inner->pos() - outer->pos()).manhattanLength(), 36) << "the second opens beside the first";
+    // The later one moves on the turn after it is shown.
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return (inner->pos() - outer->pos()).manhattanLength() >= 36; }))
+        << "the second opens beside the first";
 
     inner->buttons().constFirst()->click();
     EXPECT_EQ(second, 0) << "Stop answers at once, the other alert still waiting";
@@ -144,6 +143,27 @@ TEST(MessageBoxAlertPresenter, TwoAlertsWaitSideBySideAndEachIsAnsweredOnItsOwn)
     EXPECT_TRUE(outer->isVisible());
     outer->buttons().at(1)->click();
     EXPECT_EQ(first, 1);
+}
+
+// A window is placed and brought forward on the turn after it shows. Only a window still asking is
+// brought forward, and the presenter need not be there any more: a caller's presenter may go before
+// the alerts it showed (the program's lives as long as the program).
+TEST(MessageBoxAlertPresenter, OnlyAWindowStillAskingIsBroughtForwardWhateverBecameOfItsPresenter)
+{
+    CountingActivator activator;
+    std::unique_ptr<platform::ShownAlert> asking;
+    {
+        platform::MessageBoxAlertPresenter presenter(&activator);
+        auto takenAway = presenter.show(kStop, [](int) {});
+        takenAway.reset();
+        asking = presenter.show(kChoice, [](int) {});
+    }
+    QMessageBox* box = waitForAlertWindow(kChoice.messageText);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !activator.activated.isEmpty(); }));
+    EXPECT_EQ(activator.activated, QList<QWidget*>{box});
+    asking.reset();
+    EXPECT_TRUE(tessarine::testing::waitUntil([] { return alertWindows().isEmpty(); }));
 }
 
 TEST(MessageBoxAlertPresenter, TakingTheAlertAwayClosesItsWindowUnanswered)
@@ -155,7 +175,7 @@ TEST(MessageBoxAlertPresenter, TakingTheAlertAwayClosesItsWindowUnanswered)
     ASSERT_TRUE(box);
     shown.reset();
     EXPECT_FALSE(box && box->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, 10000)) << "the window is let go";
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return box.isNull(); })) << "the window is let go";
     EXPECT_FALSE(answered);
 
     // Taken away from inside its own answer: nothing is answered twice, nothing is used after it goes.

@@ -1,5 +1,6 @@
 #include "platform/files/BoundedFile.h"
 #include "platform/work/WorkerPool.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -78,7 +79,7 @@ TEST(WorkerPool, RunsOffTheMainThreadAndDeliversOnIt)
             doneThread = QThread::currentThreadId();
             delivered = value + 1;
         });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return delivered != 0; }, 5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return delivered != 0; }));
     EXPECT_EQ(delivered, 42);
     EXPECT_NE(workThread, QThread::currentThreadId());
     EXPECT_EQ(doneThread, QThread::currentThreadId());

@@ -5,6 +5,7 @@
 
 #include "support/FakeAttention.h"
 #include "support/PrivateBus.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -133,14 +134,14 @@ protected:
     }
     bool closedBecomes(const QList<uint>& ids)
     {
-        const bool became = QTest::qWaitFor([&] { return server.closed == ids; }, 10000);
+        const bool became = tessarine::testing::waitUntil([&] { return server.closed == ids; });
         if (!became)
             ADD_FAILURE() << "closed: " << server.closed.size() << " notifications";
         return became;
     }
     static bool answered(const Asked& asked)
     {
-        return QTest::qWaitFor([&] { return asked.answer->has_value(); }, 10000);
+        return tessarine::testing::waitUntil([&] { return asked.answer->has_value(); });
     }
     // Alerts the server's user never comes to, asked; returns once the server has taken them all.
     std::vector<Asked> askWhileNobodyAnswers(platform::AlertPresenter& presenter, const QList<platform::Alert>& alerts)
@@ -150,7 +151,7 @@ protected:
         std::vector<Asked> asked;
         for (const platform::Alert& alert : alerts)
             asked.push_back(ask(presenter, alert));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return server.received.size() == before + alerts.size(); }, 10000));
+        EXPECT_TRUE(tessarine::testing::waitUntil([&] { return server.received.size() == before + alerts.size(); }));
         return asked;
     }
 
@@ -232,7 +233,7 @@ TEST_F(NotificationAlertTest, TheAnswerIsTheActionTheUserChoseAndDismissingIsThe
     // A notification the server let expire was never answered: the window asks.
     const Asked expired = std::move(askWhileNobodyAnswers(presenter, {kPhaseAlert}).front());
     server.close(server.received.last().id, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.waiting() == 1; }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return window.waiting() == 1; }));
     EXPECT_FALSE(expired.answer->has_value());
     window.answer(1);
     ASSERT_TRUE(answered(expired));
@@ -282,7 +283,7 @@ TEST_F(NotificationAlertTest, AnAlertWhoseServiceGoesAwayMovesToTheWindow)
     EXPECT_TRUE(window.shown.isEmpty());
     // Gone at once, maybe before its answer to the notification has reached the presenter.
     stopServer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.waiting() == 1; }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return window.waiting() == 1; }));
     EXPECT_EQ(window.shown.first().messageText, "Timer Complete");
     EXPECT_FALSE(asked.answer->has_value());
     window.answer(0);
@@ -331,7 +332,7 @@ TEST_F(NotificationAlertTest, AnAlertTakenAwayIsClosedOnTheServerEvenBeforeItIsU
     // Taken away while the server is still answering the notification.
     server.replyDelayMs = 300;
     Asked early = ask(presenter, kTimerAlert);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.received.size() == 2; }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return server.received.size() == 2; }));
     early.shown.reset();
     EXPECT_TRUE(closedBecomes({41, 42}));
     // The server's own close, afterwards, answers nothing.
@@ -369,9 +370,10 @@ TEST_F(NotificationAlertTest, ALateNotificationAndItsWindowAreOneQuestion)
         SCOPED_TRACE(c.name);
         const int lateBefore = server.lateReplies;
         Asked asked = ask(presenter, c.alert);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.waiting() == 1; }, 10000)) << "the window asks meanwhile";
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return window.waiting() == 1; }))
+            << "the window asks meanwhile";
         EXPECT_EQ(window.shown.last().messageText, c.alert.messageText);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.lateReplies == lateBefore + 1; }, 10000));
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return server.lateReplies == lateBefore + 1; }));
         const uint id = server.received.last().id;
         switch (c.where) {
         case Where::window:
@@ -379,12 +381,10 @@ TEST_F(NotificationAlertTest, ALateNotificationAndItsWindowAreOneQuestion)
             break;
         case Where::notification:
             // Pressed until the program has heard the late answer that names the notification.
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] {
-                    server.invoke(id, QString::number(c.button));
-                    return asked.answer->has_value();
-                },
-                10000));
+            EXPECT_TRUE(tessarine::testing::waitUntil([&] {
+                server.invoke(id, QString::number(c.button));
+                return asked.answer->has_value();
+            }));
             break;
         case Where::takenAway:
             asked.shown.reset();
@@ -396,7 +396,7 @@ TEST_F(NotificationAlertTest, ALateNotificationAndItsWindowAreOneQuestion)
             ASSERT_TRUE(answered(asked));
             EXPECT_EQ(*asked.answer, c.button);
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return server.closed.contains(id); }, 10000))
+        EXPECT_TRUE(tessarine::testing::waitUntil([&] { return server.closed.contains(id); }))
             << "the late notification is taken away";
         EXPECT_EQ(window.waiting(), 0) << "the window is taken away";
     }
@@ -423,7 +423,7 @@ TEST(NotificationIcon, TheInstalledIconElseAFileOfTheProgramsOwnIcon)
                                                         cache.filePath("sub"), QIcon(red));
     EXPECT_TRUE(built.name.isEmpty()) << "no theme has it";
     EXPECT_EQ(built.file, cache.filePath("sub/notification-icon.png"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QImage(built.file).width() > 0; }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return QImage(built.file).width() > 0; }));
     EXPECT_EQ(QImage(built.file).pixelColor(10, 10), QColor(Qt::red));
 
     const auto none =
@@ -453,7 +453,7 @@ TEST_F(NotificationAlertTest, TheProgramsIconIsLookedUpWhenANotificationGoesOut)
     const QString file = cache.filePath("notification-icon.png");
     EXPECT_EQ(server.received.last().appIcon, file);
     EXPECT_EQ(server.received.last().hints.value("image-path").toString(), file);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QImage(file).width() > 0; }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return QImage(file).width() > 0; }));
     ASSERT_TRUE(answered(ask(presenter, kTimerAlert)));
     EXPECT_EQ(server.received.last().appIcon, file) << "found once, kept";
 }

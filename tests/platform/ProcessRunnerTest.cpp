@@ -224,8 +224,10 @@ TEST(ProcessRunner, TimeoutKillsTheChildAndWhatItStarted)
 {
     tessarine::testing::TempHome home;
     const QString pidFile = home.file(QStringLiteral("grandchild.pid"));
-    // The grandchild writes its id and would live for a minute.
-    ProcessRequest request = shell(QStringLiteral("sleep 60 & echo $! > '%1'; wait").arg(pidFile), 500ms);
+    // The grandchild writes its id and would live for a minute. The file appears only once it holds the
+    // id; the time allowed is long enough for a loaded machine to get that far.
+    ProcessRequest request =
+        shell(QStringLiteral("sleep 60 & echo $! > '%1.part' && mv '%1.part' '%1'; wait").arg(pidFile), 3s);
     QElapsedTimer elapsed;
     elapsed.start();
     const ProcessResult result = ProcessRunner::run(request);
@@ -261,9 +263,11 @@ TEST(ProcessRunner, ACancelEndsTheChildAndWhatItStarted)
     tessarine::testing::TempHome home;
     const QString pidFile = home.file(QStringLiteral("grandchild.pid"));
     const std::vector<Case> cases{
-        {"stops when asked", QStringLiteral("sleep 60 & echo $! > '%1'; wait").arg(pidFile)},
+        // The file appears only once it holds the id, so the cancel never comes between the two.
+        {"stops when asked", QStringLiteral("sleep 60 & echo $! > '%1.part' && mv '%1.part' '%1'; wait").arg(pidFile)},
         {"ignores the request",
-         QStringLiteral("trap '' TERM; sleep 60 & echo $! > '%1'; while :; do sleep 1; done").arg(pidFile)},
+         QStringLiteral("trap '' TERM; sleep 60 & echo $! > '%1.part' && mv '%1.part' '%1'; while :; do sleep 1; done")
+             .arg(pidFile)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

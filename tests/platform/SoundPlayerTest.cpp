@@ -2,6 +2,7 @@
 #include "platform/sounds/SoundPlayer.h"
 #include "support/LogCapture.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -120,7 +121,7 @@ TEST_F(CanberraWithoutDevice, AKnownSoundIsRequestedAtOnceAndReportsNotPlayed)
     // Asked again before the first request ended: nothing new.
     EXPECT_TRUE(player.play(QStringLiteral("alarm-clock-elapsed")));
 
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(finished.wait(tessarine::testing::kEventBoundMs));
     EXPECT_EQ(finished.at(0).at(0).toString(), QStringLiteral("alarm-clock-elapsed"));
     EXPECT_EQ(finished.at(0).at(1).value<SoundPlayer::Outcome>(), SoundPlayer::Outcome::notPlayed);
     EXPECT_FALSE(player.isPlaying(QStringLiteral("alarm-clock-elapsed")));
@@ -152,7 +153,7 @@ TEST_F(CanberraWithoutDevice, AMissingOutputIsReportedOnceAndTriedAgainWhenASoun
     // An alarm repeats its sound while it waits for the user.
     for (int repeat = 1; repeat <= 4; ++repeat) {
         ASSERT_TRUE(player.play(QStringLiteral("alarm-clock-elapsed")));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == repeat; }, 5000));
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return finished.count() == repeat; }));
         EXPECT_EQ(finished.last().at(1).value<SoundPlayer::Outcome>(), SoundPlayer::Outcome::notPlayed);
     }
     EXPECT_EQ(log.lines().filter("No sound output").size(), 1) << log.lines().join('\n').toStdString();
@@ -164,7 +165,7 @@ TEST_F(CanberraWithoutDevice, AMissingOutputIsReportedOnceAndTriedAgainWhenASoun
     ASSERT_TRUE(socket.open(QIODevice::WriteOnly));
     socket.close();
     ASSERT_TRUE(player.play(QStringLiteral("alarm-clock-elapsed")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 5; }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return finished.count() == 5; }));
     EXPECT_EQ(log.lines().filter("trying the sound output again").size(), 1);
     EXPECT_EQ(log.lines().filter("No sound output").size(), 1) << "still the same outage";
 }

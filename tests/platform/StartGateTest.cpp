@@ -1,4 +1,5 @@
 #include "platform/work/StartGate.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -25,7 +26,7 @@ TEST_F(StartGateTest, OpenGateRunsWorkFromTheEventLoopNotFromTheCall)
     int runs = 0;
     StartGate::whenOpen(&context, [&] { ++runs; });
     EXPECT_EQ(runs, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 2000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return runs == 1; }));
 }
 
 TEST_F(StartGateTest, HeldWorkWaitsForTheOpeningRunsInOrderAndSkipsWorkWhoseContextWentAway)
@@ -46,13 +47,13 @@ TEST_F(StartGateTest, HeldWorkWaitsForTheOpeningRunsInOrderAndSkipsWorkWhoseCont
 
     StartGate::open();
     EXPECT_TRUE(ran.isEmpty()) << "opening must not run work from inside the call";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ran.size() == 2; }, 2000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return ran.size() == 2; }));
     EXPECT_EQ(ran, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
 
     // Opened once, later work no longer waits; a second opening changes nothing.
     StartGate::open();
     StartGate::whenOpen(&context, [&] { ran << QStringLiteral("later"); });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ran.size() == 3; }, 2000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return ran.size() == 3; }));
 }
 
 } // namespace

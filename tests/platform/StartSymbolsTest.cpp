@@ -6,6 +6,7 @@
 #include "platform/work/StartGate.h"
 
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <QFile>
 #include <QIcon>
@@ -266,7 +267,7 @@ TEST_F(StartSymbolsTest, WhatAStartDrewBeforeItsGateOpenedIsWrittenBackFromFresh
     EXPECT_FALSE(QFileInfo::exists(file));
 
     StartGate::open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !StartSymbols::read(file).renderings.isEmpty(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !StartSymbols::read(file).renderings.isEmpty(); }));
     const StartSymbolSet written = StartSymbols::read(file);
     EXPECT_EQ(written.theme, QIcon::themeName());
     EXPECT_EQ(written.fallbackTheme, QIcon::fallbackThemeName());

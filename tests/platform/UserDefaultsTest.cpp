@@ -340,7 +340,7 @@ TEST_F(UserDefaultsFileTest, SetIsVisibleAtOnceAndWrittenByTheEndOfTheTurn)
         defaults->setInteger(QStringLiteral("slider"), i);
 
     EXPECT_EQ(defaults->integer(QStringLiteral("slider")), 99);
-    EXPECT_EQ(changed.count(), 100);
+    ASSERT_EQ(changed.count(), 100);
     EXPECT_EQ(changed.first().first().toString(), QStringLiteral("slider"));
     EXPECT_TRUE(defaults->hasPendingWrite());
     EXPECT_FALSE(QFileInfo::exists(prefsPath())) << "the write waits for the end of the turn";
@@ -376,7 +376,7 @@ TEST_F(UserDefaultsFileTest, ValuesSetRightBeforeQuitAreSaved)
 {
     QProcess writer;
     writer.start(QStringLiteral(TESSARINE_PREFS_WRITER), {QStringLiteral("quit"), prefsPath()});
-    ASSERT_TRUE(writer.waitForFinished(20000));
+    ASSERT_TRUE(writer.waitForFinished(tessarine::testing::kEventBoundMs));
     ASSERT_EQ(writer.exitStatus(), QProcess::NormalExit);
     ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
     EXPECT_EQ(open()->string(QStringLiteral("quit.marker")), QStringLiteral("written"));
@@ -388,11 +388,12 @@ TEST_F(UserDefaultsFileTest, AWriterKilledMidWriteLeavesAFileThatLoads)
         SCOPED_TRACE(round);
         QProcess writer;
         writer.start(QStringLiteral(TESSARINE_PREFS_WRITER), {QStringLiteral("loop"), prefsPath()});
-        ASSERT_TRUE(writer.waitForReadyRead(20000)) << writer.readAllStandardError().toStdString();
+        ASSERT_TRUE(writer.waitForReadyRead(tessarine::testing::kEventBoundMs))
+            << writer.readAllStandardError().toStdString();
         // Different moments in the write cycle on each round.
         QThread::msleep(5 + round * 13);
         ::kill(pid_t(writer.processId()), SIGKILL);
-        ASSERT_TRUE(writer.waitForFinished(20000));
+        ASSERT_TRUE(writer.waitForFinished(tessarine::testing::kEventBoundMs));
 
         auto defaults = open();
         EXPECT_TRUE(asideFiles().isEmpty()) << "the killed writer left a torn file";
@@ -506,7 +507,7 @@ TEST_F(UserDefaultsFileTest, AWriteThatFailsIsSaidOnceKeptAndTriedAgain)
         QSignalSpy recovered(defaults.get(), &UserDefaults::saveRecovered);
         for (int i = 0; i < 5; ++i) {
             defaults->setString(QStringLiteral("note.%1").arg(i), QString(2000, QChar(u'a' + i)));
-            ASSERT_TRUE(waitUntil([&] { return !failed.isEmpty(); }, 20000));
+            ASSERT_TRUE(waitUntil([&] { return !failed.isEmpty(); }));
         }
         // Said once, with a reason a person can act on, while later changes and retries fail too.
         QTest::qWait(1000);
@@ -522,7 +523,7 @@ TEST_F(UserDefaultsFileTest, AWriteThatFailsIsSaidOnceKeptAndTriedAgain)
 
         c.mendIt();
         // The file is written on the writer's thread before the main thread hears of it: wait for both.
-        ASSERT_TRUE(waitUntil([&] { return !defaults->hasPendingWrite() && !recovered.isEmpty(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return !defaults->hasPendingWrite() && !recovered.isEmpty(); }));
         EXPECT_EQ(recovered.count(), 1);
         EXPECT_TRUE(defaults->saveError().isEmpty());
         auto reopened = open();

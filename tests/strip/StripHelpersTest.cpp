@@ -132,7 +132,7 @@ TEST(StripPopoverAnchor, APressBesideThePopoverClosesItAndActsWhereItLanded)
     QObject::connect(other, &QPushButton::clicked, [&] { ++clicks; });
     QTest::mousePress(popover, Qt::LeftButton, {}, popover->mapFromGlobal(globalRectOf(other).center()));
     EXPECT_EQ(dismissals, 1);
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return clicks == 1; }, 5000)) << "clicks: " << clicks;
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return clicks == 1; })) << "clicks: " << clicks;
     // A second delivery would be a posted press still waiting.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
@@ -181,7 +181,7 @@ TEST(StripPopoverAnchor, AnItemPressFilterLetsPressesOnOtherPartsReachTheItem)
     ASSERT_TRUE(popover);
     QTest::mousePress(popover, Qt::LeftButton, {}, popover->mapFromGlobal(globalRectOf(otherPart).center()));
     EXPECT_EQ(dismissals, 1);
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return clicks == 1; }, 5000)) << "clicks: " << clicks;
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return clicks == 1; })) << "clicks: " << clicks;
 
     // A press on the part the popover belongs to only closes it.
     popover = present();
@@ -278,7 +278,7 @@ TEST(StripPopoverAnchor, AFittedPopoverFollowsItsContentWithinItsRange)
     auto* more = new QWidget;
     more->setFixedSize(700, 900);
     content->layout()->addWidget(more);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return anchor->popover()->contentSize() == QSize(620, 520); }, 1000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return anchor->popover()->contentSize() == QSize(620, 520); }));
     EXPECT_EQ(anchor->popover()->size(), QSize(620, 520 + 8)) << "the arrow sits outside the content";
 }
 
@@ -745,7 +745,7 @@ TEST(StripPictureDecoding, ANewerLoadSupersedesOlderOnes)
     for (int side = 1; side <= 8; ++side)
         loader.run(work(side), [&](std::optional<QImage> image) { delivered.append(image ? image->width() : -1); });
     EXPECT_TRUE(loader.isBusy());
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !loader.isBusy(); }, 30000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !loader.isBusy(); }));
     EXPECT_EQ(delivered, QList<int>{8});
     EXPECT_EQ(mostAtOnce.load(), 1);
     EXPECT_LE(started.load(), 2) << "a superseded request still ran";
@@ -753,7 +753,7 @@ TEST(StripPictureDecoding, ANewerLoadSupersedesOlderOnes)
     delivered.clear();
     loader.run(work(3), [&](std::optional<QImage>) { delivered.append(3); });
     loader.cancel();
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !loader.isBusy(); }, 30000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !loader.isBusy(); }));
     EXPECT_TRUE(delivered.isEmpty());
 
     // A decode of a file through the loader, for the callers that only name the picture.
@@ -764,7 +764,7 @@ TEST(StripPictureDecoding, ANewerLoadSupersedesOlderOnes)
     ASSERT_TRUE(wide.save(path));
     std::optional<QImage> loaded;
     loader.load(PictureSource::file(path), 90, [&](std::optional<QImage> image) { loaded = std::move(image); });
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return loaded.has_value(); }, 30000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return loaded.has_value(); }));
     EXPECT_EQ(loaded->size(), QSize(90, 30));
 }
 
@@ -962,7 +962,7 @@ TEST(MenuBarTimeText, ATickUnderAMagnifiedItemLeavesNoGhostOfTheOldDigits)
     auto* magnify = new tessarine::strip::MagnifyEffect;
     item.setGraphicsEffect(magnify);
     item.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&item));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&item, tessarine::testing::kEventBoundMs));
     magnify->setScale(1.6);
     QTest::qWait(50);
     time->setText(QStringLiteral("12:59"));

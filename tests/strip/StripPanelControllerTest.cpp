@@ -8,6 +8,7 @@
 #include "strip/StripNotifications.h"
 #include "strip/StripPanelController.h"
 #include "strip/StripView.h"
+#include "support/WaitUntil.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -20,8 +21,6 @@ using tessarine::strip::testing::FakeStripDataSource;
 using tessarine::strip::testing::FakeStripEnvironment;
 
 namespace {
-
-constexpr int kSettle = 2000;
 
 class StripPanelControllerTest : public ::testing::Test {
 protected:
@@ -47,16 +46,14 @@ protected:
 
     bool waitHidden()
     {
-        return QTest::qWaitFor([this] { return controller().isPanelHidden(); }, kSettle);
+        return tessarine::testing::waitUntil([this] { return controller().isPanelHidden(); });
     }
     bool waitShownAt(const QRect& frame)
     {
-        return QTest::qWaitFor(
-            [&] {
-                return !controller().isPanelHidden() && controller().panel()->isVisible()
-                       && controller().panel()->geometry() == frame;
-            },
-            kSettle);
+        return tessarine::testing::waitUntil([&] {
+            return !controller().isPanelHidden() && controller().panel()->isVisible()
+                   && controller().panel()->geometry() == frame;
+        });
     }
 
     FakeStripDataSource source;
@@ -116,7 +113,7 @@ TEST_F(StripPanelControllerTest, SizeReportsResizeThePanelAndMessagesGrowIt)
     controller().showStrip();
     source.currentMessage = QStringLiteral("Saved");
     emit source.changed();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return controller().panel()->height() == 60; }, kSettle));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return controller().panel()->height() == 60; }));
     EXPECT_DOUBLE_EQ(controller().stripContentHeight(), 60);
 
     source.currentMessage.reset();
@@ -124,9 +121,11 @@ TEST_F(StripPanelControllerTest, SizeReportsResizeThePanelAndMessagesGrowIt)
     emit source.changed();
     notifications.post(tessarine::settings::tessarineSettingsDidChange);
     // Two 40-wide items: 40 + 8 + 40 + 2 x 3 = 94, the chrome adds 6 + 28: 128.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return controller().panel()->geometry() == QRect(656, -21, 128, 72); }, kSettle))
-        << controller().panel()->geometry().x() << "," << controller().panel()->geometry().y() << " "
-        << controller().panel()->width() << "x" << controller().panel()->height();
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] {
+        return controller().panel()->geometry() == QRect(656, -21, 128, 72);
+    })) << controller().panel()->geometry().x()
+        << "," << controller().panel()->geometry().y() << " " << controller().panel()->width() << "x"
+        << controller().panel()->height();
 }
 
 TEST_F(StripPanelControllerTest, ReportWhileHiddenKeepsTheStripHidden)
@@ -162,7 +161,7 @@ TEST_F(StripPanelControllerTest, AutoHideSlidesOutAndTheEdgeBringsItBack)
 
     // Leaving the edge before 0.2 s cancels the reveal.
     environment.pointer = QPoint(720, 2);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return controller().isRevealPending(); }, kSettle));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return controller().isRevealPending(); }));
     environment.pointer = QPoint(720, 20);
     QTest::qWait(300);
     EXPECT_TRUE(controller().isPanelHidden());
@@ -194,12 +193,12 @@ TEST_F(StripPanelControllerTest, AutoHideFollowsMotionNoticesAndChecksNothingAtR
     environment.movePointer(QPoint(720, 200));
     EXPECT_EQ(controller().pointerCheckIntervalMs(), StripPanelController::kPollMs);
     ASSERT_TRUE(waitHidden());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return controller().pointerCheckIntervalMs() == 0; }, kSettle));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return controller().pointerCheckIntervalMs() == 0; }));
 
     // Resting at the edge reveals it after the delay.
     environment.movePointer(QPoint(720, 2));
     EXPECT_TRUE(waitShownAt(shownFrame()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return controller().pointerCheckIntervalMs() == 0; }, kSettle));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return controller().pointerCheckIntervalMs() == 0; }));
 
     // Auto-hide off: the watch ends with it.
     source.stripSettings.autoHide = false;
@@ -307,7 +306,7 @@ TEST_F(StripPanelControllerTest, FullScreenEndingWhileRevealedOverItReturnsToAnO
     ASSERT_TRUE(controller().panel()->isAboveFullScreen());
 
     environment.setFullScreen(false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller().panel()->isAboveFullScreen(); }, kSettle));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !controller().panel()->isAboveFullScreen(); }));
     EXPECT_TRUE(controller().panel()->isVisible());
     EXPECT_EQ(controller().panel()->geometry(), shownFrame());
 }
@@ -359,9 +358,9 @@ TEST_F(StripPanelControllerTest, TheEdgeIsReservedOnlyWhileTheStripStays)
     notifications.post(tessarine::settings::tessarineSettingsDidChange);
     ASSERT_TRUE(controller().panel()->edgeReservation().has_value());
     environment.setFullScreen(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !controller().panel()->edgeReservation().has_value(); }, kSettle));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !controller().panel()->edgeReservation().has_value(); }));
     environment.setFullScreen(false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return controller().panel()->edgeReservation().has_value(); }, kSettle));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return controller().panel()->edgeReservation().has_value(); }));
     EXPECT_EQ(controller().panel()->edgeReservation()->frame, shownFrame());
 }
 
@@ -393,7 +392,7 @@ TEST_F(StripPanelControllerTest, UntrustedPointerWatchingOffersTheAlert)
     environment.trusted = false;
     source.stripSettings.autoHide = true;
     controller().showStrip();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return alerts == 1; }, kSettle));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return alerts == 1; }));
     source.stripSettings.autoHide = false;
     notifications.post(tessarine::settings::tessarineSettingsDidChange);
     QTest::qWait(700);

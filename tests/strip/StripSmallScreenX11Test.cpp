@@ -63,19 +63,17 @@ TEST_F(StripSmallScreenX11Test, AnItemGrowingAfterStartReFitsTheStripWithinTheSc
         ASSERT_NE(view, nullptr);
         view->resizeTo(QSize(300, 22));
     }
-    EXPECT_TRUE(X11Session::waitUntil([&] { return itemsOffTheScreen().isEmpty(); }, 5000))
+    EXPECT_TRUE(X11Session::waitUntil([&] { return itemsOffTheScreen().isEmpty(); }))
         << itemsOffTheScreen().join(", ").toStdString();
     EXPECT_TRUE(screen.contains(globalRectOf(controller->stripView()->body()->findChild<QWidget*>("stripRow"))));
 
     // And shrinking again brings the row back to the middle.
     for (const QString& id : {QStringLiteral("calendar"), QStringLiteral("mirror")})
         controller->stripView()->itemForWidgetId(id)->findChild<FakeItemView*>()->resizeTo(QSize(60, 22));
-    EXPECT_TRUE(X11Session::waitUntil(
-        [&] {
-            const QRect row = globalRectOf(controller->stripView()->body()->findChild<QWidget*>("stripRow"));
-            return std::abs(row.center().x() - screen.center().x()) <= 2;
-        },
-        5000));
+    EXPECT_TRUE(X11Session::waitUntil([&] {
+        const QRect row = globalRectOf(controller->stripView()->body()->findChild<QWidget*>("stripRow"));
+        return std::abs(row.center().x() - screen.center().x()) <= 2;
+    }));
 }
 
 // The Files and Drives popovers ask for 1272 points across: on a 1024-point screen they fit the screen

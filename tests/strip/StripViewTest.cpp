@@ -138,7 +138,7 @@ protected:
     static QWidget* waitForOverflowShelf()
     {
         QWidget* shelf = nullptr;
-        const bool shown = QTest::qWaitFor([&] {
+        const bool shown = tessarine::testing::waitUntil([&] {
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 if (top->isVisible() && (shelf = top->findChild<QWidget*>(QStringLiteral("stripOverflowShelf"))))
                     return true;
@@ -200,7 +200,8 @@ TEST_F(StripViewTest, ThicknessIsThirtyTimesScaleAndAsMuchMoreWithAMessage)
         if (scale == 1.0) {
             // Let the capsule finish fading in (its fade effect goes when done), so the picture shows
             // what a person sees.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return view->capsule() && !view->capsule()->graphicsEffect(); }, 2000));
+            ASSERT_TRUE(
+                tessarine::testing::waitUntil([&] { return view->capsule() && !view->capsule()->graphicsEffect(); }));
             screenshot(QStringLiteral("message"));
         }
 
@@ -245,7 +246,8 @@ TEST_F(StripViewTest, ALongNoticeShowsWholeOnMoreLinesWithOrWithoutItems)
         makeView();
         settle();
         ASSERT_NE(view->capsule(), nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->capsule() && !view->capsule()->graphicsEffect(); }, 2000));
+        ASSERT_TRUE(
+            tessarine::testing::waitUntil([&] { return view->capsule() && !view->capsule()->graphicsEffect(); }));
         NotificationCapsule* capsule = view->capsule();
         EXPECT_TRUE(capsule->isVisibleTo(view));
         // The pill, without the few points below it that hold its shadow.
@@ -349,7 +351,8 @@ TEST_F(StripViewTest, MagnifierGrowsByAtMostTheSpacingAndNeverMovesNeighbours)
     MagnifiableItem* git = view->itemForWidgetId(QStringLiteral("git"));
     ASSERT_TRUE(calendar && weather && git);
     // An item learns its width on the turn after its layout.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calendar->layoutWidth() > 0 && weather->layoutWidth() > 0; }, 2000));
+    ASSERT_TRUE(
+        tessarine::testing::waitUntil([&] { return calendar->layoutWidth() > 0 && weather->layoutWidth() > 0; }));
     EXPECT_DOUBLE_EQ(calendar->layoutWidth(), 40);
     const QRect before = git->geometry();
 
@@ -357,13 +360,13 @@ TEST_F(StripViewTest, MagnifierGrowsByAtMostTheSpacingAndNeverMovesNeighbours)
     weather->setHovered(true);
     EXPECT_DOUBLE_EQ(calendar->targetScale(), 1.15);
     EXPECT_DOUBLE_EQ(weather->targetScale(), 1.08);
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return qFuzzyCompare(calendar->currentScale(), 1.15); }, 5000))
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return qFuzzyCompare(calendar->currentScale(), 1.15); }))
         << calendar->currentScale();
     EXPECT_EQ(git->geometry(), before);
     screenshot(QStringLiteral("magnified"));
 
     calendar->setHovered(false);
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return qFuzzyCompare(calendar->currentScale(), 1.0); }, 5000))
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return qFuzzyCompare(calendar->currentScale(), 1.0); }))
         << calendar->currentScale();
 
     source.stripSettings.widgetMagnifyOnHover = false;
@@ -624,7 +627,7 @@ TEST_F(StripViewTest, ARowThatGrowsStaysCentredOnScreen)
     ASSERT_NE(row, nullptr);
     const int before = row->width();
     git->resizeTo(QSize(700, 40));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row->width() > before + 300; }, 2000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return row->width() > before + 300; }));
     QCoreApplication::processEvents();
     const QRect placed = row->geometry();
     EXPECT_LE(std::abs(placed.center().x() - kScreen.width() / 2), 2) << placed.x() << " " << placed.width();
@@ -680,7 +683,8 @@ TEST(StripMagnifiableItem, MagnifiedDrawingIsNotCutToTheRestingFrame)
     QCoreApplication::processEvents();
     item->setHovered(true);
     ASSERT_GT(item->targetScale(), 1.05);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return qFuzzyCompare(item->currentScale(), item->targetScale()); }, 2000));
+    ASSERT_TRUE(
+        tessarine::testing::waitUntil([&] { return qFuzzyCompare(item->currentScale(), item->targetScale()); }));
 
     const QImage image = row.grab().toImage();
     EXPECT_EQ(image.pixelColor(69, 20), QColor(Qt::red)) << "left of the resting frame";
@@ -844,7 +848,11 @@ TEST_F(StripViewTest, OverflowItemShowsTheRestInItsPopover)
 
     row->overflowItem()->click();
     EXPECT_FALSE(row->overflowOpen());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lastItem->parentWidget() == row; }));
+    // The item goes back once the popover it was lent to is deleted (later, by the event loop).
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return lastItem->parentWidget() == row;
+    }));
     EXPECT_EQ(row->overflowEntries(), behind);
 
     // Fewer widgets: everything fits again and the overflow item goes.
@@ -958,7 +966,7 @@ TEST_F(StripViewTest, CollapsedItemsShowWholeSymbolsAndTheOverflowItemItsOwn)
         EXPECT_TRUE(shelf->window()->rect().contains(inPopover)) << "outside the popover";
     }
     row->overflowItem()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !row->overflowOpen(); }));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !row->overflowOpen(); }));
 }
 
 // A screen reader reads each item by its widget's name and what the widget is for.

@@ -15,6 +15,8 @@
 #include "platform/x11/AppearanceSource.h"
 #include "platform/x11/WindowSystem.h"
 #include "strip/WindowSystemStripEnvironment.h"
+#include "support/OutsidePrograms.h"
+#include "support/WaitUntil.h"
 #include "support/X11Session.h"
 
 #include <QGuiApplication>
@@ -53,10 +55,8 @@ protected:
         controller.reset();
         if (session)
             session->stopCompositor();
-        if (m_other) {
-            m_other->kill();
-            m_other->waitForFinished(2000);
-        }
+        if (m_other)
+            tessarine::testing::endProgram(*m_other);
     }
 
     xcb_window_t panelWindow() const { return xcb_window_t(controller->panel()->winId()); }
@@ -82,14 +82,14 @@ protected:
         m_other = std::make_unique<QProcess>();
         m_other->setProcessEnvironment(session->environment());
         m_other->start(QStringLiteral("xmessage"), {QStringLiteral("-center"), QStringLiteral("another program")});
-        EXPECT_TRUE(m_other->waitForStarted(5000));
+        EXPECT_TRUE(m_other->waitForStarted(tessarine::testing::kEventBoundMs));
         // xmessage does not name its process on its window; find it by its class.
         QProcess search;
         search.setProcessEnvironment(session->environment());
         search.start(QStringLiteral("xdotool"),
                      {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
                       QStringLiteral("--class"), QStringLiteral("xmessage")});
-        if (!search.waitForFinished(8000))
+        if (!search.waitForFinished(tessarine::testing::kEventBoundMs))
             return XCB_NONE;
         const QList<QByteArray> ids = search.readAllStandardOutput().trimmed().split('\n');
         return ids.isEmpty() ? XCB_NONE : xcb_window_t(ids.last().trimmed().toULong());

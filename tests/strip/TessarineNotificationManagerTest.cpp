@@ -1,4 +1,5 @@
 #include "strip/TessarineNotificationManager.h"
+#include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -29,7 +30,7 @@ TEST(TessarineNotificationManager, NewerMessageReplacesAndPostponesTheClearing)
     ASSERT_EQ(changes.count(), 2);
 
     // The first message's clearing (due 200 ms from now) must not run.
-    ASSERT_TRUE(changes.wait(3000));
+    ASSERT_TRUE(changes.wait(tessarine::testing::kEventBoundMs));
     EXPECT_GE(sinceSecond.elapsed(), 390);
     EXPECT_EQ(changes.count(), 3);
     EXPECT_FALSE(manager.message());
@@ -49,7 +50,7 @@ TEST(TessarineNotificationManager, SameTextRestartsTheTimeWithoutAChange)
     sinceSecond.start();
     EXPECT_EQ(changes.count(), 1) << "an equal text is no change for observers";
 
-    ASSERT_TRUE(changes.wait(3000));
+    ASSERT_TRUE(changes.wait(tessarine::testing::kEventBoundMs));
     EXPECT_GE(sinceSecond.elapsed(), 240);
     EXPECT_FALSE(manager.message());
 }
@@ -62,7 +63,7 @@ TEST(TessarineNotificationManager, NonPositiveDurationClearsAtTheNextTurn)
         manager.show("Now", std::nullopt, seconds);
         EXPECT_EQ(manager.message(), "Now") << "shown before the event loop runs";
         QSignalSpy changes(&manager, &TessarineNotificationManager::messageChanged);
-        ASSERT_TRUE(changes.wait(1000));
+        ASSERT_TRUE(changes.wait(tessarine::testing::kEventBoundMs));
         EXPECT_FALSE(manager.message());
     }
 }

@@ -1,5 +1,6 @@
 #include "strip/BoundedTextInput.h"
 #include "strip/KeyedListModel.h"
+#include "support/WaitUntil.h"
 
 #include <QAction>
 #include <QApplication>
@@ -209,7 +210,7 @@ TEST(TextInputBounds, EveryFieldTakesAtMostItsLimitByEveryRoute)
             pasteBy(route, field, widget.get(), bounds);
             const bool isSpinBox = qobject_cast<QSpinBox*>(widget.get()) != nullptr;
             if (!isSpinBox) {
-                EXPECT_TRUE(QTest::qWaitFor([&] { return !field.text(widget.get()).isEmpty(); }, 5000));
+                EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !field.text(widget.get()).isEmpty(); }));
             } else {
                 QTest::qWait(50);
             }
@@ -245,7 +246,7 @@ TEST(TextInputBounds, SelectionFullFieldsAndOwnMenus)
     line.setSelection(4, 2);
     line.show();
     QTest::keyClick(&line, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return line.text() != QStringLiteral("keep12keep"); }, 5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return line.text() != QStringLiteral("keep12keep"); }));
     EXPECT_EQ(line.text(), QStringLiteral("keepppkeep")) << "the selection's room, and no more";
     QTest::keyClick(&line, Qt::Key_V, Qt::ControlModifier);
     QTest::qWait(50);

@@ -1,5 +1,7 @@
 #include "support/GitHttpServer.h"
 
+#include "support/WaitUntil.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTcpSocket>
@@ -162,7 +164,7 @@ QByteArray GitHttpServer::runBackend(const Request& request)
     QProcess backend;
     backend.setProcessEnvironment(environment);
     backend.start(QStringLiteral("git"), {QStringLiteral("http-backend")});
-    if (!backend.waitForStarted(10000))
+    if (!backend.waitForStarted(kEventBoundMs))
         return statusLine(500) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     backend.write(request.body);
     backend.closeWriteChannel();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/OutsidePrograms.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,8 +31,7 @@ inline QString imageMagickPicture(const QString& name, const QStringList& argume
     convert.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     convert.start(QStringLiteral("convert"), arguments + QStringList{part});
     if (!convert.waitForFinished(300000) || convert.exitStatus() != QProcess::NormalExit || convert.exitCode() != 0) {
-        convert.kill();
-        convert.waitForFinished(5000);
+        endProgram(convert);
         QFile::remove(part);
         return {};
     }
@@ -106,8 +107,7 @@ with open(path, "wb") as out:
     python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(kWriter), part,
                                              QString::number(width), QString::number(height)});
     if (!python.waitForFinished(300000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
-        python.kill();
-        python.waitForFinished(5000);
+        endProgram(python);
         QFile::remove(part);
         return {};
     }

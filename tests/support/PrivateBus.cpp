@@ -1,5 +1,7 @@
 #include "support/PrivateBus.h"
 
+#include "support/OutsidePrograms.h"
+
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -37,10 +39,9 @@ ProcessOutcome runProcess(const QString& program, const QStringList& arguments, 
     if (process.state() != QProcess::NotRunning || process.error() != QProcess::FailedToStart)
         loop.exec();
 
-    if (outcome.timedOut && process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(2000);
-    }
+    // What it started goes with it (dbus-run-session's bus).
+    if (outcome.timedOut)
+        endProgram(process);
     outcome.started = process.error() != QProcess::FailedToStart;
     outcome.standardOutput = process.readAllStandardOutput();
     outcome.standardError = process.readAllStandardError();
@@ -74,8 +75,7 @@ PrivateBus::PrivateBus(std::chrono::milliseconds startTimeout)
     if (address.isEmpty()) {
         m_error = QStringLiteral("dbus-daemon printed no address: ")
                   + QString::fromLocal8Bit(m_daemon.readAllStandardError());
-        m_daemon.kill();
-        m_daemon.waitForFinished(2000);
+        endProgram(m_daemon);
         return;
     }
 
@@ -95,10 +95,7 @@ PrivateBus::~PrivateBus()
         else
             qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
-    if (m_daemon.state() != QProcess::NotRunning) {
-        m_daemon.kill();
-        m_daemon.waitForFinished(2000);
-    }
+    endProgram(m_daemon);
 }
 
 QDBusConnection PrivateBus::connection()

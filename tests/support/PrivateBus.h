@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/WaitUntil.h"
+
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QProcess>
@@ -29,7 +31,7 @@ struct ProcessOutcome {
 // connection() rather than reaching for the session bus itself.
 class PrivateBus {
 public:
-    explicit PrivateBus(std::chrono::milliseconds startTimeout = std::chrono::seconds(5));
+    explicit PrivateBus(std::chrono::milliseconds startTimeout = kEventBound);
     ~PrivateBus();
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;

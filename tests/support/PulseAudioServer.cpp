@@ -1,5 +1,6 @@
 #include "support/PulseAudioServer.h"
 
+#include "support/OutsidePrograms.h"
 #include "support/PrivateBus.h"
 #include "support/WaitUntil.h"
 
@@ -16,10 +17,7 @@ PulseAudioServer::PulseAudioServer(const QString& runtimeDir, Input input)
 PulseAudioServer::~PulseAudioServer()
 {
     m_pulseServer.reset();
-    if (m_server.state() != QProcess::NotRunning) {
-        m_server.kill();
-        m_server.waitForFinished(5000);
-    }
+    endProgram(m_server);
 }
 
 bool PulseAudioServer::start(QString* error)
@@ -41,7 +39,7 @@ bool PulseAudioServer::start(QString* error)
         + sources);
     m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server.start();
-    if (!m_server.waitForStarted(5000)) {
+    if (!m_server.waitForStarted(kEventBoundMs)) {
         if (error)
             *error = QStringLiteral("pulseaudio is not installed");
         return false;
@@ -49,11 +47,7 @@ bool PulseAudioServer::start(QString* error)
     m_pulseServer = std::make_unique<EnvGuard>("PULSE_SERVER", ("unix:" + m_socket).toUtf8());
     // A loaded machine can take its time over the first answer.
     const bool answered = waitUntil(
-        [] {
-            return runProcess(QStringLiteral("pactl"), {QStringLiteral("info")}, QString(), std::chrono::seconds(60))
-                .ok();
-        },
-        60000);
+        [] { return runProcess(QStringLiteral("pactl"), {QStringLiteral("info")}, QString(), kEventBound).ok(); });
     if (!answered && error)
         *error = QStringLiteral("pulseaudio did not answer");
     if (answered && m_input == Input::speakerMonitor) {

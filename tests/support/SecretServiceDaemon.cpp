@@ -1,5 +1,8 @@
 #include "support/SecretServiceDaemon.h"
 
+#include "support/OutsidePrograms.h"
+#include "support/WaitUntil.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -40,12 +43,12 @@ SecretServiceDaemon::SecretServiceDaemon(const Options& options)
     if (options.unlock)
         arguments.insert(1, QStringLiteral("--unlock"));
     m_daemon.start(QStringLiteral("gnome-keyring-daemon"), arguments);
-    if (!m_daemon.waitForStarted(5000))
+    if (!m_daemon.waitForStarted(kEventBoundMs))
         return;
     // The unlock password, then end of input; QProcess writes only while someone waits on it.
     if (options.unlock) {
         m_daemon.write(options.password);
-        m_daemon.waitForBytesWritten(5000);
+        m_daemon.waitForBytesWritten(kEventBoundMs);
     }
     m_daemon.closeWriteChannel();
 
@@ -93,12 +96,7 @@ SecretServiceDaemon::~SecretServiceDaemon()
 void SecretServiceDaemon::stop()
 {
     m_running = false;
-    if (m_daemon.state() == QProcess::NotRunning)
-        return;
-    m_daemon.terminate();
-    if (!m_daemon.waitForFinished(3000))
-        m_daemon.kill();
-    m_daemon.waitForFinished(3000);
+    endProgram(m_daemon);
 }
 
 } // namespace tessarine::testing

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/WaitUntil.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -23,10 +25,10 @@ public:
         // The bus name of the prompter that asks the user (a StandInPrompter's); the desktop's own
         // prompter when empty.
         QString prompter;
-        std::chrono::milliseconds startTimeout = std::chrono::seconds(60);
+        std::chrono::milliseconds startTimeout = kEventBound;
     };
 
-    explicit SecretServiceDaemon(std::chrono::milliseconds startTimeout = std::chrono::seconds(60));
+    explicit SecretServiceDaemon(std::chrono::milliseconds startTimeout = kEventBound);
     explicit SecretServiceDaemon(const Options& options);
     ~SecretServiceDaemon();
     SecretServiceDaemon(const SecretServiceDaemon&) = delete;

@@ -1,5 +1,6 @@
 #include "platform/work/WorkerPool.h"
 #include "support/CaseTimeLimit.h"
+#include "support/OutsidePrograms.h"
 #include "support/SourceCatalogue.h"
 
 #include <QApplication>
@@ -11,6 +12,8 @@
 
 int main(int argc, char** argv)
 {
+    // First, while this is the only thread: everything started from here on ends with this program.
+    tessarine::testing::watchOutsidePrograms();
     // Views render without a display unless a test opts into a real X server itself.
     if (qEnvironmentVariableIsEmpty("TESSARINE_TEST_KEEP_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

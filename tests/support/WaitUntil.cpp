@@ -1,6 +1,8 @@
 #include "support/WaitUntil.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -17,6 +19,9 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
         QEventLoop loop;
         QTimer::singleShot(10, &loop, &QEventLoop::quit);
         loop.exec();
+        // What was handed to deleteLater() goes now, as in the program's own loop: a loop started here
+        // leaves it alone, so a popover closed during the wait would otherwise outlive it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "support/X11Session.h"
 
+#include "support/OutsidePrograms.h"
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,7 @@ namespace tessarine::testing {
 
 namespace {
 
-constexpr int kStartTimeoutMs = 60000;
+constexpr int kStartTimeoutMs = kEventBoundMs;
 
 // Reads the display number Xvfb writes to its -displayfd descriptor once it accepts connections.
 QByteArray readDisplayNumber(int fd, int timeoutMs)
@@ -49,12 +50,8 @@ X11Session::~X11Session()
 {
     m_x.reset();
     for (auto* process : {m_compositor.get(), m_windowManager.get(), m_server.get()}) {
-        if (process && process->state() != QProcess::NotRunning) {
-            process->terminate();
-            if (!process->waitForFinished(3000))
-                process->kill();
-            process->waitForFinished(1000);
-        }
+        if (process)
+            endProgram(*process);
     }
 }
 
@@ -180,6 +177,10 @@ QProcessEnvironment X11Session::environment() const
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // Without a session bus of its own, a program would start one tied to this display (dbus-launch
+    // --autolaunch) that outlives it; an address where nothing listens means no bus, as run-x11 gives.
+    if (!env.contains(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")))
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/no-session-bus"));
     return env;
 }
 
@@ -331,10 +332,7 @@ void X11Session::stopCompositor()
 {
     if (!m_compositor)
         return;
-    m_compositor->terminate();
-    if (!m_compositor->waitForFinished(3000))
-        m_compositor->kill();
-    m_compositor->waitForFinished(1000);
+    endProgram(*m_compositor);
     m_compositor.reset();
     waitUntil([this] { return !compositorRunning(); }, kStartTimeoutMs);
 }

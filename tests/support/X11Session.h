@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/x11/X11Connection.h"
+#include "support/WaitUntil.h"
 
 #include <QByteArray>
 #include <QList>
@@ -55,7 +56,7 @@ public:
     xcb_window_t clientOfProcess(qint64 pid);
 
     // Runs xdotool with this display; true when it exits with status 0 within the timeout.
-    bool xdotool(const QStringList& arguments, int timeoutMs = 5000);
+    bool xdotool(const QStringList& arguments, int timeoutMs = kEventBoundMs);
 
     // A compositing manager (xcompmgr) on this display, for tests of translucency and stacking as a
     // desktop session shows them; x11 tests run without one unless they start it. Waits until it owns
@@ -66,7 +67,7 @@ public:
     bool compositorRunning();
 
     // Processes Qt events until the condition holds or the time is up; returns the condition's last answer.
-    static bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 15000);
+    static bool waitUntil(const std::function<bool()>& condition, int timeoutMs = kEventBoundMs);
 
 private:
     X11Session() = default;

@@ -154,11 +154,15 @@ std::unique_ptr<ShownAlert> MessageBoxAlertPresenter::show(const Alert& alert, A
         answer->give(index < 0 ? 0 : index);
     });
     box->show();
-    QTimer::singleShot(0, box, [this, box, stacked] {
+    // Placed and brought forward on the next turn. The call belongs to the window, which can outlive this
+    // presenter, so it keeps what it needs itself; a window answered or taken away by then is left alone.
+    QTimer::singleShot(0, box, [box, stacked, activator = m_activator] {
+        if (!box->isVisible())
+            return;
         if (stacked > 0)
             box->move(box->pos() + QPoint(stacked, stacked) * kAlertWindowOffset);
-        if (m_activator)
-            m_activator->activateWindow(box);
+        if (activator)
+            activator->activateWindow(box);
     });
     return std::make_unique<WindowAlert>(box, answer, m_activator);
 }

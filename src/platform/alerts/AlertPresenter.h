@@ -59,7 +59,8 @@ public:
 
 // The alert as a window ("tessarineAlert"). Its buttons keep their given order on every desktop; with
 // more than one button it closes only through a button, as a choice is asked for. It blocks no other
-// window of the program: the widget that raised it stays usable.
+// window of the program: the widget that raised it stays usable. Alerts may outlive the presenter that
+// showed them; `activator`, when given, outlives them all.
 class MessageBoxAlertPresenter final : public AlertPresenter {
 public:
     explicit MessageBoxAlertPresenter(AppActivator* activator = nullptr) : m_activator(activator) {}

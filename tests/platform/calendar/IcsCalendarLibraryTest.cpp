@@ -7,6 +7,7 @@
 #include "support/LocalZoneGuard.h"
 #include "support/LogCapture.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -266,7 +267,7 @@ TEST_F(IcsCalendarLibraryTest, RequestsAnswerOnTheMainThreadAfterScanningAgain)
             done.start(0);
         });
         QSignalSpy spy(&done, &QTimer::timeout);
-        EXPECT_TRUE(spy.wait(5000));
+        EXPECT_TRUE(spy.wait(tessarine::testing::kEventBoundMs));
     };
     ask();
     EXPECT_EQ(answer, false) << "nothing to read: no access";
@@ -391,7 +392,7 @@ TEST_F(IcsCalendarLibraryTest, OnlyRegularFilesUnderTheCapAreReadAndAskingTheSta
     std::optional<int> count;
     source.makeStore()->events(localDay(2026, 1, 15), localDay(2026, 1, 16), {}, &context,
                                [&](QList<CalendarEvent> events) { count = int(events.size()); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return count.has_value(); }, 10'000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return count.has_value(); }));
     EXPECT_EQ(count, 9) << "the other calendars are still read";
     EXPECT_EQ(source.authorizationStatusForEvents(), CalendarAuthorizationStatus::fullAccess);
     const QString problems = log.problems().join('\n');
@@ -645,7 +646,7 @@ TEST_F(IcsCalendarLibraryTest, ACalendarChangedOnDiskIsHeardWithoutPolling)
         library.calendars();
         const int before = heard;
         change();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return heard > before; }, 10'000)) << what;
+        EXPECT_TRUE(tessarine::testing::waitUntil([&] { return heard > before; })) << what;
         // One notice for a burst: let it settle before the next change.
         QTest::qWait(CalendarFolderWatch::kSettleMs + 50);
     };

@@ -4,6 +4,7 @@
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -28,15 +29,9 @@ using tessarine::platform::TooManyRequestsPolicy;
 using tessarine::testing::FakeTimerQueue;
 using tessarine::testing::LoopbackHttpServer;
 using tessarine::testing::ScriptedResponse;
+using tessarine::testing::waitUntil;
 
 namespace {
-
-// Spins the event loop until `done` holds or the time is up.
-template <typename Predicate>
-bool waitUntil(Predicate done, int timeoutMs = 5000)
-{
-    return QTest::qWaitFor(done, timeoutMs);
-}
 
 class HttpClientTest : public ::testing::Test {
 protected:
@@ -298,7 +293,7 @@ TEST_F(HttpClientTest, UnusableAddressesFailAsInvalidUrlWithoutReentrantCallback
             result = r;
         });
         EXPECT_FALSE(called) << "callback ran inside send()";
-        ASSERT_TRUE(waitUntil([&] { return called; }, 1000));
+        ASSERT_TRUE(waitUntil([&] { return called; }));
         ASSERT_FALSE(result->has_value());
         EXPECT_EQ(result->error().kind, HttpError::Kind::invalidUrl);
     }
@@ -530,7 +525,7 @@ TEST_F(HttpTooManyRequestsTest, AbortDuringTheWaitCancelsWithoutResending)
         client.send(rateLimited(TooManyRequestsPolicy{}), [&](const HttpResult& r) { result = r; });
     ASSERT_TRUE(waitUntil([&] { return call && call->isWaitingToRetry(); }));
     call->abort();
-    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     ASSERT_FALSE(result->has_value());
     EXPECT_EQ(result->error().kind, HttpError::Kind::cancelled);
     EXPECT_EQ(server.requestCount(), 1);
@@ -607,7 +602,7 @@ TEST_F(HttpClientTest, CallbackIsDroppedWhenItsContextIsGone)
         HttpRequest(HttpMethod::Get, server.url("/slow")), [&](const HttpResult&) { called = true; }, context.get());
     context.reset();
     QSignalSpy finished(call.data(), &tessarine::platform::HttpCall::finished);
-    ASSERT_TRUE(finished.wait(3000));
+    ASSERT_TRUE(finished.wait(tessarine::testing::kEventBoundMs));
     EXPECT_FALSE(called);
 }
 
@@ -644,7 +639,7 @@ TEST_F(HttpClientTest, AbortInFlightEndsAsCancelled)
         client.send(HttpRequest(HttpMethod::Get, server.url("/slow")), [&](const HttpResult& r) { result = r; });
     ASSERT_TRUE(server.waitForRequests(1));
     call->abort();
-    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(result->error().kind, HttpError::Kind::cancelled);
 }
 

@@ -1,6 +1,7 @@
 // The loopback server underlies every HTTP client test; a fault here would surface as a confusing
 // failure in someone else's test, so its recording, delays and connection handling are checked directly.
 #include "support/LoopbackHttpServer.h"
+#include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QTcpSocket>
@@ -15,7 +16,7 @@ using tessarine::testing::ScriptedResponse;
 namespace {
 
 // Reads from a raw socket until `count` complete responses (headers + Content-Length body) arrived.
-QList<QByteArray> readResponses(QTcpSocket& socket, int count, int timeoutMs = 3000)
+QList<QByteArray> readResponses(QTcpSocket& socket, int count, int timeoutMs = tessarine::testing::kEventBoundMs)
 {
     QByteArray data;
     QList<QByteArray> responses;
@@ -61,7 +62,7 @@ TEST(LoopbackHttpServer, RecordsRequestsAndAnswersUnknownPathsWith404)
     socket.write(firstPart);
     socket.flush();
     // The server has read the first part before the rest of the body arrives in a second packet.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.bytesReceived() == firstPart.size(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return server.bytesReceived() == firstPart.size(); }));
     socket.write(" world");
     socket.write("GET /missing HTTP/1.1\r\nHost: x\r\n\r\n");
 
@@ -101,7 +102,7 @@ TEST(LoopbackHttpServer, DelayedAnswerKeepsPipelinedRequestsInOrderOnOneConnecti
     ASSERT_TRUE(server.waitForRequests(1, 10s));
     EXPECT_LT(elapsed.elapsed(), 2000);
 
-    const QList<QByteArray> responses = readResponses(socket, 2, 10000);
+    const QList<QByteArray> responses = readResponses(socket, 2);
     ASSERT_EQ(responses.size(), 2);
     EXPECT_GE(elapsed.elapsed(), 1990);
     EXPECT_TRUE(responses.at(0).endsWith("slow"));
@@ -148,13 +149,13 @@ TEST(LoopbackHttpServer, DripsStallsAndGeneratesHostileAnswers)
     QElapsedTimer elapsed;
     elapsed.start();
     socket.write("GET /drip HTTP/1.1\r\nHost: x\r\n\r\n");
-    QList<QByteArray> answers = readResponses(socket, 1, 10000);
+    QList<QByteArray> answers = readResponses(socket, 1);
     ASSERT_EQ(answers.size(), 1);
     EXPECT_TRUE(answers.at(0).endsWith("\r\n\r\nabc"));
     EXPECT_GE(elapsed.elapsed(), 150);
 
     socket.write("GET /huge HTTP/1.1\r\nHost: x\r\n\r\n");
-    answers = readResponses(socket, 1, 10000);
+    answers = readResponses(socket, 1);
     ASSERT_EQ(answers.size(), 1);
     const QByteArray body = answers.at(0).mid(answers.at(0).indexOf("\r\n\r\n") + 4);
     EXPECT_EQ(body.size(), 5 + 3 * 1024 * 1024);
@@ -165,13 +166,11 @@ TEST(LoopbackHttpServer, DripsStallsAndGeneratesHostileAnswers)
     const qint64 sentBefore = server.bytesSent();
     socket.write("GET /stall HTTP/1.1\r\nHost: x\r\n\r\n");
     QByteArray partial;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            socket.waitForReadyRead(10);
-            partial += socket.readAll();
-            return partial.size() >= 20;
-        },
-        5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] {
+        socket.waitForReadyRead(10);
+        partial += socket.readAll();
+        return partial.size() >= 20;
+    }));
     EXPECT_EQ(partial, "HTTP/1.1 200 OK\r\nCon");
     EXPECT_EQ(server.bytesSent() - sentBefore, 20);
     EXPECT_EQ(socket.state(), QAbstractSocket::ConnectedState);

@@ -32,15 +32,13 @@ const QString kLaunchFixture = QStringLiteral(TESSARINE_FIXTURE_APP);
 QJsonObject waitForReport(const QString& path)
 {
     QJsonObject report;
-    X11Session::waitUntil(
-        [&] {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                return false;
-            report = QJsonDocument::fromJson(file.readAll()).object();
-            return !report.isEmpty();
-        },
-        10000);
+    X11Session::waitUntil([&] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        report = QJsonDocument::fromJson(file.readAll()).object();
+        return !report.isEmpty();
+    });
     return report;
 }
 
@@ -133,15 +131,13 @@ TEST_F(LaunchTest, AProgramsOutputGoesToTheJournalUnderItsId)
     ASSERT_TRUE(server.listen(journal));
     const QString entry = fixtureEntry("org.example.Talker.desktop", "--say hello-from-the-program");
     ASSERT_TRUE(workspace.launch(entry));
-    ASSERT_TRUE(X11Session::waitUntil([&] { return server.hasPendingConnections(); }, 10000));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return server.hasPendingConnections(); }));
     QLocalSocket* stream = server.nextPendingConnection();
     QByteArray received;
-    X11Session::waitUntil(
-        [&] {
-            received += stream->readAll();
-            return received.count("hello-from-the-program") == 2;
-        },
-        10000);
+    X11Session::waitUntil([&] {
+        received += stream->readAll();
+        return received.count("hello-from-the-program") == 2;
+    });
     EXPECT_TRUE(received.startsWith("org.example.Talker\n\n6\n0\n0\n0\n0\n")) << received.toStdString();
     EXPECT_EQ(received.count("hello-from-the-program"), 2) << "its output and its errors";
     EXPECT_TRUE(windows.startupMessages.isEmpty()) << "an entry that does not end the notice gets none";

@@ -212,7 +212,7 @@ TEST_F(WorkspaceBusTest, ADBusActivatableEntryIsActivatedOverTheBusElseStartedFr
 
     // Nobody owns the name and the bus has no way to start it: the Exec line runs instead.
     ASSERT_TRUE(workspace.launch(entry(QStringLiteral("org.example.Absent"))));
-    EXPECT_TRUE(X11Session::waitUntil([&] { return QFileInfo::exists(report); }, 10000));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return QFileInfo::exists(report); }));
 }
 
 } // namespace

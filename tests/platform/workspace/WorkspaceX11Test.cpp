@@ -2,7 +2,9 @@
 #include "platform/x11/X11WindowSystem.h"
 
 #include "WorkspaceFixtures.h"
+#include "support/OutsidePrograms.h"
 #include "support/ProcessState.h"
+#include "support/WaitUntil.h"
 #include "support/X11Session.h"
 
 #include <QJsonDocument>
@@ -23,7 +25,6 @@ using tessarine::testing::X11Session;
 namespace {
 
 const QString kFixture = QStringLiteral(TESSARINE_FIXTURE_APP);
-constexpr int kTimeoutMs = 10000;
 
 class WorkspaceX11Test : public ::testing::Test {
 protected:
@@ -45,10 +46,7 @@ protected:
             if (isProcessRunning(pid))
                 ::kill(static_cast<pid_t>(pid), SIGKILL);
         }
-        if (decoy.state() != QProcess::NotRunning) {
-            decoy.kill();
-            decoy.waitForFinished(2000);
-        }
+        tessarine::testing::endProgram(decoy);
     }
 
     QString entryFor(const QString& name, const QString& report, const QByteArray& extra = {})
@@ -61,16 +59,14 @@ protected:
     qint64 launchedPid(const QString& report)
     {
         qint64 pid = 0;
-        X11Session::waitUntil(
-            [&] {
-                QFile file(report);
-                if (!file.open(QIODevice::ReadOnly))
-                    return false;
-                const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
-                pid = object.value("pid").toInteger();
-                return object.contains("window");
-            },
-            kTimeoutMs);
+        X11Session::waitUntil([&] {
+            QFile file(report);
+            if (!file.open(QIODevice::ReadOnly))
+                return false;
+            const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+            pid = object.value("pid").toInteger();
+            return object.contains("window");
+        });
         if (pid > 0)
             started << pid;
         return pid;
@@ -96,9 +92,9 @@ protected:
         decoy.setProgram(copy);
         decoy.setArguments({"--report", apps.home.file("decoy.json")});
         decoy.start();
-        EXPECT_TRUE(decoy.waitForStarted(kTimeoutMs));
+        EXPECT_TRUE(decoy.waitForStarted(tessarine::testing::kEventBoundMs));
         const qint64 pid = decoy.processId();
-        EXPECT_TRUE(X11Session::waitUntil([&] { return session->clientOfProcess(pid) != XCB_NONE; }, kTimeoutMs));
+        EXPECT_TRUE(X11Session::waitUntil([&] { return session->clientOfProcess(pid) != XCB_NONE; }));
         return pid;
     }
 
@@ -119,9 +115,8 @@ TEST_F(WorkspaceX11Test, ALaunchedProgramIsMatchedActivatedAndClosedWhileADecoyI
     const qint64 pid = launchedPid(report);
     ASSERT_GT(pid, 0);
 
-    ASSERT_TRUE(X11Session::waitUntil([&] { return runningWithId("org.example.Fixture").has_value(); }, kTimeoutMs));
-    EXPECT_TRUE(X11Session::waitUntil([&] { return !changed.isEmpty(); }, kTimeoutMs))
-        << "the client list change is announced";
+    ASSERT_TRUE(X11Session::waitUntil([&] { return runningWithId("org.example.Fixture").has_value(); }));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !changed.isEmpty(); })) << "the client list change is announced";
     const RunningApplication app = *runningWithId("org.example.Fixture");
     EXPECT_EQ(app.pid, pid);
     ASSERT_EQ(app.windows.size(), 1);
@@ -134,15 +129,14 @@ TEST_F(WorkspaceX11Test, ALaunchedProgramIsMatchedActivatedAndClosedWhileADecoyI
     // Put the decoy in front, then bring the application forward.
     session->xdotool({"windowactivate", "--sync", QString::number(session->clientOfProcess(decoyPid))});
     ASSERT_TRUE(workspace->activate({app}, true));
-    EXPECT_TRUE(X11Session::waitUntil([&] { return windows->activeWindow() == app.windows.first(); }, kTimeoutMs));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return windows->activeWindow() == app.windows.first(); }));
     EXPECT_EQ(workspace->frontmostApplication()->desktopId(), "org.example.Fixture");
 
     changed.clear();
     ASSERT_TRUE(workspace->closeWindows({app}));
-    EXPECT_TRUE(X11Session::waitUntil([&] { return !isProcessRunning(pid); }, kTimeoutMs))
-        << "it closed its window and quit";
-    EXPECT_TRUE(X11Session::waitUntil([&] { return !runningWithId("org.example.Fixture"); }, kTimeoutMs));
-    EXPECT_TRUE(X11Session::waitUntil([&] { return !changed.isEmpty(); }, kTimeoutMs));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !isProcessRunning(pid); })) << "it closed its window and quit";
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !runningWithId("org.example.Fixture"); }));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !changed.isEmpty(); }));
     EXPECT_TRUE(isProcessRunning(decoyPid));
 }
 
@@ -152,22 +146,19 @@ TEST_F(WorkspaceX11Test, TerminateEndsOnlyTheMatchedProcess)
     const QString report = apps.home.file("stubborn.json");
     ASSERT_TRUE(workspace->launch(entryFor("org.example.Stubborn.desktop", report, "--keep-open")));
     const qint64 pid = launchedPid(report);
-    ASSERT_TRUE(X11Session::waitUntil([&] { return runningWithId("org.example.Stubborn").has_value(); }, kTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return runningWithId("org.example.Stubborn").has_value(); }));
     const RunningApplication app = *runningWithId("org.example.Stubborn");
 
     ASSERT_TRUE(workspace->closeWindows({app}));
-    ASSERT_TRUE(X11Session::waitUntil(
-        [&] {
-            QFile file(report);
-            return file.open(QIODevice::ReadOnly)
-                   && QJsonDocument::fromJson(file.readAll()).object().value("closeRefused").toInt() > 0;
-        },
-        kTimeoutMs))
-        << "the request reached it";
+    ASSERT_TRUE(X11Session::waitUntil([&] {
+        QFile file(report);
+        return file.open(QIODevice::ReadOnly)
+               && QJsonDocument::fromJson(file.readAll()).object().value("closeRefused").toInt() > 0;
+    })) << "the request reached it";
     EXPECT_TRUE(isProcessRunning(pid)) << "it refused to close";
 
     workspace->terminate({app});
-    EXPECT_TRUE(X11Session::waitUntil([&] { return !isProcessRunning(pid); }, kTimeoutMs));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !isProcessRunning(pid); }));
     EXPECT_TRUE(isProcessRunning(decoyPid));
 }
 

@@ -1,5 +1,6 @@
 #include "platform/x11/AppearanceSource.h"
 #include "support/FakeSessionServices.h"
+#include "support/WaitUntil.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -81,7 +82,7 @@ TEST_F(AppearanceSourceTest, PortalChangesArriveAsSignals)
     QSignalSpy changed(&source, &AppearanceSource::appearanceChanged);
 
     portal->change(1);
-    ASSERT_TRUE(changed.wait(3000));
+    ASSERT_TRUE(changed.wait(tessarine::testing::kEventBoundMs));
     EXPECT_EQ(source.appearance(), Appearance::Dark);
 
     // Another key of the same namespace says nothing about the colour scheme.
@@ -108,7 +109,7 @@ TEST_F(AppearanceSourceTest, AskedAheadTheAnswerArrivesWithoutWaiting)
             EXPECT_EQ(source->portalColorScheme(), std::nullopt);
         }
         source->whenSettled(source.get(), [&] { ++ran; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return source->isSettled(); }, 3000));
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return source->isSettled(); }));
         EXPECT_EQ(ran, 1);
         EXPECT_EQ(source->portalColorScheme(), answered ? std::optional<uint>(1) : std::nullopt);
         EXPECT_EQ(source->appearance(), answered ? Appearance::Dark : Appearance::Light);
@@ -118,7 +119,7 @@ TEST_F(AppearanceSourceTest, AskedAheadTheAnswerArrivesWithoutWaiting)
             continue;
         QSignalSpy changed(source.get(), &AppearanceSource::appearanceChanged);
         portal->change(2);
-        ASSERT_TRUE(changed.wait(3000));
+        ASSERT_TRUE(changed.wait(tessarine::testing::kEventBoundMs));
         EXPECT_EQ(source->appearance(), Appearance::Light);
     }
 }
@@ -139,9 +140,8 @@ TEST_F(AppearanceSourceTest, TheLastStartsAnswerStandsInUntilThePortalAnswers)
         file.write(content);
     };
     const auto keptIs = [&](std::optional<uint> scheme) {
-        return QTest::qWaitFor(
-            [&] { return AppearanceSource::rememberedScheme(kept) == std::optional<std::optional<uint>>(scheme); },
-            3000);
+        return tessarine::testing::waitUntil(
+            [&] { return AppearanceSource::rememberedScheme(kept) == std::optional<std::optional<uint>>(scheme); });
     };
 
     // Dark kept, light answered: dark at once, then light, and light kept.
@@ -151,12 +151,12 @@ TEST_F(AppearanceSourceTest, TheLastStartsAnswerStandsInUntilThePortalAnswers)
         EXPECT_TRUE(source->isSettled());
         EXPECT_EQ(source->appearance(), Appearance::Dark);
         QSignalSpy changed(source.get(), &AppearanceSource::appearanceChanged);
-        ASSERT_TRUE(changed.wait(3000));
+        ASSERT_TRUE(changed.wait(tessarine::testing::kEventBoundMs));
         EXPECT_EQ(source->appearance(), Appearance::Light);
         EXPECT_TRUE(keptIs(2u));
         // A later change is kept as well.
         portal->change(1);
-        ASSERT_TRUE(changed.wait(3000));
+        ASSERT_TRUE(changed.wait(tessarine::testing::kEventBoundMs));
         EXPECT_TRUE(keptIs(1u));
     }
 
@@ -166,7 +166,7 @@ TEST_F(AppearanceSourceTest, TheLastStartsAnswerStandsInUntilThePortalAnswers)
         keep(content);
         std::unique_ptr<AppearanceSource> source(AppearanceSource::askingAhead(service, kept));
         EXPECT_FALSE(source->isSettled());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return source->isSettled(); }, 3000));
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return source->isSettled(); }));
         EXPECT_TRUE(keptIs(1u));
     }
 

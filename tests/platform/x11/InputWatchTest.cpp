@@ -3,6 +3,7 @@
 #include "platform/x11/PointerZoneWatch.h"
 #include "platform/x11/RawInputWatch.h"
 #include "platform/x11/X11Connection.h"
+#include "support/WaitUntil.h"
 
 #include "support/PlainWindow.h"
 #include "support/X11Session.h"
@@ -26,8 +27,6 @@ using tessarine::testing::X11Session;
 
 namespace {
 
-constexpr int kInputTimeoutMs = 15000;
-
 // Real input through XTest, on the test's X server.
 bool xdotool(const QStringList& arguments)
 {
@@ -42,12 +41,11 @@ bool chord(const RawInputWatch& watch, const QString& modifier, const QString& k
 {
     if (!xdotool({QStringLiteral("keydown"), modifier}))
         return false;
-    const bool heard = X11Session::waitUntil([&] { return watch.hearsKeys(); }, kInputTimeoutMs);
+    const bool heard = X11Session::waitUntil([&] { return watch.hearsKeys(); });
     const bool pressed = key.isEmpty() || xdotool({QStringLiteral("key"), key});
     const bool released = xdotool({QStringLiteral("keyup"), modifier});
     return heard && pressed && released
-           && (modifier != QLatin1String("ctrl")
-               || X11Session::waitUntil([&] { return !watch.hearsKeys(); }, kInputTimeoutMs));
+           && (modifier != QLatin1String("ctrl") || X11Session::waitUntil([&] { return !watch.hearsKeys(); }));
 }
 
 // A window of this program, made active, whose program keeps the clipboard: what is typed or clicked
@@ -97,15 +95,15 @@ TEST(InputWatch, TypingWakesNothingAndOnlyACopyChordIsACopyGesture)
         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), QStringLiteral("quick brown fox")}));
     // A chord is heard after the typing before it, so once it is, the typing has been seen too.
     ASSERT_TRUE(chord(watch, QStringLiteral("ctrl"), QStringLiteral("c")));
-    ASSERT_TRUE(X11Session::waitUntil([&] { return !keys.isEmpty(); }, kInputTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !keys.isEmpty(); }));
     EXPECT_EQ(keys.count(), 1);
     EXPECT_LE(wakes, 2) << "typing woke the watch";
-    ASSERT_TRUE(X11Session::waitUntil([&] { return !watch.hearsKeys(); }, kInputTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !watch.hearsKeys(); }));
     wakes = 0;
     ASSERT_TRUE(xdotool(
         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), QStringLiteral("jumps over")}));
     ASSERT_TRUE(chord(watch, QStringLiteral("ctrl"), QStringLiteral("x")));
-    ASSERT_TRUE(X11Session::waitUntil([&] { return keys.count() == 2; }, kInputTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return keys.count() == 2; }));
     EXPECT_LE(wakes, 4) << "typing after a chord woke the watch";
 
     struct Case {
@@ -120,8 +118,7 @@ TEST(InputWatch, TypingWakesNothingAndOnlyACopyChordIsACopyGesture)
         ASSERT_TRUE(chord(watch, QStringLiteral("ctrl"), QString::fromLatin1(c.key))) << c.key;
         // A copy chord after it is told only once this one has been read.
         ASSERT_TRUE(chord(watch, QStringLiteral("ctrl"), QStringLiteral("c"))) << c.key;
-        ASSERT_TRUE(X11Session::waitUntil([&] { return keys.count() >= before + (c.copies ? 2 : 1); }, kInputTimeoutMs))
-            << c.key;
+        ASSERT_TRUE(X11Session::waitUntil([&] { return keys.count() >= before + (c.copies ? 2 : 1); })) << c.key;
         QTest::qWait(50);
         EXPECT_EQ(keys.count(), before + (c.copies ? 2 : 1)) << "control with " << c.key;
     }
@@ -136,7 +133,7 @@ TEST(InputWatch, TypingWakesNothingAndOnlyACopyChordIsACopyGesture)
                          QString::number(menu.geometry().center().y())}));
     ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("4")}));
     ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
-    ASSERT_TRUE(X11Session::waitUntil([&] { return !clicks.isEmpty(); }, kInputTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !clicks.isEmpty(); }));
     QTest::qWait(100);
     EXPECT_EQ(clicks.count(), 1);
 }
@@ -160,7 +157,7 @@ TEST(InputWatch, MenuItemPickedWithTheKeyboardIsACopyGesture)
         }
         // A menu closed or never opened: the watch no longer hears keys once it has read them all.
         // The copy chord then marks the end.
-        return X11Session::waitUntil([&] { return !watch.hearsKeys(); }, kInputTimeoutMs)
+        return X11Session::waitUntil([&] { return !watch.hearsKeys(); })
                && chord(watch, QStringLiteral("ctrl"), QStringLiteral("c"));
     };
 
@@ -184,7 +181,7 @@ TEST(InputWatch, MenuItemPickedWithTheKeyboardIsACopyGesture)
         ASSERT_TRUE(chord(watch, QStringLiteral("alt"), QString::fromLatin1(c.letter))) << c.what;
         ASSERT_TRUE(keysThenCopy(c.then)) << c.what;
         const qsizetype expected = before + (c.picks ? 2 : 1);
-        ASSERT_TRUE(X11Session::waitUntil([&] { return keys.count() >= expected; }, kInputTimeoutMs)) << c.what;
+        ASSERT_TRUE(X11Session::waitUntil([&] { return keys.count() >= expected; })) << c.what;
         QTest::qWait(50);
         EXPECT_EQ(keys.count(), expected) << c.what;
         EXPECT_FALSE(watch.hearsKeys()) << c.what << ": keys are still heard after the menu closed";
@@ -249,7 +246,7 @@ TEST(InputWatch, PointerIsToldOnlyAboutItsZones)
     const QRect zone(500, 0, 500, 100);
     watch.setZones({zone});
     // Setting zones looks at the pointer once: it is not in any, which is news to the watch.
-    ASSERT_TRUE(X11Session::waitUntil([&] { return !moved.isEmpty(); }, kInputTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !moved.isEmpty(); }));
     QTest::qWait(200);
     moved.clear();
 
@@ -269,17 +266,17 @@ TEST(InputWatch, PointerIsToldOnlyAboutItsZones)
     // Up against the edge inside the zone: the moves before it have been read once this one is told.
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("120")}));
     ASSERT_TRUE(moveBy(0, -200));
-    ASSERT_TRUE(X11Session::waitUntil([&] { return !moved.isEmpty(); }, kInputTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !moved.isEmpty(); }));
     QTest::qWait(200);
     EXPECT_EQ(moved.count(), 1) << "moves outside every zone were told";
 
     moved.clear();
     ASSERT_TRUE(moveBy(20, 30));
-    EXPECT_TRUE(X11Session::waitUntil([&] { return !moved.isEmpty(); }, kInputTimeoutMs)) << "a move inside the zone";
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !moved.isEmpty(); })) << "a move inside the zone";
     QTest::qWait(200);
     moved.clear();
     ASSERT_TRUE(moveBy(0, 300));
-    EXPECT_TRUE(X11Session::waitUntil([&] { return !moved.isEmpty(); }, kInputTimeoutMs)) << "leaving the zone";
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !moved.isEmpty(); })) << "leaving the zone";
 
     // Along the edge from outside the zone into it: the pointer slides over the zone's end.
     QTest::qWait(200);
@@ -292,7 +289,7 @@ TEST(InputWatch, PointerIsToldOnlyAboutItsZones)
     // Stopped at the zone's end by a barrier, then on into the zone.
     ASSERT_TRUE(moveBy(150, 0));
     ASSERT_TRUE(moveBy(10, 0));
-    EXPECT_TRUE(X11Session::waitUntil([&] { return !moved.isEmpty(); }, kInputTimeoutMs)) << "sliding into the zone";
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !moved.isEmpty(); })) << "sliding into the zone";
 
     // Warped by a program (as a remote desktop or a shared mouse moves it): no device tells and no barrier
     // stops it; the watch finds it by looking.
@@ -307,11 +304,11 @@ TEST(InputWatch, PointerIsToldOnlyAboutItsZones)
     QTest::qWait(2 * int(PointerZoneWatch::kWarpLook.count()));
     moved.clear();
     warpTo(800, 40);
-    EXPECT_TRUE(X11Session::waitUntil([&] { return !moved.isEmpty(); }, kInputTimeoutMs)) << "warped into the zone";
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !moved.isEmpty(); })) << "warped into the zone";
     QTest::qWait(2 * int(PointerZoneWatch::kWarpLook.count()));
     moved.clear();
     warpTo(800, 600);
-    EXPECT_TRUE(X11Session::waitUntil([&] { return !moved.isEmpty(); }, kInputTimeoutMs)) << "warped out of it";
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !moved.isEmpty(); })) << "warped out of it";
     // Resting, the looks find no news.
     QTest::qWait(200);
     moved.clear();

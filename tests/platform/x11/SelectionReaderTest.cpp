@@ -1,6 +1,8 @@
 // The selection reader against real owners: Qt, GTK 3 and Tk programs, texts large enough for the
 // incremental protocol each of them speaks, and an owner that takes the clipboard and never answers.
 #include "platform/x11/SelectionReader.h"
+#include "support/OutsidePrograms.h"
+#include "support/WaitUntil.h"
 
 #include "support/X11Session.h"
 
@@ -21,8 +23,6 @@ using tessarine::testing::X11Session;
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr int kOwnerStartMs = 15000;
 
 const QStringList kClipboardTypes = {QStringLiteral("x-kde-passwordManagerHint"), QStringLiteral("text/uri-list"),
                                      QStringLiteral("x-special/gnome-copied-files"), QStringLiteral("image/png"),
@@ -77,9 +77,7 @@ public:
     ~ClipboardOwner()
     {
         m_process.closeWriteChannel();
-        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(3000);
+        tessarine::testing::endProgram(m_process);
     }
 
     // Starts the owner; true once it says it owns the selection.
@@ -88,7 +86,7 @@ public:
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(program, arguments);
         if (!X11Session::waitUntil(
-                [this] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; }, kOwnerStartMs))
+                [this] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; }))
             return false;
         return m_process.readLine().trimmed() == "owning";
     }
@@ -378,8 +376,9 @@ TEST_F(SelectionReaderTest, AbandonedTransferLeavesTheOwnerServingTheWholeCopy)
         if (!c.input.isEmpty())
             owner.setStandardInputFile(c.input);
         owner.start(c.program, c.arguments);
-        ASSERT_TRUE(owner.waitForStarted(kOwnerStartMs)) << c.program.toStdString() << " is not installed";
-        ASSERT_TRUE(X11Session::waitUntil([&] { return clipboardOwned(session->display()); }, kOwnerStartMs));
+        ASSERT_TRUE(owner.waitForStarted(tessarine::testing::kEventBoundMs))
+            << c.program.toStdString() << " is not installed";
+        ASSERT_TRUE(X11Session::waitUntil([&] { return clipboardOwned(session->display()); }));
 
         SelectionReadLimits limits;
         limits.maxImageBytes = 1 << 20;
@@ -412,7 +411,7 @@ TEST_F(SelectionReaderTest, AbandonedTransferLeavesTheOwnerServingTheWholeCopy)
         {
             SilentOwner taker(session->display());
             ASSERT_TRUE(taker.owning());
-            ASSERT_TRUE(owner.waitForFinished(20000)) << "the owner never let go";
+            ASSERT_TRUE(owner.waitForFinished(tessarine::testing::kEventBoundMs)) << "the owner never let go";
         }
         const QByteArray errors = owner.readAllStandardError();
         EXPECT_EQ(owner.exitStatus(), QProcess::NormalExit);

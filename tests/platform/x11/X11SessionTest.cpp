@@ -28,7 +28,7 @@ TEST(X11SessionStart, AWindowMappedAtOnceIsManaged)
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
     xcb_map_window(c, window);
     xcb_flush(c);
-    EXPECT_TRUE(X11Session::waitUntil([&] { return session->clientList().contains(window); }, 30000))
+    EXPECT_TRUE(X11Session::waitUntil([&] { return session->clientList().contains(window); }))
         << "openbox never managed the window";
     xcb_disconnect(c);
 }

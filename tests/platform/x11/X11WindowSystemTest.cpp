@@ -1,5 +1,7 @@
 #include "platform/x11/X11EventReader.h"
 #include "platform/x11/X11WindowSystem.h"
+#include "support/OutsidePrograms.h"
+#include "support/WaitUntil.h"
 
 #include "support/ProcessState.h"
 #include "support/X11Session.h"
@@ -28,7 +30,6 @@ using tessarine::testing::X11Session;
 namespace {
 
 // Generous: a loaded machine can take seconds to map and resize a window; the waits end as soon as it is done.
-constexpr int kTimeoutMs = 15000;
 
 class X11WindowSystemTest : public ::testing::Test {
 protected:
@@ -49,8 +50,7 @@ protected:
         widget->show();
         widget->activateWindow();
         const auto id = static_cast<WindowId>(widget->winId());
-        EXPECT_TRUE(X11Session::waitUntil([&] { return windows->activeWindow() == id; }, kTimeoutMs))
-            << title.toStdString();
+        EXPECT_TRUE(X11Session::waitUntil([&] { return windows->activeWindow() == id; })) << title.toStdString();
         return widget;
     }
 
@@ -65,7 +65,7 @@ TEST_F(X11WindowSystemTest, ReportsTheActiveWindowWithItsProcessAndGeometry)
     QSignalSpy activated(windows.get(), &X11WindowSystem::activeWindowChanged);
     auto editor = showActiveWindow(QStringLiteral("editor"), QRect(200, 150, 500, 400));
 
-    ASSERT_TRUE(X11Session::waitUntil([&] { return !activated.isEmpty(); }, kTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !activated.isEmpty(); }));
     EXPECT_EQ(activated.last().at(0).value<WindowId>(), idOf(*editor));
 
     const std::optional<WindowInfo> info = windows->window(idOf(*editor));
@@ -99,12 +99,10 @@ TEST_F(X11WindowSystemTest, FullScreenArrivesAsAnEvent)
     player->showFullScreen();
     // The window manager sets the state before it resizes the window: wait for both.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const bool settled = X11Session::waitUntil(
-        [&] {
-            const auto info = windows->window(id);
-            return heard() && windows->isFullScreen(id) && info && info->fullScreen && info->geometry == screen;
-        },
-        kTimeoutMs);
+    const bool settled = X11Session::waitUntil([&] {
+        const auto info = windows->window(id);
+        return heard() && windows->isFullScreen(id) && info && info->fullScreen && info->geometry == screen;
+    });
     EXPECT_TRUE(settled);
     EXPECT_TRUE(heard());
     EXPECT_EQ(windows->activeWindow(), id);
@@ -115,7 +113,7 @@ TEST_F(X11WindowSystemTest, FullScreenArrivesAsAnEvent)
     stateChanged.clear();
     activated.clear();
     player->showNormal();
-    ASSERT_TRUE(X11Session::waitUntil([&] { return heard() && !windows->isFullScreen(id); }, kTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return heard() && !windows->isFullScreen(id); }));
 }
 
 // A program that sizes an undecorated window to the screen, without the full-screen state.
@@ -126,11 +124,9 @@ TEST_F(X11WindowSystemTest, WindowCoveringTheScreenCountsAsFullScreen)
     cover.setGeometry(QGuiApplication::primaryScreen()->geometry());
     cover.show();
     const WindowId id = idOf(cover);
-    ASSERT_TRUE(X11Session::waitUntil(
-        [&] {
-            return windows->window(id) && windows->window(id)->geometry == QGuiApplication::primaryScreen()->geometry();
-        },
-        kTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] {
+        return windows->window(id) && windows->window(id)->geometry == QGuiApplication::primaryScreen()->geometry();
+    }));
     EXPECT_FALSE(windows->window(id)->fullScreen);
     EXPECT_TRUE(windows->isFullScreen(id));
 }
@@ -150,15 +146,15 @@ TEST_F(X11WindowSystemTest, StackingActivationAndIconify)
 
     QSignalSpy restacked(windows.get(), &X11WindowSystem::stackingOrderChanged);
     ASSERT_TRUE(windows->activate(idOf(*below)));
-    EXPECT_TRUE(X11Session::waitUntil([&] { return windows->activeWindow() == idOf(*below); }, kTimeoutMs));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return windows->activeWindow() == idOf(*below); }));
     EXPECT_TRUE(X11Session::waitUntil([&] { return order().indexOf(idOf(*below)) > order().indexOf(idOf(*above)); }));
     // The order is read back with a round trip, while the change notice comes through the event
     // connection, so it may still be on its way.
-    EXPECT_TRUE(X11Session::waitUntil([&] { return !restacked.isEmpty(); }, kTimeoutMs));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !restacked.isEmpty(); }));
 
     ASSERT_TRUE(windows->iconify(idOf(*above)));
     EXPECT_TRUE(X11Session::waitUntil(
-        [&] { return windows->window(idOf(*above)) && windows->window(idOf(*above))->minimized; }, kTimeoutMs));
+        [&] { return windows->window(idOf(*above)) && windows->window(idOf(*above))->minimized; }));
 }
 
 // What is known of each window is kept between questions; a change of the window's own (its title, a
@@ -175,23 +171,23 @@ TEST_F(X11WindowSystemTest, KeptWindowEntriesFollowTheirWindowsChanges)
         }
         return std::nullopt;
     };
-    ASSERT_TRUE(X11Session::waitUntil([&] { return entry(idOf(*background)).has_value(); }, kTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return entry(idOf(*background)).has_value(); }));
     const QRect before = entry(idOf(*background))->geometry;
 
     // The window that is not active changes: a terminal showing the running command, moved aside.
     background->setWindowTitle(QStringLiteral("background: make -j2"));
     EXPECT_TRUE(X11Session::waitUntil(
-        [&] { return windows->window(idOf(*background))->title == QStringLiteral("background: make -j2"); },
-        kTimeoutMs));
+        [&] { return windows->window(idOf(*background))->title == QStringLiteral("background: make -j2"); }));
     EXPECT_EQ(entry(idOf(*background))->title, QStringLiteral("background: make -j2"));
     background->move(background->pos() + QPoint(90, 40));
-    EXPECT_TRUE(X11Session::waitUntil(
-        [&] { return entry(idOf(*background))->geometry.topLeft() == before.topLeft() + QPoint(90, 40); }, kTimeoutMs))
-        << "still at " << entry(idOf(*background))->geometry.x() << "," << entry(idOf(*background))->geometry.y();
+    EXPECT_TRUE(X11Session::waitUntil([&] {
+        return entry(idOf(*background))->geometry.topLeft() == before.topLeft() + QPoint(90, 40);
+    })) << "still at "
+        << entry(idOf(*background))->geometry.x() << "," << entry(idOf(*background))->geometry.y();
     // The active window, asked about directly.
     front->setWindowTitle(QStringLiteral("front, renamed"));
     EXPECT_TRUE(X11Session::waitUntil(
-        [&] { return windows->window(idOf(*front))->title == QStringLiteral("front, renamed"); }, kTimeoutMs));
+        [&] { return windows->window(idOf(*front))->title == QStringLiteral("front, renamed"); }));
     // Moved, it keeps its size, so nothing the strip reads of it changes: only its entry is read again
     // when next asked for. Resized, it is reported as a change of the active window. Either way the
     // place kept is where a fresh reading finds it.
@@ -206,18 +202,15 @@ TEST_F(X11WindowSystemTest, KeptWindowEntriesFollowTheirWindowsChanges)
     };
     const QPoint movedTo = front->pos() + QPoint(-70, 25);
     front->move(movedTo);
-    EXPECT_TRUE(X11Session::waitUntil([&] { return front->pos() == movedTo && keptMatchesFresh(); }, kTimeoutMs));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return front->pos() == movedTo && keptMatchesFresh(); }));
     front->resize(front->size() + QSize(50, 30));
-    EXPECT_TRUE(X11Session::waitUntil(
-        [&] {
-            return !frontChanged.isEmpty() && keptMatchesFresh()
-                   && windows->window(idOf(*front))->geometry.width() == 350;
-        },
-        kTimeoutMs));
+    EXPECT_TRUE(X11Session::waitUntil([&] {
+        return !frontChanged.isEmpty() && keptMatchesFresh() && windows->window(idOf(*front))->geometry.width() == 350;
+    }));
 
     const WindowId gone = idOf(*background);
     background.reset();
-    EXPECT_TRUE(X11Session::waitUntil([&] { return !entry(gone) && !windows->window(gone); }, kTimeoutMs));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !entry(gone) && !windows->window(gone); }));
 }
 
 // A terminal in the background that shows the running command retitles itself many times a second,
@@ -235,13 +228,13 @@ TEST_F(X11WindowSystemTest, RetitlesAndKeyPressTimesWakeNothing)
         }
         return false;
     };
-    ASSERT_TRUE(X11Session::waitUntil(listed, kTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil(listed));
     // The server keeps each client's events in order: once a resize of the active window is heard,
     // every notice about what happened before it has been read too.
     const auto settle = [&](int step) {
         QSignalSpy frontChanged(windows.get(), &X11WindowSystem::activeWindowStateChanged);
         front->resize(front->size() + QSize(step, 0));
-        return X11Session::waitUntil([&] { return !frontChanged.isEmpty(); }, kTimeoutMs);
+        return X11Session::waitUntil([&] { return !frontChanged.isEmpty(); });
     };
     ASSERT_TRUE(settle(10));
     auto* reader = windows->findChild<tessarine::platform::X11EventReader*>();
@@ -270,8 +263,8 @@ TEST_F(X11WindowSystemTest, RetitlesAndKeyPressTimesWakeNothing)
         EXPECT_EQ(kept->geometry, read->geometry) << widget->windowTitle().toStdString();
     }
     front->setWindowTitle(QStringLiteral("front: typing"));
-    EXPECT_TRUE(X11Session::waitUntil(
-        [&] { return windows->window(idOf(*front))->title == QStringLiteral("front: typing"); }, kTimeoutMs));
+    EXPECT_TRUE(
+        X11Session::waitUntil([&] { return windows->window(idOf(*front))->title == QStringLiteral("front: typing"); }));
 }
 
 TEST_F(X11WindowSystemTest, DesktopSwitchArrivesAsAnEvent)
@@ -280,7 +273,7 @@ TEST_F(X11WindowSystemTest, DesktopSwitchArrivesAsAnEvent)
     const int start = windows->currentDesktop();
     const int other = start == 0 ? 1 : 0;
     ASSERT_TRUE(session->xdotool({QStringLiteral("set_desktop"), QString::number(other)}));
-    ASSERT_TRUE(X11Session::waitUntil([&] { return !switched.isEmpty(); }, kTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !switched.isEmpty(); }));
     EXPECT_EQ(switched.last().at(0).toInt(), other);
     EXPECT_EQ(windows->currentDesktop(), other);
     session->xdotool({QStringLiteral("set_desktop"), QString::number(start)});
@@ -293,8 +286,7 @@ TEST_F(X11WindowSystemTest, ActiveWindowRetitlingWakesNoThread)
     QProcess tk;
     tk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     tk.start(QStringLiteral("wish"), {QStringLiteral(TESSARINE_RETITLING_WINDOW_SCRIPT)});
-    ASSERT_TRUE(
-        X11Session::waitUntil([&] { return tk.canReadLine() || tk.state() == QProcess::NotRunning; }, kTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return tk.canReadLine() || tk.state() == QProcess::NotRunning; }));
     ASSERT_EQ(tk.readLine().trimmed(), "shown");
     ASSERT_TRUE(
         session->xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
@@ -303,8 +295,7 @@ TEST_F(X11WindowSystemTest, ActiveWindowRetitlingWakesNoThread)
         const auto info = windows->window(windows->activeWindow());
         return info ? info->title : QString();
     };
-    ASSERT_TRUE(
-        X11Session::waitUntil([&] { return activeTitle().startsWith(QStringLiteral("retitling")); }, kTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return activeTitle().startsWith(QStringLiteral("retitling")); }));
     // Whatever the activation brought is read before counting.
     QTest::qWait(300);
     QCoreApplication::processEvents();
@@ -321,8 +312,7 @@ TEST_F(X11WindowSystemTest, ActiveWindowRetitlingWakesNoThread)
     EXPECT_LT(woken, 15) << "threads woke " << woken << " times while the active window retitled itself";
 
     tk.closeWriteChannel();
-    if (!tk.waitForFinished(3000))
-        tk.kill();
+    tessarine::testing::endProgram(tk);
 }
 
 // A window of another program that glides about in the background, 50 moves a second, wakes no thread
@@ -382,7 +372,7 @@ TEST_F(X11WindowSystemTest, AWindowGlidingInTheBackgroundWakesNoThread)
         kTimeoutMs));
     front.reset();
     tk.closeWriteChannel();
-    if (!tk.waitForFinished(3000))
+    if (!tk.waitForFinished(tessarine::testing::kEventBoundMs))
         tk.kill();
 }
 

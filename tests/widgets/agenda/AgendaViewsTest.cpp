@@ -26,6 +26,7 @@
 #include "strip/PopoverAnchor.h"
 #include "support/LogCapture.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 #include "widgets/agenda/CalendarSettings.h"
 #include "widgets/agenda/QuickNoteSettings.h"
 #include "widgets/agenda/TodoSettings.h"
@@ -358,7 +359,7 @@ TEST_F(AgendaViewsTest, CalendarOverFilesInTheShapesRealProducersWrite)
     CalendarMenuBarView strip(services, true);
     QSignalSpy changed(&manager, &CalendarManager::todaysEventsChanged);
     manager.refresh();
-    ASSERT_TRUE(changed.wait(10'000));
+    ASSERT_TRUE(changed.wait(tessarine::testing::kEventBoundMs));
 
     // Every occurrence of the day counts: two check-ins and the one moved here, three hourly ones.
     EXPECT_EQ(strip.countLabel()->text(), "12");
@@ -370,7 +371,7 @@ TEST_F(AgendaViewsTest, CalendarOverFilesInTheShapesRealProducersWrite)
     CalendarPopoverContent content(services);
     content.setFixedSize(CalendarMenuBarView::kPopoverSize); // the popover's own size
     content.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&content));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&content, tessarine::testing::kEventBoundMs));
     QStringList rows;
     for (const CalendarPopoverStatRow* row : content.rows())
         rows << row->value() + u' ' + row->title();
@@ -457,11 +458,11 @@ TEST_F(AgendaViewsTest, CalendarStripOpensAndClosesItsPopover)
     ASSERT_TRUE(popover);
     EXPECT_TRUE(qobject_cast<CalendarPopoverContent*>(popover->content()));
     view.setShowPopover(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.popover(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !view.popover(); }));
     view.setShowPopover(true);
     ASSERT_TRUE(view.popover());
     view.popover()->close(); // closed by a click elsewhere
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.showPopover(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !view.showPopover(); }));
 }
 
 TEST_F(AgendaViewsTest, CalendarPageFollowsAccessAndTheSettings)
@@ -610,7 +611,7 @@ TEST_F(AgendaViewsTest, TodoLineRightClickOpensTheDarkListAndTheSizesFollowTheSc
     line.resize(line.sizeHint());
     line.show();
     QTest::mousePress(line.taskButton(), Qt::RightButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return line.showRightClickPopover(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return line.showRightClickPopover(); }));
     auto* popover = qobject_cast<tessarine::strip::StripPopover*>(line.popover());
     ASSERT_TRUE(popover);
     auto* content = qobject_cast<TodosMenuBarPopoverContent*>(popover->content());
@@ -635,7 +636,7 @@ TEST_F(AgendaViewsTest, TodoLineRightClickOpensTheDarkListAndTheSizesFollowTheSc
     QDir().mkpath(TESSARINE_BUILD_DIR "/screenshots");
     shot.save(TESSARINE_BUILD_DIR "/screenshots/agenda-todos-popover.png");
     popover->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !line.showRightClickPopover(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !line.showRightClickPopover(); }));
 }
 
 TEST_F(AgendaViewsTest, TodosFullViewAndSettingsSection)
@@ -912,7 +913,7 @@ TEST_F(AgendaViewsTest, TheTodoLineUnderAMagnifiedItemLeavesNoGhostOfTheTick)
     auto* magnify = new tessarine::strip::MagnifyEffect;
     item.setGraphicsEffect(magnify);
     item.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&item));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&item, tessarine::testing::kEventBoundMs));
     magnify->setScale(1.6);
     QTest::qWait(50);
     line->taskButton()->click();
@@ -985,7 +986,7 @@ TEST_F(AgendaViewsTest, QuickNotePopoverAddsCopiesDeletesAndLimits)
     ASSERT_TRUE(popover);
     auto* view = qobject_cast<QuickNoteWidgetView*>(popover->content());
     ASSERT_TRUE(view);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->inputField()->hasFocus(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view->inputField()->hasFocus(); }));
     ASSERT_TRUE(view->emptyLabel()->isVisible());
 
     // Blanks and Return: nothing, the spaces stay.
@@ -1035,7 +1036,7 @@ TEST_F(AgendaViewsTest, QuickNotePopoverAddsCopiesDeletesAndLimits)
     // Text typed but not submitted is gone when the popover opens again.
     view->inputField()->setPlainText("draft");
     strip.setShowPopover(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !strip.popover(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !strip.popover(); }));
     strip.setShowPopover(true);
     ASSERT_TRUE(strip.popover());
     auto* again =
@@ -1094,7 +1095,7 @@ TEST_F(AgendaViewsTest, NoteFieldsTakeAtMostTheirLimitFromAPasteOrADrop)
     input->clear();
     inputPeak = 0;
     QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !input->toPlainText().isEmpty(); }, 5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !input->toPlainText().isEmpty(); }));
     EXPECT_EQ(input->toPlainText(), huge.left(40));
     EXPECT_LE(inputPeak, 40);
 

@@ -3,6 +3,7 @@
 #include "platform/calendar/IcsCalendarSource.h"
 #include "support/LogCapture.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
@@ -291,7 +292,7 @@ TEST_F(CalendarManagerTest, OverCalendarFilesOnDisk)
     CalendarManager manager(source, clock);
     QSignalSpy changed(&manager, &CalendarManager::todaysEventsChanged);
     manager.refresh();
-    ASSERT_TRUE(changed.wait(10'000));
+    ASSERT_TRUE(changed.wait(tessarine::testing::kEventBoundMs));
     EXPECT_TRUE(manager.isAuthorized());
     QStringList lines;
     for (const CalendarEvent& e : manager.todaysEvents())
@@ -319,7 +320,7 @@ TEST_F(CalendarManagerTest, NoCalendarFileShowsTheAccessStateUntilOneAppears)
     std::optional<bool> granted;
     QSignalSpy changed(&manager, &CalendarManager::isAuthorizedChanged);
     manager.requestAccess([&](bool answer) { granted = answer; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return granted.has_value(); }, 10'000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return granted.has_value(); }));
     EXPECT_EQ(granted, false);
     EXPECT_FALSE(manager.isAuthorized());
     EXPECT_TRUE(manager.todaysEvents().isEmpty());
@@ -330,7 +331,7 @@ TEST_F(CalendarManagerTest, NoCalendarFileShowsTheAccessStateUntilOneAppears)
                 tessarine::platform::programCalendarsFolder() + "/mine.ics");
     granted.reset();
     manager.requestAccess([&](bool answer) { granted = answer; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return granted.has_value(); }, 10'000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return granted.has_value(); }));
     EXPECT_EQ(granted, true);
     EXPECT_EQ(manager.todaysEvents().size(), 9);
 }

@@ -1,6 +1,7 @@
 // Adding favourites from the address book: the access messages, the pick sheet's list and search, the
 // number choice, and the whole flow on the settings page from the button to the stored favourite.
 #include "ContactsFixture.h"
+#include "support/WaitUntil.h"
 
 #include "widgets/contacts/AddFromContactsFlow.h"
 #include "widgets/contacts/ContactFavoritesSettingsPage.h"
@@ -58,7 +59,7 @@ protected:
         if (!sheet->isLoading())
             return true;
         QSignalSpy loaded(sheet, &ContactPickSheet::loaded);
-        return loaded.wait(5000);
+        return loaded.wait(tessarine::testing::kEventBoundMs);
     }
     static int rowOf(ContactPickSheet* sheet, const QString& name)
     {

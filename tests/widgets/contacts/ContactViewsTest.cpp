@@ -127,8 +127,7 @@ TEST_F(ContactViewsTest, FaceTimePanelCallsThroughTheDesktopHandler)
     EXPECT_EQ(view.callStatus(), kNoCallHandlerMessage);
     EXPECT_EQ(view.caption()->text(), kNoCallHandlerMessage);
     EXPECT_TRUE(view.caption()->property("warning").toBool());
-    EXPECT_TRUE(
-        tessarine::testing::waitUntil([&] { return view.caption()->text() == FaceTimeWidgetView::helpText(); }, 5000))
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return view.caption()->text() == FaceTimeWidgetView::helpText(); }))
         << view.caption()->text().toStdString();
 }
 
@@ -304,7 +303,7 @@ TEST_F(ContactViewsTest, QuickTextSendShowsProgressThenTheOutcome)
         EXPECT_EQ(outcome.message, "Enter a message to send.");
     });
     EXPECT_FALSE(answered) << "answered later, as the sender would";
-    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return answered; }, 5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return answered; }));
     EXPECT_EQ(sender.requests.size(), 4);
 }
 
@@ -315,7 +314,7 @@ TEST_F(ContactViewsTest, QuickTextTakesTheStripsNumberAndMovesFocus)
     QuickTextWidgetView view(ContactPanelMode::menuBarPopover, *quickText, *defaults, sender, links.opener);
     view.show();
     view.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view, tessarine::testing::kEventBoundMs));
     EXPECT_EQ(view.phoneField()->text(), "+1 555 7777");
     EXPECT_EQ(defaults->string(kQuickTextLastPhoneKey, ""), "+1 555 7777");
     EXPECT_EQ(defaults->string(kQuickTextStripPendingPhoneKey, "x"), "");
@@ -342,7 +341,7 @@ TEST_F(ContactViewsTest, QuickTextTakesTheStripsNumberAndMovesFocus)
     QuickTextWidgetView fresh(ContactPanelMode::menuBarPopover, *quickText, *defaults, sender, links.opener);
     fresh.show();
     fresh.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&fresh));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fresh, tessarine::testing::kEventBoundMs));
     EXPECT_EQ(fresh.phoneField()->text(), "555 8888");
     EXPECT_EQ(fresh.focusedField(), QuickTextWidgetView::Field::phone);
 }
@@ -411,7 +410,7 @@ TEST_F(ContactViewsTest, QuickTextPicturesOpenThePopoverWithTheirNumber)
     ASSERT_NE(strip.popover(), nullptr);
     auto* panel = qobject_cast<QuickTextWidgetView*>(strip.popover()->content());
     ASSERT_NE(panel, nullptr);
-    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return panel->phoneField()->text() == "+15550102000"; }, 5000))
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return panel->phoneField()->text() == "+15550102000"; }))
         << panel->phoneField()->text().toStdString();
     EXPECT_EQ(defaults->string(kQuickTextStripPendingPhoneKey, "x"), "");
     EXPECT_EQ(strip.popover()->contentSize(), QSize(320, 380));
@@ -574,7 +573,7 @@ TEST_F(ContactViewsTest, TheDesktopHandlerCheckAsksXdgMimeInTheBackground)
         std::optional<bool> answer;
         desktop.findHandler(QStringLiteral("tel"), &context, [&answer](bool found) { answer = found; });
         EXPECT_FALSE(answer.has_value()) << "the answer comes later, never inside the call";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 20000));
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return answer.has_value(); }));
         EXPECT_EQ(*answer, c.found);
     }
 }
@@ -630,10 +629,10 @@ TEST_F(ContactViewsTest, TheNamedCallingAppIsStartedWithTheLinkOrSaidToBeBroken)
                     status = std::optional<QString>();
             });
         EXPECT_TRUE(lookingUp) << "looking up, told at once";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !lookingUp && status.has_value(); }, 20000));
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !lookingUp && status.has_value(); }));
         EXPECT_EQ(*status, c.status);
         if (!c.status) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(record).size() > 0; }, 10000));
+            ASSERT_TRUE(tessarine::testing::waitUntil([&] { return QFileInfo(record).size() > 0; }));
             QFile called(record);
             ASSERT_TRUE(called.open(QIODevice::ReadOnly));
             EXPECT_EQ(called.readAll(), QByteArray("--dial\ntel:+15550102000\n"));

@@ -5,6 +5,7 @@
 
 #include "platform/messages/MessageSender.h"
 #include "support/PrivateBus.h"
+#include "support/WaitUntil.h"
 #include "widgets/contacts/QuickTextWidgetView.h"
 
 #include <QDBusArgument>
@@ -107,7 +108,7 @@ protected:
         std::optional<platform::MessageSendOutcome> outcome;
         sender.send(number, text, [&outcome](platform::MessageSendOutcome o) { outcome = o; });
         EXPECT_FALSE(outcome.has_value()) << "never answered from inside send";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 5000));
+        EXPECT_TRUE(tessarine::testing::waitUntil([&] { return outcome.has_value(); }));
         return outcome.value_or(platform::MessageSendOutcome{platform::MessageSendOutcome::Kind::failed, "no outcome"});
     }
 
@@ -162,7 +163,7 @@ TEST_F(KdeConnectSenderTest, NoDeviceNoDaemonAndAPanelThatStaysResponsive)
         view.phoneField()->setText("+1 555 9");
         typedWhileSending = view.isSending();
     });
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(finished.wait(tessarine::testing::kEventBoundMs));
     EXPECT_TRUE(typedWhileSending) << "the event loop ran while the send waited";
     EXPECT_EQ(plugin.calls, 1);
     EXPECT_EQ(view.sendStatus(), "KDE Connect didn’t answer in time.");

@@ -6,6 +6,7 @@
 #include "support/FakeTimerQueue.h"
 #include "DeskViewFixture.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -51,7 +52,7 @@ protected:
     // Pictures are read and made small on a worker before they are recorded.
     void settle()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !current->isReading(); }, 30000));
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !current->isReading(); }));
     }
     void pollAndSettle()
     {
@@ -496,7 +497,7 @@ TEST_F(ClipboardManagerTest, EntriesAreBoundedInSize)
     poll();
     // A long text's values are worked out on a worker before the entry is recorded.
     ASSERT_TRUE(manager->isReading());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->isReading(); }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !manager->isReading(); }));
     ASSERT_EQ(manager->items().size(), 1);
     const ClipboardItem& text = manager->items()[0];
     EXPECT_EQ(text.content->size(), ClipboardManager::kMaxTextLength);
@@ -514,7 +515,7 @@ TEST_F(ClipboardManagerTest, EntriesAreBoundedInSize)
         QString(ClipboardManager::kMaxTextLength - 1, u'a') + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(4);
     copyText(pairs);
     poll();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->isReading(); }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !manager->isReading(); }));
     EXPECT_EQ(manager->items()[0].content->size(), ClipboardManager::kMaxTextLength - 1);
 
     // A picture over the byte bound (noise does not compress) is kept smaller but whole.

@@ -48,7 +48,7 @@ protected:
     // A picture or a copied file is read and prepared on a worker before it is recorded.
     void settle()
     {
-        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !manager->isReading(); }, 30000));
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !manager->isReading(); }));
     }
 
     static QStringList tooltips(const ClipboardMenuBarView& view)
@@ -151,7 +151,7 @@ TEST_F(ClipboardViewsTest, ImageRunIsCutToTheSmallerLimitWhileThePopoverListsThe
     // As tall as its list (at most 200), within 240 by 280, and the arrow: no empty band under the list.
     auto* content = popover->findChild<ClipboardPopoverContent*>();
     ASSERT_NE(content, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return popover->height() == content->scrollArea()->height() + 8; }, 2000))
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return popover->height() == content->scrollArea()->height() + 8; }))
         << popover->height();
     EXPECT_EQ(popover->width(), 240);
     const QRect first = strip::globalRectOf(view.buttons()[0]);
@@ -162,7 +162,7 @@ TEST_F(ClipboardViewsTest, ImageRunIsCutToTheSmallerLimitWhileThePopoverListsThe
     // The same right click again closes it.
     rightPress(view.buttons()[2]);
     EXPECT_FALSE(view.activePopover().has_value());
-    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return view.openPopover() == nullptr; }, 5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return view.openPopover() == nullptr; }));
 
     clipboardSettings::countImages.set(store, 2);
     clipboardSettings::widgetImageCount.set(store, 5);
@@ -280,7 +280,7 @@ TEST_F(ClipboardViewsTest, LeftClicksCopyTheirOwnEntry)
     // The picture goes back as the bytes it came as.
     EXPECT_EQ(board.contents()->data(pasteboard::kPngType), png(Qt::red));
     EXPECT_TRUE(view.buttons()[2]->isPressed());
-    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !view.buttons()[2]->isPressed(); }, 5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !view.buttons()[2]->isPressed(); }));
 
     leftPress(view.buttons()[0]);
     EXPECT_EQ(board.contents()->text(), QStringLiteral("https://new.example"));
@@ -405,7 +405,7 @@ TEST_F(ClipboardViewsTest, PopoverFitsShortListsWithoutAnEmptyBand)
     auto* content = popover->findChild<ClipboardPopoverContent*>();
     ASSERT_NE(content, nullptr);
     ASSERT_EQ(content->rows().size(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return popover->height() == 120 + 8; }, 2000)) << popover->height();
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return popover->height() == 120 + 8; })) << popover->height();
     const int below =
         content->height() - content->rows()[0]->mapTo(content, QPoint(0, content->rows()[0]->height())).y();
     EXPECT_LE(below, 120 - 52) << "what is left under the one row is the least height's rest, no more";

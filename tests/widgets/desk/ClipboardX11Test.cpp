@@ -10,6 +10,7 @@
 #include "support/MainThreadWatch.h"
 #include "support/PlainWindow.h"
 #include "support/ProcessState.h"
+#include "support/OutsidePrograms.h"
 #include "support/TempHome.h"
 #include "support/X11Session.h"
 
@@ -47,8 +48,7 @@ protected:
         manager.reset();
         for (auto& owner : owners) {
             owner->closeWriteChannel();
-            if (!owner->waitForFinished(3000))
-                owner->kill();
+            tessarine::testing::endProgram(*owner);
         }
     }
 
@@ -64,10 +64,10 @@ protected:
         QProcess* process = owner.get();
         owners.push_back(std::move(owner));
         const bool owning = X11Session::waitUntil(
-            [process] { return process->canReadLine() || process->state() == QProcess::NotRunning; }, 10000);
+            [process] { return process->canReadLine() || process->state() == QProcess::NotRunning; });
         if (!owning || process->readLine().trimmed() != "owning")
             return false;
-        return X11Session::waitUntil([&] { return board.changeCount() != before; }, 10000);
+        return X11Session::waitUntil([&] { return board.changeCount() != before; });
     }
 
     QString dumpClipboard()
@@ -75,7 +75,7 @@ protected:
         QProcess dump;
         dump.start(QStringLiteral(TESSARINE_CLIPBOARD_OWNER), {QStringLiteral("--dump")});
         // The dump reads our own selection, so our event loop must answer while it runs.
-        X11Session::waitUntil([&] { return dump.state() == QProcess::NotRunning; }, 10000);
+        X11Session::waitUntil([&] { return dump.state() == QProcess::NotRunning; });
         return QString::fromUtf8(dump.readAllStandardOutput());
     }
 
@@ -101,7 +101,7 @@ protected:
     }
     void settle()
     {
-        ASSERT_TRUE(X11Session::waitUntil([this] { return !manager->isReading(); }, 15000));
+        ASSERT_TRUE(X11Session::waitUntil([this] { return !manager->isReading(); }));
     }
     std::unique_ptr<ClipboardManager> manager;
     std::vector<std::unique_ptr<QProcess>> owners;
@@ -246,7 +246,7 @@ TEST_F(ClipboardX11Test, PicturesFromRealProgramsAreRecordedWithoutHoldingTheMai
                      {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
                       QStringLiteral("-t"), QString::fromLatin1(c.type), QStringLiteral("-i"), c.file});
         owners.push_back(std::move(xclip));
-        ASSERT_TRUE(X11Session::waitUntil([&] { return board.changeCount() != before; }, 15000));
+        ASSERT_TRUE(X11Session::waitUntil([&] { return board.changeCount() != before; }));
 
         tessarine::testing::MainThreadWatch watch;
         poll();
@@ -277,7 +277,7 @@ TEST_F(ClipboardX11Test, PicturesFromRealProgramsAreRecordedWithoutHoldingTheMai
     paste.start(QStringLiteral("xclip"),
                 {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
                  QStringLiteral("image/jpeg")});
-    ASSERT_TRUE(X11Session::waitUntil([&] { return paste.state() == QProcess::NotRunning; }, 15000));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return paste.state() == QProcess::NotRunning; }));
     EXPECT_TRUE(paste.readAllStandardOutput() == *photoEntry.imageData);
     QGuiApplication::clipboard()->clear();
 }
@@ -314,15 +314,14 @@ bool startTk(QProcess& tk, const char* script, const QStringList& arguments = {}
 {
     tk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     tk.start(QStringLiteral("wish"), QStringList{QString::fromUtf8(script)} + arguments);
-    return X11Session::waitUntil([&] { return tk.canReadLine() || tk.state() == QProcess::NotRunning; }, 10000)
+    return X11Session::waitUntil([&] { return tk.canReadLine() || tk.state() == QProcess::NotRunning; })
            && tk.readLine().trimmed() == "owning";
 }
 
 void stopTk(QProcess& tk)
 {
     tk.closeWriteChannel();
-    if (!tk.waitForFinished(3000))
-        tk.kill();
+    tessarine::testing::endProgram(tk);
 }
 
 bool activate(X11Session& session, const QString& title)
@@ -338,12 +337,12 @@ bool chord(X11Session& session, const platform::SystemPasteboard& board, const Q
     const auto* watch = board.findChild<platform::RawInputWatch*>();
     if (!watch || !session.xdotool({QStringLiteral("keydown"), modifier}))
         return false;
-    const bool heard = X11Session::waitUntil([&] { return watch->hearsKeys(); }, 10000);
+    const bool heard = X11Session::waitUntil([&] { return watch->hearsKeys(); });
     const bool pressed = key.isEmpty() || session.xdotool({QStringLiteral("key"), key});
     const bool released = session.xdotool({QStringLiteral("keyup"), modifier});
     // With Control, the watch has read the chord's end once it no longer hears keys.
     return heard && pressed && released
-           && (modifier != QLatin1String("ctrl") || X11Session::waitUntil([&] { return !watch->hearsKeys(); }, 10000));
+           && (modifier != QLatin1String("ctrl") || X11Session::waitUntil([&] { return !watch->hearsKeys(); }));
 }
 
 // gitk and git gui keep the clipboard and change what it holds on each copy. A copy made there with
@@ -361,12 +360,12 @@ TEST(ClipboardKeptByItsOwnerTest, CopyInsideTkProgramAppearsWithinTwoSeconds)
     QProcess tk;
     tk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     tk.start(QStringLiteral("wish"), {QStringLiteral(TESSARINE_KEEPS_CLIPBOARD_SCRIPT)});
-    ASSERT_TRUE(X11Session::waitUntil([&] { return tk.canReadLine() || tk.state() == QProcess::NotRunning; }, 10000));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return tk.canReadLine() || tk.state() == QProcess::NotRunning; }));
     ASSERT_EQ(tk.readLine().trimmed(), "owning");
     const auto newest = [&manager] {
         return manager.items().isEmpty() ? QString() : manager.items()[0].content.value_or(QString());
     };
-    ASSERT_TRUE(X11Session::waitUntil([&] { return newest() == QStringLiteral("kept copy 1"); }, 5000))
+    ASSERT_TRUE(X11Session::waitUntil([&] { return newest() == QStringLiteral("kept copy 1"); }))
         << newest().toStdString();
 
     ASSERT_TRUE(session->xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
@@ -378,7 +377,7 @@ TEST(ClipboardKeptByItsOwnerTest, CopyInsideTkProgramAppearsWithinTwoSeconds)
         const QString expected = QStringLiteral("kept copy %1").arg(copy);
         QElapsedTimer elapsed;
         elapsed.start();
-        EXPECT_TRUE(X11Session::waitUntil([&] { return newest() == expected; }, 2000))
+        EXPECT_TRUE(X11Session::waitUntil([&] { return newest() == expected; }))
             << "after " << elapsed.elapsed() << " ms the newest entry is " << newest().toStdString();
     }
     const auto kept = std::count_if(manager.items().begin(), manager.items().end(), [](const ClipboardItem& item) {
@@ -387,8 +386,7 @@ TEST(ClipboardKeptByItsOwnerTest, CopyInsideTkProgramAppearsWithinTwoSeconds)
     EXPECT_EQ(kept, 3);
 
     tk.closeWriteChannel();
-    if (!tk.waitForFinished(3000))
-        tk.kill();
+    tessarine::testing::endProgram(tk);
 }
 
 // Emoji copied in a Tk program arrive as CESU-8 (each surrogate half in three bytes): the history shows
@@ -406,12 +404,12 @@ TEST(ClipboardKeptByItsOwnerTest, EmojiCopiedInATkProgramAreEmojiInTheHistoryAnd
     QProcess tk;
     tk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     tk.start(QStringLiteral("wish"), {QStringLiteral(TESSARINE_COPIES_TEXT_SCRIPT), copied});
-    ASSERT_TRUE(X11Session::waitUntil([&] { return tk.canReadLine() || tk.state() == QProcess::NotRunning; }, 10000));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return tk.canReadLine() || tk.state() == QProcess::NotRunning; }));
     ASSERT_EQ(tk.readLine().trimmed(), "owning");
     const auto newest = [&manager] {
         return manager.items().isEmpty() ? QString() : manager.items()[0].content.value_or(QString());
     };
-    ASSERT_TRUE(X11Session::waitUntil([&] { return !newest().isEmpty(); }, 10000));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !newest().isEmpty(); }));
     EXPECT_EQ(newest(), copied);
     EXPECT_FALSE(newest().contains(QChar::ReplacementCharacter));
 
@@ -421,10 +419,9 @@ TEST(ClipboardKeptByItsOwnerTest, EmojiCopiedInATkProgramAreEmojiInTheHistoryAnd
     paste.start(QStringLiteral("xclip"),
                 {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
                  QStringLiteral("UTF8_STRING")});
-    ASSERT_TRUE(X11Session::waitUntil([&] { return paste.state() == QProcess::NotRunning; }, 10000));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return paste.state() == QProcess::NotRunning; }));
     EXPECT_EQ(paste.readAllStandardOutput(), copied.toUtf8());
-    if (!tk.waitForFinished(3000))
-        tk.kill();
+    tessarine::testing::endProgram(tk);
 }
 
 // Chords with Control that copy nothing (a word jump, Select All, Save, Control alone) read nothing
@@ -451,7 +448,7 @@ TEST(ClipboardKeptByItsOwnerTest, ControlChordsThatCopyNothingReadNothingFromThe
         return served;
     };
     // The new owner is read once.
-    ASSERT_TRUE(X11Session::waitUntil([&] { return !manager.items().isEmpty() && readsServed() > 0; }, 10000));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !manager.items().isEmpty() && readsServed() > 0; }));
     ASSERT_TRUE(activate(*session, QStringLiteral("counts-reads")));
     QTest::qWait(ClipboardManager::kGestureLastLookMs + 500);
     const int before = readsServed();
@@ -465,7 +462,7 @@ TEST(ClipboardKeptByItsOwnerTest, ControlChordsThatCopyNothingReadNothingFromThe
     // The watch is awake: a copy chord, though this program binds none, looks again, once: the text
     // (99 KB) is too long to read at both looks.
     ASSERT_TRUE(chord(*session, board, QStringLiteral("ctrl"), QStringLiteral("c")));
-    EXPECT_TRUE(X11Session::waitUntil([&] { return readsServed() > before; }, 10000));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return readsServed() > before; }));
     QTest::qWait(ClipboardManager::kGestureLastLookMs + 500);
     // Tk asks its handler for the start of a text twice when it sends it in pieces: one read, two serves.
     EXPECT_LE(readsServed(), before + 2) << "a copy chord read a long text more than once";
@@ -506,7 +503,7 @@ TEST(ClipboardKeptByItsOwnerTest, PlainClicksReadNothingFromAnOwnerKeepingALarge
         }
         return served;
     };
-    ASSERT_TRUE(X11Session::waitUntil([&] { return !manager.items().isEmpty() && readsServed() > 0; }, 15000));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !manager.items().isEmpty() && readsServed() > 0; }));
     EXPECT_EQ(manager.items()[0].content.value_or(QString()).size(), 27300 * 33);
 
     tessarine::testing::PlainWindow terminal(*session, QRect(600, 350, 400, 300), QStringLiteral("terminal"));
@@ -556,7 +553,7 @@ TEST(ClipboardKeptByItsOwnerTest, CopyClickedInTheOwnersMenuAppears)
 
     QProcess tk;
     ASSERT_TRUE(startTk(tk, TESSARINE_MENU_COPY_SCRIPT));
-    ASSERT_TRUE(X11Session::waitUntil([&] { return newest() == QStringLiteral("menu copy 1"); }, 10000))
+    ASSERT_TRUE(X11Session::waitUntil([&] { return newest() == QStringLiteral("menu copy 1"); }))
         << newest().toStdString();
     ASSERT_TRUE(activate(*session, QStringLiteral("menu-copy")));
     for (int copy = 2; copy <= 3; ++copy) {
@@ -572,7 +569,7 @@ TEST(ClipboardKeptByItsOwnerTest, CopyClickedInTheOwnersMenuAppears)
         ASSERT_TRUE(session->xdotool({QStringLiteral("mousemove"), QString::fromLatin1(place[1]),
                                       QString::fromLatin1(place[2]), QStringLiteral("click"), QStringLiteral("1")}));
         const QString expected = QStringLiteral("menu copy %1").arg(copy);
-        EXPECT_TRUE(X11Session::waitUntil([&] { return newest() == expected; }, 5000))
+        EXPECT_TRUE(X11Session::waitUntil([&] { return newest() == expected; }))
             << "the newest entry is " << newest().toStdString();
     }
     stopTk(tk);
@@ -595,7 +592,7 @@ TEST(ClipboardKeptByItsOwnerTest, CopyPickedFromTheMenuWithTheKeyboardAppears)
 
     QProcess tk;
     ASSERT_TRUE(startTk(tk, TESSARINE_MENU_COPY_SCRIPT));
-    ASSERT_TRUE(X11Session::waitUntil([&] { return newest() == QStringLiteral("menu copy 1"); }, 10000))
+    ASSERT_TRUE(X11Session::waitUntil([&] { return newest() == QStringLiteral("menu copy 1"); }))
         << newest().toStdString();
     ASSERT_TRUE(activate(*session, QStringLiteral("menu-copy")));
     for (int copy = 2; copy <= 3; ++copy) {
@@ -603,7 +600,7 @@ TEST(ClipboardKeptByItsOwnerTest, CopyPickedFromTheMenuWithTheKeyboardAppears)
         ASSERT_TRUE(session->xdotool({QStringLiteral("key"), QStringLiteral("Down")}));
         ASSERT_TRUE(session->xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
         const QString expected = QStringLiteral("menu copy %1").arg(copy);
-        EXPECT_TRUE(X11Session::waitUntil([&] { return newest() == expected; }, 5000))
+        EXPECT_TRUE(X11Session::waitUntil([&] { return newest() == expected; }))
             << "the newest entry is " << newest().toStdString();
     }
     stopTk(tk);

@@ -101,7 +101,7 @@ TEST_F(DeskPopoversX11Test, ImagesPopoverClosesFromAnyThumbnailAndSwitchesToAnot
         board.setContents(std::move(data));
         advanceMs(ClipboardManager::kPollIntervalMs);
         // Each picture is prepared on a worker before it is recorded.
-        ASSERT_TRUE(X11Session::waitUntil([&] { return !manager.isReading(); }, 30000));
+        ASSERT_TRUE(X11Session::waitUntil([&] { return !manager.isReading(); }));
     }
     board.setContents(platform::pasteboard::stringContents(QStringLiteral("https://example.org")));
     advanceMs(ClipboardManager::kPollIntervalMs);

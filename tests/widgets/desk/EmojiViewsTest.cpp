@@ -88,7 +88,7 @@ TEST_F(EmojiViewsTest, LeftClickCopiesDimsAndMovesTheEmojiFirst)
     QApplication::processEvents();
     EXPECT_EQ(shownEmojis(view).first(), scalar(0x1F44D));
     EXPECT_EQ(view.buttons()[0], third) << "the icon moves with its emoji";
-    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !third->isPressed(); }, 5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !third->isPressed(); }));
 }
 
 TEST_F(EmojiViewsTest, RightClickOpensTheGalleryAndAPickCopiesClosesAndRecords)
@@ -106,7 +106,7 @@ TEST_F(EmojiViewsTest, RightClickOpensTheGalleryAndAPickCopiesClosesAndRecords)
     // Another icon moves the gallery there.
     view.iconRightClick(scalar(0x1F525));
     EXPECT_EQ(view.galleryPopoverEmoji(), scalar(0x1F525));
-    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return view.buttons()[1]->anchor()->popover() == nullptr; }, 5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return view.buttons()[1]->anchor()->popover() == nullptr; }));
     ASSERT_NE(view.buttons()[0]->anchor()->popover(), nullptr);
 
     EmojiGalleryPopover* content = gallery(view);
@@ -118,15 +118,15 @@ TEST_F(EmojiViewsTest, RightClickOpensTheGalleryAndAPickCopiesClosesAndRecords)
     EXPECT_EQ(board.contents()->text(), picked);
     EXPECT_EQ(manager.recentEmojis().first(), picked);
     EXPECT_FALSE(view.galleryPopoverEmoji().has_value());
-    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return view.openPopover() == nullptr; }, 5000));
-    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return shownEmojis(view).first() == picked; }, 5000))
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return view.openPopover() == nullptr; }));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return shownEmojis(view).first() == picked; }))
         << shownEmojis(view).first().toStdString();
 
     // The same icon's right click twice opens and closes.
     view.iconRightClick(picked);
     EXPECT_NE(view.openPopover(), nullptr);
     view.iconRightClick(picked);
-    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return view.openPopover() == nullptr; }, 5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return view.openPopover() == nullptr; }));
 }
 
 TEST_F(EmojiViewsTest, PreviewDrawsAtSeventeenPointsWhateverTheScale)

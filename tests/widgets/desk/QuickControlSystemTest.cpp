@@ -7,9 +7,11 @@
 #include "platform/x11/AppearanceSource.h"
 #include "platform/x11/X11WindowSystem.h"
 #include "support/FakeSessionServices.h"
+#include "support/OutsidePrograms.h"
 #include "support/PrivateBus.h"
 #include "support/PulseAudioServer.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 #include "support/X11Session.h"
 
 #include <QDir>
@@ -117,7 +119,7 @@ TEST(QuickControlServicesTest, PreventSleepHoldsTheScreenSaverCookieUntilRelease
     EXPECT_TRUE(manager->lockHeld());
     fallback.release(lock);
     // The bus lets go of its own copies of the descriptor a moment after the call.
-    EXPECT_TRUE(tessarine::testing::X11Session::waitUntil([&] { return !manager->lockHeld(); }, 3000));
+    EXPECT_TRUE(tessarine::testing::X11Session::waitUntil([&] { return !manager->lockHeld(); }));
 
     // Nobody answering gives no inhibition, quickly.
     DBusSleepInhibitor nobody(QDBusConnection::sessionBus(), QDBusConnection(QStringLiteral("no system bus")),
@@ -158,7 +160,7 @@ struct NoWindows : WindowMinimiser {
 
 void waitForQuickControls(QuickControlActions& controls)
 {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controls.isBusy(); }, 120000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !controls.isBusy(); }, 120000));
 }
 
 // Toggles and reads the microphone again, the way the strip row does after a click.
@@ -167,7 +169,7 @@ std::optional<bool> mutedAfter(QuickControlActions& controls, bool toggle)
     if (toggle)
         controls.toggleMicrophoneMute();
     controls.refreshStates();
-    if (!QTest::qWaitFor([&] { return !controls.isBusy(); }, 120000))
+    if (!tessarine::testing::waitUntil([&] { return !controls.isBusy(); }, 120000))
         ADD_FAILURE() << "the quick controls never finished";
     return controls.isMicrophoneMuted();
 }
@@ -576,7 +578,7 @@ TEST(QuickControlWindowsTest, MinimiseIconifiesOtherProgramsWindowsOnly)
         auto program = std::make_unique<QProcess>();
         program->setProcessEnvironment(session->environment());
         program->start(QStringLiteral(TESSARINE_FIXTURE_APP), {});
-        ASSERT_TRUE(program->waitForStarted(5000));
+        ASSERT_TRUE(program->waitForStarted(tessarine::testing::kEventBoundMs));
         const qint64 pid = program->processId();
         xcb_window_t window = XCB_NONE;
         ASSERT_TRUE(tessarine::testing::X11Session::waitUntil(
@@ -604,10 +606,8 @@ TEST(QuickControlWindowsTest, MinimiseIconifiesOtherProgramsWindowsOnly)
     EXPECT_FALSE(isHidden(*session, dock));
     EXPECT_FALSE(isHidden(*session, xcb_window_t(own.winId())));
 
-    for (auto& program : programs) {
-        program->kill();
-        program->waitForFinished(5000);
-    }
+    for (auto& program : programs)
+        tessarine::testing::endProgram(*program);
     xcb_destroy_window(session->x().connection(), utility);
     xcb_destroy_window(session->x().connection(), dock);
     xcb_flush(session->x().connection());

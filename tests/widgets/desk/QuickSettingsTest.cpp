@@ -90,7 +90,7 @@ protected:
     // Runs the event loop until every step the controls were asked for has been applied.
     static void waitForControls(QuickControlActions& controls)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !controls.isBusy(); }, 10000));
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !controls.isBusy(); }));
     }
 
     QStringList storedEnabled() const
@@ -259,7 +259,7 @@ TEST_F(QuickSettingsTest, AHungDesktopServiceNeverHoldsTheStrip)
     // The event loop runs on: a timer set now fires while the microphone has not answered.
     bool ticked = false;
     QTimer::singleShot(0, &row, [&] { ticked = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return ticked; }));
     EXPECT_TRUE(mic.writes.isEmpty());
     EXPECT_EQ(own.preventSleepAssertionID(), 0u) << "steps run in order: sleep waits for the microphone";
 
@@ -268,8 +268,8 @@ TEST_F(QuickSettingsTest, AHungDesktopServiceNeverHoldsTheStrip)
     EXPECT_EQ(mic.writes, (QList<std::pair<double, bool>>{{0.0, false}}));
     EXPECT_EQ(own.lastMicrophoneVolume(), 0.4);
     EXPECT_EQ(own.preventSleepAssertionID(), 7u);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return row.button(Type::microphone)->symbol() == QStringLiteral("mic.slash.fill"); }, 5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil(
+        [&] { return row.button(Type::microphone)->symbol() == QStringLiteral("mic.slash.fill"); }));
     // The row's own re-reads end with it; the steps already asked for end before the doubles go.
     holder.reset();
     waitForControls(own);
@@ -349,9 +349,9 @@ TEST_F(QuickSettingsTest, StripRowReadsStatesWhenShownAndAfterClicks)
     // Dark mode, sleep and microphone change their symbol only at the re-read a moment later.
     QTest::mouseClick(row.button(Type::preventSleep), Qt::LeftButton);
     EXPECT_EQ(row.button(Type::preventSleep)->symbol(), QStringLiteral("cup.and.saucer"));
-    EXPECT_TRUE(tessarine::testing::waitUntil(
-        [&] { return row.button(Type::preventSleep)->symbol() == QStringLiteral("cup.and.saucer.fill"); }, 5000))
-        << row.button(Type::preventSleep)->symbol().toStdString();
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] {
+        return row.button(Type::preventSleep)->symbol() == QStringLiteral("cup.and.saucer.fill");
+    })) << row.button(Type::preventSleep)->symbol().toStdString();
 
     // Hiding the clutter shows at once; minimising changes no symbol.
     QTest::mouseClick(row.button(Type::hideDesktopClutter), Qt::LeftButton);

@@ -1,5 +1,6 @@
 // The drop zone's shelf: adding, its stored form, loading, and its two display settings.
 #include "FilesFixture.h"
+#include "support/WaitUntil.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -69,7 +70,7 @@ TEST_F(DropzoneManagerTest, ADropIsLookedAtOnAWorkerAndChangesTheShelfOnceInTheO
                                      QUrl(QStringLiteral("https://example.org/z.txt"))});
     EXPECT_TRUE(dropzone().isAdding());
     EXPECT_EQ(changed.count(), 0) << "nothing is looked at on the caller's thread";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dropzone().isAdding(); }, 30000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !dropzone().isAdding(); }, 30000));
     EXPECT_EQ(paths(), (QStringList{QStringLiteral("x.txt"), QStringLiteral("y.txt")}));
     EXPECT_NE(dropzone().files().first().id, oldId) << "the file moved to the front as a new entry";
     EXPECT_TRUE(dropzone().files().first().bookmarkData);
@@ -80,7 +81,7 @@ TEST_F(DropzoneManagerTest, ADropIsLookedAtOnAWorkerAndChangesTheShelfOnceInTheO
     for (int i = 0; i < 300; ++i)
         many.append(fileURL(QStringLiteral("many/%1.txt").arg(i)));
     dropzone().addFilesInBackground(many);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dropzone().isAdding(); }, 30000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !dropzone().isAdding(); }, 30000));
     EXPECT_EQ(changed.count(), 2);
     ASSERT_EQ(dropzone().files().size(), DropzoneManager::maxFiles);
     EXPECT_EQ(paths().first(), QStringLiteral("299.txt"));

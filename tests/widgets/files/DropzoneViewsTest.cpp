@@ -11,6 +11,7 @@
 #include "widgets/files/DropzoneMenuBarView.h"
 
 #include "strip/PopoverAnchor.h"
+#include "support/WaitUntil.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -115,7 +116,7 @@ TEST_F(DropzoneViewsTest, ThePageViewTakesFileDropsOnly)
     std::unique_ptr<QMimeData> three(urlData({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b), QUrl::fromLocalFile(c)}));
     EXPECT_TRUE(dropOn(page.dropArea(), three.get()));
     // Looked at on a worker.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dropzone().isAdding(); }, 30000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !dropzone().isAdding(); }, 30000));
     EXPECT_EQ(names(), (QStringList{QStringLiteral("c.txt"), QStringLiteral("b #2.txt"), QStringLiteral("a.txt")}))
         << "the last added is first";
     EXPECT_EQ(page.tiles().size(), 3);
@@ -126,7 +127,7 @@ TEST_F(DropzoneViewsTest, ThePageViewTakesFileDropsOnly)
     EXPECT_FALSE(dropOn(page.dropArea(), plain.get()));
     std::unique_ptr<QMimeData> path(textData(b));
     EXPECT_TRUE(dropOn(page.dropArea(), path.get())) << "a path's text is that path, '#' and all";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dropzone().isAdding(); }, 30000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !dropzone().isAdding(); }, 30000));
     EXPECT_EQ(names().first(), QStringLiteral("b #2.txt"));
     EXPECT_EQ(dropzone().files().size(), 3);
     saveScreenshot(&page, QStringLiteral("dropzone-page"), 1.0);
@@ -162,7 +163,7 @@ TEST_F(DropzoneViewsTest, PopoverListsFilesWithTheirMenuAndClearsAll)
     content.show();
     QList<FileIconView*> tiles = content.tiles();
     ASSERT_EQ(tiles.size(), 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tiles.first()->images()->preview.has_value(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return tiles.first()->images()->preview.has_value(); }));
     saveScreenshot(&content, QStringLiteral("dropzone-popover"));
 
     // The popover hands a missing file to the desktop instead of dropping it.
@@ -243,7 +244,8 @@ TEST_F(DropzoneViewsTest, StripItemShowsNewestFilesAndKeepsOnePopoverOpen)
     const QString dropped = makeFile(QStringLiteral("dropped.txt"));
     std::unique_ptr<QMimeData> data(urlData({QUrl::fromLocalFile(dropped)}));
     EXPECT_TRUE(dropOn(&item, data.get()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dropzone().isAdding(); }, 30000)) << "looked at on a worker";
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !dropzone().isAdding(); }, 30000))
+        << "looked at on a worker";
     ASSERT_FALSE(dropzone().files().isEmpty());
     EXPECT_EQ(dropzone().files().first().path, dropped);
     EXPECT_FALSE(item.isTargeted());
@@ -263,7 +265,7 @@ TEST_F(DropzoneViewsTest, AFileIconInTheStripStandsOutFromTheStrip)
     dropzone().addFile(QUrl::fromLocalFile(makeFile(QStringLiteral("notes.txt"))));
     DropzoneBarFileIcon icon(services(), dropzone().files().first(), false);
     icon.resize(20, 20);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return icon.showsFilePicture(); }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return icon.showsFilePicture(); }));
     const QColor strip(30, 30, 32);
     QImage shot(icon.size(), QImage::Format_ARGB32_Premultiplied);
     shot.fill(strip);

@@ -15,6 +15,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "support/QtPrinters.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -161,7 +162,7 @@ private:
 template <typename Content>
 bool waitUntilLoaded(Content* content)
 {
-    return QTest::qWaitFor([content] { return content->isLoaded(); }, 10000);
+    return tessarine::testing::waitUntil([content] { return content->isLoaded(); });
 }
 
 // Delivers a drag over a widget and then the drop; answers whether the drop was taken.

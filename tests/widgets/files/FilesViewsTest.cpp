@@ -14,6 +14,7 @@
 #include "widgets/files/QuickFilesViews.h"
 
 #include "strip/PopoverAnchor.h"
+#include "support/WaitUntil.h"
 
 #include <QScrollBar>
 #include <QScrollArea>
@@ -194,7 +195,7 @@ TEST_F(FilesViewsTest, OpeningAnItemClosesThePopoverAndCellsShowPreviewsOrIcons)
     EXPECT_EQ(album->pictureSide(), 48);
     EXPECT_TRUE(photo->showsImagePreview());
     EXPECT_EQ(photo->pictureSide(), 52);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return photo->hasPreviewImage(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return photo->hasPreviewImage(); }));
     const QImage shot = photo->grab().toImage();
     EXPECT_NEAR(QColor(shot.pixel(photo->width() / 2, 26)).red(), 200, 8) << "the preview is drawn";
     saveScreenshot(view.anchor()->popover(), QStringLiteral("quickfiles-popover"));
@@ -293,13 +294,10 @@ TEST_F(FilesViewsTest, FifosNamedLikePicturesHoldNothingUpAndTwoColourPicturesKe
             twoColour = cell;
     }
     ASSERT_TRUE(twoColour);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return std::none_of(cells.cbegin(), cells.cend(),
-                                [](FolderItemGridCell* cell) { return cell->isPreviewPending(); });
-        },
-        10000))
-        << "every preview ends, the FIFOs' without a picture";
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] {
+        return std::none_of(cells.cbegin(), cells.cend(),
+                            [](FolderItemGridCell* cell) { return cell->isPreviewPending(); });
+    })) << "every preview ends, the FIFOs' without a picture";
     for (FolderItemGridCell* cell : cells)
         EXPECT_EQ(cell->hasPreviewImage(), cell == twoColour) << cell->item().name.toStdString();
 
@@ -335,7 +333,7 @@ TEST_F(FilesViewsTest, TheGrantPanelStoresTheDesktopBookmarkAndReloads)
     static_cast<QDialog*>(panel)->accept();
     QCoreApplication::processEvents();
     EXPECT_EQ(quickFiles().folderURL(QuickFileFolder::desktop).toLocalFile(), shots);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return content.isLoaded() && content.items().size() == 1; }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return content.isLoaded() && content.items().size() == 1; }));
     EXPECT_TRUE(content.holdsFolderScope());
     EXPECT_EQ(counting.starts, 1);
 }

@@ -1,5 +1,6 @@
 // The quick files store over a temporary HOME: folders, listings, bookmarks and the move of earlier keys.
 #include "FilesFixture.h"
+#include "support/WaitUntil.h"
 
 #include <QDirIterator>
 #include <QThread>
@@ -79,7 +80,7 @@ TEST_F(QuickFilesStoreTest, ALargeFolderGivesItsNewestEntriesAndCanBeListedAwayF
             updates << names(items);
             finished = done;
         });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 30000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return finished; }));
     EXPECT_EQ(updates.last(), newest);
     for (const QStringList& sofar : std::as_const(updates))
         EXPECT_LE(sofar.size(), 20) << "what comes before the end is bounded too";
@@ -90,7 +91,7 @@ TEST_F(QuickFilesStoreTest, ALargeFolderGivesItsNewestEntriesAndCanBeListedAwayF
     FolderListing stopped = quickFiles().listFolderInBackground(
         &context, QuickFileFolder::downloads, false, [&](const QList<QuickFileItem>&, bool) { delivered = true; });
     stopped.cancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return counting.stops == 1; }, 30000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return counting.stops == 1; }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(delivered);
     EXPECT_TRUE(counting.balanced());

@@ -6,6 +6,7 @@
 
 #include "platform/files/NativePath.h"
 #include "strip/PopoverAnchor.h"
+#include "support/WaitUntil.h"
 #include "widgets/files/DropzoneViews.h"
 #include "widgets/files/DropzoneWidgetView.h"
 #include "widgets/files/FileIconView.h"
@@ -70,7 +71,7 @@ protected:
     // the file `count` times, every time by its exact bytes.
     bool openedTimes(int count) const
     {
-        return QTest::qWaitFor([&] { return opened().count(latin1) >= count; }, 30000);
+        return tessarine::testing::waitUntil([&] { return opened().count(latin1) >= count; });
     }
 
     QByteArray latin1;
@@ -92,7 +93,7 @@ TEST_F(RawNamesX11Test, ALatin1NameOpensFromTheFilesPopoverAndDropsOnBothZonesWi
                         ? qobject_cast<QuickFilesPopoverContent*>(files.anchor()->popover()->content())
                         : nullptr;
     ASSERT_TRUE(content);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return content->isLoaded(); }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return content->isLoaded(); }));
     FolderItemGridCell* cell = nullptr;
     for (FolderItemGridCell* each : content->section()->cells()) {
         if (platform::nativePathOf(each->item().url) == latin1)
@@ -111,13 +112,13 @@ TEST_F(RawNamesX11Test, ALatin1NameOpensFromTheFilesPopoverAndDropsOnBothZonesWi
         std::unique_ptr<QMimeData> drag(urlData({url}));
         ASSERT_EQ(drag->data(QStringLiteral("text/uri-list")).trimmed(), url.toEncoded());
         EXPECT_TRUE(dropOn(page.dropArea(), drag.get()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dropzone().isAdding(); }, 30000));
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !dropzone().isAdding(); }, 30000));
         // And as a terminal drags a path: its text, the same bytes.
         auto* typed = new QMimeData;
         typed->setData(QStringLiteral("text/plain"), latin1);
         std::unique_ptr<QMimeData> text(typed);
         EXPECT_TRUE(dropOn(page.dropArea(), text.get()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dropzone().isAdding(); }, 30000));
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !dropzone().isAdding(); }, 30000));
         ASSERT_EQ(dropzone().files().size(), 1) << "the same file, once";
     }
     relaunch();

@@ -3,6 +3,7 @@
 #include "FilesFixture.h"
 #include "platform/share/ShareTargets.h"
 #include "platform/work/WorkerPool.h"
+#include "support/WaitUntil.h"
 #include "widgets/files/ShareZoneManager.h"
 
 #include <QJsonArray>
@@ -79,7 +80,7 @@ protected:
     void settleDrops()
     {
         settle();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !shareZone().isAdding(); }, 30000));
+        EXPECT_TRUE(tessarine::testing::waitUntil([this] { return !shareZone().isAdding(); }));
         settle();
     }
     // The inbox, made when missing.

@@ -194,7 +194,7 @@ TEST_F(SharePickerTest, TheMenuShowsAtTheAnchorAMomentLaterUnlessTheAnchorWentAw
     EXPECT_FALSE(flag);
     EXPECT_EQ(anchor->coordinator()->securityScopedAccessURLs().size(), 2) << "prepared at once";
     EXPECT_EQ(shown.count(), 0) << "shown only after the delay";
-    ASSERT_TRUE(shown.wait(2000));
+    ASSERT_TRUE(shown.wait(tessarine::testing::kEventBoundMs));
     auto* menu = shown.first().first().value<QMenu*>();
     ASSERT_TRUE(menu);
     ASSERT_EQ(menu->actions().size(), 1);
@@ -416,7 +416,7 @@ TEST_F(DesktopShareTargetsTest, FifteenHundredApplicationsAreReadOffTheMainThrea
     const auto present = [&]() -> QMenu* {
         QSignalSpy shown(&picker, &ShareZoneSharePickerCoordinator::pickerShown);
         picker.presentSharePicker({file}, &window);
-        if (!shown.wait(30000))
+        if (!shown.wait(tessarine::testing::kEventBoundMs))
             return nullptr;
         return shown.first().first().value<QMenu*>();
     };
@@ -429,7 +429,7 @@ TEST_F(DesktopShareTargetsTest, FifteenHundredApplicationsAreReadOffTheMainThrea
         listed << action->text();
     EXPECT_EQ(listed, textNames) << "every application for text, by name";
     more->popup(QPoint(0, 0));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(more, 10000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(more, tessarine::testing::kEventBoundMs));
     const QRect screen = more->screen()->availableGeometry();
     EXPECT_LE(more->height(), screen.height()) << "scrolls within the screen";
     saveScreenshot(more, QStringLiteral("sharezone-open-with-menu"));

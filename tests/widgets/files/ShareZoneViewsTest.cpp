@@ -232,14 +232,14 @@ TEST_F(ShareZoneViewsTest, ADropIsCopiedAwayFromTheMainThreadAndListedWhenDone)
     const QString movie = makeFile(QStringLiteral("holiday.mkv"), 0, QByteArray(1 << 20, 'm'));
     std::unique_ptr<QMimeData> data(urlData({QUrl::fromLocalFile(movie)}));
     EXPECT_TRUE(dropOn(&item, data.get()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return copiedOn.load() != nullptr; }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return copiedOn.load() != nullptr; }));
     EXPECT_NE(copiedOn.load(), QThread::currentThread());
     EXPECT_TRUE(shareZone().isAdding());
     EXPECT_TRUE(shareZone().files().isEmpty()) << "listed only once its copy exists";
     // Dropped again while it copies: taken in once.
     EXPECT_TRUE(dropOn(&item, data.get()));
     settle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shareZone().isLookingAtDrops(); }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !shareZone().isLookingAtDrops(); }));
     release.release();
     settleDrops();
     ASSERT_EQ(shareZone().files().size(), 1);
@@ -277,7 +277,7 @@ TEST_F(ShareZoneViewsTest, ClearingDuringALargeCopyGivesItUpAndLeavesNothing)
         names.removeIf([](const QString& name) { return !name.startsWith(ShareZoneManager::partialCopyPrefix); });
         return names.isEmpty() ? qint64(-1) : QFileInfo(inbox() + u'/' + names.first()).size();
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return partial() > 0; }, 20000)) << "the copy never started";
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return partial() > 0; })) << "the copy never started";
     ASSERT_TRUE(shareZone().isAdding());
     EXPECT_TRUE(item.findChild<QAbstractButton*>(QStringLiteral("shareButton"))
                     ->toolTip()
@@ -294,7 +294,7 @@ TEST_F(ShareZoneViewsTest, ClearingDuringALargeCopyGivesItUpAndLeavesNothing)
     EXPECT_FALSE(shareZone().isAdding());
     EXPECT_TRUE(shareZone().files().isEmpty());
     // The copy notices within one chunk; its partial file goes with it.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return inboxNames().isEmpty(); }, 20000))
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return inboxNames().isEmpty(); }))
         << inboxNames().join(u' ').toStdString();
     // Past the moment its end would have been reported, nothing has come back.
     QTest::qWait(1000);
@@ -349,7 +349,7 @@ TEST_F(ShareZoneViewsTest, ADropOfManyFilesKeepsTheLastOnesInTheOrderDropped)
     QMutexLocker lock(&mutex);
     EXPECT_EQ(copiedSources.size(), ShareZoneManager::maxFiles) << "only what can stay listed is copied";
     lock.unlock();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(earlier); }, 10000))
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !QFileInfo::exists(earlier); }))
         << "the copy pushed off the list stays in the inbox";
     EXPECT_EQ(inboxNames().size(), ShareZoneManager::maxFiles);
     EXPECT_TRUE(counting.balanced());
@@ -376,7 +376,7 @@ TEST_F(ShareZoneViewsTest, AtStartTheInboxLosesOnlyCopiesThatNeverEnded)
 
     relaunchShareZone();
     ASSERT_EQ(shareZone().files().size(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return inboxNames().size() == 2; }, 10000))
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return inboxNames().size() == 2; }))
         << inboxNames().join(u' ').toStdString();
     EXPECT_TRUE(QFileInfo::exists(kept));
     EXPECT_TRUE(QFileInfo::exists(finished)) << "a finished copy is never swept";
@@ -387,7 +387,7 @@ TEST_F(ShareZoneViewsTest, AtStartTheInboxLosesOnlyCopiesThatNeverEnded)
     defaults->setData(ShareZoneManager::key, "not a list");
     relaunchShareZone();
     EXPECT_TRUE(shareZone().files().isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(partial); }, 10000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !QFileInfo::exists(partial); }));
     EXPECT_TRUE(QFileInfo::exists(kept) && QFileInfo::exists(finished));
 }
 
@@ -531,7 +531,7 @@ TEST_F(ShareZoneViewsTest, TheShareMenuListsTheTargetsAtItsAnchor)
     content.show();
     QSignalSpy shown(content.footerAnchor()->coordinator(), &ShareZoneSharePickerCoordinator::pickerShown);
     content.findChild<QPushButton*>(QStringLiteral("shareAllButton"))->click();
-    ASSERT_TRUE(shown.wait(2000));
+    ASSERT_TRUE(shown.wait(tessarine::testing::kEventBoundMs));
     auto* menu = shown.first().first().value<QMenu*>();
     QStringList entries;
     for (QAction* action : menu->actions())
@@ -556,7 +556,7 @@ TEST_F(ShareZoneViewsTest, TilesChooseTheirPicture)
 
     ShareZoneFileIconView imageTile(services(), image, {}, false);
     QSignalSpy loaded(imageTile.images(), &ShareZoneFileImages::changed);
-    ASSERT_TRUE(loaded.wait(5000));
+    ASSERT_TRUE(loaded.wait(tessarine::testing::kEventBoundMs));
     EXPECT_TRUE(imageTile.images()->previewImage);
     QImage canvas(48, 48, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);

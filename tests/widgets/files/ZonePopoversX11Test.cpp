@@ -4,6 +4,7 @@
 #include "ShareZoneFixture.h"
 
 #include "strip/PopoverAnchor.h"
+#include "support/WaitUntil.h"
 #include "support/X11Session.h"
 #include "widgets/files/DropzoneViews.h"
 #include "widgets/files/DropzoneMenuBarView.h"
@@ -38,7 +39,7 @@ protected:
         row->addStretch(1);
         window.setGeometry(0, 0, 600, 34);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, tessarine::testing::kEventBoundMs));
     }
 
     // Moves the X pointer over the middle of a widget and presses and releases a button there.

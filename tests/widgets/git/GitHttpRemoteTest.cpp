@@ -84,13 +84,13 @@ protected:
             tessarine::settings::WidgetSettingsStore writer(*defaults, center, keychain);
             gitSettings::username.set(writer, QString::fromLatin1(kUser));
             writer.setGitToken(token);
-            ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !writer.hasSecretWritesOut(); }, 15000));
+            ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !writer.hasSecretWritesOut(); }));
         }
         m_keychain =
             std::make_unique<tessarine::platform::KeychainSecretStore>(QStringLiteral("vantorel.Tessarine.git-test"));
         store = std::make_unique<tessarine::settings::WidgetSettingsStore>(*defaults, center, *m_keychain);
         // The token arrives from the keyring after the store is built.
-        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return store->gitToken() == token; }, 15000));
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return store->gitToken() == token; }));
         ASSERT_FALSE(defaults->contains(QStringLiteral("git.token")));
     }
 

@@ -209,7 +209,7 @@ TEST_F(GitOperations, OperationsRunInTheRepositoryAlsoWhenReachedThroughAWatched
     ASSERT_EQ(runs().size(), 1);
     EXPECT_EQ(runs()[0].directory, nested);
     // Every grant opened for the run and for the refresh after it is closed again.
-    ASSERT_TRUE(!refreshed.isEmpty() || refreshed.wait(10000));
+    ASSERT_TRUE(!refreshed.isEmpty() || refreshed.wait(tessarine::testing::kEventBoundMs));
     EXPECT_EQ(tessarine::platform::Bookmarks::activeAccessCount(watched), 0);
 }
 
@@ -303,7 +303,7 @@ TEST_F(GitOperations, WithoutGitEveryRunFailsAtOnceAndTheStatusStillRefreshes)
     QSignalSpy refreshed(&git, &GitManager::statusRunFinished);
     ASSERT_TRUE(runAndWait([&](auto d) { git.stageFiles({"a", "b"}, d); }));
     EXPECT_EQ(log.count(QStringLiteral("runGitAsync: git binary not found")), 2);
-    ASSERT_TRUE(refreshed.wait(10000) || refreshed.count() > 0);
+    ASSERT_TRUE(refreshed.wait(tessarine::testing::kEventBoundMs) || refreshed.count() > 0);
     ASSERT_TRUE(runAndWait([&](auto d) { git.push(d); }));
     EXPECT_TRUE(log.contains(QStringLiteral("push: failed stderr=")));
 }
@@ -451,7 +451,7 @@ TEST_F(GitOperations, ACommitDuringAHungPushIsMadeAndThePushCanBeCancelled)
     EXPECT_EQ(commit->messageField()->text(), QStringLiteral("While pushing"));
     EXPECT_EQ(closed, 0);
     tessarine::testing::saveScreenshot(*commit, QStringLiteral("git-commit-during-push"));
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return closed == 1; }, 30000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return closed == 1; }));
     EXPECT_EQ(
         repo.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}).standardOutput.trimmed(),
         "While pushing");
@@ -467,11 +467,11 @@ TEST_F(GitOperations, ACommitDuringAHungPushIsMadeAndThePushCanBeCancelled)
         git.listRepos(), [] {}, git);
     ASSERT_TRUE(picker.operationLine()->cancelButton()->isVisibleTo(&picker));
     QTest::mouseClick(picker.operationLine()->cancelButton(), Qt::LeftButton);
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return pushEnded; }, 20000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return pushEnded; }));
     EXPECT_EQ(git.remoteOperationStatus().phase, GitOperationStatus::Phase::cancelled);
     EXPECT_EQ(git.remoteOperationStatus().text(), QStringLiteral("Push cancelled"));
     EXPECT_FALSE(picker.operationLine()->cancelButton()->isVisibleTo(&picker));
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return runningGits().isEmpty(); }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return runningGits().isEmpty(); }));
     for (const qint64 pid : gits)
         EXPECT_FALSE(tessarine::testing::isProcessRunning(pid)) << pid;
 
@@ -481,7 +481,7 @@ TEST_F(GitOperations, ACommitDuringAHungPushIsMadeAndThePushCanBeCancelled)
     EXPECT_TRUE(commit->messageField()->text().isEmpty()) << "the committed message is gone";
     QTest::keyClicks(commit->messageField(), QStringLiteral("Nothing staged"));
     QTest::mouseClick(commit->commitButton(), Qt::LeftButton);
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !commit->isCommitting(); }, 30000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !commit->isCommitting(); }));
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(commit->messageField()->text(), QStringLiteral("Nothing staged"));
     EXPECT_TRUE(commit->commitStatusText().startsWith(QStringLiteral("Commit failed: ")))
@@ -509,10 +509,11 @@ TEST_F(GitOperations, QuittingEndsTheGitRunsTheManagerStarted)
     manager.reset();
     // git is asked to stop and killed if it does not; the program never waits out a hung remote.
     EXPECT_LT(quitting.elapsed(), 20000);
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return runningGits().isEmpty(); }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return runningGits().isEmpty(); }));
     // A git killed a moment ago may still be on its way out on a busy machine.
     for (const qint64 pid : gits)
-        EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !tessarine::testing::isProcessRunning(pid); }, 10000))
+        EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !tessarine::testing::isProcessRunning(pid); },
+                                                  tessarine::testing::kEventBoundMs))
             << pid;
 }
 
@@ -677,7 +678,7 @@ TEST_F(GitOperations, ARejectedPushAndAFailedFetchAreShownOnTheItemInGitsOwnWord
     EXPECT_TRUE(badge->isVisibleTo(&view));
     EXPECT_EQ(badge->toolTip(), QString::fromUtf8("Pushing\u2026"));
     EXPECT_EQ(popover.statusText(), QString::fromUtf8("Pushing\u2026"));
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return done; }, 60000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return done; }));
 
     // The remote has a commit this clone lacks: git refuses, and says why in its first error line;
     // the ref it rejected and its hint (the remote has work this clone lacks) come with it.
@@ -744,7 +745,7 @@ TEST_F(GitOperations, ASecondPushWhileOneRunsIsNotStarted)
     git.push([&] { first = true; });
     git.pull([&] { second = true; });
     EXPECT_TRUE(second) << "turned away at once";
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return first; }, 30000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return first; }));
     EXPECT_EQ(argumentLists(), (QList<QStringList>{{"-c", "credential.helper=", "push"}}));
     EXPECT_EQ(git.operationStatus().phase, GitOperationStatus::Phase::succeeded);
 }
@@ -806,7 +807,7 @@ TEST_F(GitOperations, TheCommitPopoverNamesThePushsStopApartFromItsOwnCancel)
     EXPECT_EQ(texts, (QStringList{"Cancel", "Commit", "Stop Push"}));
     tessarine::testing::saveScreenshot(commit, QStringLiteral("git-commit-popover-during-push"));
     QTest::mouseClick(commit.operationLine()->cancelButton(), Qt::LeftButton);
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return pushEnded; }, 20000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return pushEnded; }));
     EXPECT_EQ(git.remoteOperationStatus().text(), QStringLiteral("Push cancelled"));
 }
 
@@ -858,7 +859,7 @@ TEST_F(GitOperations, AHookThatRefusesIsShownWithEverythingGitPrinted)
     commit.show();
     QTest::keyClicks(commit.messageField(), QStringLiteral("Three"));
     QTest::mouseClick(commit.commitButton(), Qt::LeftButton);
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !commit.isCommitting(); }, 30000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !commit.isCommitting(); }));
     EXPECT_EQ(commit.commitStatusText(), QStringLiteral("Commit failed: Whitespace errors found:"));
     EXPECT_TRUE(commit.outputBox()->isVisibleTo(&commit));
     EXPECT_TRUE(commit.outputBox()->output().contains(QStringLiteral("src/main.c:1: trailing whitespace.")))
@@ -919,7 +920,7 @@ TEST_F(GitOperations, AFailureBelongsToItsRepositoryAndNeverHidesAPushRunningNow
     EXPECT_EQ(git.operationStatus(), (GitOperationStatus{Kind::push, Phase::running, {}, {}}));
     EXPECT_TRUE(badge->isSpinning());
     QFile(release).open(QIODevice::WriteOnly);
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return pushed; }, 60000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return pushed; }));
     EXPECT_EQ(git.remoteOperationStatus().phase, Phase::succeeded);
     EXPECT_EQ(git.operationStatus().kind, Kind::commit);
     EXPECT_EQ(git.operationStatus().phase, Phase::failed);
@@ -1042,7 +1043,9 @@ TEST_F(GitOperations, AHungCommitCanBeStopped)
         return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : qint64(0);
     }();
     ASSERT_GT(pid, 0);
-    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return ::kill(pid_t(pid), 0) != 0; }, 10000)) << "the hook runs on";
+    EXPECT_TRUE(
+        tessarine::testing::waitUntil([&] { return ::kill(pid_t(pid), 0) != 0; }, tessarine::testing::kEventBoundMs))
+        << "the hook runs on";
     EXPECT_FALSE(QFile::exists(repo.path() + QStringLiteral("/.git/index.lock")));
 
     // The next attempt runs (the hook now lets it through).

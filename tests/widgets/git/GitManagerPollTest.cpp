@@ -48,7 +48,7 @@ protected:
             return nullptr;
         select(repo.path());
         GitManager& git = makePollingManager(counting, std::chrono::minutes(10));
-        if (!waitUntil([&] { return git.branch() == QStringLiteral("main"); }, 20000) || !statusRunsLanded())
+        if (!waitUntil([&] { return git.branch() == QStringLiteral("main"); }) || !statusRunsLanded())
             return nullptr;
         return &git;
     }
@@ -119,22 +119,22 @@ TEST_F(GitManagerPoll, AChangeMadeOutsideIsReadThroughTheWatchesWithoutWaitingFo
     select(repo.path());
     // A poll far away: only a watch can bring the change in time.
     GitManager& git = makePollingManager(QStringLiteral("/usr/bin/git"), std::chrono::minutes(10));
-    ASSERT_TRUE(waitUntil([&] { return git.branch() == QStringLiteral("main"); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return git.branch() == QStringLiteral("main"); }));
 
     ASSERT_TRUE(
         repo.git({QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("topic")})
             .ok());
-    EXPECT_TRUE(waitUntil([&] { return git.branch() == QStringLiteral("topic"); }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return git.branch() == QStringLiteral("topic"); }));
 
     repo.writeFile(QStringLiteral("g"), "y");
     ASSERT_TRUE(repo.git({QStringLiteral("add"), QStringLiteral("g")}).ok());
-    EXPECT_TRUE(waitUntil([&] { return git.changedCount() == 1; }, 20000)) << "the index changed";
+    EXPECT_TRUE(waitUntil([&] { return git.changedCount() == 1; })) << "the index changed";
 
     // A commit made outside empties the count again.
     ASSERT_TRUE(
         repo.git({QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("-m"), QStringLiteral("g")})
             .ok());
-    EXPECT_TRUE(waitUntil([&] { return git.changedCount() == 0; }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return git.changedCount() == 0; }));
 }
 
 TEST_F(GitManagerPoll, RunsNeverOverlapAndASlowRepositoryIsPolledLessOften)
@@ -158,7 +158,7 @@ TEST_F(GitManagerPoll, RunsNeverOverlapAndASlowRepositoryIsPolledLessOften)
             repo.writeFile(QStringLiteral("f"), QByteArray::number(asked));
     });
     hammer.start(30);
-    ASSERT_TRUE(waitUntil([&] { return asked >= 50; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return asked >= 50; }));
     hammer.stop();
     ASSERT_TRUE(statusRunsLanded());
 
@@ -232,7 +232,7 @@ TEST_F(GitManagerPoll, AnEditorSavingByRenameReadsTheStatusAtMostAboutOnceASecon
     // A tracked file saved for three seconds: a few runs, and the change is shown.
     const qint64 saving = saveFor(QStringLiteral("notes.txt"), 3000);
     // A loaded machine may hear the last save, or finish its run, well after the saving ends.
-    EXPECT_TRUE(waitUntil([&] { return statusRuns() > before && git.changedCount() == 1; }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return statusRuns() > before && git.changedCount() == 1; }));
     ASSERT_TRUE(quietFor(3000));
     const int runs = statusRuns() - before;
     EXPECT_GE(runs, 1);
@@ -266,7 +266,7 @@ TEST_F(GitManagerPoll, ASaveInASubFolderIsReadThroughTheWatchOnThatFolder)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("saved\n");
         ASSERT_TRUE(file.commit());
-        EXPECT_TRUE(waitUntil([&] { return git.changedCount() == i + 1; }, 20000)) << saved.at(i).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return git.changedCount() == i + 1; })) << saved.at(i).toStdString();
     }
 
     // A file git ignores, deep down, reads nothing. A run the last save still asked for lands first.
@@ -292,11 +292,11 @@ TEST_F(GitManagerPoll, ASaveInASubFolderIsReadThroughTheWatchOnThatFolder)
     // A folder the next commit brings is watched once git has it.
     repo.writeFile(QStringLiteral("lib/new.c"), "new\n");
     repo.commitAll(QStringLiteral("lib"));
-    ASSERT_TRUE(waitUntil([&] { return git.watchedPaths().contains(repo.path() + QStringLiteral("/lib")); }, 20000));
-    ASSERT_TRUE(waitUntil([&] { return git.changedCount() == 0; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return git.watchedPaths().contains(repo.path() + QStringLiteral("/lib")); }));
+    ASSERT_TRUE(waitUntil([&] { return git.changedCount() == 0; }));
     ASSERT_TRUE(statusRunsLanded());
     repo.writeFile(QStringLiteral("lib/new.c"), "changed\n");
-    EXPECT_TRUE(waitUntil([&] { return git.changedCount() == 1; }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return git.changedCount() == 1; }));
 
     // What the strip shows then, for a person to look at.
     auto* view = new GitMenuBarView(git, *store, false);
@@ -310,7 +310,7 @@ TEST_F(GitManagerPoll, ASaveInASubFolderIsReadThroughTheWatchOnThatFolder)
     layout->setContentsMargins(8, 2, 8, 2);
     layout->addWidget(view);
     strip.show();
-    ASSERT_TRUE(waitUntil([&] { return view->row()->changedCountText()->text() == QStringLiteral("1"); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return view->row()->changedCountText()->text() == QStringLiteral("1"); }));
     tessarine::testing::saveScreenshot(strip, QStringLiteral("git-strip-after-sub-folder-save"));
 }
 
@@ -328,7 +328,7 @@ TEST_F(GitManagerPoll, FoldersBeyondTheWatchLimitAreReadByTheShortPoll)
             o.maxWatchedFolders = 1;
             o.fallbackPollInterval = std::chrono::seconds(1);
         });
-    ASSERT_TRUE(waitUntil([&] { return git.branch() == QStringLiteral("main"); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return git.branch() == QStringLiteral("main"); }));
     ASSERT_TRUE(statusRunsLanded());
     EXPECT_FALSE(git.watchesWholeWorkTree());
     EXPECT_TRUE(git.watchedPaths().contains(repo.path() + QStringLiteral("/a")));
@@ -336,7 +336,7 @@ TEST_F(GitManagerPoll, FoldersBeyondTheWatchLimitAreReadByTheShortPoll)
     EXPECT_LT(git.refreshTimer()->interval(), 60000);
 
     repo.writeFile(QStringLiteral("a/b/c/file"), "saved\n");
-    EXPECT_TRUE(waitUntil([&] { return git.changedCount() == 1; }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return git.changedCount() == 1; }));
 }
 
 } // namespace

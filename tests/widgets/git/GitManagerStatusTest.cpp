@@ -3,6 +3,7 @@
 #include "widgets/git/GitManagerFixture.h"
 
 #include "support/Screenshots.h"
+#include "support/WaitUntil.h"
 #include "widgets/git/GitMenuBarView.h"
 #include "widgets/git/GitStagePopoverContent.h"
 #include "widgets/git/GitStripRow.h"
@@ -200,7 +201,7 @@ TEST_F(GitManagerStatus, AStatusNotReadYetOrThatTimedOutIsUnknownNotZero)
 
     // The stage list says it could not list the changes, and offers nothing to stage.
     GitStagePopoverContent stage({}, git);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !stage.isLoading(); }, 30000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !stage.isLoading(); }));
     const QLabel* empty = stage.findChild<QLabel*>(QStringLiteral("emptyText"));
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->text(), QStringLiteral("Changes unknown: git status took longer than 1 s"));
@@ -463,7 +464,7 @@ TEST_F(GitManagerStatus, ASubmodulesCheckoutIsNotListedAsARepositoryOfItsOwn)
     // The views' listing, made on a worker, agrees.
     QSignalSpy listed(&git, &GitManager::reposChanged);
     git.reloadRepos();
-    ASSERT_TRUE(listed.wait(20000));
+    ASSERT_TRUE(listed.wait(tessarine::testing::kEventBoundMs));
     names.clear();
     for (const RepoEntry& entry : git.repos())
         names.append(entry.name);

@@ -13,6 +13,7 @@
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetRegistrar.h"
 #include "settings/WidgetSettingsManager.h"
+#include "support/WaitUntil.h"
 #include "widgets/git/GitSettings.h"
 
 #include <QCheckBox>
@@ -196,7 +197,7 @@ TEST_F(GitSettingsPageTest, WithoutASecretServiceThePageSaysTheTokenIsKeptForThi
     // The edit ends when the focus leaves the field, as it does when the window closes.
     page->show();
     page->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get(), tessarine::testing::kEventBoundMs));
     page->tokenField()->setFocus();
     QTest::keyClicks(page->tokenField(), QStringLiteral("kept in memory"));
     EXPECT_EQ(store->gitToken(), QString());

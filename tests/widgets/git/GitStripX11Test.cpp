@@ -5,6 +5,7 @@
 #include "widgets/git/GitManagerFixture.h"
 
 #include "strip/PopoverAnchor.h"
+#include "support/WaitUntil.h"
 #include "support/X11Session.h"
 #include "widgets/git/GitCommitPopoverContent.h"
 #include "widgets/git/GitMenuBarView.h"
@@ -47,7 +48,7 @@ protected:
         auto* view = new GitMenuBarView(git, *store, false);
         layout->addWidget(view);
         window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
+        if (!QTest::qWaitForWindowExposed(&window, tessarine::testing::kEventBoundMs))
             return nullptr;
         const QPoint place(QGuiApplication::primaryScreen()->geometry().center().x() - left, 0);
         window.move(place);

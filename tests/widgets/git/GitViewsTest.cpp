@@ -281,7 +281,7 @@ TEST_F(GitViews, StageButtonStagesOnAPrimaryClickAndOpensTheListOnASecondary)
     ASSERT_TRUE(statusRunsLanded());
     QSignalSpy refreshed(&git, &GitManager::statusRunFinished);
     QTest::mouseClick(view.row()->stageButton(), Qt::LeftButton);
-    ASSERT_TRUE(refreshed.wait(20000));
+    ASSERT_TRUE(refreshed.wait(tessarine::testing::kEventBoundMs));
     EXPECT_FALSE(view.showStagePopover());
     EXPECT_EQ(
         work.git({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")}).standardOutput,
@@ -329,7 +329,7 @@ TEST_F(GitViews, TheGitAppCellShowsOnlyAnAppInUseAndBouncesOnAClick)
     cell.click();
     EXPECT_EQ(launches, 1);
     EXPECT_TRUE(cell.isBouncing());
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !cell.isBouncing(); }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !cell.isBouncing(); }));
     EXPECT_EQ(gitToolAppDisplayName(app), QStringLiteral("Git Client"));
 }
 
@@ -355,7 +355,7 @@ TEST_F(GitViews, ThePreviewTakesItsOwnSnapshotAndReusesTheLastOneWithoutGit)
         QSignalSpy finished(&first, &GitMenuBarSnapshotView::snapshotFinished);
         std::unique_ptr<QWidget> strip(onStrip(&first));
         strip->show();
-        ASSERT_TRUE(finished.wait(20000));
+        ASSERT_TRUE(finished.wait(tessarine::testing::kEventBoundMs));
         EXPECT_EQ(first.snapshotBranch(), QStringLiteral("main"));
         EXPECT_EQ(first.snapshotAhead(), 3);
         EXPECT_EQ(first.snapshotBehind(), 1);
@@ -397,7 +397,7 @@ TEST_F(GitViews, APreviewWithoutGitKeepsItsValuesAndDoesNotRetryTheSameKey)
     });
     QSignalSpy finished(&view, &GitMenuBarSnapshotView::snapshotFinished);
     view.show();
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(finished.wait(tessarine::testing::kEventBoundMs));
     EXPECT_EQ(view.snapshotBranch(), QStringLiteral("\u2014"));
     EXPECT_EQ(view.lastSnapshotKey(), view.snapshotKey());
     view.refreshSnapshot();
@@ -426,7 +426,7 @@ TEST_F(GitViews, TheStageListTicksEveryFileAndLabelsItsButtons)
     content.show();
     // git lists the files on a worker; the popover waits without holding the GUI.
     EXPECT_TRUE(content.isLoading());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !content.isLoading(); }, 20000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !content.isLoading(); }));
     ASSERT_EQ(content.unstagedFiles().size(), 2);
     ASSERT_EQ(content.stagedFiles().size(), 1);
     EXPECT_EQ(content.stagedFiles()[0].displayName, QStringLiteral("both.txt")) << "listed once, under Staged";
@@ -459,7 +459,7 @@ TEST_F(GitViews, TheStageListTicksEveryFileAndLabelsItsButtons)
     first->setChecked(false);
     bool done = false;
     content.stageSelection([&] { done = true; });
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return done; }, 20000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return done; }));
     EXPECT_EQ(content.unstagedFiles().size(), 1);
     EXPECT_EQ(content.unstagedFiles()[0].displayName, QStringLiteral("tracked.txt"));
     EXPECT_EQ(content.stagedFiles().size(), 2);
@@ -477,7 +477,7 @@ TEST_F(GitViews, TheStageListTicksEveryFileAndLabelsItsButtons)
     // "Unstage All" hands over every listed staged file.
     done = false;
     content.unstageSelection([&] { done = true; });
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return done; }, 20000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return done; }));
     EXPECT_TRUE(content.stagedFiles().isEmpty());
     EXPECT_EQ(content.unstagedFiles().size(), 3);
 
@@ -501,7 +501,7 @@ TEST_F(GitViews, AStageOrUnstageGitRefusesSaysWhyInThePopover)
     GitManager& git = makeManager();
     GitStagePopoverContent content({}, git);
     content.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !content.isLoading(); }, 20000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !content.isLoading(); }));
     ASSERT_EQ(content.unstagedFiles().size(), 2);
     ASSERT_EQ(content.stagedFiles().size(), 1);
 
@@ -532,7 +532,7 @@ TEST_F(GitViews, AStageOrUnstageGitRefusesSaysWhyInThePopover)
         ASSERT_TRUE(QFile(lock).open(QIODevice::WriteOnly));
         bool done = false;
         c.press([&] { done = true; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return done && !content.isLoading(); }, 20000)) << c.button;
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return done && !content.isLoading(); })) << c.button;
         EXPECT_TRUE(content.failureText().startsWith(QString::fromUtf8(c.said)))
             << c.button << ": " << content.failureText().toStdString();
         EXPECT_TRUE(content.failureText().contains(QStringLiteral("index.lock"))) << c.button;
@@ -549,7 +549,7 @@ TEST_F(GitViews, AStageOrUnstageGitRefusesSaysWhyInThePopover)
     // Once git takes it, the reason goes.
     bool done = false;
     content.stageSelection([&] { done = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done && !content.isLoading(); }, 20000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return done && !content.isLoading(); }));
     EXPECT_TRUE(content.failureText().isEmpty());
     EXPECT_FALSE(content.outputBox()->isVisibleTo(&content));
     EXPECT_EQ(content.stagedFiles().size(), 3);
@@ -572,14 +572,14 @@ TEST_F(GitViews, StageAllInALinkedWorkTreeWhoseRepositoryMovedSaysWhy)
     select(linked);
     GitManager& git = makeManager();
     GitStagePopoverContent content({}, git);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !content.isLoading(); }, 20000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !content.isLoading(); }));
     ASSERT_EQ(content.unstagedFiles().size(), 1);
 
     const QString moved = work.path() + QStringLiteral("-moved");
     ASSERT_TRUE(QDir().rename(work.path(), moved));
     bool done = false;
     content.stageSelection([&] { done = true; });
-    const bool finished = QTest::qWaitFor([&] { return done && !content.isLoading(); }, 20000);
+    const bool finished = tessarine::testing::waitUntil([&] { return done && !content.isLoading(); });
     const QString said = content.failureText();
     QDir().rename(moved, work.path());
     ASSERT_TRUE(finished);
@@ -606,7 +606,7 @@ TEST_F(GitViews, AStatusThatTimedOutIsReadableInTheStagePopover)
     ASSERT_TRUE(view.stageAnchor()->popover());
     auto* content = qobject_cast<GitStagePopoverContent*>(view.stageAnchor()->popover()->content());
     ASSERT_TRUE(content);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !content->isLoading(); }, 20000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !content->isLoading(); }));
     settle();
     QLabel* text = content->emptyText();
     EXPECT_TRUE(text->text().startsWith(QStringLiteral("Changes unknown: git status took longer than")))
@@ -641,7 +641,7 @@ TEST_F(GitViews, TheStagePopoversButtonsStayWholeUnderALongReason)
     ASSERT_TRUE(popover);
     auto* content = qobject_cast<GitStagePopoverContent*>(popover->content());
     ASSERT_TRUE(content);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !content->isLoading(); }, 20000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !content->isLoading(); }));
     settle();
     QLabel* text = content->emptyText();
     ASSERT_TRUE(text->text().startsWith(QStringLiteral("Changes unknown: detected dubious ownership")))
@@ -678,7 +678,7 @@ TEST_F(GitViews, AnEmptyStageListOffersOnlyCancel)
     select(home.file(QStringLiteral("not-a-repo/")));
     GitManager& git = makeManager();
     GitStagePopoverContent content({}, git);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !content.isLoading(); }, 20000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !content.isLoading(); }));
     EXPECT_TRUE(content.rows().isEmpty());
     EXPECT_FALSE(content.list()->isVisibleTo(&content));
     EXPECT_TRUE(content.findChild<QLabel*>(QStringLiteral("emptyText"))->isVisibleTo(&content));
@@ -727,7 +727,7 @@ TEST_F(GitViews, ThePickerListsRepositoriesAndBranchesAndActsOnThem)
         git.listRepos(), [&] { ++dismissed; }, git);
     content.resize(GitRepoBranchPopoverContent::kWidth, GitRepoBranchPopoverContent::kHeight);
     content.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !content.isLoadingBranches(); }, 20000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !content.isLoadingBranches(); }));
     EXPECT_EQ(pickerRows(content.repoList()), (QStringList{"alpha *", "beta"}));
     EXPECT_EQ(pickerRows(content.branchList()), (QStringList{"Zeta", "alpha", "main *", "v10", "v2"}));
     saveGitViewScreenshot(content, QStringLiteral("repo-branch-popover"));
@@ -738,15 +738,13 @@ TEST_F(GitViews, ThePickerListsRepositoriesAndBranchesAndActsOnThem)
     settle();
     EXPECT_EQ(gitSettings::selectedRepoPath.get(*store), beta);
     // The listing that stores it runs on a worker.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const auto bookmark = gitSettings::selectedRepoBookmark.get(*store);
-            if (!bookmark)
-                return false;
-            const auto resolved = tessarine::platform::Bookmarks::resolve(*bookmark);
-            return resolved && resolved->path == beta;
-        },
-        20000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] {
+        const auto bookmark = gitSettings::selectedRepoBookmark.get(*store);
+        if (!bookmark)
+            return false;
+        const auto resolved = tessarine::platform::Bookmarks::resolve(*bookmark);
+        return resolved && resolved->path == beta;
+    }));
     EXPECT_EQ(dismissed, 0);
     EXPECT_EQ(pickerRows(content.repoList()), (QStringList{"alpha", "beta *"}));
 
@@ -757,17 +755,17 @@ TEST_F(GitViews, ThePickerListsRepositoriesAndBranchesAndActsOnThem)
 
     // Picking a branch (a click on its row) checks it out and closes the picker once that is done.
     select(alpha);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !content.isLoadingBranches(); }, 20000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !content.isLoadingBranches(); }));
     const int v2 = int(content.branchNames().indexOf(QStringLiteral("v2")));
     ASSERT_GE(v2, 0);
     QTest::mouseClick(content.branchList()->viewport(), Qt::LeftButton, {}, content.branchList()->rowRect(v2).center());
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return dismissed == 1; }, 20000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return dismissed == 1; }));
     const auto current = GitRepo::run(alpha, {QStringLiteral("branch"), QStringLiteral("--show-current")});
     EXPECT_EQ(current.standardOutput.trimmed(), "v2");
 
     // A path that is no repository: no branches.
     select(home.file(QStringLiteral("plain/")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !content.isLoadingBranches(); }, 20000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !content.isLoadingBranches(); }));
     EXPECT_EQ(content.branchMessage(), QStringLiteral("No branches found"));
 }
 
@@ -816,16 +814,16 @@ TEST_F(GitViews, OpeningThePickerListsTheWatchedFoldersAgain)
     GitManager& git = makeManager();
     GitMenuBarView view(git, *store, false);
     view.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return git.repos().size() == 1; }, 20000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return git.repos().size() == 1; }));
 
     ASSERT_EQ(makeRepositories(watched, {QStringLiteral("beta")}).size(), 1);
     QTest::mouseClick(view.row()->repoButton(), Qt::LeftButton);
     ASSERT_TRUE(view.repoBranchAnchor()->popover());
     auto* content = qobject_cast<GitRepoBranchPopoverContent*>(view.repoBranchAnchor()->popover()->content());
     ASSERT_TRUE(content);
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return pickerRows(content->repoList()).contains(QStringLiteral("beta")); }, 20000))
-        << pickerRows(content->repoList()).join(u',').toStdString();
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] {
+        return pickerRows(content->repoList()).contains(QStringLiteral("beta"));
+    })) << pickerRows(content->repoList()).join(u',').toStdString();
     view.setShowRepoBranchPopover(false);
 }
 
@@ -845,7 +843,7 @@ TEST_F(GitViews, APickerOfThousandsOfBranchesOpensWithoutAStall)
     auto* view = new GitMenuBarView(git, *store, false);
     std::unique_ptr<QWidget> strip(onStrip(view));
     strip->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->repos().size() == 2; }, 20000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view->repos().size() == 2; }));
 
     StallProbe probe;
     auto openPicker = [&]() -> GitRepoBranchPopoverContent* {
@@ -854,8 +852,8 @@ TEST_F(GitViews, APickerOfThousandsOfBranchesOpensWithoutAStall)
         return popover ? qobject_cast<GitRepoBranchPopoverContent*>(popover->content()) : nullptr;
     };
     auto listsBranches = [&](GitRepoBranchPopoverContent* content, int count) {
-        return QTest::qWaitFor([&] { return !content->isLoadingBranches() && content->branchList()->count() == count; },
-                               30000);
+        return tessarine::testing::waitUntil(
+            [&] { return !content->isLoadingBranches() && content->branchList()->count() == count; });
     };
     GitRepoBranchPopoverContent* content = openPicker();
     ASSERT_TRUE(content);
@@ -908,7 +906,7 @@ TEST_F(GitViews, TheCommitPopoverCommitsOnlyFromItsButton)
     EXPECT_TRUE(work.head().isEmpty());
 
     QTest::mouseClick(content.commitButton(), Qt::LeftButton);
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return closed == 1; }, 20000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return closed == 1; }));
     EXPECT_EQ(
         work.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}).standardOutput.trimmed(),
         "First commit");
@@ -946,7 +944,7 @@ TEST_F(GitViews, TheFullViewExplainsWhatIsMissingThenOffersTheProject)
                         QStringLiteral("-m"), QStringLiteral("x")});
     watch({watched});
     // The folders are listed on a worker; the view changes when the listing lands.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.unavailableView()->isVisible(); }, 20000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !view.unavailableView()->isVisible(); }));
     EXPECT_EQ(view.projectPicker()->count(), 2);
     EXPECT_EQ(view.projectPicker()->itemText(0), QStringLiteral("Select project"));
     EXPECT_EQ(view.projectPicker()->itemText(1), QStringLiteral("app"));
@@ -955,7 +953,7 @@ TEST_F(GitViews, TheFullViewExplainsWhatIsMissingThenOffersTheProject)
     QSignalSpy refreshed(&git, &GitManager::statusRunFinished);
     view.projectPicker()->setCurrentIndex(1);
     EXPECT_EQ(gitSettings::selectedRepoPath.get(*store), repo);
-    ASSERT_TRUE(refreshed.wait(20000));
+    ASSERT_TRUE(refreshed.wait(tessarine::testing::kEventBoundMs));
     settle();
     EXPECT_FALSE(view.selectHint()->isVisible());
     EXPECT_TRUE(view.branchRow()->isVisible());
@@ -1008,7 +1006,7 @@ TEST_F(GitViews, TheFullViewsCommitFieldEmptiesAfterACommit)
     QTest::keyClicks(view.commitField(), QStringLiteral("From the view"));
     ASSERT_TRUE(view.commitButton()->isEnabled());
     QTest::mouseClick(view.commitButton(), Qt::LeftButton);
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view.commitField()->text().isEmpty(); }, 20000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view.commitField()->text().isEmpty(); }));
     EXPECT_EQ(
         work.git({QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s")}).standardOutput.trimmed(),
         "From the view");

@@ -437,12 +437,10 @@ TEST_F(AppLauncherIconTest, RemovingDeletesThePictureAndTheIconFallsBackToTheApp
 
     // A picture is decoded once, away from the strip; the application's own icon stands in meanwhile.
     const auto shows = [&](const QColor& colour, int side) {
-        return QTest::qWaitFor(
-            [&] {
-                return manager().icon(favourite(editor)).pixmap(side, side).toImage().pixelColor(side / 2, side / 2)
-                       == colour;
-            },
-            10000);
+        return tessarine::testing::waitUntil([&] {
+            return manager().icon(favourite(editor)).pixmap(side, side).toImage().pixelColor(side / 2, side / 2)
+                   == colour;
+        });
     };
     QSignalSpy arrived(&manager(), &AppLauncherManager::iconsChanged);
     setIcon(favourite(editor), png("red.png", Qt::red));
@@ -499,7 +497,7 @@ TEST_F(AppLauncherIconTest, AnEntrysPictureIconIsDecodedAwayFromTheStripAndABrok
         manager().addApp(entry);
         QSignalSpy arrived(&manager(), &AppLauncherManager::iconsChanged);
         EXPECT_FALSE(manager().icon(favourite(entry)).pixmap(16, 16).isNull()) << "an icon stands in meanwhile";
-        ASSERT_TRUE(arrived.wait(60000));
+        ASSERT_TRUE(arrived.wait(tessarine::testing::kEventBoundMs));
         const QIcon icon = manager().icon(favourite(entry));
         ASSERT_FALSE(icon.pixmap(16, 16).isNull()) << "no gap where the icon should be";
         if (c.shown) {

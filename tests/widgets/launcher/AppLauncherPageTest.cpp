@@ -7,6 +7,7 @@
 #include "platform/net/HttpClient.h"
 #include "settings/WidgetRegistrar.h"
 #include "settings/WidgetSettingsManager.h"
+#include "support/WaitUntil.h"
 #include "widgets/launcher/AppLauncherSettingsPage.h"
 #include "widgets/launcher/AppLauncherWidgets.h"
 
@@ -136,7 +137,7 @@ TEST_F(LauncherPageTest, AddingFromThePanelPutsTheLastChosenFirstAndEmptyingShow
     EXPECT_EQ(tileNames(*view), QStringList({"three", "two", "one"}));
     EXPECT_FALSE(view->showsEmptyState());
     view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), tessarine::testing::kEventBoundMs));
     const QString dir = QStringLiteral(TESSARINE_BUILD_DIR "/screenshots");
     QDir().mkpath(dir);
     view->grab().save(dir + "/applauncher-page.png");

@@ -5,6 +5,7 @@
 #include "support/WaitUntil.h"
 
 #include "strip/PopoverAnchor.h"
+#include "support/WaitUntil.h"
 #include "widgets/launcher/AppIconView.h"
 #include "widgets/launcher/AppLauncherMenuBarView.h"
 #include "widgets/launcher/AppLauncherPopoverContent.h"
@@ -210,7 +211,7 @@ TEST_F(LauncherViewsTest, ACellLaunchesWithABounceAndMarksARunningFavourite)
     EXPECT_EQ(workspace.launched, QStringList({editor->app().path}));
     EXPECT_TRUE(editor->motion().isBouncing());
     EXPECT_DOUBLE_EQ(editor->motion().targetScale(), 1.2);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->motion().isBouncing(); }, 2000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !editor->motion().isBouncing(); }));
 }
 
 // Frames touch no file: an entry is read once, and again only when the running-applications refresh
@@ -264,19 +265,16 @@ TEST_F(LauncherViewsTest, RightClickOpensTheActionsForTheActiveGroupsFavourite)
     EXPECT_EQ(cell->groupId(), "fg-a");
     QTest::mouseClick(cell, Qt::RightButton);
     // The right click's action runs on the next turn of the event loop.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cell->showActionsPopover(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return cell->showActionsPopover(); }));
     ASSERT_NE(cell->actionsPopover(), nullptr);
     auto* content = qobject_cast<AppLauncherWidgetAppActionsPopoverContent*>(cell->actionsPopover()->content());
     ASSERT_NE(content, nullptr);
     // As tall as its rows: no empty band under the last one (it was a third of the popover).
     QPushButton* last = content->row("Remove from Favourites");
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const int under = content->height() - (last->mapTo(content, QPoint(0, 0)).y() + last->height());
-            return under >= 0 && under <= 16;
-        },
-        5000))
-        << content->height();
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] {
+        const int under = content->height() - (last->mapTo(content, QPoint(0, 0)).y() + last->height());
+        return under >= 0 && under <= 16;
+    })) << content->height();
     EXPECT_EQ(cell->actionsPopover()->width(), 220);
     EXPECT_LE(cell->actionsPopover()->height(), 300 + 8);
     saveScreenshot(cell->actionsPopover(), "actions-popover");
@@ -285,7 +283,7 @@ TEST_F(LauncherViewsTest, RightClickOpensTheActionsForTheActiveGroupsFavourite)
             << title.toStdString() << " reads on the dark popover";
 
     content->row("Remove from Favourites")->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !manager().appsByGroupId().contains("fg-a"); }, 5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !manager().appsByGroupId().contains("fg-a"); }));
     EXPECT_EQ(manager().appsByGroupId().value("fg-b").size(), 1) << "only the active group's list";
     EXPECT_TRUE(view->cells().isEmpty());
 
@@ -334,7 +332,7 @@ TEST_F(LauncherViewsTest, CollapsedItemOpensTheLauncherPopoverWithTheWholeList)
 
     view->gridButton()->click();
     EXPECT_FALSE(view->showPopover());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->popover() == nullptr; }, 5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return view->popover() == nullptr; }));
 }
 
 TEST_F(LauncherViewsTest, LauncherPopoverHintAndIconMenu)

@@ -11,6 +11,7 @@
 #include "strip/PopoverAnchor.h"
 #include "support/ProcessState.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 #include "support/X11Session.h"
 #include "widgets/launcher/AppLauncherManager.h"
 #include "widgets/launcher/AppLauncherMenuBarView.h"
@@ -35,7 +36,6 @@ using tessarine::testing::X11Session;
 namespace {
 
 const QString kFixture = QStringLiteral(TESSARINE_FIXTURE_APP);
-constexpr int kTimeoutMs = 10000;
 
 class AppLauncherX11Test : public ::testing::Test {
 protected:
@@ -62,9 +62,8 @@ protected:
         view->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         view->move(1200, 850);
         view->show();
-        ASSERT_TRUE(X11Session::waitUntil([&] { return view->isVisible() && !view->cells().isEmpty(); }, kTimeoutMs));
-        X11Session::waitUntil([&] { return session->clientOfProcess(QCoreApplication::applicationPid()) != XCB_NONE; },
-                              kTimeoutMs);
+        ASSERT_TRUE(X11Session::waitUntil([&] { return view->isVisible() && !view->cells().isEmpty(); }));
+        X11Session::waitUntil([&] { return session->clientOfProcess(QCoreApplication::applicationPid()) != XCB_NONE; });
     }
 
     void TearDown() override
@@ -108,32 +107,28 @@ TEST_F(AppLauncherX11Test, AClickLaunchesTheRunningMarkFollowsTheWindowListAndQu
     EXPECT_FALSE(cell->showsRunningMark());
 
     ASSERT_TRUE(click(cell));
-    ASSERT_TRUE(X11Session::waitUntil(
-        [&] {
-            QFile file(report());
-            if (!file.open(QIODevice::ReadOnly))
-                return false;
-            const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
-            launchedPid = object.value("pid").toInteger();
-            return object.contains("window");
-        },
-        kTimeoutMs))
-        << "the click started the program";
-    EXPECT_TRUE(X11Session::waitUntil([&] { return cell->showsRunningMark(); }, kTimeoutMs))
+    ASSERT_TRUE(X11Session::waitUntil([&] {
+        QFile file(report());
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+        launchedPid = object.value("pid").toInteger();
+        return object.contains("window");
+    })) << "the click started the program";
+    EXPECT_TRUE(X11Session::waitUntil([&] { return cell->showsRunningMark(); }))
         << "its window's arrival marks it running";
     EXPECT_TRUE(manager->runningBundleIds().contains("org.example.Fixture"));
 
     ASSERT_TRUE(click(cell, 3));
-    ASSERT_TRUE(X11Session::waitUntil([&] { return cell->actionsPopover() && cell->actionsPopover()->isVisible(); },
-                                      kTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return cell->actionsPopover() && cell->actionsPopover()->isVisible(); }));
     auto* content = qobject_cast<AppLauncherWidgetAppActionsPopoverContent*>(cell->actionsPopover()->content());
     ASSERT_NE(content, nullptr);
     ASSERT_NE(content->row("Quit"), nullptr);
-    X11Session::waitUntil([&] { return content->row("Quit")->isVisible(); }, kTimeoutMs);
+    X11Session::waitUntil([&] { return content->row("Quit")->isVisible(); });
     ASSERT_TRUE(click(content->row("Quit")));
 
-    EXPECT_TRUE(X11Session::waitUntil([&] { return !isProcessRunning(launchedPid); }, kTimeoutMs)) << "Quit closed it";
-    EXPECT_TRUE(X11Session::waitUntil([&] { return !cell->showsRunningMark(); }, kTimeoutMs));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !isProcessRunning(launchedPid); })) << "Quit closed it";
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !cell->showsRunningMark(); }));
     EXPECT_FALSE(cell->showActionsPopover()) << "the row closed the popover";
 }
 

@@ -304,11 +304,11 @@ TEST_F(WeatherViewsTest, ADrippingServiceEndsInTheErrorStateAndTheNextTickRecove
     showOnStrip(&view);
     EXPECT_EQ(view.pieceIds(), QStringList{QStringLiteral("loading")});
 
-    ASSERT_TRUE(waitUntil([this] { return !weatherProvider.isLoading(); }, 15000)) << "still spinning";
+    ASSERT_TRUE(waitUntil([this] { return !weatherProvider.isLoading(); })) << "still spinning";
     EXPECT_EQ(view.pieceIds(), (QStringList{QStringLiteral("symbol:cloud.fill"),
                                             QStringLiteral("symbol:exclamationmark.triangle.fill")}));
     page.show();
-    ASSERT_TRUE(waitUntil([this] { return !weatherProvider.isLoading(); }, 15000));
+    ASSERT_TRUE(waitUntil([this] { return !weatherProvider.isLoading(); }));
     EXPECT_EQ(page.weatherState(), QStringLiteral("error"));
     EXPECT_EQ(page.weatherTexts(), QStringList{QStringLiteral("Error: The request timed out.")});
     page.hide();
@@ -317,7 +317,7 @@ TEST_F(WeatherViewsTest, ADrippingServiceEndsInTheErrorStateAndTheNextTickRecove
     const int requests = server.requestCount();
     ASSERT_TRUE(view.refreshTimer());
     view.refreshTimer()->start(1); // the next tick, without waiting ten minutes for it
-    ASSERT_TRUE(waitUntil([this] { return weatherProvider.weather().has_value(); }, 15000));
+    ASSERT_TRUE(waitUntil([this] { return weatherProvider.weather().has_value(); }));
     EXPECT_EQ(view.pieceIds(), (QStringList{QStringLiteral("symbol:cloud.sun.fill"), QStringLiteral("text:22°")}));
     EXPECT_EQ(server.requestCount(), requests + 1);
     EXPECT_TRUE(weatherProvider.errorText().isEmpty());

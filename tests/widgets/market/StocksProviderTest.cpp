@@ -142,7 +142,7 @@ TEST_F(StocksProviderTest, TickersGoOutSideBySideAFewAtATime)
     ASSERT_TRUE(server.waitForRequests(StocksProvider::kTickersAtOnce));
     testing::waitUntil([] { return false; }, 300);
     EXPECT_EQ(server.requestCount(), StocksProvider::kTickersAtOnce) << "more than the limit at once";
-    ASSERT_TRUE(testing::waitUntil([this] { return !provider.isLoading(); }, 30000));
+    ASSERT_TRUE(testing::waitUntil([this] { return !provider.isLoading(); }));
     EXPECT_EQ(server.requestCount(), 5);
     EXPECT_EQ(provider.stocks().size(), 5);
 }
@@ -179,7 +179,7 @@ TEST_F(StocksProviderTest, ATricklingNetworkCostsOneDeadlineForTheWholeRefresh)
         elapsed.start();
         provider.fetchQuotes(true);
         // Without the deadline this takes minutes; with it, a couple of seconds (slack for a loaded machine).
-        ASSERT_TRUE(testing::waitUntil([this] { return !provider.isLoading(); }, 20000));
+        ASSERT_TRUE(testing::waitUntil([this] { return !provider.isLoading(); }));
         EXPECT_LT(elapsed.elapsed(), 20000);
         // The first few go out at once; when they trickle to the deadline, the last may never start.
         const qsizetype asked = server.requestsTo(kStooqPath).size();
@@ -286,7 +286,7 @@ TEST_F(StocksProviderTest, ATickerARefreshCouldNotFetchKeepsItsLastQuoteOrIsName
     server.route([](const RecordedRequest& r) { return r.path().startsWith("/chart-base" + kChartPrefix); },
                  [](const RecordedRequest&) { return ScriptedResponse::noAnswer().after(std::chrono::seconds(60)); });
     provider.fetchQuotes(true);
-    ASSERT_TRUE(testing::waitUntil([this] { return !provider.isLoading(); }, 20000));
+    ASSERT_TRUE(testing::waitUntil([this] { return !provider.isLoading(); }));
 
     ASSERT_EQ(fetchedTickers(), (QStringList{QStringLiteral("AAPL"), QStringLiteral("MSFT"), QStringLiteral("TSLA"),
                                              QStringLiteral("AMZN")}));

@@ -8,6 +8,7 @@
 #include "widgets/market/StocksStripPopoverList.h"
 #include "widgets/market/StocksTrendArrowView.h"
 #include "widgets/market/StocksWidgetView.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -177,7 +178,7 @@ TEST_F(StocksViewsTest, ADrippingServiceEndsInTheEmptyStateAndALaterTickRecovers
     showOnStrip(&view);
     EXPECT_EQ(view.stripTexts(), QStringList{QStringLiteral("AAPL \u2026")});
 
-    ASSERT_TRUE(waitUntil([this] { return !stocksProvider.isLoading(); }, 15000)) << "still spinning";
+    ASSERT_TRUE(waitUntil([this] { return !stocksProvider.isLoading(); })) << "still spinning";
     EXPECT_FALSE(view.showsLoadingIndicator());
     EXPECT_EQ(view.stripTexts(), QStringList{QStringLiteral("AAPL —")});
     EXPECT_EQ(stocksProvider.errorText(), QStringLiteral("Failed to load AAPL"));
@@ -187,8 +188,8 @@ TEST_F(StocksViewsTest, ADrippingServiceEndsInTheEmptyStateAndALaterTickRecovers
     clock.advanceSeconds(60); // the default interval
     ASSERT_TRUE(view.refreshTimer());
     view.refreshTimer()->start(1);
-    ASSERT_TRUE(waitUntil(
-        [this] { return !stocksProvider.stocks().isEmpty() && !stocksProvider.stocks().first().missing; }, 15000));
+    ASSERT_TRUE(
+        waitUntil([this] { return !stocksProvider.stocks().isEmpty() && !stocksProvider.stocks().first().missing; }));
     EXPECT_EQ(view.stripTexts(), QStringList{QStringLiteral("▲ AAPL $231.47")});
     EXPECT_EQ(server.requestCount(), requests + 1);
     EXPECT_TRUE(stocksProvider.errorText().isEmpty());
@@ -406,7 +407,7 @@ TEST_F(StocksViewsTest, LoadingIndicatorSpinsOnceShown)
     EXPECT_FALSE(indicator.isAnimating());
     indicator.show();
     EXPECT_TRUE(indicator.isAnimating());
-    ASSERT_TRUE(waitUntil([&] { return indicator.rotation() > 0; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return indicator.rotation() > 0; }));
 }
 
 // A first start with a slow service: twelve tickers that answer after a while each, fewer of them in
@@ -493,7 +494,8 @@ TEST_F(StocksViewsTest, TheRefreshPeriodRunsFromTheStartOfTheLastRefresh)
     // A minute after it began, the timer's tick refreshes.
     clock.advanceSeconds(30);
     view.refreshTimer()->start(1);
-    ASSERT_TRUE(waitUntil([this] { return stocksProvider.isLoading(); }, 15000)) << "the tick was skipped";
+    ASSERT_TRUE(waitUntil([this] { return stocksProvider.isLoading(); }, tessarine::testing::kEventBoundMs))
+        << "the tick was skipped";
     ASSERT_TRUE(waitUntil([this] { return !stocksProvider.isLoading(); }));
     EXPECT_EQ(server.requestCount(), requests + 1);
     // The period starts again with that refresh.

@@ -206,7 +206,7 @@ TEST_F(WeatherProviderTest, FailuresKeepTheLastWeatherAndLetTheNextRefreshThroug
         server.route("GET", kForecastPath, c.answer);
         clock.advanceSeconds(600);
         provider.refresh();
-        ASSERT_TRUE(testing::waitUntil([this] { return !provider.isLoading(); }, 3000));
+        ASSERT_TRUE(testing::waitUntil([this] { return !provider.isLoading(); }));
         ASSERT_TRUE(provider.error());
         if (c.error)
             EXPECT_EQ(*provider.error(), QString::fromLatin1(c.error));
@@ -338,7 +338,7 @@ TEST(PositioningLocationManager, ThePositionOfAReplayedNmeaLogReachesTheForecast
     ASSERT_TRUE(made);
     ASSERT_TRUE(server.waitForRequests(1));
     EXPECT_TRUE(server.lastRequest().target.contains("latitude=51.5074&longitude=-0.1278"));
-    ASSERT_TRUE(testing::waitUntil([&] { return made->location().has_value(); }, 10000));
+    ASSERT_TRUE(testing::waitUntil([&] { return made->location().has_value(); }));
     EXPECT_EQ(made->authorizationStatus(), LocationAuthorizationStatus::authorizedWhenInUse);
     EXPECT_NEAR(made->location()->latitude, 48.8566, 1e-6);
     EXPECT_NEAR(made->location()->longitude, 2.3522, 1e-6);

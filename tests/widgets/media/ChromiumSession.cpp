@@ -1,5 +1,6 @@
 #include "ChromiumSession.h"
 
+#include "support/OutsidePrograms.h"
 #include "support/WaitUntil.h"
 
 #include <QFile>
@@ -17,15 +18,15 @@ ChromiumSession::~ChromiumSession()
 {
     if (m_socket)
         m_socket->abort();
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
+    // The browser, with its zygotes, renderers and utility processes.
+    tessarine::testing::endProgram(m_process);
     // The browser leaves some files read-only; make the profile removable before it goes.
     QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+w"), m_profile.path()});
+}
+
+bool ChromiumSession::available()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty();
 }
 
 bool ChromiumSession::start()
@@ -48,27 +49,29 @@ bool ChromiumSession::start()
     m_process.setStandardOutputFile(QProcess::nullDevice());
     m_process.setStandardErrorFile(QProcess::nullDevice());
     m_process.start();
-    if (!m_process.waitForStarted(5000)) {
+    if (!m_process.waitForStarted(tessarine::testing::kEventBoundMs)) {
         m_error = QStringLiteral("chromium did not start");
         return false;
     }
+    // The browser writes the port once it listens: on two busy cores that can take tens of seconds.
     QString socketPath;
     const QString portFile = m_profile.filePath(QStringLiteral("DevToolsActivePort"));
-    tessarine::testing::waitUntil(
-        [&] {
-            QFile file(portFile);
-            if (!file.open(QIODevice::ReadOnly))
-                return false;
-            const QList<QByteArray> lines = file.readAll().split('\n');
-            if (lines.size() < 2 || lines.at(1).isEmpty())
-                return false;
-            m_port = lines.at(0).toInt();
-            socketPath = QString::fromLatin1(lines.at(1));
-            return m_port > 0;
-        },
-        20000);
+    tessarine::testing::waitUntil([&] {
+        if (m_process.state() == QProcess::NotRunning)
+            return true;
+        QFile file(portFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        if (lines.size() < 2 || lines.at(1).isEmpty())
+            return false;
+        m_port = lines.at(0).toInt();
+        socketPath = QString::fromLatin1(lines.at(1));
+        return m_port > 0;
+    });
     if (m_port <= 0) {
-        m_error = QStringLiteral("no DevToolsActivePort");
+        m_error = m_process.state() == QProcess::NotRunning ? QStringLiteral("chromium ended as it started")
+                                                            : QStringLiteral("no DevToolsActivePort");
         return false;
     }
     m_socket = std::make_unique<QWebSocket>();
@@ -78,7 +81,7 @@ bool ChromiumSession::start()
             m_answers.insert(message.value(QLatin1String("id")).toInt(), message);
     });
     m_socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1%2").arg(m_port).arg(socketPath)));
-    if (!tessarine::testing::waitUntil([&] { return m_socket->state() == QAbstractSocket::ConnectedState; }, 10000)) {
+    if (!tessarine::testing::waitUntil([&] { return m_socket->state() == QAbstractSocket::ConnectedState; })) {
         m_error = QStringLiteral("no DevTools connection");
         return false;
     }
@@ -95,7 +98,7 @@ std::optional<QJsonObject> ChromiumSession::call(const QString& method, const QJ
     if (!sessionId.isEmpty())
         message.insert(QStringLiteral("sessionId"), sessionId);
     m_socket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
-    if (!tessarine::testing::waitUntil([&] { return m_answers.contains(id); }, 10000))
+    if (!tessarine::testing::waitUntil([&] { return m_answers.contains(id); }))
         return std::nullopt;
     const QJsonObject answer = m_answers.take(id);
     if (answer.contains(QLatin1String("error")))
@@ -108,11 +111,14 @@ QString ChromiumSession::openTab(const QString& url, bool newWindow)
     const auto result = call(QStringLiteral("Target.createTarget"),
                              {{QStringLiteral("url"), url}, {QStringLiteral("newWindow"), newWindow}});
     const QString id = result ? result->value(QLatin1String("targetId")).toString() : QString();
+    if (id.isEmpty())
+        return {};
     // Wait until the page itself (not the blank page a new tab starts with) has loaded and run its scripts.
     const QString loaded =
         QStringLiteral("document.readyState==='complete'&&location.href===%1")
             .arg(QString::fromUtf8(QJsonDocument(QJsonArray{url}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
-    tessarine::testing::waitUntil([&] { return evaluate(id, loaded).toBool(); }, 10000);
+    if (!tessarine::testing::waitUntil([&] { return evaluate(id, loaded).toBool(); }))
+        return {};
     return id;
 }
 

@@ -36,7 +36,7 @@ std::optional<bool> runningAnswer(DevToolsAutomation& automation, VideoBrowserKi
 {
     std::optional<bool> answer;
     automation.isAppRunning(kind, [&](bool running) { answer = running; });
-    tessarine::testing::waitUntil([&] { return answer.has_value(); }, 3000);
+    tessarine::testing::waitUntil([&] { return answer.has_value(); });
     return answer;
 }
 
@@ -93,7 +93,7 @@ TEST(DevToolsEndpoint, APortNobodyListensOnIsAskedAgainOnlyAfterAQuietSpell)
     std::optional<bool> asked;
     automation.isAppRunning(VideoBrowserKind::chrome, [&](bool running) { asked = running; });
     EXPECT_FALSE(asked.has_value()) << "after the spell the port is asked again";
-    tessarine::testing::waitUntil([&] { return asked.has_value(); }, 3000);
+    tessarine::testing::waitUntil([&] { return asked.has_value(); });
     EXPECT_EQ(asked, false);
     EXPECT_TRUE(log.lines().filter(QStringLiteral("Request to")).isEmpty()) << log.lines().join(u'\n').toStdString();
 }

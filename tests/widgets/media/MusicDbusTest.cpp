@@ -37,7 +37,7 @@ struct Fixture {
     {
         bool done = false;
         controller.pollPlayersOnce([&] { done = true; });
-        return waitUntil([&] { return done; }, 5000);
+        return waitUntil([&] { return done; });
     }
 };
 
@@ -108,7 +108,7 @@ TEST(MusicPlayersOnBus, PollPublishesThePlayingPlayerAndCommandsReachOnlyIt)
     EXPECT_TRUE(f.controller.isPlaying()) << "flipped before the player answers";
     ASSERT_TRUE(waitUntil([&] { return music.methodsReceived.contains(QStringLiteral("PlayPause")); }));
     // The poll 0.3 s later reads what the player really does: it stayed paused.
-    ASSERT_TRUE(waitUntil([&] { return !f.controller.isPlaying(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !f.controller.isPlaying(); }));
     EXPECT_EQ(spotify.methodsReceived.count(QStringLiteral("PlayPause")), 0);
 }
 
@@ -254,7 +254,7 @@ TEST(MusicPlayersOnBus, AHugeLocalCoverIsDecodedAwayFromTheMainThreadAtTheSizeSh
     tessarine::testing::MainThreadWatch watch;
     bool polled = false;
     controller.pollPlayersOnce([&] { polled = true; });
-    ASSERT_TRUE(waitUntil([&] { return polled && !controller.artworkImage().isNull(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return polled && !controller.artworkImage().isNull(); }));
     EXPECT_LT(watch.longestGapMs(), 3000) << "the main thread stopped answering";
     EXPECT_EQ(artwork.fetchesStarted(), 0);
 

@@ -109,7 +109,7 @@ TEST(MusicController, WithoutABusEveryPollFindsNothing)
     EXPECT_FALSE(controller.isPlaying());
     controller.togglePlayPause();
     EXPECT_TRUE(controller.isPlaying()) << "flipped at once";
-    ASSERT_TRUE(waitUntil([&] { return !controller.isPlaying(); }, 3000)) << "and set back by the poll 0.3 s later";
+    ASSERT_TRUE(waitUntil([&] { return !controller.isPlaying(); })) << "and set back by the poll 0.3 s later";
 }
 
 class MusicArtworkTest : public ::testing::Test {
@@ -131,7 +131,7 @@ protected:
             result = image;
             done = true;
         });
-        EXPECT_TRUE(waitUntil([&] { return done; }, 10000));
+        EXPECT_TRUE(waitUntil([&] { return done; }));
         return result;
     }
 

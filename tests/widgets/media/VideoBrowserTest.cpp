@@ -47,8 +47,9 @@ class VideoBrowserTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!browser.start())
-            GTEST_SKIP() << browser.error().toStdString();
+        if (!ChromiumSession::available())
+            GTEST_SKIP() << "chromium is not installed";
+        ASSERT_TRUE(browser.start()) << browser.error().toStdString();
         server.route([](const auto&) { return true; },
                      [this](const tessarine::testing::RecordedRequest& request) {
                          return ScriptedResponse::text(pages.value(request.path()))
@@ -57,8 +58,8 @@ protected:
         const int port = browser.port();
         platform::DevToolsAutomation::Options options{[port] { return port; }, {}};
         // These tests are about what the scripts do, not how fast a loaded machine answers.
-        options.runningCheckTimeoutMs = 5000;
-        options.callTimeoutMs = 10000;
+        options.runningCheckTimeoutMs = tessarine::testing::kEventBoundMs;
+        options.callTimeoutMs = tessarine::testing::kEventBoundMs;
         automation = std::make_unique<platform::DevToolsAutomation>(http, options);
         std::optional<bool> running;
         automation->isAppRunning(VideoBrowserKind::chrome, [&](bool r) { running = r; });
@@ -72,9 +73,13 @@ protected:
         return server.url(path).toString();
     }
 
+    // The tab's target id; a page that did not load fails the test, and the empty id then answers
+    // nothing.
     QString open(const QByteArray& path, const QByteArray& html, bool newWindow = true)
     {
-        return browser.openTab(serve(path, html), newWindow);
+        const QString tab = browser.openTab(serve(path, html), newWindow);
+        EXPECT_FALSE(tab.isEmpty()) << "the page " << path.constData() << " did not load";
+        return tab;
     }
 
     // Runs a script through the program's own browser layer.
@@ -83,7 +88,7 @@ protected:
         std::optional<std::optional<QString>> answer;
         automation->runInBrowserTab(VideoBrowserKind::chrome, script, {0, targetId},
                                     [&](std::optional<QString> a) { answer = a; });
-        EXPECT_TRUE(tessarine::testing::waitUntil([&] { return answer.has_value(); }, 30000));
+        EXPECT_TRUE(tessarine::testing::waitUntil([&] { return answer.has_value(); }));
         return answer && *answer ? **answer : QString();
     }
 
@@ -158,7 +163,9 @@ TEST_F(VideoBrowserTest, ThumbnailSizeAndWhenOneIsDrawn)
         ASSERT_TRUE(payload->th->startsWith("data:image/jpeg;base64,"));
         const QByteArray bytes = QByteArray::fromBase64(payload->th->mid(payload->th->indexOf(',') + 1).toLatin1());
         EXPECT_EQ(QImage::fromData(bytes).size(), s.expected) << s.w << "x" << s.h;
-        EXPECT_TRUE(probe(tab, false)->th->isEmpty());
+        const auto withoutThumbnail = probe(tab, false);
+        ASSERT_TRUE(withoutThumbnail && withoutThumbnail->th);
+        EXPECT_TRUE(withoutThumbnail->th->isEmpty());
         browser.closeTab(tab);
     }
 }
@@ -223,7 +230,7 @@ TEST_F(VideoBrowserTest, CommandsActOnTheChosenVideo)
     EXPECT_NE(run(tab, videoToggleScript()), QStringLiteral("error"));
     EXPECT_EQ(log(tab), QStringList({"play:a"}));
     run(tab, videoToggleScript());
-    EXPECT_EQ(log(tab).last(), QStringLiteral("pause:a"));
+    EXPECT_EQ(log(tab), QStringList({"play:a", "pause:a"}));
 
     run(tab, buildSeekScript(-10));
     EXPECT_EQ(browser.evaluate(tab, "document.getElementById('a').currentTime").toDouble(), 0.0);
@@ -231,12 +238,16 @@ TEST_F(VideoBrowserTest, CommandsActOnTheChosenVideo)
     EXPECT_EQ(browser.evaluate(tab, "document.getElementById('a').currentTime").toDouble(), 30.0);
 
     EXPECT_NE(run(tab, videoEnterPictureInPictureScript()), QStringLiteral("error"));
-    EXPECT_EQ(log(tab).last(), QStringLiteral("pip:a"));
-    EXPECT_TRUE(probe(tab)->pip);
+    EXPECT_EQ(log(tab), QStringList({"play:a", "pause:a", "pip:a"}));
+    const auto inPictureInPicture = probe(tab);
+    ASSERT_TRUE(inPictureInPicture);
+    EXPECT_TRUE(inPictureInPicture->pip);
     EXPECT_EQ(run(tab, videoEnterPictureInPictureScript()), QString()); // already open: nothing to do
     run(tab, videoExitPictureInPictureScript());
-    EXPECT_EQ(log(tab).last(), QStringLiteral("exitpip"));
-    EXPECT_FALSE(probe(tab)->pip);
+    EXPECT_EQ(log(tab), QStringList({"play:a", "pause:a", "pip:a", "exitpip"}));
+    const auto back = probe(tab);
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->pip);
 
     const QString empty = open("/empty", page("E", "<p>nothing</p>"));
     EXPECT_EQ(run(empty, videoToggleScript()), QString());
@@ -314,10 +325,12 @@ TEST_F(VideoBrowserTest, FrontTabScanOrderClosedTabAndTrustedKeystroke)
             hit = h;
             scanned = true;
         });
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return scanned; }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return scanned; }));
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->tab.targetId, b1);
-    EXPECT_EQ(decodeVideoProbeResult(hit->result)->c, 9);
+    const auto found = decodeVideoProbeResult(hit->result);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->c, 9);
 
     // Shift-N reaches the video's tab as a trusted key, and not the tab in front.
     bool sent = false;

@@ -56,7 +56,7 @@ TEST_F(VoiceMemoRecordingTest, EveryRecordingIsKeptWithTheDurationItsFileHolds)
     ASSERT_FALSE(backends.recordingUnavailableReason().has_value())
         << backends.recordingUnavailableReason()->toStdString();
     VoiceMemoManager manager(*defaults, store, clock, backends);
-    ASSERT_TRUE(waitUntil([&] { return manager.microphoneGranted(); }, 20000)) << "no microphone seen";
+    ASSERT_TRUE(waitUntil([&] { return manager.microphoneGranted(); })) << "no microphone seen";
 
     const std::vector<int> lengthsMs = {3000, 4000, 3000, 5000, 2000};
     for (const int lengthMs : lengthsMs) {
@@ -69,7 +69,7 @@ TEST_F(VoiceMemoRecordingTest, EveryRecordingIsKeptWithTheDurationItsFileHolds)
         QTest::qWait(lengthMs);
         manager.stopAndSave();
         const double wall = recorded.elapsed() / 1000.0;
-        ASSERT_TRUE(waitUntil([&] { return manager.finishingCount() == 0; }, 30000)) << "the recorder never finished";
+        ASSERT_TRUE(waitUntil([&] { return manager.finishingCount() == 0; })) << "the recorder never finished";
         ASSERT_EQ(manager.memos().size(), before + 1) << "the recording left no memo";
         const VoiceMemoItem memo = manager.memos().first();
         const std::optional<VoiceMemoFileFacts> facts = readVoiceMemoFile(manager.fileForMemo(memo.id));
@@ -167,7 +167,7 @@ protected:
         tone.close();
         player.start(QStringLiteral("paplay"),
                      {QStringLiteral("--device=") + QLatin1String(PulseAudioServer::kSpeakerName), tone.fileName()});
-        ASSERT_TRUE(player.waitForStarted(10000)) << "paplay is not installed";
+        ASSERT_TRUE(player.waitForStarted(tessarine::testing::kEventBoundMs)) << "paplay is not installed";
         ASSERT_TRUE(waitUntil(
             [] {
                 return !runProcess(QStringLiteral("pactl"),
@@ -197,7 +197,8 @@ protected:
 TEST_F(VoiceMemoRecordingTest, TheMemoHoldsTheTimeBetweenThePresses)
 {
     VoiceMemoManager manager(*defaults, store, clock, memoBackends());
-    ASSERT_TRUE(waitUntil([&] { return manager.microphoneGranted(); }, 20000)) << "no microphone seen";
+    ASSERT_TRUE(waitUntil([&] { return manager.microphoneGranted(); }, tessarine::testing::kEventBoundMs))
+        << "no microphone seen";
     // The pointer comes to rest on the item, as before any click.
     manager.holdMicrophoneReady();
     for (const int lengthMs : {2000, 3000}) {
@@ -239,7 +240,8 @@ std::optional<double> firstSilence(const std::vector<qint16>& sound)
 TEST_F(VoiceMemoToneTest, TheMemoHoldsWhatWasPlayedBetweenThePresses)
 {
     VoiceMemoManager manager(*defaults, store, clock, memoBackends());
-    ASSERT_TRUE(waitUntil([&] { return manager.microphoneGranted(); }, 20000)) << "no microphone seen";
+    ASSERT_TRUE(waitUntil([&] { return manager.microphoneGranted(); }, tessarine::testing::kEventBoundMs))
+        << "no microphone seen";
     manager.holdMicrophoneReady();
     ASSERT_TRUE(waitUntil([&] { return manager.isMicrophoneReady(); }, 30000)) << "the microphone never opened";
     const auto recordPressed = std::chrono::steady_clock::now();
@@ -267,7 +269,8 @@ TEST_F(VoiceMemoToneTest, PressesHandledLateStillBoundTheMemo)
 {
     using namespace std::chrono_literals;
     VoiceMemoManager manager(*defaults, store, clock, memoBackends());
-    ASSERT_TRUE(waitUntil([&] { return manager.microphoneGranted(); }, 20000)) << "no microphone seen";
+    ASSERT_TRUE(waitUntil([&] { return manager.microphoneGranted(); }, tessarine::testing::kEventBoundMs))
+        << "no microphone seen";
     manager.holdMicrophoneReady();
     ASSERT_TRUE(waitUntil([&] { return manager.isMicrophoneReady(); }, 30000)) << "the microphone never opened";
     // The pointer rests on the item a moment before the press.
@@ -311,7 +314,8 @@ TEST_F(VoiceMemoToneTest, ARecordingThatFillsTheDiskStopsAndIsSaidNotListed)
     filler.close();
 
     VoiceMemoManager manager(*defaults, store, clock, memoBackends());
-    ASSERT_TRUE(waitUntil([&] { return manager.microphoneGranted(); }, 20000)) << "no microphone seen";
+    ASSERT_TRUE(waitUntil([&] { return manager.microphoneGranted(); }, tessarine::testing::kEventBoundMs))
+        << "no microphone seen";
     QStringList failures;
     QObject::connect(&manager, &VoiceMemoManager::recordingFailed,
                      [&](const QString& message) { failures.append(message); });

@@ -510,7 +510,7 @@ TEST_F(VoiceMemoTest, StripItemRecordsStopsAndShowsTheTime)
     EXPECT_EQ(item.elapsedLabel()->font().pixelSize(), 26);
 
     QTest::mousePress(item.elapsedLabel(), Qt::RightButton, {}, item.elapsedLabel()->rect().center());
-    ASSERT_TRUE(waitUntil([&] { return item.popover() != nullptr; }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return item.popover() != nullptr; }));
     item.toggleRightClickPopover();
     EXPECT_FALSE(item.showPopover());
 

@@ -322,7 +322,7 @@ TEST_F(QuickActionRunning, aProgramKnownOnlyByItsSharedExecLineIsTheConfiguredEn
     ASSERT_TRUE(manager().frontmostApp());
     EXPECT_EQ(manager().frontmostApp()->id, editor.id);
     manager().run(menuAction(QStringLiteral("File > New Window")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !menus.clicks().isEmpty(); }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !menus.clicks().isEmpty(); }));
     EXPECT_EQ(menus.clicks().first().first, 300);
 }
 
@@ -346,7 +346,7 @@ TEST_F(QuickActionRunning, aMenuCommandClicksInTheConfiguredFrontApplicationAQua
     manager().run(menuAction(QStringLiteral(" File > Export >PDF")));
     EXPECT_EQ(workspace.activated.size(), 1);
     EXPECT_TRUE(menus.clicks().isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !menus.clicks().isEmpty(); }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !menus.clicks().isEmpty(); }));
     EXPECT_EQ(menus.clicks().first().first, 321);
     EXPECT_EQ(menus.clicks().first().second, (QStringList{"File", "Export", "PDF"}));
 }
@@ -375,7 +375,7 @@ TEST_F(QuickActionRunning, aMenuCommandEndsQuietlyWhenItCannotTargetAConfiguredA
     // Clicks run in the order they were asked for: once a good one has run, none of these is coming.
     bringForward(running(editor.appPath, 321, 7));
     manager().run(menuAction(QStringLiteral("Edit>Undo")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !menus.clicks().isEmpty(); }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !menus.clicks().isEmpty(); }));
     EXPECT_EQ(menus.clicks(), (QList<QPair<qint64, QStringList>>{{321, {"Edit", "Undo"}}}));
 }
 
@@ -424,7 +424,7 @@ TEST_F(QuickActionRunning, aMenuClickThatCannotBeDoneSaysWhyAndWhatHelps)
         menus.setResult(result);
         QSignalSpy finished(&manager(), &QuickActionManager::menuClickFinished);
         manager().run(menuAction(QStringLiteral("File > Export")));
-        ASSERT_TRUE(finished.wait(10000));
+        ASSERT_TRUE(finished.wait(tessarine::testing::kEventBoundMs));
         EXPECT_EQ(finished.first().first().toBool(), result == MenuClickResult::clicked);
         EXPECT_EQ(problems, expected.isEmpty() ? QStringList() : QStringList{expected}) << int(result);
     }

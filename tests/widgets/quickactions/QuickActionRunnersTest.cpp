@@ -4,6 +4,7 @@
 #include "platform/accessibility/MenuInvoker.h"
 
 #include "platform/x11/KeyInjector.h"
+#include "support/WaitUntil.h"
 #include "widgets/quickactions/QuickActionRecords.h"
 #include "widgets/quickactions/ShellCommand.h"
 
@@ -106,7 +107,7 @@ TEST(QuickActionShell, theCommandReachesTheShellAsOneArgumentAndIsNotAwaited)
     QFile::setPermissions(shell, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString command = QStringLiteral("echo \"it's $HOME\"; rm -rf nothing\nexit 0");
     ASSERT_TRUE(startShellCommand(shell, command));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return QFile::exists(out); }));
     QFile result(out);
     ASSERT_TRUE(result.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(result.readAll()), QStringLiteral("2\n-c\n") + command);
@@ -115,7 +116,7 @@ TEST(QuickActionShell, theCommandReachesTheShellAsOneArgumentAndIsNotAwaited)
     const QString later = home.file(QStringLiteral("later"));
     ASSERT_TRUE(startShellCommand(QStringLiteral("/bin/sh"), QStringLiteral("sleep 0.3; echo done > '%1'").arg(later)));
     EXPECT_FALSE(QFile::exists(later));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(later); }, 5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return QFile::exists(later); }));
 
     EXPECT_FALSE(startShellCommand(home.file(QStringLiteral("no-such-shell")), QStringLiteral("true")));
 }

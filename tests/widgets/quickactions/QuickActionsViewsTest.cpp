@@ -270,7 +270,7 @@ TEST_F(QuickActionsViews, theStripItemOpensAndClosesItsPopover)
     ASSERT_TRUE(content);
     QTest::mouseClick(content->rows().first(), Qt::LeftButton);
     EXPECT_FALSE(view.showPopover());
-    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !view.popover() || !view.popover()->isVisible(); }, 5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !view.popover() || !view.popover()->isVisible(); }));
     // A click outside closed it: the next click opens it again at once.
     QTest::mouseClick(view.appButton(), Qt::LeftButton);
     EXPECT_TRUE(view.showPopover());
@@ -370,7 +370,7 @@ TEST_F(ActionRowTest, theCustomSymbolPopoverStoresATrimmedNameAndRefusesABlankOn
     row->customIconField()->selectAll();
     QTest::keyClicks(row->customIconField(), QStringLiteral("  star.circle.fill "));
     QTest::keyClick(row->customIconField(), Qt::Key_Return);
-    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !row->showsCustomIconPopover(); }, 5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !row->showsCustomIconPopover(); }));
     EXPECT_EQ(stored().icon, QStringLiteral("star.circle.fill"));
     QStringList expected = ActionRow::kPresetSymbols;
     expected << QStringLiteral("star.circle.fill") << ActionRow::kCustomSymbol;
@@ -405,7 +405,7 @@ TEST_F(ActionRowTest, theRecorderTakesTheNextKeyWithItsModifiersAndSwallowsIt)
     EXPECT_TRUE(stored().shift);
     EXPECT_FALSE(stored().option || stored().control);
     EXPECT_EQ(field->text(), QStringLiteral("New Action")) << "the key reached nothing else";
-    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !row->isRecording(); }, 5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !row->isRecording(); }));
     EXPECT_EQ(row->keyRecorder()->text(), QStringLiteral("⌘⇧s"));
 
     // Escape is recorded like any key.
@@ -415,7 +415,7 @@ TEST_F(ActionRowTest, theRecorderTakesTheNextKeyWithItsModifiersAndSwallowsIt)
     EXPECT_FALSE(stored().command || stored().shift);
 
     // Pressing twice records nothing, and the next key goes where it was typed.
-    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !row->isRecording(); }, 5000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !row->isRecording(); }));
     const int before = int(updates.size());
     QTest::mouseClick(row->keyRecorder(), Qt::LeftButton);
     QTest::mouseClick(row->keyRecorder(), Qt::LeftButton);
@@ -491,7 +491,7 @@ TEST(ResignableTextFieldTest, returnRunsTheSubmitThenHandsTheTextOutThenLetsGo)
     window.show();
     // Activation focuses the first field: let it happen before the edit, not after it ends.
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, tessarine::testing::kEventBoundMs));
     QStringList events;
     field->setOnSubmit([&] { events << QStringLiteral("submit"); });
     QObject::connect(field, &ResignableTextField::boundTextChanged,
@@ -501,7 +501,7 @@ TEST(ResignableTextFieldTest, returnRunsTheSubmitThenHandsTheTextOutThenLetsGo)
     EXPECT_EQ(events, (QStringList{"text:a", "text:ab"}));
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(events.size(), 2) << "after the key has been dealt with";
-    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return events.size() == 4; }, 5000))
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return events.size() == 4; }))
         << events.join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(events.mid(2), (QStringList{"submit", "text:ab"}));
     EXPECT_FALSE(field->hasFocus());

@@ -7,8 +7,10 @@
 #include "platform/x11/KeyInjector.h"
 #include "platform/x11/WindowSystem.h"
 #include "platform/x11/X11Connection.h"
+#include "support/OutsidePrograms.h"
 #include "support/PrivateBus.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 #include "widgets/quickactions/QuickActionManager.h"
 
 #include <QApplication>
@@ -99,11 +101,11 @@ TEST(QuickActionKeysX11, aPostedCombinationReachesTheFocusedWindowAndNoKeyStaysD
     field.show();
     field.activateWindow();
     // Generous bounds throughout: each wait ends as soon as its condition holds.
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&field, 30000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&field, tessarine::testing::kEventBoundMs));
     field.setFocus();
     // Qt may call the window active before the window manager has finished handing it the server's
     // input focus, and XTest keys go wherever that focus is.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return inputFocus(*x) == field.winId(); }, 30000))
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return inputFocus(*x) == field.winId(); }))
         << "the field never got the input focus";
     KeyLog log;
     field.installEventFilter(&log);
@@ -122,22 +124,19 @@ TEST(QuickActionKeysX11, aPostedCombinationReachesTheFocusedWindowAndNoKeyStaysD
     for (const Case& c : cases) {
         log.seen.clear();
         ASSERT_TRUE(injector.post(c.keys));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                for (const KeySeen& k : log.seen) {
-                    if (!k.press && k.key == c.key)
-                        return true;
-                }
-                return false;
-            },
-            30000))
-            << c.keys.keyCode;
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] {
+            for (const KeySeen& k : log.seen) {
+                if (!k.press && k.key == c.key)
+                    return true;
+            }
+            return false;
+        })) << c.keys.keyCode;
         bool pressedWithModifiers = false;
         for (const KeySeen& k : log.seen)
             pressedWithModifiers = pressedWithModifiers || (k.press && k.key == c.key && k.modifiers == c.modifiers);
         EXPECT_TRUE(pressedWithModifiers) << "key " << c.keys.keyCode;
         // The server may still be letting go of a modifier when the client sees the key's release.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !anyKeyDown(*x); }, 30000)) << "key " << c.keys.keyCode;
+        EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !anyKeyDown(*x); })) << "key " << c.keys.keyCode;
     }
     EXPECT_FALSE(injector.post({200, false, false, false, false})) << "a code the table lacks posts nothing";
 }
@@ -157,22 +156,20 @@ TEST(QuickActionMenusX11, aThreeLevelPathTriggersThatItemAndAMissingItemEndsQuie
     fixture.setProcessEnvironment(environment);
     fixture.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     fixture.start(QStringLiteral(TESSARINE_MENU_FIXTURE_APP), {out});
-    ASSERT_TRUE(fixture.waitForStarted(5000));
+    ASSERT_TRUE(fixture.waitForStarted(tessarine::testing::kEventBoundMs));
     const auto readLog = [&] {
         QFile file(out);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return readLog().contains(QStringLiteral("ready")); }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return readLog().contains(QStringLiteral("ready")); }));
 
     platform::AtSpiMenuInvoker invoker(onBus(bus));
     using platform::MenuClickResult;
     // The program registers on the accessibility bus shortly after its window shows.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return invoker.invoke(fixture.processId(), {"File", "Export", "PDF"}) == MenuClickResult::clicked;
-        },
-        30000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return readLog().contains(QStringLiteral("PDF")); }, 5000))
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] {
+        return invoker.invoke(fixture.processId(), {"File", "Export", "PDF"}) == MenuClickResult::clicked;
+    }));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return readLog().contains(QStringLiteral("PDF")); }))
         << readLog().toStdString();
 
     EXPECT_EQ(invoker.invoke(fixture.processId(), {"File", "Export", "TIFF"}), MenuClickResult::noSuchItem);
@@ -181,11 +178,7 @@ TEST(QuickActionMenusX11, aThreeLevelPathTriggersThatItemAndAMissingItemEndsQuie
         << "no program with that pid";
     EXPECT_FALSE(readLog().contains(QStringLiteral("PNG")));
 
-    fixture.terminate();
-    if (!fixture.waitForFinished(3000)) {
-        fixture.kill();
-        fixture.waitForFinished(3000);
-    }
+    tessarine::testing::endProgram(fixture);
 }
 
 namespace {
@@ -197,7 +190,7 @@ std::optional<bool> accessibilityIsOn(QDBusConnection bus)
         QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
                                        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     query.setArguments({QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled")});
-    const QDBusMessage reply = bus.call(query, QDBus::Block, 10000);
+    const QDBusMessage reply = bus.call(query, QDBus::Block, tessarine::testing::kEventBoundMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
     return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
@@ -221,14 +214,7 @@ struct QtMenuProgram {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QStringLiteral(TESSARINE_MENU_FIXTURE_APP), {log});
     }
-    ~QtMenuProgram()
-    {
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
+    ~QtMenuProgram() { tessarine::testing::endProgram(process); }
     QString written() const
     {
         QFile file(log);
@@ -236,7 +222,8 @@ struct QtMenuProgram {
     }
     bool waitUntilReady()
     {
-        return process.waitForStarted(10000) && QTest::qWaitFor([&] { return written().contains("ready"); }, 30000);
+        return process.waitForStarted(tessarine::testing::kEventBoundMs)
+               && tessarine::testing::waitUntil([&] { return written().contains("ready"); });
     }
 };
 
@@ -260,24 +247,22 @@ TEST(QuickActionMenusX11, AQtProgramStartedAfterAccessibilityIsTurnedOnTakesClic
 
     platform::AtSpiMenuInvoker invoker(onBus(bus));
     invoker.prepare();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return accessibilityIsOn(bus.connection()) == true; }, 20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return invoker.turnedAccessibilityOn(); }, 20000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return accessibilityIsOn(bus.connection()) == true; }));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return invoker.turnedAccessibilityOn(); }));
 
     QtMenuProgram after(home.file(QStringLiteral("after.log")), bus.address());
     ASSERT_TRUE(after.waitUntilReady());
     // It registers on the accessibility bus a moment after its window shows.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return invoker.invoke(after.process.processId(), {"File", "Export", "PDF"}) == MenuClickResult::clicked;
-        },
-        30000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return after.written().contains(QStringLiteral("PDF")); }, 10000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] {
+        return invoker.invoke(after.process.processId(), {"File", "Export", "PDF"}) == MenuClickResult::clicked;
+    }));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return after.written().contains(QStringLiteral("PDF")); }));
 
     const MenuClickResult earlier = invoker.invoke(before.process.processId(), {"File", "Export", "PNG"});
     EXPECT_TRUE(earlier == MenuClickResult::clicked || earlier == MenuClickResult::programStartedEarlier)
         << int(earlier);
     if (earlier == MenuClickResult::clicked)
-        EXPECT_TRUE(QTest::qWaitFor([&] { return before.written().contains(QStringLiteral("PNG")); }, 10000));
+        EXPECT_TRUE(tessarine::testing::waitUntil([&] { return before.written().contains(QStringLiteral("PNG")); }));
     else
         EXPECT_EQ(widgets::quickactions::menuClickProblemText(earlier, QStringLiteral("Menu fixture"),
                                                               {"File", "Export", "PNG"}),
@@ -305,14 +290,8 @@ TEST(QuickActionMenusX11, AGtkEditorStartedElsewhereIsRecognisedAndItsPaddedMenu
     editor.setProcessEnvironment(environment);
     editor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     editor.start(mousepad, {});
-    ASSERT_TRUE(editor.waitForStarted(10000));
-    const auto finish = qScopeGuard([&] {
-        editor.terminate();
-        if (!editor.waitForFinished(5000)) {
-            editor.kill();
-            editor.waitForFinished(5000);
-        }
-    });
+    ASSERT_TRUE(editor.waitForStarted(tessarine::testing::kEventBoundMs));
+    const auto finish = qScopeGuard([&] { tessarine::testing::endProgram(editor); });
 
     platform::WindowSystem& windows = platform::WindowSystem::shared();
     platform::DesktopWorkspace::Options options;
@@ -326,7 +305,7 @@ TEST(QuickActionMenusX11, AGtkEditorStartedElsewhereIsRecognisedAndItsPaddedMenu
         }
         return found;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !editorWindows().isEmpty(); }, 30000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !editorWindows().isEmpty(); }));
 
     const std::unique_ptr<platform::UserDefaults> defaults = platform::UserDefaults::inMemory();
     platform::AtSpiMenuInvoker menus(onBus(bus));
@@ -344,13 +323,10 @@ TEST(QuickActionMenusX11, AGtkEditorStartedElsewhereIsRecognisedAndItsPaddedMenu
     manager.setApps({app});
 
     ASSERT_TRUE(windows.activate(editorWindows().first()));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            manager.updateFrontmostBundleId();
-            return manager.frontmostApp().has_value();
-        },
-        30000))
-        << "the editor in front is the configured entry, not its settings entry";
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] {
+        manager.updateFrontmostBundleId();
+        return manager.frontmostApp().has_value();
+    })) << "the editor in front is the configured entry, not its settings entry";
     EXPECT_EQ(manager.frontmostApp()->id, app.id);
 
     // The editor registers on the accessibility bus a moment after its window shows: the action is
@@ -362,15 +338,12 @@ TEST(QuickActionMenusX11, AGtkEditorStartedElsewhereIsRecognisedAndItsPaddedMenu
                          opened = opened || clicked;
                          pending = false;
                      });
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            if (!pending && !opened) {
-                pending = true;
-                manager.run(action);
-            }
-            return editorWindows().size() >= 2;
-        },
-        60000))
-        << "File > New Window opened a second window";
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] {
+        if (!pending && !opened) {
+            pending = true;
+            manager.run(action);
+        }
+        return editorWindows().size() >= 2;
+    })) << "File > New Window opened a second window";
     EXPECT_TRUE(opened);
 }

@@ -1,16 +1,18 @@
 #pragma once
 
+#include "support/WaitUntil.h"
+
 #include <QTest>
 
 namespace tessarine::widgets::team::testing {
 
 // Waits (bounded) for an operation that takes a `done` action.
 template <typename Start>
-bool awaitDone(Start start, int timeoutMs = 5000)
+bool awaitDone(Start start, int timeoutMs = tessarine::testing::kEventBoundMs)
 {
     bool done = false;
     start([&] { done = true; });
-    return QTest::qWaitFor([&] { return done; }, timeoutMs);
+    return tessarine::testing::waitUntil([&] { return done; }, timeoutMs);
 }
 
 } // namespace tessarine::widgets::team::testing

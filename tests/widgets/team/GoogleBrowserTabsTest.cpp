@@ -3,6 +3,8 @@
 #include "platform/browser/BrowserTabs.h"
 #include "platform/net/HttpClient.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/OutsidePrograms.h"
+#include "support/WaitUntil.h"
 #include "widgets/team/GooglePageOpener.h"
 
 #include <QFile>
@@ -54,26 +56,17 @@ public:
         // The browser creates the file and then writes it: a file that exists may still be empty, so
         // what is waited for is its first line, whole.
         const QString portFile = m_profile.filePath(QStringLiteral("DevToolsActivePort"));
-        (void)QTest::qWaitFor(
-            [&] {
-                QFile file(portFile);
-                if (file.open(QIODevice::ReadOnly)) {
-                    const QByteArray line = file.readLine();
-                    if (line.endsWith('\n'))
-                        m_port = static_cast<quint16>(line.trimmed().toUInt());
-                }
-                return m_port != 0 || m_process.state() == QProcess::NotRunning;
-            },
-            20000);
+        (void)tessarine::testing::waitUntil([&] {
+            QFile file(portFile);
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray line = file.readLine();
+                if (line.endsWith('\n'))
+                    m_port = static_cast<quint16>(line.trimmed().toUInt());
+            }
+            return m_port != 0 || m_process.state() == QProcess::NotRunning;
+        });
     }
-    ~HeadlessBrowser()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
+    ~HeadlessBrowser() { tessarine::testing::endProgram(m_process); }
     std::optional<quint16> port() const { return m_port ? std::optional(m_port) : std::nullopt; }
 
     // The browser's page tabs, as its list reports them.
@@ -127,14 +120,14 @@ TEST(GoogleBrowserTabs, ReusesAMatchingTabOrOpensANewOne)
 
     platform::HttpClient http;
     platform::BrowserTabs tabs(http, [&] { return browser.port(); });
-    tabs.setTimeout(std::chrono::seconds(10)); // a loaded machine answers slowly
+    tabs.setTimeout(tessarine::testing::kEventBound); // a loaded machine answers slowly
     QList<QUrl> defaults;
     GoogleEndpoints endpoints;
     endpoints.gmailWebHost = kGmailHost;
     endpoints.calendarWebHost = QStringLiteral("calendar.google.test");
     endpoints.tasksWebHost = QStringLiteral("tasks.google.test");
     GooglePageOpener opener(endpoints, &tabs, [&](const QUrl& url) { defaults.append(url); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.pageUrls(http).value(0).contains(kGmailHost); }, 20000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return browser.pageUrls(http).value(0).contains(kGmailHost); }));
 
     // The message opens in the Gmail tab itself (plain http: the fixture speaks no TLS).
     bool done = false;
@@ -143,10 +136,10 @@ TEST(GoogleBrowserTabs, ReusesAMatchingTabOrOpensANewOne)
         EXPECT_TRUE(handled);
         done = true;
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return browser.pageUrls(http).value(0).endsWith(QStringLiteral("#inbox/m1")); }, 10000))
-        << browser.pageUrls(http).join(u' ').toStdString();
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return done; }));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] {
+        return browser.pageUrls(http).value(0).endsWith(QStringLiteral("#inbox/m1"));
+    })) << browser.pageUrls(http).join(u' ').toStdString();
     EXPECT_EQ(browser.pageUrls(http).size(), 1);
 
     // Nothing shows Calendar: a new tab opens with it.
@@ -156,14 +149,14 @@ TEST(GoogleBrowserTabs, ReusesAMatchingTabOrOpensANewOne)
                          EXPECT_TRUE(handled);
                          done = true;
                      });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return browser.pageUrls(http).join(u' ').contains(QStringLiteral("calendar.google.test")); }, 10000))
-        << browser.pageUrls(http).join(u' ').toStdString();
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return done; }));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] {
+        return browser.pageUrls(http).join(u' ').contains(QStringLiteral("calendar.google.test"));
+    })) << browser.pageUrls(http).join(u' ').toStdString();
     EXPECT_EQ(browser.pageUrls(http).size(), 2);
     // Through the opener too: the browser takes the page, the default browser is never asked.
     opener.openGoogleTasks();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.pageUrls(http).size() == 3; }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return browser.pageUrls(http).size() == 3; }));
     EXPECT_TRUE(defaults.isEmpty());
 }
 

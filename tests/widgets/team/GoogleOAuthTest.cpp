@@ -2,6 +2,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/SecretsAnsweringLater.h"
 #include "platform/secrets/SecretStore.h"
+#include "support/WaitUntil.h"
 #include "widgets/team/GoogleOAuth.h"
 
 #include <QNetworkAccessManager>
@@ -82,7 +83,7 @@ int browse(const QUrl& url)
     QNetworkAccessManager network;
     QNetworkReply* reply = network.get(QNetworkRequest(url));
     QSignalSpy finished(reply, &QNetworkReply::finished);
-    if (!finished.wait(5000))
+    if (!finished.wait(tessarine::testing::kEventBoundMs))
         return -1;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     reply->deleteLater();
@@ -136,7 +137,7 @@ TEST(GoogleLoopbackListener, TimeOutAndCancelEndAsACancelledSignIn)
         QSignalSpy finished(&listener, &GoogleLoopbackListener::finished);
         if (cancelled)
             listener.cancel();
-        ASSERT_TRUE(finished.count() == 1 || finished.wait(5000));
+        ASSERT_TRUE(finished.count() == 1 || finished.wait(tessarine::testing::kEventBoundMs));
         const auto outcome = finished.at(0).at(0).value<GoogleRedirectOutcome>();
         EXPECT_FALSE(outcome.code);
         EXPECT_EQ(outcome.failure, GoogleWorkspaceAPIError::Kind::oauthCancelled);
@@ -153,8 +154,8 @@ TEST(GoogleLoopbackListener, RefusesAnOversizedRequest)
     socket.connectToHost(redirect.host(), redirect.port());
     ASSERT_TRUE(socket.waitForConnected(2000));
     socket.write("GET /oauth2redirect?code=x&state=S&pad=" + QByteArray(GoogleLoopbackListener::kMaxRequestBytes, 'a'));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return socket.bytesAvailable() > 0 || socket.state() != QAbstractSocket::ConnectedState; }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil(
+        [&] { return socket.bytesAvailable() > 0 || socket.state() != QAbstractSocket::ConnectedState; }));
     EXPECT_TRUE(socket.readAll().startsWith("HTTP/1.1 431"));
     EXPECT_EQ(finished.count(), 0);
 }

@@ -1,6 +1,7 @@
 #include "GoogleTestSupport.h"
 
 #include "support/LocalZoneGuard.h"
+#include "support/WaitUntil.h"
 #include "widgets/team/GoogleWorkspaceSettings.h"
 
 namespace tessarine::widgets::team::testing {
@@ -139,7 +140,7 @@ TEST_F(GoogleRESTClientTest, StatusTableForTheCountedCalls)
 
     std::optional<std::optional<QString>> email;
     client.fetchAccountEmail(QStringLiteral("AT"), [&](std::optional<QString> value) { email = value; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return email.has_value(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return email.has_value(); }));
     EXPECT_FALSE(*email);
 }
 

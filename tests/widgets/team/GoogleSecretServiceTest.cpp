@@ -8,6 +8,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/SecretServiceDaemon.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 #include "widgets/team/GoogleWorkspaceSettingsPage.h"
 #include "widgets/team/GoogleWorkspaceManager.h"
 #include "widgets/team/GoogleWorkspaceSettings.h"
@@ -111,10 +112,10 @@ TEST(GoogleSignInWithTheSecretService, RefreshTokenAndClientSecretLiveInTheKeyri
         GoogleProgram program(settingsKeyring, tokenKeyring, preferences, google.baseUrl(), network);
         googleSettings::oauthClientId.set(program.store, QStringLiteral("client-1.apps.googleusercontent.com"));
         program.store.setGoogleWorkspaceOAuthClientSecret(QStringLiteral("shh-secret"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !program.store.hasSecretWritesOut(); }, 15000));
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !program.store.hasSecretWritesOut(); }));
         bool done = false;
         program.manager.startBrowserSignIn([&] { done = true; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 15000));
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return done; }));
         EXPECT_FALSE(program.manager.lastError()) << program.manager.lastError()->toStdString();
         EXPECT_EQ(program.manager.accountEmail(), QStringLiteral("ada@example.com"));
         ASSERT_TRUE(program.defaults.flush());
@@ -131,15 +132,15 @@ TEST(GoogleSignInWithTheSecretService, RefreshTokenAndClientSecretLiveInTheKeyri
     // A new start is signed in from the keyring; its first cycle renews and sends the new access token.
     google.clearRequests();
     GoogleProgram again(settingsKeyring, tokenKeyring, preferences, google.baseUrl(), network);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return again.manager.isSignedIn(); }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return again.manager.isSignedIn(); }));
     bool refreshed = false;
     again.manager.refresh([&] { refreshed = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshed; }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return refreshed; }));
     EXPECT_EQ(google.requestsTo("/gmail/v1/users/me/profile").last().header("Authorization"), "Bearer AT-2");
     again.manager.signOut();
     // The removal goes out without a wait of its own: the keyring drops the token once it has it.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !tokenKeyring.read(QString::fromLatin1(GoogleRefreshTokenStore::kAccount)); }, 15000));
+    EXPECT_TRUE(tessarine::testing::waitUntil(
+        [&] { return !tokenKeyring.read(QString::fromLatin1(GoogleRefreshTokenStore::kAccount)); }));
     settingsKeyring.remove(QStringLiteral("googleWorkspace.oauthClientSecret"));
 }
 
@@ -163,7 +164,7 @@ TEST(GoogleSignInWithTheSecretService, WithoutABusThePageSaysSecretsLastThisRunO
         program.tokens.save(QStringLiteral("session-only-refresh"));
         EXPECT_TRUE(program.manager.isSignedIn());
         // Saving waits for nothing; once the keyring is found missing, the token is this run's only.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return program.manager.isRefreshTokenSessionOnly(); }, 15000));
+        EXPECT_TRUE(tessarine::testing::waitUntil([&] { return program.manager.isRefreshTokenSessionOnly(); }));
         EXPECT_TRUE(program.manager.isSignedIn());
         ASSERT_TRUE(program.defaults.flush());
     }

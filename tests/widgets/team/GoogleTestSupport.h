@@ -9,6 +9,7 @@
 #include "platform/secrets/SecretStore.h"
 #include "settings/WidgetSettingsStore.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/WaitUntil.h"
 #include "widgets/team/GoogleWorkspaceManager.h"
 #include "widgets/team/GoogleWorkspaceSettings.h"
 
@@ -31,11 +32,11 @@ using tessarine::testing::RecordedRequest;
 using tessarine::testing::ScriptedResponse;
 
 template <typename T, typename Start>
-std::optional<GoogleResult<T>> awaitGoogle(Start start, int timeoutMs = 5000)
+std::optional<GoogleResult<T>> awaitGoogle(Start start, int timeoutMs = tessarine::testing::kEventBoundMs)
 {
     std::optional<GoogleResult<T>> result;
     start([&](const GoogleResult<T>& value) { result = value; });
-    (void)QTest::qWaitFor([&] { return result.has_value(); }, timeoutMs);
+    (void)tessarine::testing::waitUntil([&] { return result.has_value(); }, timeoutMs);
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "strip/PopoverAnchor.h"
 #include "support/FakeTimerQueue.h"
 #include "support/LocalZoneGuard.h"
+#include "support/WaitUntil.h"
 #include "widgets/team/GoogleMenuBarView.h"
 #include "widgets/team/GooglePageOpener.h"
 #include "widgets/team/GoogleWorkspacePopoverContent.h"
@@ -217,7 +218,7 @@ TEST_F(GoogleViewsTest, ErrorMarkerAndOnePopoverAtATime)
     StripHost host;
     GoogleMenuBarView* view = makeStripItem(host);
     // Shown on screen, the item starts a refresh of its own; its failure is what the marker shows.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager().isLoading() && manager().lastError(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !manager().isLoading() && manager().lastError(); }));
     QWidget* marker = find<QWidget>(view, QStringLiteral("googleErrorMarker"));
     EXPECT_TRUE(visible(marker));
     EXPECT_EQ(marker->toolTip(), QStringLiteral("Google API error (500): down"));
@@ -230,7 +231,7 @@ TEST_F(GoogleViewsTest, ErrorMarkerAndOnePopoverAtATime)
     view->togglePopover(GoogleKind::calendar);
     EXPECT_TRUE(view->isPopoverShown(GoogleKind::calendar));
     EXPECT_FALSE(view->isPopoverShown(GoogleKind::mail));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->anchor(GoogleKind::mail)->popover(); }, 1000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !view->anchor(GoogleKind::mail)->popover(); }));
 
     // In the preview the flags leave each other alone.
     StripHost previewHost;
@@ -275,7 +276,7 @@ TEST_F(GoogleViewsTest, TickerPhasesOnTheFakeClock)
     EXPECT_EQ(ticker.completionCounter(), 1);
 
     // Let the completion and its refresh land (real network), then play the animation on the fake clock.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager().tasks().size() == 1 && !manager().isLoading(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return manager().tasks().size() == 1 && !manager().isLoading(); }));
     timers.advance(999ms);
     EXPECT_EQ(ticker.phase().kind, Phase::Kind::completed);
     timers.advance(1ms);
@@ -304,11 +305,11 @@ TEST_F(GoogleViewsTest, TickerSkipsTypingWhenNothingIsLeftAndIgnoresCompletingTa
     manager().completeTask(manager().tasks().first());
     ticker.completeFirstTask();
     EXPECT_EQ(ticker.completionCounter(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager().completingTaskIds().isEmpty(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return manager().completingTaskIds().isEmpty(); }));
 
     google.route("GET", "/tasks/v1/lists/L1/tasks", ScriptedResponse::json(R"({"items":[]})"));
     ticker.completeFirstTask();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager().tasks().isEmpty() && !manager().isLoading(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return manager().tasks().isEmpty() && !manager().isLoading(); }));
     timers.advance(1000ms + 30ms * 12);
     EXPECT_EQ(ticker.phase().kind, Phase::Kind::idle);
     EXPECT_EQ(ticker.displayText(), QString());
@@ -335,7 +336,7 @@ TEST_F(GoogleViewsTest, PopoverListsEmptyTextsAndCompletingRows)
     }
     EXPECT_EQ(disabled, 1);
     EXPECT_FALSE(find<QPushButton>(&tasks, QStringLiteral("googlePopoverRefresh"))->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager().isLoading(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !manager().isLoading(); }));
 
     googleSettings::keyPeopleEmails.set(store, QStringLiteral(" \n "));
     GoogleWorkspacePopoverContent mail(GoogleKind::mail, manager(), opener);
@@ -412,7 +413,7 @@ TEST_F(GoogleViewsTest, SettingsPageSignInButtonAndSeparatorPicker)
     auto* cancel = find<QPushButton>(&page, QStringLiteral("googleCancelSignIn"));
     EXPECT_TRUE(visible(cancel));
     cancel->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !manager().isSigningIn(); }, 2000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !manager().isSigningIn(); }));
     EXPECT_EQ(signIn->text(), QStringLiteral("Sign in with Google…"));
     EXPECT_FALSE(manager().lastError());
 

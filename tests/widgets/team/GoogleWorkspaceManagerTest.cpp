@@ -2,6 +2,7 @@
 
 #include "support/LogCapture.h"
 #include "support/SecretsAnsweringLater.h"
+#include "support/WaitUntil.h"
 #include "widgets/team/GoogleWorkspaceSettings.h"
 
 #include <QElapsedTimer>
@@ -47,7 +48,7 @@ TEST_F(GoogleWorkspaceManagerTest, ATokenStillOnItsWayFromTheKeyringNeitherWaits
     EXPECT_TRUE(slow.isSignedIn());
     EXPECT_EQ(signedIn.count(), 1);
     // The first cycle follows the answer without anyone asking for it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return slow.accountEmail().has_value(); }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return slow.accountEmail().has_value(); }));
     EXPECT_EQ(slow.accountEmail(), QStringLiteral("ada@example.com"));
     EXPECT_EQ(keyring.waitingReads, 0);
 }
@@ -194,7 +195,7 @@ TEST_F(GoogleWorkspaceManagerTest, SignOutDuringACyclePublishesNothingNotEvenATo
     manager().refresh([&] { done = true; });
     ASSERT_TRUE(google.waitForRequests(1));
     manager().signOut();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return done; }));
     EXPECT_FALSE(manager().accessToken());
     EXPECT_FALSE(manager().accountEmail());
     EXPECT_TRUE(manager().tasks().isEmpty());
@@ -454,7 +455,7 @@ TEST_F(GoogleSignInTest, BrowserConsentEndsInTheExchangeAndTheNextCycle)
                     .startsWith(QStringLiteral("http://127.0.0.1:")));
     EXPECT_EQ(exchange.queryItemValue(QStringLiteral("grant_type")), QStringLiteral("authorization_code"));
     EXPECT_FALSE(exchange.hasQueryItem(QStringLiteral("client_secret")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return browserLanding == 200; }, 3000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return browserLanding == 200; }));
     EXPECT_TRUE(browserPage.contains("Sign-in complete"));
 
     EXPECT_EQ(tokenSecrets.read(QStringLiteral("oauthRefreshToken")), QStringLiteral("RT-new"));
@@ -487,7 +488,7 @@ TEST_F(GoogleSignInTest, CallbackVariantsAndCancel)
     EXPECT_TRUE(manager().isSigningIn());
     EXPECT_FALSE(manager().pendingRedirectUri().isEmpty());
     manager().cancelSignIn();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 2000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return done; }));
     EXPECT_FALSE(manager().isSigningIn());
     EXPECT_FALSE(manager().lastError());
 

@@ -1,4 +1,5 @@
 #include "JiraTestSupport.h"
+#include "support/WaitUntil.h"
 
 #include "widgets/team/JiraManager.h"
 #include "widgets/team/JiraSettings.h"
@@ -183,7 +184,7 @@ TEST_F(JiraManagerTest, ARefreshInFlightIsJoinedOrTakenOver)
     int finished = 0;
     manager.refreshJira([&] { ++finished; });
     manager.refreshJira([&] { ++finished; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return finished == 2; }));
     EXPECT_EQ(site.requestsTo("/rest/api/3/myself").size(), 1);
     EXPECT_EQ(site.requestsTo("/rest/api/3/search/jql").size(), 1);
     EXPECT_EQ(keysOf(manager.issues()), QStringList{QStringLiteral("ABC-1")});
@@ -202,7 +203,7 @@ TEST_F(JiraManagerTest, ARefreshInFlightIsJoinedOrTakenOver)
     ASSERT_TRUE(site.waitForRequests(2));
     jiraSettings::jql.set(store, QStringLiteral("project = ABC"));
     manager.refreshJira([&] { ++finished; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return finished == 2; }));
     EXPECT_EQ(searches, 2);
     EXPECT_EQ(keysOf(manager.issues()), QStringList{QStringLiteral("ABC-2")});
     EXPECT_EQ(published.count(), 1) << "the answer to the old query was published";
@@ -245,7 +246,7 @@ TEST_F(JiraMovesTest, ApplyingATransitionPostsRefreshesAndAnnounces)
     EXPECT_TRUE(manager.movingIssueKeys().contains(QStringLiteral("ABC-1")));
     ASSERT_TRUE(site.waitForRequests(2));
     EXPECT_EQ(manager.issues().first().statusName, QStringLiteral("To Do")) << "nothing changes before Jira accepts";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return done; }));
     EXPECT_EQ(site.requestsTo("/rest/api/3/issue/ABC-1/transitions").last().body, R"({"transition":{"id":"21"}})");
     EXPECT_TRUE(manager.movingIssueKeys().isEmpty());
     EXPECT_FALSE(manager.transitionsByIssue().contains(QStringLiteral("ABC-1")));
@@ -357,7 +358,7 @@ TEST_F(JiraMovesTest, AChangedSelectionCancelsTheLoadItStarted)
     ASSERT_TRUE(site.waitForRequests(1));
     EXPECT_TRUE(manager.loadingTransitionKeys().contains(QStringLiteral("ABC-1")));
     token->cancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 1000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return done; }));
     EXPECT_TRUE(manager.loadingTransitionKeys().isEmpty());
     EXPECT_TRUE(manager.transitionsByIssue().contains(QStringLiteral("ABC-1")));
 }

@@ -3,6 +3,7 @@
 #include "widgets/team/JiraRESTClient.h"
 
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <QJsonDocument>
 
@@ -316,13 +317,13 @@ TEST_F(JiraRESTClientTest, TooManyRequestsWaitsOnTheClockAndGivesUpAfterFiveRese
                         ScriptedResponse::json(R"({"displayName":"Ada"})")});
     std::optional<JiraResult<QString>> result;
     direct().myself(nullptr, [&](const JiraResult<QString>& r) { result = r; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return timers.pendingCount() == 1; }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return timers.pendingCount() == 1; }));
     EXPECT_EQ(timers.requestedDelays().last(), 60s);
     timers.advance(60s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return timers.pendingCount() == 1 && site.requestCount() == 2; }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return timers.pendingCount() == 1 && site.requestCount() == 2; }));
     EXPECT_EQ(timers.requestedDelays().last(), 2500ms);
     timers.advance(2500ms);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(result->value(), QStringLiteral("Ada"));
 
     // No header, a date, or a server that never stops: the 429 is an ordinary failure.
@@ -342,7 +343,7 @@ TEST_F(JiraRESTClientTest, TooManyRequestsWaitsOnTheClockAndGivesUpAfterFiveRese
     site.route("GET", "/rest/api/3/myself", ScriptedResponse::json("", 429).header("Retry-After", "0"));
     result.reset();
     direct().myself(nullptr, [&](const JiraResult<QString>& r) { result = r; });
-    while (!result && QTest::qWaitFor([&] { return result.has_value() || timers.pendingCount() > 0; }, 5000))
+    while (!result && tessarine::testing::waitUntil([&] { return result.has_value() || timers.pendingCount() > 0; }))
         timers.advance(0ms);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->error().status, 429);

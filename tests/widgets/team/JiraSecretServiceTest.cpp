@@ -45,7 +45,7 @@ TEST(JiraTokenInTheSecretService, TypedTokenLivesInTheKeyringOnly)
         QTest::keyClicks(page.findChild<QLineEdit*>(QStringLiteral("jiraApiToken")), token);
         QTest::keyClick(page.findChild<QLineEdit*>(QStringLiteral("jiraApiToken")), Qt::Key_Return);
         // Written once, without waiting: the keyring holds it once the write has come back.
-        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !program.store.hasSecretWritesOut(); }, 15000));
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !program.store.hasSecretWritesOut(); }));
         EXPECT_TRUE(program.store.isSecretStorageAvailable());
         ASSERT_TRUE(program.defaults.flush());
     }
@@ -59,7 +59,7 @@ TEST(JiraTokenInTheSecretService, TypedTokenLivesInTheKeyringOnly)
 
     // The next start reads it back from the keyring.
     Program again(keyring, preferences);
-    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return again.store.jiraApiToken() == token; }, 15000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return again.store.jiraApiToken() == token; }));
     EXPECT_EQ(keyring.remove(QStringLiteral("jira.apiToken")), platform::SecretStore::Status::Ok);
 }
 

@@ -3,6 +3,7 @@
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetRegistrar.h"
 #include "settings/WidgetSettingsManager.h"
+#include "support/WaitUntil.h"
 #include "widgets/team/JiraSettings.h"
 #include "widgets/team/JiraSettingsPage.h"
 #include "widgets/team/TeamWidgets.h"
@@ -81,7 +82,7 @@ TEST_F(JiraManagerTest, SettingsPageWritesEachJiraSettingAsTheUserEdits)
     serveSearch({});
     control<QPushButton>(page, "jiraRefreshNow")->click();
     ASSERT_TRUE(site.waitForRequests(2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.isLoading(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !manager.isLoading(); }));
     EXPECT_EQ(QJsonDocument::fromJson(site.requestsTo("/rest/api/3/search/jql").last().body)
                   .object()
                   .value(QStringLiteral("jql")),
@@ -181,7 +182,7 @@ TEST_F(JiraManagerTest, TheMaxIssuesBoxShowsItsNumberInBothLooksFocusedOrNot)
         EXPECT_EQ(edit->text(), QStringLiteral("25"));
 
         stepper->setFocus(Qt::OtherFocusReason);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return stepper->hasFocus(); }, 2000));
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return stepper->hasFocus(); }));
         // The empty field with its cursor and focus frame, then the same with the digits typed.
         edit->selectAll();
         QTest::keyClick(stepper, Qt::Key_Backspace);

@@ -11,6 +11,7 @@
 #include "strip/TessarineNotificationManager.h"
 #include "support/FakeTimerQueue.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/WaitUntil.h"
 #include "widgets/team/JiraManager.h"
 #include "widgets/team/JiraRESTClient.h"
 #include "widgets/team/JiraSettings.h"
@@ -35,11 +36,11 @@ inline const QString kGatewayHost = QStringLiteral("api.atlassian.com");
 
 // Runs an operation that reports through a callback and waits (bounded) for its result.
 template <typename T, typename Start>
-std::optional<JiraResult<T>> awaitResult(Start start, int timeoutMs = 5000)
+std::optional<JiraResult<T>> awaitResult(Start start, int timeoutMs = tessarine::testing::kEventBoundMs)
 {
     std::optional<JiraResult<T>> result;
     start([&](const JiraResult<T>& value) { result = value; });
-    (void)QTest::qWaitFor([&] { return result.has_value(); }, timeoutMs);
+    (void)tessarine::testing::waitUntil([&] { return result.has_value(); }, timeoutMs);
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include "support/LogCapture.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/StripItemChrome.h"
+#include "support/WaitUntil.h"
 #include "widgets/team/JiraBoardCard.h"
 #include "widgets/team/JiraBoardDropArea.h"
 #include "widgets/team/JiraForwardControl.h"
@@ -60,12 +61,10 @@ protected:
     // A popover that fits its content is measured again over the next turns: until it has settled.
     static bool fitsItsContent(strip::StripPopover* popover)
     {
-        return QTest::qWaitFor(
-            [popover] {
-                return popover->contentSize()
-                       == strip::fittedPopoverSize(popover->content()->sizeHint(), *jiraPopoverOptions().fitToContent);
-            },
-            2000);
+        return tessarine::testing::waitUntil([popover] {
+            return popover->contentSize()
+                   == strip::fittedPopoverSize(popover->content()->sizeHint(), *jiraPopoverOptions().fitToContent);
+        });
     }
     JiraMenuBarView* makeStripItem(bool preview = false)
     {
@@ -118,11 +117,11 @@ TEST_F(JiraViewsTest, StripItemFollowsTheRefreshAndShowsTheSelectedIssue)
     host.show();
 
     QLabel* placeholder = find<QLabel>(view, QStringLiteral("jiraTaskPlaceholder"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.isLoading(); }, 2000)) << "appearing starts a refresh";
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return manager.isLoading(); })) << "appearing starts a refresh";
     EXPECT_TRUE(visible(placeholder));
     EXPECT_EQ(placeholder->text(), QStringLiteral("Jira…"));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.isLoading(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !manager.isLoading(); }));
     QLabel* keyLine = find<QLabel>(view, QStringLiteral("jiraIssueKeyLine"));
     QLabel* summaryLine = find<QLabel>(view, QStringLiteral("jiraIssueSummaryLine"));
     ASSERT_TRUE(visible(keyLine));
@@ -133,7 +132,8 @@ TEST_F(JiraViewsTest, StripItemFollowsTheRefreshAndShowsTheSelectedIssue)
     EXPECT_TRUE(visible(view->forwardControl()));
     EXPECT_EQ(view->forwardControl()->issueKey(), QStringLiteral("ABC-12"));
     // The arrow can act at once: the selected issue's transitions were loaded on appearing.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.transitionsByIssue().contains(QStringLiteral("ABC-12")); }, 5000));
+    ASSERT_TRUE(
+        tessarine::testing::waitUntil([&] { return manager.transitionsByIssue().contains(QStringLiteral("ABC-12")); }));
     // One tight block inside the row, yet the key's descenders (the "g" of "Progress") stay clear of
     // the summary's letters below them.
     const QFontMetrics keyMetrics(keyLine->font());
@@ -149,7 +149,7 @@ TEST_F(JiraViewsTest, StripItemFollowsTheRefreshAndShowsTheSelectedIssue)
     // Choosing another issue loads that issue's transitions.
     serveTransitions("ABC-9", {});
     jiraSettings::selectedIssueKey.set(store, QStringLiteral("ABC-9"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("/rest/api/3/issue/ABC-9/transitions") == 1; }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return requestsTo("/rest/api/3/issue/ABC-9/transitions") == 1; }));
     EXPECT_EQ(view->forwardControl()->issueKey(), QStringLiteral("ABC-9"));
 
     // The strip takes its items out and puts them back whenever a setting changes; that is not
@@ -167,14 +167,14 @@ TEST_F(JiraViewsTest, StripItemFollowsTheRefreshAndShowsTheSelectedIssue)
     auto movesLoaded = [&] {
         return !manager.isLoading() && !manager.transitionsByIssue().value(QStringLiteral("ABC-10")).isEmpty();
     };
-    ASSERT_TRUE(QTest::qWaitFor(movesLoaded, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil(movesLoaded));
     EXPECT_EQ(requestsTo("/rest/api/3/search/jql"), searches);
 
     // A successful refresh forgets every issue's moves; the shown issue's come back by themselves,
     // fetched once, after the refresh.
     const int loads = requestsTo("/rest/api/3/issue/ABC-10/transitions");
     ASSERT_TRUE(refresh());
-    ASSERT_TRUE(QTest::qWaitFor(movesLoaded, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil(movesLoaded));
     settleViews();
     EXPECT_TRUE(manager.loadingTransitionKeys().isEmpty()) << "a second load began";
     EXPECT_EQ(requestsTo("/rest/api/3/issue/ABC-10/transitions"), loads + 1);
@@ -183,8 +183,8 @@ TEST_F(JiraViewsTest, StripItemFollowsTheRefreshAndShowsTheSelectedIssue)
     host.hide();
     settleViews();
     host.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("/rest/api/3/search/jql") == searches + 2; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor(movesLoaded, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return requestsTo("/rest/api/3/search/jql") == searches + 2; }));
+    ASSERT_TRUE(tessarine::testing::waitUntil(movesLoaded));
     serveSearch({kReview, kViewsTodo});
 
     // A failed refresh: "Jira" and the orange warning.
@@ -290,7 +290,7 @@ TEST_F(JiraViewsTest, TheKeyLineReadsOnTheLightStrip)
     JiraMenuBarView* view = makeStripItem();
     host.setLook(false);
     host.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.isLoading() && !manager.issues().isEmpty(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !manager.isLoading() && !manager.issues().isEmpty(); }));
     settleViews();
     QLabel* keyLine = find<QLabel>(view, QStringLiteral("jiraIssueKeyLine"));
     ASSERT_TRUE(visible(keyLine));
@@ -335,7 +335,7 @@ TEST_F(JiraViewsTest, StripItemSizesFollowTheScaleExceptInThePreview)
         strip.hold(view);
         strip.resize(800, 60);
         strip.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->height() == c.row; }, 2000)) << view->height();
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view->height() == c.row; })) << view->height();
         EXPECT_EQ(find<QAbstractButton>(view, QStringLiteral("jiraIconButton"))->size(), QSize(c.row, c.row));
         EXPECT_EQ(view->forwardControl()->size(), QSize(c.row, c.row));
         EXPECT_EQ(view->forwardControl()->button()->iconSize(), QSize(c.arrow, c.arrow));
@@ -366,16 +366,17 @@ TEST_F(JiraViewsTest, TheArrowIgnoresClicksWhileItsIssueMovesOrLoads)
     strip.show();
 
     QTest::mouseClick(arrow->button(), Qt::LeftButton);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return manager.loadingTransitionKeys().contains(QStringLiteral("ABC-12")); }, 2000));
+    ASSERT_TRUE(tessarine::testing::waitUntil(
+        [&] { return manager.loadingTransitionKeys().contains(QStringLiteral("ABC-12")); }));
     EXPECT_FALSE(arrow->button()->isEnabled());
     // A second and third click while the first is under way start nothing.
     QTest::mouseClick(arrow->button(), Qt::LeftButton);
     QTest::mouseClick(arrow, Qt::LeftButton, {}, QPoint(2, 2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.movingIssueKeys().contains(QStringLiteral("ABC-12")); }, 5000));
+    ASSERT_TRUE(
+        tessarine::testing::waitUntil([&] { return manager.movingIssueKeys().contains(QStringLiteral("ABC-12")); }));
     EXPECT_FALSE(arrow->button()->isEnabled());
     QTest::mouseClick(arrow->button(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.movingIssueKeys().isEmpty(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return manager.movingIssueKeys().isEmpty(); }));
     int posts = 0;
     for (const RecordedRequest& r : site.requestsTo("/rest/api/3/issue/ABC-12/transitions"))
         posts += r.method == "POST";
@@ -408,10 +409,10 @@ TEST_F(JiraViewsTest, DestinationsPopoverLoadsThenListsTheMovesAhead)
     QPushButton* load = find<QPushButton>(popover, QStringLiteral("jiraLoadTransitions"));
     ASSERT_NE(load, nullptr) << "never loaded: the button to load them";
     load->click();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return visible(find<QLabel>(popover, QStringLiteral("jiraTransitionsLoading"))); }, 2000));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return find<QWidget>(popover, QStringLiteral("jiraTransitionRows")) != nullptr; }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil(
+        [&] { return visible(find<QLabel>(popover, QStringLiteral("jiraTransitionsLoading"))); }));
+    ASSERT_TRUE(tessarine::testing::waitUntil(
+        [&] { return find<QWidget>(popover, QStringLiteral("jiraTransitionRows")) != nullptr; }));
     auto* first = find<JiraLabelButton>(popover, QStringLiteral("jiraTransitionRow:1"));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->labelText(), QStringLiteral("In Progress → Stage 1"));
@@ -436,7 +437,7 @@ TEST_F(JiraViewsTest, DestinationsPopoverLoadsThenListsTheMovesAhead)
     // Choosing one applies it; the popover closes when the move has ended.
     acceptTransitions("ABC-12");
     find<JiraLabelButton>(popover, QStringLiteral("jiraTransitionRow:7"))->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !arrow->isTransitionsPopoverShown(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !arrow->isTransitionsPopoverShown(); }));
     EXPECT_EQ(site.requestsTo("/rest/api/3/issue/ABC-12/transitions").last().body, R"({"transition":{"id":"7"}})");
     EXPECT_EQ(arrow->anchor()->popover(), nullptr);
 }
@@ -448,7 +449,7 @@ TEST_F(JiraViewsTest, TaskListGroupsProjectsAndChoosingAnIssueSelectsIt)
     ASSERT_TRUE(refresh());
     JiraMenuBarView* view = makeStripItem();
     host.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.isLoading(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !manager.isLoading(); }));
     find<QAbstractButton>(view, QStringLiteral("jiraTaskButton"))->click();
     ASSERT_TRUE(view->isTaskPopoverShown());
     strip::StripPopover* popover = view->taskAnchor()->popover();
@@ -518,14 +519,14 @@ TEST_F(JiraViewsTest, TaskListStates)
     site.route("POST", "/rest/api/3/search/jql", ScriptedResponse::json(searchReply({kViewsTodo})).after(300ms));
     JiraTaskListPopoverContent content(manager, store, {});
     manager.refreshJira();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return find<QLabel>(&content, QStringLiteral("jiraTaskListLoading")) != nullptr; }, 2000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.isLoading(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil(
+        [&] { return find<QLabel>(&content, QStringLiteral("jiraTaskListLoading")) != nullptr; }));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !manager.isLoading(); }));
     manager.refreshJira();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.isLoading(); }, 2000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return manager.isLoading(); }));
     EXPECT_EQ(find<QLabel>(&content, QStringLiteral("jiraTaskListLoading")), nullptr);
     EXPECT_NE(find<JiraLabelButton>(&content, QStringLiteral("jiraTaskButton:ABC-9")), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.isLoading(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !manager.isLoading(); }));
 }
 
 TEST_F(JiraViewsTest, BoardHeaderAndEmptyStates)
@@ -595,13 +596,13 @@ TEST_F(JiraViewsTest, BoardHeaderAndEmptyStates)
     JiraManager fresh(store, http, messages, JiraConnection{}, {});
     JiraWidgetView first(fresh, store);
     first.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fresh.isLoading(); }, 2000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return fresh.isLoading(); }));
     settleViews();
     EXPECT_TRUE(fresh.isLoading());
     EXPECT_FALSE(find<QPushButton>(&first, QStringLiteral("jiraBoardRefresh"))->isEnabled());
     EXPECT_TRUE(visible(find<QWidget>(&first, QStringLiteral("jiraBoardLoading"))));
     EXPECT_GE(find<QWidget>(&first, QStringLiteral("jiraBoardLoading"))->minimumHeight(), 120);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh.isLoading(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !fresh.isLoading(); }));
     settleViews();
     EXPECT_EQ(find<QLabel>(&first, QStringLiteral("jiraBoardCount"))->text(), QStringLiteral("1 open issue"));
     EXPECT_TRUE(find<QPushButton>(&first, QStringLiteral("jiraBoardRefresh"))->isEnabled());
@@ -621,12 +622,10 @@ TEST_F(JiraViewsTest, BoardColumnsCardsAndDrops)
     JiraWidgetView board(manager, store);
     board.resize(720, 420);
     board.show();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return !manager.issues().isEmpty() && board.preloadedKeys().size() == 3
-                   && manager.loadingTransitionKeys().isEmpty();
-        },
-        5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] {
+        return !manager.issues().isEmpty() && board.preloadedKeys().size() == 3
+               && manager.loadingTransitionKeys().isEmpty();
+    }));
 
     QStringList titles;
     for (QLabel* title : board.findChildren<QLabel*>(QStringLiteral("jiraColumnTitle")))
@@ -666,28 +665,25 @@ TEST_F(JiraViewsTest, BoardColumnsCardsAndDrops)
     QMimeData drop;
     drop.setText(QStringLiteral("ABC-9"));
     EXPECT_TRUE(progress->acceptDrop(&drop));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.movingIssueKeys().contains(QStringLiteral("ABC-9")); }, 5000));
+    ASSERT_TRUE(
+        tessarine::testing::waitUntil([&] { return manager.movingIssueKeys().contains(QStringLiteral("ABC-9")); }));
     JiraBoardCard* dimmed = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            dimmed = find<JiraBoardCard>(&board, QStringLiteral("jiraCard:ABC-9"));
-            return dimmed && dimmed->graphicsEffect();
-        },
-        2000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] {
+        dimmed = find<JiraBoardCard>(&board, QStringLiteral("jiraCard:ABC-9"));
+        return dimmed && dimmed->graphicsEffect();
+    }));
     EXPECT_NE(dimmed->graphicsEffect(), nullptr);
     EXPECT_NE(dimmed->findChild<JiraProgressIndicator*>(), nullptr);
     EXPECT_EQ(dimmed->findChild<JiraForwardControl*>(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.movingIssueKeys().isEmpty(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return manager.movingIssueKeys().isEmpty(); }));
     EXPECT_EQ(site.requestsTo("/rest/api/3/issue/ABC-9/transitions").last().body, R"({"transition":{"id":"21"}})");
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return find<JiraBoardDropArea>(&board, QStringLiteral("jiraDropArea:In Progress")) != nullptr
-                   && find<JiraBoardDropArea>(&board, QStringLiteral("jiraDropArea:In Progress"))
-                              ->findChildren<JiraBoardCard*>()
-                              .size()
-                          == 2;
-        },
-        5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] {
+        return find<JiraBoardDropArea>(&board, QStringLiteral("jiraDropArea:In Progress")) != nullptr
+               && find<JiraBoardDropArea>(&board, QStringLiteral("jiraDropArea:In Progress"))
+                          ->findChildren<JiraBoardCard*>()
+                          .size()
+                      == 2;
+    }));
 }
 
 TEST_F(JiraViewsTest, BoardPreloadsTwelveTransitionsOneAtATimeAndOnlyWhenTheKeysChange)
@@ -705,8 +701,8 @@ TEST_F(JiraViewsTest, BoardPreloadsTwelveTransitionsOneAtATimeAndOnlyWhenTheKeys
                [](const RecordedRequest&) { return ScriptedResponse::json(transitionsReply({})); });
     JiraWidgetView board(manager, store);
     board.show();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return board.preloadedKeys().size() == 12 && manager.loadingTransitionKeys().isEmpty(); }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil(
+        [&] { return board.preloadedKeys().size() == 12 && manager.loadingTransitionKeys().isEmpty(); }));
     settleViews();
     EXPECT_TRUE(manager.loadingTransitionKeys().isEmpty()) << "a thirteenth load began";
     EXPECT_EQ(manager.transitionsByIssue().size(), 12);
@@ -723,8 +719,8 @@ TEST_F(JiraViewsTest, BoardPreloadsTwelveTransitionsOneAtATimeAndOnlyWhenTheKeys
     fifteen.removeFirst();
     serveSearch(fifteen);
     ASSERT_TRUE(refresh());
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return site.requestsTo("/rest/api/3/issue/ABC-13/transitions").size() == 1; }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil(
+        [&] { return site.requestsTo("/rest/api/3/issue/ABC-13/transitions").size() == 1; }));
     EXPECT_EQ(board.preloadedKeys().first(), QStringLiteral("ABC-2"));
 }
 

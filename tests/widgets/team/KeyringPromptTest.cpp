@@ -6,6 +6,7 @@
 #include "support/SecretServiceDaemon.h"
 #include "support/StandInPrompter.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 #include "widgets/team/JiraRESTClient.h"
 #include "widgets/team/JiraSettingsPage.h"
 
@@ -89,7 +90,7 @@ struct Start {
     }
     bool noticeEnds()
     {
-        return QTest::qWaitFor([&] { return notices.current().isEmpty(); }, 5000);
+        return tessarine::testing::waitUntil([&] { return notices.current().isEmpty(); });
     }
 
     SecretServiceDaemon daemon;
@@ -133,12 +134,12 @@ TEST(KeyringThatAsks, LockedAtStartItIsWaitedForAndTheTokenSurvivesARestart)
         QTest::keyClick(field, Qt::Key_Return);
         QElapsedTimer waited;
         waited.start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.isPrompting(); }, 15000)) << "the keyring never asked";
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return start.notices.current().startsWith(QStringLiteral("Waiting for the keyring")); }, 15000))
-            << start.notices.texts.join(u'|').toStdString();
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return prompter.isPrompting(); })) << "the keyring never asked";
+        EXPECT_TRUE(tessarine::testing::waitUntil([&] {
+            return start.notices.current().startsWith(QStringLiteral("Waiting for the keyring"));
+        })) << start.notices.texts.join(u'|').toStdString();
         // The user answers after 30 s; the write was waiting for that, however long it took.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !start.program.store.hasSecretWritesOut(); }, 120000));
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !start.program.store.hasSecretWritesOut(); }, 120000));
         EXPECT_GE(waited.elapsed(), 25000) << "the write ended before the user answered";
         EXPECT_TRUE(start.program.store.isSecretStorageAvailable());
         EXPECT_TRUE(start.noticeEnds()) << start.notices.current().toStdString();
@@ -151,7 +152,7 @@ TEST(KeyringThatAsks, LockedAtStartItIsWaitedForAndTheTokenSurvivesARestart)
     prompter.answerNextWith("test", 8s);
     Start again(locked, preferences);
     ASSERT_TRUE(again.daemon.isRunning()) << "gnome-keyring-daemon did not come up locked";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return again.program.store.jiraApiToken() == token; }, 60000))
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return again.program.store.jiraApiToken() == token; }))
         << "the token did not come back; the page said: " << again.notices.texts.join(u'|').toStdString();
     EXPECT_TRUE(again.notices.said(QStringLiteral("Waiting for the keyring")));
     EXPECT_TRUE(again.noticeEnds()) << again.notices.current().toStdString();
@@ -181,7 +182,7 @@ TEST(KeyringThatAsks, EachAnswerToThePromptEndsTheWaitWithTheTruth)
         ASSERT_TRUE(start.daemon.isRunning()) << "gnome-keyring-daemon did not come up without a keyring";
         prompter.answerNextWith("new-password", 8s);
         start.program.store.setJiraApiToken(token);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !start.program.store.hasSecretWritesOut(); }, 60000));
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !start.program.store.hasSecretWritesOut(); }));
         EXPECT_TRUE(start.noticeEnds()) << start.notices.current().toStdString();
         EXPECT_TRUE(start.notices.said(QStringLiteral("Waiting for the keyring")));
         EXPECT_TRUE(start.notices.falseTexts().isEmpty()) << start.notices.falseTexts().join(u'|').toStdString();
@@ -192,18 +193,21 @@ TEST(KeyringThatAsks, EachAnswerToThePromptEndsTheWaitWithTheTruth)
     prompter.dismissNextAfter(8s);
     Start again(fresh, preferences);
     ASSERT_TRUE(again.daemon.isRunning());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return again.notices.said(QStringLiteral("Waiting for the keyring")); }, 20000))
-        << again.notices.texts.join(u'|').toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return again.notices.current().isEmpty() && !prompter.isPrompting(); }, 20000))
-        << "still says: " << again.notices.current().toStdString();
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] {
+        return again.notices.said(QStringLiteral("Waiting for the keyring"));
+    })) << again.notices.texts.join(u'|').toStdString();
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] {
+        return again.notices.current().isEmpty() && !prompter.isPrompting();
+    })) << "still says: "
+        << again.notices.current().toStdString();
     EXPECT_TRUE(again.notices.falseTexts().isEmpty()) << again.notices.falseTexts().join(u'|').toStdString();
     EXPECT_TRUE(again.program.store.jiraApiToken().isEmpty());
 
     // Storing a new token asks again; dismissed, the keyring has refused it, and the page says so.
     prompter.dismissNextAfter(8s);
     again.program.store.setJiraApiToken(QStringLiteral("typed-after-dismissing"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !again.program.store.hasSecretWritesOut(); }, 60000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return again.notices.current() == refused; }, 5000))
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !again.program.store.hasSecretWritesOut(); }));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return again.notices.current() == refused; }))
         << again.notices.current().toStdString();
     for (const QString& text : again.notices.texts.mid(0, again.notices.texts.size() - 1))
         EXPECT_TRUE(text.isEmpty() || text.startsWith(QStringLiteral("Waiting for the keyring"))) << text.toStdString();

@@ -2,6 +2,7 @@
 #include "SlackTestSupport.h"
 
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 
@@ -18,7 +19,7 @@ std::optional<SlackReply> callAndWait(platform::HttpClient& http, const SlackCon
 {
     std::optional<SlackReply> reply;
     callSlackAPI(http, connection, method, token, body, nullptr, [&](const SlackReply& r) { reply = r; });
-    (void)QTest::qWaitFor([&] { return reply.has_value(); }, 5000);
+    (void)tessarine::testing::waitUntil([&] { return reply.has_value(); });
     return reply;
 }
 
@@ -190,7 +191,7 @@ TEST_F(SlackClientTest, TooManyRequestsWaitsTheAskedTimeOnTheClockAndSendsTheSam
                  {{QStringLiteral("channel"), QStringLiteral("C1")}, {QStringLiteral("text"), QStringLiteral("hi")}},
                  nullptr, [&](const SlackReply& r) { reply = r; });
     auto waitsAsked = [&](int count) {
-        return QTest::qWaitFor([&] { return timers.requestedDelays().size() == count; }, 5000);
+        return tessarine::testing::waitUntil([&] { return timers.requestedDelays().size() == count; });
     };
     ASSERT_TRUE(waitsAsked(1));
     timers.advance(1999ms);
@@ -200,7 +201,7 @@ TEST_F(SlackClientTest, TooManyRequestsWaitsTheAskedTimeOnTheClockAndSendsTheSam
     ASSERT_TRUE(slack.waitForRequests(2));
     ASSERT_TRUE(waitsAsked(2));
     timers.advance(1500ms);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return reply.has_value(); }));
     ASSERT_TRUE(reply->has_value());
     EXPECT_EQ((*reply)->value(QStringLiteral("ts")).toString(), QStringLiteral("1.2"));
     ASSERT_EQ(slack.requestCount(), 3);
@@ -240,10 +241,10 @@ TEST_F(SlackClientTest, TooManyRequestsWithoutAUsableWaitOrAfterFiveWaitsIsAnOrd
     callSlackAPI(http, connection(), QStringLiteral("auth.test"), QStringLiteral("xoxp-1"), {}, nullptr,
                  [&](const SlackReply& r) { reply = r; });
     for (int attempt = 1; attempt <= 5; ++attempt) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return timers.requestedDelays().size() == attempt; }, 5000));
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return timers.requestedDelays().size() == attempt; }));
         timers.advance(60s);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return reply.has_value(); }));
     EXPECT_EQ(slack.requestCount(), 6);
     ASSERT_TRUE(reply->has_value());
     EXPECT_EQ(ensureSlackOK(**reply).error(), SlackAPIError::apiError(QStringLiteral("ratelimited")));

@@ -1,6 +1,7 @@
 // The Slack manager against a fake Slack: refresh steps and their failures, names, order, selection,
 // presence, sending, opening, and the periodic refresh on a fake clock.
 #include "SlackTestSupport.h"
+#include "support/WaitUntil.h"
 #include "widgets/team/SlackSettings.h"
 
 #include <QCoreApplication>
@@ -366,7 +367,7 @@ TEST_F(SlackManagerTest, ARefreshInFlightIsJoinedOrTakenOver)
     int finished = 0;
     manager.refresh([&] { ++finished; });
     manager.refresh([&] { ++finished; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return finished == 2; }));
     EXPECT_EQ(callsTo("auth.test").size(), 1);
     EXPECT_EQ(callsTo("users.conversations").size(), 1);
     EXPECT_EQ(callsTo("users.getPresence").size(), 1);
@@ -399,9 +400,9 @@ TEST_F(SlackManagerTest, ARefreshInFlightIsJoinedOrTakenOver)
         published.clear();
         finished = 0;
         manager.refresh([&] { ++finished; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return callsTo("users.conversations").size() == 1; }, 5000));
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return callsTo("users.conversations").size() == 1; }));
         c.takeOver();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 5000));
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return finished == 2; }));
         EXPECT_EQ(callsTo("users.conversations").size(), 2);
         EXPECT_EQ(names(), QStringList{fresh});
         EXPECT_EQ(published.count(), 1) << "the list the new refresh took over from was shown";
@@ -423,10 +424,11 @@ TEST_F(SlackManagerTest, ThePeriodicRefreshRunsEverySixtySecondsOnceStartedEvenW
     EXPECT_FALSE(manager.isLoading()) << "no refresh before the minute is up";
     EXPECT_EQ(slack.requestCount(), 0);
     timers.advance(1s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.conversations().size() == 1 && !manager.isLoading(); }, 5000));
+    ASSERT_TRUE(
+        tessarine::testing::waitUntil([&] { return manager.conversations().size() == 1 && !manager.isLoading(); }));
     EXPECT_EQ(callsTo("auth.test").size(), 1);
     timers.advance(60s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return callsTo("users.getPresence").size() == 2; }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return callsTo("users.getPresence").size() == 2; }));
     EXPECT_EQ(changed.count(), 1) << "an unchanged list tells nobody";
     EXPECT_EQ(timers.pendingCount(), 1);
 }

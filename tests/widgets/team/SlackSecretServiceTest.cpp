@@ -44,7 +44,7 @@ TEST(SlackTokenInTheSecretService, TypedTokenLivesInTheKeyringOnly)
         EXPECT_FALSE(page.findChild<QLabel*>(QStringLiteral("slackTokenNotice"))->isVisibleTo(&page));
         QTest::keyClicks(page.findChild<QLineEdit*>(QStringLiteral("slackUserToken")), token);
         QTest::keyClick(page.findChild<QLineEdit*>(QStringLiteral("slackUserToken")), Qt::Key_Return);
-        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !program.store.hasSecretWritesOut(); }, 15000));
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !program.store.hasSecretWritesOut(); }));
         slackSettings::teamId.set(program.store, QStringLiteral("T42"));
         ASSERT_TRUE(program.defaults.flush());
     }
@@ -56,7 +56,7 @@ TEST(SlackTokenInTheSecretService, TypedTokenLivesInTheKeyringOnly)
 
     // Credentials are read without holding the start back: the token arrives a moment later.
     SlackProgram again(keyring, preferences);
-    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return again.store.slackUserToken() == token; }, 15000));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return again.store.slackUserToken() == token; }));
     EXPECT_EQ(keyring.remove(QStringLiteral("slack.userToken")), platform::SecretStore::Status::Ok);
 }
 

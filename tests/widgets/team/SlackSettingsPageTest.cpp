@@ -1,5 +1,6 @@
 // The Slack page of the configure window offscreen, over an isolated settings store.
 #include "SlackTestSupport.h"
+#include "support/WaitUntil.h"
 
 #include "widgets/team/SlackSettings.h"
 #include "widgets/team/SlackSettingsPage.h"
@@ -58,10 +59,10 @@ TEST_F(SlackSettingsPageTest, TheTeamLineFollowsTheStoreAndTheButtonRefreshes)
     signIn();
     serveAccount({{QStringLiteral("C1"), QStringLiteral("general"), 0}});
     page.findChild<QPushButton*>(QStringLiteral("slackRefreshNow"))->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("slackTeamLine")); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return shown(QStringLiteral("slackTeamLine")); }));
     EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("slackTeamLine"))->text(),
               QStringLiteral("Workspace team ID: T1"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.isLoading(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !manager.isLoading(); }));
 
     // A cleared token empties the manager's list at the next refresh; the store forgets the team the old
     // token belonged to.

@@ -8,6 +8,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "support/FakeTimerQueue.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/WaitUntil.h"
 #include "widgets/team/SlackAPIClient.h"
 #include "widgets/team/SlackApplication.h"
 #include "widgets/team/SlackManager.h"
@@ -162,24 +163,24 @@ protected:
     }
 
     void signIn(const QString& token = QStringLiteral("xoxp-test-token")) { store.setSlackUserToken(token); }
-    bool refresh(int timeoutMs = 5000)
+    bool refresh(int timeoutMs = tessarine::testing::kEventBoundMs)
     {
         bool done = false;
         manager.refresh([&] { done = true; });
-        return QTest::qWaitFor([&] { return done; }, timeoutMs);
+        return tessarine::testing::waitUntil([&] { return done; }, timeoutMs);
     }
     std::optional<bool> send(const QString& channel, const QString& text)
     {
         std::optional<bool> posted;
         manager.sendMessage(channel, text, [&](bool ok) { posted = ok; });
-        (void)QTest::qWaitFor([&] { return posted.has_value(); }, 5000);
+        (void)tessarine::testing::waitUntil([&] { return posted.has_value(); });
         return posted;
     }
     bool setPresence(bool away)
     {
         bool done = false;
         manager.setPresence(away, [&] { done = true; });
-        return QTest::qWaitFor([&] { return done; }, 5000);
+        return tessarine::testing::waitUntil([&] { return done; });
     }
     QStringList names() const
     {

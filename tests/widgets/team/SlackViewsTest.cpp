@@ -4,6 +4,7 @@
 #include "TeamViewTestKit.h"
 
 #include "strip/PopoverAnchor.h"
+#include "support/WaitUntil.h"
 #include "widgets/team/SlackMenuBarView.h"
 #include "widgets/team/SlackQuickMessagePopoverContent.h"
 #include "widgets/team/SlackSettings.h"
@@ -44,7 +45,8 @@ protected:
     // Until the refresh the item started has ended, and what it brought is drawn.
     bool settle()
     {
-        const bool done = QTest::qWaitFor([&] { return !manager.isLoading() && slack.requestCount() > 0; }, 5000);
+        const bool done =
+            tessarine::testing::waitUntil([&] { return !manager.isLoading() && slack.requestCount() > 0; });
         settleViews();
         return done;
     }
@@ -111,7 +113,7 @@ TEST_F(SlackViewsTest, TheRowRefreshesOnAppearingAndOffersTheConversationsUnread
     auto* send = find<QAbstractButton>(view, QStringLiteral("slackSendButton"));
     QLabel* title = find<QLabel>(view, QStringLiteral("slackChannelTitle"));
     // Before the list arrives: "Channel", nothing to choose, nothing to send to.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.isLoading(); }, 2000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return manager.isLoading(); }));
     EXPECT_EQ(title->text(), QStringLiteral("Channel"));
     EXPECT_FALSE(menuButton->isEnabled());
     EXPECT_FALSE(send->isEnabled());
@@ -155,12 +157,10 @@ TEST_F(SlackViewsTest, AVeryLongNameIsCutInTheMiddleAndTheUnreadCountsStay)
     serve("users.info", okReply({{QStringLiteral("user"), QJsonObject{{QStringLiteral("real_name"), longName}}}}));
     SlackMenuBarView* view = makeStripItem();
     ASSERT_TRUE(settle());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const auto* dm = manager.conversation(QStringLiteral("D1"));
-            return dm && dm->displayName == longName;
-        },
-        5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] {
+        const auto* dm = manager.conversation(QStringLiteral("D1"));
+        return dm && dm->displayName == longName;
+    }));
     find<QAbstractButton>(view, QStringLiteral("slackChannelMenuButton"))->click();
     QMenu* menu = view->channelMenu();
     const QStringList texts = menuTexts(menu);
@@ -234,12 +234,12 @@ TEST_F(SlackViewsTest, ThePresenceDotChangesOnlyOnceSlackAccepted)
     auto* dot = presence->findChild<SlackPresenceStatusDot*>();
     ASSERT_NE(dot, nullptr);
     presence->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.lastError().has_value(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return manager.lastError().has_value(); }));
     EXPECT_FALSE(dot->isAway());
 
     serve("users.setPresence", okReply());
     presence->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dot->isAway(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return dot->isAway(); }));
     EXPECT_EQ(presence->toolTip(), QStringLiteral("Away — tap for Active"));
     EXPECT_EQ(callArguments(callsTo("users.setPresence").last()).value(QStringLiteral("presence")),
               QStringLiteral("away"));
@@ -302,7 +302,7 @@ TEST_F(SlackViewsTest, TheQuickMessageSendsClosesOnSuccessAndStaysOpenWithTheErr
     saveScreenshot(popover, QStringLiteral("quick-message"));
     sendButton->click();
     QLabel* error = find<QLabel>(content, QStringLiteral("slackQuickMessageError"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return visible(error); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return visible(error); }));
     EXPECT_EQ(error->text(), QStringLiteral("Slack: not_in_channel"));
     EXPECT_EQ(content->field()->toPlainText(), QStringLiteral("  Ship it?\n"));
     EXPECT_EQ(view->messageAnchor()->popover(), popover);
@@ -312,13 +312,13 @@ TEST_F(SlackViewsTest, TheQuickMessageSendsClosesOnSuccessAndStaysOpenWithTheErr
     serve("chat.postMessage", okReply());
     slack.clearRequests();
     sendButton->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isMessagePopoverShown(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !view->isMessagePopoverShown(); }));
     EXPECT_EQ(callArguments(callsTo("chat.postMessage").first()).value(QStringLiteral("text")),
               QStringLiteral("Ship it?"));
     EXPECT_EQ(callArguments(callsTo("chat.postMessage").first()).value(QStringLiteral("channel")),
               QStringLiteral("D1"));
     EXPECT_EQ(callsTo("auth.test").size(), 1) << "closed only after the refresh";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->messageAnchor()->popover() == nullptr; }, 2000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view->messageAnchor()->popover() == nullptr; }));
 
     // Opened again: an empty field, and no channel stored reads "No channel" and sends nothing.
     send->click();
@@ -364,7 +364,7 @@ TEST_F(SlackViewsTest, TheWidgetViewListsConversationsAndRepliesFromTheComposer)
     SlackWidgetView view(manager, store);
     view.resize(460, 560);
     view.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.isLoading(); }, 2000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return manager.isLoading(); }));
     EXPECT_TRUE(visible(find<QWidget>(&view, QStringLiteral("slackLoadingConversations"))));
     ASSERT_TRUE(settle());
     EXPECT_FALSE(visible(find<QWidget>(&view, QStringLiteral("slackLoadingConversations"))));
@@ -398,13 +398,13 @@ TEST_F(SlackViewsTest, TheWidgetViewListsConversationsAndRepliesFromTheComposer)
     serve("chat.postMessage", failedReply(QStringLiteral("is_archived")));
     find<QPushButton>(&view, QStringLiteral("slackReplySend"))->click();
     QLabel* error = find<QLabel>(&view, QStringLiteral("slackWidgetError"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return visible(error); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return visible(error); }));
     EXPECT_EQ(error->text(), QStringLiteral("Slack: is_archived"));
     EXPECT_EQ(view.replyField()->toPlainText(), QStringLiteral("draft kept"));
 
     serve("chat.postMessage", okReply());
     find<QPushButton>(&view, QStringLiteral("slackReplySend"))->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.replyField()->toPlainText().isEmpty(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view.replyField()->toPlainText().isEmpty(); }));
     ASSERT_TRUE(settle());
     EXPECT_TRUE(visible(find<QWidget>(&view, QStringLiteral("slackReplyComposer")))) << "the composer stays for more";
     EXPECT_EQ(view.selectedId(), QStringLiteral("C2"));

@@ -12,6 +12,7 @@
 #include "support/FakeTimerQueue.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/SecretsAnsweringLater.h"
+#include "support/WaitUntil.h"
 #include "widgets/team/GoogleMenuBarView.h"
 #include "widgets/team/GooglePageOpener.h"
 #include "widgets/team/GoogleWorkspaceManager.h"
@@ -167,12 +168,10 @@ protected:
     // Every call the three services were sent, by path, after the managers have gone quiet.
     QHash<QByteArray, int> callsOnceSettled()
     {
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                return settled() && !jiraManager->issues().isEmpty() && googleManager->accountEmail().has_value()
-                       && slackManager->presenceIsKnown();
-            },
-            5000));
+        EXPECT_TRUE(tessarine::testing::waitUntil([&] {
+            return settled() && !jiraManager->issues().isEmpty() && googleManager->accountEmail().has_value()
+                   && slackManager->presenceIsKnown();
+        }));
         QHash<QByteArray, int> calls;
         for (const LoopbackHttpServer* server : {&slack, &jira, &google}) {
             for (const auto& request : server->requests())
@@ -229,7 +228,7 @@ const QList<QByteArray> kEveryStartCall{"/api/auth.test",
 TEST_F(TeamStartupTest, CredentialsArrivingAfterTheFirstRefreshBringEachWidgetOnce)
 {
     startAsTheProgramDoes();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 5000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return settled(); }));
     EXPECT_EQ(slack.requestCount() + jira.requestCount() + google.requestCount(), 0)
         << "nothing can be asked before the credentials are known";
     ASSERT_GT(settingsKeyring.pendingReads(), 0);

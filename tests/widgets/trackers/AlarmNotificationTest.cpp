@@ -8,8 +8,10 @@
 #include "widgets/trackers/TrackersSettings.h"
 
 #include "platform/alerts/AlertPresenter.h"
+#include "support/OutsidePrograms.h"
 #include "support/PrivateBus.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -36,19 +38,15 @@ protected:
         startDunst();
     }
 
-    void TearDown() override
-    {
-        m_dunst.kill();
-        m_dunst.waitForFinished(5000);
-    }
+    void TearDown() override { tessarine::testing::endProgram(m_dunst); }
 
     void startDunst()
     {
         m_dunst.setProcessChannelMode(QProcess::MergedChannels);
         // Its packaged configuration: the temporary HOME has none of its own.
         m_dunst.start(QStringLiteral("dunst"), QStringList{});
-        ASSERT_TRUE(m_dunst.waitForStarted(10000));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return serverRuns(); }, 15000)) << m_dunst.readAll().toStdString();
+        ASSERT_TRUE(m_dunst.waitForStarted(tessarine::testing::kEventBoundMs));
+        ASSERT_TRUE(tessarine::testing::waitUntil([this] { return serverRuns(); })) << m_dunst.readAll().toStdString();
     }
 
     bool serverRuns() const
@@ -59,14 +57,14 @@ protected:
     // What `dunstctl` prints, trimmed.
     static QString dunstctl(const QStringList& arguments)
     {
-        const auto outcome =
-            tessarine::testing::runProcess(QStringLiteral("dunstctl"), arguments, QString(), std::chrono::seconds(10));
+        const auto outcome = tessarine::testing::runProcess(QStringLiteral("dunstctl"), arguments, QString(),
+                                                            tessarine::testing::kEventBound);
         return QString::fromUtf8(outcome.standardOutput).trimmed();
     }
     static int count(const QString& which) { return dunstctl({QStringLiteral("count"), which}).toInt(); }
     static bool countBecomes(const QString& which, int expected)
     {
-        return QTest::qWaitFor([&] { return count(which) == expected; }, 15000);
+        return tessarine::testing::waitUntil([&] { return count(which) == expected; });
     }
 
     // The icon dunst found for each notification in its history, by summary.
@@ -111,7 +109,7 @@ TEST_F(AlarmNotificationTest, TheAlarmIsANotificationWithTheProgramsIconAndItsAc
     ASSERT_TRUE(countBecomes(QStringLiteral("displayed"), 1));
     EXPECT_TRUE(sounds.isPlaying(TimerManager::kAlarmSound));
     dunstctl({QStringLiteral("action"), QStringLiteral("0")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !timer->isAlarmActive(); }, 15000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !timer->isAlarmActive(); }));
     EXPECT_FALSE(sounds.isPlaying(TimerManager::kAlarmSound));
     EXPECT_TRUE(countBecomes(QStringLiteral("displayed"), 0)) << "answered, the notification goes";
     EXPECT_EQ(historyIcons().value(QStringLiteral("Timer Complete")), kIconFile);
@@ -125,8 +123,8 @@ TEST_F(AlarmNotificationTest, AServerThatDiesMidAlarmHandsItToTheWindowAndResetS
     timer->handleTimerCompletion();
     ASSERT_TRUE(countBecomes(QStringLiteral("displayed"), 1));
     m_dunst.kill();
-    ASSERT_TRUE(m_dunst.waitForFinished(10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.waiting() == 1; }, 15000));
+    ASSERT_TRUE(m_dunst.waitForFinished(tessarine::testing::kEventBoundMs));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return window.waiting() == 1; }));
     EXPECT_EQ(window.shown.first().messageText, QStringLiteral("Timer Complete"));
     EXPECT_TRUE(timer->isAlarmActive());
     EXPECT_TRUE(timer->isAlarmRepeating());
@@ -164,13 +162,13 @@ TEST_F(AlarmNotificationTest, TwoAlertsAtOnceAreAnsweredEachOnItsOwn)
 
     // dunst puts the critical alarm first.
     dunstctl({QStringLiteral("action"), QStringLiteral("0")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !timer->isAlarmActive(); }, 15000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !timer->isAlarmActive(); }));
     EXPECT_TRUE(pomodoro.isPhaseEndAlertShown());
     EXPECT_FALSE(pomodoro.isRunning());
     ASSERT_TRUE(countBecomes(QStringLiteral("displayed"), 1));
 
     dunstctl({QStringLiteral("action"), QStringLiteral("0")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pomodoro.isRunning(); }, 15000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return pomodoro.isRunning(); }));
     EXPECT_EQ(pomodoro.phase(), PomodoroManager::Phase::shortBreak) << "a click on it is its first button";
     EXPECT_TRUE(window.shown.isEmpty());
 }

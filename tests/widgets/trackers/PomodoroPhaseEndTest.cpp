@@ -1,6 +1,7 @@
 #include "TrackersFixture.h"
 
 #include "platform/alerts/AlertPresenter.h"
+#include "support/WaitUntil.h"
 #include "widgets/trackers/PhaseCountdownPanel.h"
 #include "widgets/trackers/TrackersSettings.h"
 
@@ -317,15 +318,13 @@ TEST_F(PomodoroPhaseEndTest, TheRealAlertIsAnsweredByAClick)
         PomodoroManager::Services{*defaults, store, groups, clock, sounds, presenter, activator, {}});
     runOut(pomodoro);
     QMessageBox* box = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (QWidget* window : QApplication::topLevelWidgets()) {
-                if (window->objectName() == QLatin1String("tessarineAlert") && window->isVisible())
-                    box = qobject_cast<QMessageBox*>(window);
-            }
-            return box != nullptr;
-        },
-        10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == QLatin1String("tessarineAlert") && window->isVisible())
+                box = qobject_cast<QMessageBox*>(window);
+        }
+        return box != nullptr;
+    }));
     QStringList buttonsSeen;
     for (QAbstractButton* button : box->buttons())
         buttonsSeen.append(button->text());

@@ -2,6 +2,7 @@
 #include "widgets/trackers/TrackersSettings.h"
 
 #include "platform/alerts/AlertPresenter.h"
+#include "support/WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -347,10 +348,10 @@ TEST_F(TimerManagerTest, ACountdownKeepsCountingWhileAFocusAlertWaits)
     });
     release.start(60000);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pomodoro.isPhaseEndAlertShown(); }, 20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAlertWindow() != nullptr; }, 20000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return pomodoro.isPhaseEndAlertShown(); }));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return shownAlertWindow() != nullptr; }));
     const qint64 atAlert = timer.secondsRemaining();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return timer.secondsRemaining() <= atAlert - 2; }, 30000))
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return timer.secondsRemaining() <= atAlert - 2; }))
         << "the countdown stood at " << timer.secondsRemaining() << " s";
     EXPECT_TRUE(pomodoro.isPhaseEndAlertShown()) << "the focus alert is still unanswered";
     EXPECT_TRUE(release.isActive()) << "nobody had to answer it";
@@ -363,7 +364,7 @@ TEST_F(TimerManagerTest, TheRealAlertIsStoppedByAClick)
     TimerManager timer(TimerManager::Services{*defaults, store, focusGroups, center, sounds, presenter, activator});
     timer.handleTimerCompletion();
     QMessageBox* box = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (box = shownAlertWindow()) != nullptr; }, 10000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return (box = shownAlertWindow()) != nullptr; }));
     EXPECT_EQ(box->informativeText(), QStringLiteral("Your timer has finished. Click Stop to silence the alarm."));
     EXPECT_TRUE(sounds.isPlaying(TimerManager::kAlarmSound));
     QTest::mouseClick(box->buttons().constFirst(), Qt::LeftButton);

@@ -5,6 +5,7 @@
 #include "settings/WidgetRegistrar.h"
 #include "settings/WidgetSettingsManager.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 #include "widgets/trackers/HabitManager.h"
 #include "widgets/trackers/HabitsDashboardView.h"
 #include "widgets/trackers/HabitsMenuBarView.h"
@@ -152,7 +153,7 @@ TEST_F(TrackersRegistrationTest, BothTimersRunOnOneBeat)
     const qint64 focusLeft = focus->timeRemaining();
     const qint64 countdownLeft = countdown->secondsRemaining();
     QSignalSpy beat(countdown.get(), &TimerManager::secondsRemainingChanged);
-    ASSERT_TRUE(beat.wait(3000));
+    ASSERT_TRUE(beat.wait(tessarine::testing::kEventBoundMs));
     EXPECT_EQ(countdown->secondsRemaining(), countdownLeft - 1);
     EXPECT_EQ(focus->timeRemaining(), focusLeft - 1) << "one beat moves both";
 
