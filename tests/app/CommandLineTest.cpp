@@ -92,7 +92,7 @@ TEST(CommandLineWithoutDisplay, AServerThatRefusesTheProgramIsSaidInOneLine)
         QProcess xauth;
         xauth.start(QStringLiteral("xauth"), {QStringLiteral("-f"), file, QStringLiteral("add"), display,
                                               QStringLiteral("."), QString::fromLatin1(hex)});
-        return xauth.waitForFinished(kSessionTimeoutMs) && xauth.exitCode() == 0;
+        return xauth.waitForFinished(tessarine::testing::kEventBoundMs) && xauth.exitCode() == 0;
     };
     // The server takes every cookie of its file, whatever display an entry names; the display number
     // is the server's to pick (-displayfd), so its clients' cookies are written once it has.
@@ -102,9 +102,9 @@ TEST(CommandLineWithoutDisplay, AServerThatRefusesTheProgramIsSaidInOneLine)
     QProcess server;
     server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-auth"),
                                           serverAuthority, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    ASSERT_TRUE(server.waitForStarted(kSessionTimeoutMs)) << server.errorString().toStdString();
+    ASSERT_TRUE(server.waitForStarted(tessarine::testing::kEventBoundMs)) << server.errorString().toStdString();
     QByteArray number;
-    while (!number.contains('\n') && server.waitForReadyRead(kSessionTimeoutMs))
+    while (!number.contains('\n') && server.waitForReadyRead(tessarine::testing::kEventBoundMs))
         number += server.readAllStandardOutput();
     ASSERT_TRUE(number.trimmed().toInt() > 0) << "Xvfb said no display: " << number.toStdString();
     const QString display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
@@ -134,7 +134,7 @@ TEST(CommandLineWithoutDisplay, AServerThatRefusesTheProgramIsSaidInOneLine)
             environment.insert(assignment.section('=', 0, 0), assignment.section('=', 1));
         program.setProcessEnvironment(environment);
         program.start(QStringLiteral(TESSARINE_PROGRAM), c.arguments);
-        ASSERT_TRUE(program.waitForFinished(kSessionTimeoutMs));
+        ASSERT_TRUE(program.waitForFinished(tessarine::testing::kEventBoundMs));
         const QByteArray err = program.readAllStandardError();
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err.toStdString();
         EXPECT_EQ(program.exitCode(), 1) << err.toStdString();
@@ -150,10 +150,10 @@ TEST(CommandLineWithoutDisplay, AServerThatRefusesTheProgramIsSaidInOneLine)
     environment.insert(QStringLiteral("XAUTHORITY"), clientAuthority);
     allowed.setProcessEnvironment(environment);
     allowed.start(QStringLiteral("xdpyinfo"), {});
-    ASSERT_TRUE(allowed.waitForFinished(kSessionTimeoutMs));
+    ASSERT_TRUE(allowed.waitForFinished(tessarine::testing::kEventBoundMs));
     EXPECT_EQ(allowed.exitCode(), 0) << allowed.readAllStandardError().toStdString();
     server.terminate();
-    if (!server.waitForFinished(kSessionTimeoutMs))
+    if (!server.waitForFinished(tessarine::testing::kEventBoundMs))
         server.kill();
 }
 

@@ -218,17 +218,16 @@ TEST(InputWatch, OnlyGesturesThatReachTheClipboardsOwnerAreCopyGestures)
     ASSERT_TRUE(X11Session::waitUntil([&] { return menu.isVisible(); }));
     QTest::qWait(200);
     ASSERT_TRUE(clickAt(menu.geometry().center().x(), menu.geometry().center().y()));
-    ASSERT_TRUE(X11Session::waitUntil([&] { return !clicks.isEmpty(); }, kInputTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !clicks.isEmpty(); }));
     EXPECT_EQ(clicks.count(), 1) << "clicks in another program's window were told";
 
     ASSERT_TRUE(X11Session::waitUntil([&] { return !menu.isVisible(); }));
     ASSERT_TRUE(keeper.activate());
     const qsizetype keysBefore = keys.count();
     ASSERT_TRUE(clickAt(150, 120));
-    EXPECT_TRUE(X11Session::waitUntil([&] { return clicks.count() == 2; }, kInputTimeoutMs))
-        << "a click in the owner's window";
+    EXPECT_TRUE(X11Session::waitUntil([&] { return clicks.count() == 2; })) << "a click in the owner's window";
     ASSERT_TRUE(chord(watch, QStringLiteral("ctrl"), QStringLiteral("c")));
-    EXPECT_TRUE(X11Session::waitUntil([&] { return keys.count() == keysBefore + 1; }, kInputTimeoutMs))
+    EXPECT_TRUE(X11Session::waitUntil([&] { return keys.count() == keysBefore + 1; }))
         << "a copy chord in the owner's window";
 }
 

@@ -323,8 +323,7 @@ TEST_F(X11WindowSystemTest, AWindowGlidingInTheBackgroundWakesNoThread)
     QProcess tk;
     tk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     tk.start(QStringLiteral("wish"), {QStringLiteral(TESSARINE_GLIDING_WINDOW_SCRIPT)});
-    ASSERT_TRUE(
-        X11Session::waitUntil([&] { return tk.canReadLine() || tk.state() == QProcess::NotRunning; }, kTimeoutMs));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return tk.canReadLine() || tk.state() == QProcess::NotRunning; }));
     ASSERT_EQ(tk.readLine().trimmed(), "shown");
     auto front = showActiveWindow(QStringLiteral("front"), QRect(700, 500, 300, 200));
     WindowId gliding = 0;
@@ -336,7 +335,7 @@ TEST_F(X11WindowSystemTest, AWindowGlidingInTheBackgroundWakesNoThread)
             }
             return gliding != 0;
         },
-        kTimeoutMs));
+        tessarine::testing::kEventBoundMs));
     const auto steps = [&] {
         int last = -1;
         while (tk.canReadLine()) {
@@ -358,7 +357,7 @@ TEST_F(X11WindowSystemTest, AWindowGlidingInTheBackgroundWakesNoThread)
     std::this_thread::sleep_for(std::chrono::seconds(3));
     const qint64 woken = tessarine::testing::threadWakeUps() - before;
 
-    ASSERT_TRUE(X11Session::waitUntil([&] { return steps() >= 0; }, kTimeoutMs)) << "the window stopped gliding";
+    ASSERT_TRUE(X11Session::waitUntil([&] { return steps() >= 0; })) << "the window stopped gliding";
     EXPECT_LT(woken, 15) << "threads woke " << woken << " times while a window glided in the background";
     // Asked again, its place is where it is now, read afresh.
     EXPECT_TRUE(X11Session::waitUntil(
@@ -369,7 +368,7 @@ TEST_F(X11WindowSystemTest, AWindowGlidingInTheBackgroundWakesNoThread)
             return kept && read && kept->geometry != placeBefore
                    && (kept->geometry.topLeft() - read->geometry.topLeft()).manhattanLength() <= 30;
         },
-        kTimeoutMs));
+        tessarine::testing::kEventBoundMs));
     front.reset();
     tk.closeWriteChannel();
     if (!tk.waitForFinished(tessarine::testing::kEventBoundMs))
