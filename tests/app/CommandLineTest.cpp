@@ -106,7 +106,9 @@ TEST(CommandLineWithoutDisplay, AServerThatRefusesTheProgramIsSaidInOneLine)
     QByteArray number;
     while (!number.contains('\n') && server.waitForReadyRead(tessarine::testing::kEventBoundMs))
         number += server.readAllStandardOutput();
-    ASSERT_TRUE(number.trimmed().toInt() > 0) << "Xvfb said no display: " << number.toStdString();
+    bool isNumber = false;
+    // Display 0 is as good as any other where no server runs on it.
+    ASSERT_TRUE(number.trimmed().toInt(&isNumber) >= 0 && isNumber) << "Xvfb said no display: " << number.toStdString();
     const QString display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
     const QString clientAuthority = folder.filePath(QStringLiteral("client"));
     const QString wrongAuthority = folder.filePath(QStringLiteral("wrong"));

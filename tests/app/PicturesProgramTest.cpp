@@ -128,7 +128,10 @@ void prepareStage(Stage& stage, const QProcessEnvironment& base)
     stage.environment.insert(QStringLiteral("XDG_DATA_HOME"), stage.path(QStringLiteral(".local/share")));
     stage.environment.insert(QStringLiteral("XDG_CACHE_HOME"), stage.path(QStringLiteral(".cache")));
     stage.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), stage.runtimeDir());
-    stage.environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    // An address where nothing listens: with none at all, libdbus would start a bus of its own for the
+    // display, which outlives the test with what it started (a keyring, a notification server).
+    stage.environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                             QStringLiteral("unix:path=/nonexistent/no-session-bus"));
 }
 
 // The editor configured in the quick actions with one action, and `customIcon` as its own icon.

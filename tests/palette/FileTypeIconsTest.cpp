@@ -183,14 +183,15 @@ TEST(FileTypeIcons, ApplicationIconsAreLookedUpAndDrawnInIdleTime)
     EXPECT_EQ(lookups, 0);
     ASSERT_TRUE(tessarine::testing::waitUntil([&icons] { return !icons.isPreparing(); }));
     EXPECT_EQ(lookups, 4);
-    EXPECT_EQ(icons.renderCount(), 4);
+    // The three theme icons are drawn here; the one named by path is the picture kit's to decode.
+    EXPECT_EQ(icons.renderCount(), 3);
     const int before = renders;
     const QImage image = paintedIcon(icons.iconNamed(QStringLiteral("terminal")), kRowIconSide, 1.0);
     EXPECT_EQ(image.pixelColor(3 + kRowIconSide / 2, 3 + kRowIconSide / 2), QColor(0xc0, 0x40, 0x20));
     EXPECT_EQ(renders, before) << "a prepared application icon went back to the theme to draw";
     icons.prepareNamed(names, {kRowIconSide}, 1.0);
     ASSERT_TRUE(tessarine::testing::waitUntil([&icons] { return !icons.isPreparing(); }));
-    EXPECT_EQ(icons.renderCount(), 4);
+    EXPECT_EQ(icons.renderCount(), 3);
 }
 
 TEST(FileTypeIcons, AnIconNamedByPathIsOnlyARegularFilesPicture)

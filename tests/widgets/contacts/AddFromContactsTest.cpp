@@ -315,8 +315,11 @@ TEST_F(AddFromContactsTest, PageRowsPicturesLimitAndTheUnavailableAutoPress)
     const QString picture = file("p.png", pngBytes({64, 64}, Qt::green));
     view->setChoosePhoto([&](QWidget*) { return picture; });
     view->rows().first()->findChild<QToolButton*>("favoritePictureButton")->click();
-    EXPECT_TRUE(avatars->avatarData(target.contactIdentifier).has_value());
-    EXPECT_NE(other->rows().first()->findChild<QToolButton*>("useContactPhotoButton"), nullptr);
+    // Read and encoded on a worker.
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] {
+        return avatars->avatarData(target.contactIdentifier).has_value()
+               && other->rows().first()->findChild<QToolButton*>("useContactPhotoButton") != nullptr;
+    }));
     other->rows().first()->findChild<QToolButton*>("useContactPhotoButton")->click();
     EXPECT_FALSE(avatars->avatarData(target.contactIdentifier).has_value());
     EXPECT_EQ(view->rows().first()->findChild<QToolButton*>("useContactPhotoButton"), nullptr);

@@ -145,7 +145,9 @@ TEST_F(ContactsTest, PicturesAreSharedByContactAcrossBothWidgetsAndReloads)
     const QString picture = file("pictures/wide.png", pngBytes({1024, 512}, Qt::blue));
     quickText->setCustomAvatar(picture, qtAnn.id);
     // Read and encoded on a worker.
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return avatars->avatarData("ann").has_value(); }, 30000));
+    // The contact had a picture already ("own"): the new one replaces it.
+    ASSERT_TRUE(
+        tessarine::testing::waitUntil([&] { return avatars->avatarData("ann").value_or("own") != QByteArray("own"); }));
     reload();
     const std::optional<QByteArray> jpeg = avatars->avatarData("ann");
     ASSERT_TRUE(jpeg.has_value());

@@ -469,6 +469,8 @@ TEST_F(ContactViewsTest, AvatarsDrawPicturesOrInitials)
     EXPECT_EQ(initials.size(), QSize(40, 40));
     EXPECT_EQ(initials.initials(), "AL");
     EXPECT_EQ(broken.initials(), "MA");
+    // The picture is decoded on a worker; the initials stand in until it comes.
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return wide.grab().toImage().pixelColor(20, 2).red() == 255; }));
     const QImage picture = wide.grab().toImage();
     // Filled to the edge of the circle at the middle of each side, transparent in the corners.
     EXPECT_EQ(picture.pixelColor(20, 2).red(), 255);

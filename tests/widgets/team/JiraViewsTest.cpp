@@ -359,7 +359,8 @@ TEST_F(JiraViewsTest, TheArrowIgnoresClicksWhileItsIssueMovesOrLoads)
                ScriptedResponse::json(transitionsReply({{QStringLiteral("41"), QStringLiteral("Finish"),
                                                          QStringLiteral("Done"), QStringLiteral("done")}}))
                    .after(400ms));
-    acceptTransitions("ABC-12");
+    // The move answers after a while too, so the test sees it under way however its waits poll.
+    site.route("POST", "/rest/api/3/issue/ABC-12/transitions", ScriptedResponse::text("", 204).after(400ms));
     StripHost strip;
     auto* arrow = new JiraForwardControl(manager, QStringLiteral("ABC-12"));
     strip.hold(arrow);

@@ -4,6 +4,7 @@
 #include "support/FakeWindowSystem.h"
 #include "support/TempHome.h"
 #include "widgets/team/SlackApplication.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,14 +72,17 @@ TEST_F(SlackApplicationTest, TheEntriesAreTriedInOrderAndTheFoundOneLaunchesWith
     install(QStringLiteral("slack_slack"), Qt::blue);
     openSlackApp(services);
     EXPECT_EQ(launched, QStringList{QStringLiteral("slack_slack.desktop")});
-    EXPECT_EQ(iconColour(), QColor(Qt::blue));
+    // The entry's picture is read on a worker; a stand-in shows meanwhile.
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return iconColour() == QColor(Qt::blue); }))
+        << iconColour().name().toStdString();
 
     install(QStringLiteral("com.slack.Slack"), Qt::green);
     install(QStringLiteral("slack"), Qt::red);
     launched.clear();
     openSlackApp(services);
     EXPECT_EQ(launched, QStringList{QStringLiteral("slack.desktop")});
-    EXPECT_EQ(iconColour(), QColor(Qt::red));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return iconColour() == QColor(Qt::red); }))
+        << iconColour().name().toStdString();
     EXPECT_TRUE(opened.isEmpty());
 }
 
