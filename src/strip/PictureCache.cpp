@@ -1,5 +1,6 @@
 #include "strip/PictureCache.h"
 
+#include "platform/symbols/DevicePixmapIconEngine.h"
 #include "platform/symbols/SymbolMap.h"
 #include "platform/work/WorkerPool.h"
 #include "platform/workspace/Workspace.h"
@@ -36,36 +37,9 @@ qint64 costOf(const QImage& image)
 }
 
 // Draws the cached picture of a file, scaled to the size asked, or the fallback.
-class PictureFileEngine final : public QIconEngine {
+class PictureFileEngine final : public platform::DevicePixmapIconEngine {
 public:
     PictureFileEngine(QString path, QIcon fallback) : m_path(std::move(path)), m_fallback(std::move(fallback)) {}
-
-    // `size` is in device pixels: QIcon hands the engine the size times the screen's ratio.
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return devicePixmap(size, mode, state);
-    }
-
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
-    {
-        Q_UNUSED(scale);
-        QPixmap pixmap = devicePixmap(size, mode, state);
-        pixmap.setDevicePixelRatio(1.0);
-        return pixmap;
-    }
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
-    {
-        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        const QSize wanted(int(std::lround(rect.width() * ratio)), int(std::lround(rect.height() * ratio)));
-        QPixmap pixmap = devicePixmap(wanted, mode, state);
-        if (pixmap.isNull())
-            return;
-        pixmap.setDevicePixelRatio(ratio);
-        const QSizeF shown = pixmap.deviceIndependentSize();
-        const QPointF corner = QRectF(rect).center() - QPointF(shown.width() / 2, shown.height() / 2);
-        painter->drawPixmap(QRectF(corner, shown), pixmap, QRectF(pixmap.rect()));
-    }
 
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
@@ -85,7 +59,7 @@ private:
         return PictureCache::shared().picture(PictureSource::file(m_path), kIconPixels);
     }
 
-    QPixmap devicePixmap(const QSize& size, QIcon::Mode mode, QIcon::State state)
+    QPixmap devicePixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
         if (size.isEmpty())
             return {};

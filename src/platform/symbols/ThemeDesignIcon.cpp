@@ -1,5 +1,7 @@
 #include "platform/symbols/ThemeDesignIcon.h"
 
+#include "platform/symbols/DevicePixmapIconEngine.h"
+
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmapCache>
@@ -12,7 +14,7 @@ namespace tessarine::platform {
 
 namespace {
 
-class WholeDesignEngine final : public QIconEngine {
+class WholeDesignEngine final : public DevicePixmapIconEngine {
 public:
     explicit WholeDesignEngine(QIcon themed) : m_themed(std::move(themed))
     {
@@ -22,33 +24,6 @@ public:
                 m_sides.append(side);
         }
         std::sort(m_sides.begin(), m_sides.end());
-    }
-
-    // `size` is in device pixels: QIcon hands the engine the size times the screen's ratio.
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return devicePixmap(size, mode, state);
-    }
-
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
-    {
-        QPixmap pixmap = devicePixmap(size, mode, state);
-        pixmap.setDevicePixelRatio(1.0);
-        Q_UNUSED(scale);
-        return pixmap;
-    }
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
-    {
-        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        const QSize wanted(int(std::lround(rect.width() * ratio)), int(std::lround(rect.height() * ratio)));
-        QPixmap pixmap = devicePixmap(wanted, mode, state);
-        if (pixmap.isNull())
-            return;
-        pixmap.setDevicePixelRatio(ratio);
-        const QSizeF shown = pixmap.deviceIndependentSize();
-        const QPointF corner = QRectF(rect).center() - QPointF(shown.width() / 2, shown.height() / 2);
-        painter->drawPixmap(QRectF(corner, shown), pixmap, QRectF(pixmap.rect()));
     }
 
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
@@ -79,7 +54,7 @@ private:
         return *found;
     }
 
-    QPixmap devicePixmap(const QSize& size, QIcon::Mode mode, QIcon::State state)
+    QPixmap devicePixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
         if (size.isEmpty())
             return {};
