@@ -208,3 +208,5 @@ void useReadableIndicators()
 }
 
 } // namespace tessarine::configure
+
+#include "moc_ConfigureAppearance.cpp"

@@ -578,3 +578,5 @@ QList<QuickCommand> QuickCommandCatalogue::visibilityCommandsForWidget(const set
 }
 
 } // namespace tessarine::palette
+
+#include "moc_QuickCommandCatalogue.cpp"

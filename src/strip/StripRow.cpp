@@ -397,3 +397,5 @@ void StripRow::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::strip
+
+#include "moc_StripRow.cpp"

@@ -802,3 +802,5 @@ QRect X11WindowSystem::toQt(const QRect& native) const
 }
 
 } // namespace tessarine::platform
+
+#include "moc_X11WindowSystem.cpp"

@@ -297,3 +297,5 @@ void GitMenuBarView::contextMenuEvent(QContextMenuEvent* event)
 }
 
 } // namespace tessarine::widgets::git
+
+#include "moc_GitMenuBarView.cpp"

@@ -136,3 +136,5 @@ void GitStripRow::apply(const State& state)
 }
 
 } // namespace tessarine::widgets::git
+
+#include "moc_GitStripRow.cpp"

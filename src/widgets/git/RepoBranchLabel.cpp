@@ -80,3 +80,5 @@ void RepoBranchLabel::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::git
+
+#include "moc_RepoBranchLabel.cpp"

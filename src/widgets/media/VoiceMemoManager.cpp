@@ -503,3 +503,5 @@ void VoiceMemoManager::revealInFinder(const QUuid& id)
 }
 
 } // namespace tessarine::widgets::media
+
+#include "moc_VoiceMemoManager.cpp"
