@@ -128,6 +128,7 @@ else
       else if (name ~ /^18 MB by middle-click into popover Notes/) row = "18 MB middle click into the quick note field"
       else if (name ~ /^18 MB by context-menu into popover Notes/) row = "18 MB context-menu Paste into the quick note field"
       else if (name ~ /^18 MB by control-v into configure Notes/) row = "18 MB Control-V into the Notes page field"
+      else if (name ~ /^18 MB by control-v into palette/) row = "18 MB Control-V into the Commands field"
       else if (name ~ /^to-dos page/ || name ~ /^walking/) row = name
       if (name ~ /^18 MB by /) row2 = "every field by " substr(name, 10, index(substr(name, 10), " ") - 1)
       else row2 = ""

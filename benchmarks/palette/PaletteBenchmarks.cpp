@@ -1,7 +1,8 @@
 // The palette's work per keystroke and its file index scan.
 // "Keystrokes" types sequences one character at a time with the file index full (5,000 kept of
 // 100,000 files) and 2,000 installed applications, and reports the time from the text change to the
-// rows being ready: p50, p99 and max per keystroke.
+// rows being ready: p50, p99 and max per keystroke; then pastes a log's lines as the field holds them
+// (its 8,192 characters) and reports the time to the rows, paste_ms.
 // "Scan" indexes three roots of 15,000 files and one of 200,000 and reports wall and CPU time, the
 // time to the first progress snapshot, the snapshots taken, the main-thread time per publish and the
 // peak resident size.
@@ -141,6 +142,22 @@ void Keystrokes(benchmark::State& state)
             }
         }
     }
+    // What a paste of a long log leaves in the field: as many characters as it holds.
+    QString pasted;
+    for (int line = 0; pasted.size() < 8192; ++line)
+        pasted += QStringLiteral("line %1 of a log the user copied whole by mistake ").arg(line);
+    pasted.truncate(8192);
+    double pasteMs = 0;
+    for (int round = 0; round < 3; ++round) {
+        catalogue.setQuery({});
+        catalogue.filteredCommands();
+        QElapsedTimer timer;
+        timer.start();
+        catalogue.setQuery(round == 1 ? QStringLiteral("a ") + pasted.left(8190) : pasted);
+        benchmark::DoNotOptimize(catalogue.filteredCommands());
+        pasteMs = std::max(pasteMs, timer.nsecsElapsed() / 1e6);
+    }
+    state.counters["paste_ms"] = pasteMs;
     std::sort(samples.begin(), samples.end());
     const auto at = [&](double q) { return samples[std::min(samples.size() - 1, size_t(q * samples.size()))]; };
     state.counters["p50_ms"] = at(0.5);

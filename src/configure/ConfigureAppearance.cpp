@@ -2,12 +2,10 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/x11/AppearanceSource.h"
 #include "strip/TextStyle.h"
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QEvent>
 #include <QPainter>
 #include <QProxyStyle>
@@ -56,21 +54,9 @@ std::optional<bool> AppearanceResolver::styleIsDark(const QVariant& value)
 
 QVariant AppearanceResolver::readPortalStyle()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return {};
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
-        QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
-    call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 500);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return {};
-    QVariant value = reply.arguments().first();
-    // The answer is a variant, sometimes wrapped twice.
-    while (value.canConvert<QDBusVariant>() && value.metaType() == QMetaType::fromType<QDBusVariant>())
-        value = value.value<QDBusVariant>().variant();
-    switch (value.toUInt()) {
+    // What the program's appearance source last heard from the portal (it follows the portal's change
+    // signal, and asked at the start on a thread of its own): opening the window never waits on the bus.
+    switch (platform::AppearanceSource::shared().portalColorScheme().value_or(0)) {
     case 1:
         return QStringLiteral("Dark");
     case 2:

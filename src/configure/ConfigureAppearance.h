@@ -53,7 +53,8 @@ public:
 
     // The style a stored value states, or none for anything else.
     static std::optional<bool> styleIsDark(const QVariant& value);
-    // The freedesktop portal's "color-scheme" (1 prefers dark, 2 prefers light) as a style value.
+    // The freedesktop portal's "color-scheme" (1 prefers dark, 2 prefers light) as a style value, as the
+    // program's appearance source last heard it (no call on the bus).
     static QVariant readPortalStyle();
     static bool probePalette();
 

@@ -13,6 +13,11 @@ namespace tessarine::palette {
 
 namespace {
 
+// No file, application or command name is longer than this (a file name holds at most 255 bytes): a
+// longer entry, a paste say, is looked for in none of them, so filtering costs the same whatever the
+// field holds. Rows that take the entry as their text (a note, a task) still get it whole.
+constexpr qsizetype kLongestName = 255;
+
 const std::array<QString, 4>& verbs()
 {
     static const std::array<QString, 4> list{QStringLiteral("show"), QStringLiteral("hide"), QStringLiteral("add"),
@@ -59,8 +64,13 @@ QString trimSpacesAndTabs(const QString& text)
 
 QString firstWord(const QString& lowered)
 {
-    const QStringList pieces = lowered.split(u' ', Qt::SkipEmptyParts);
-    return pieces.isEmpty() ? QString() : pieces.first();
+    // Only the first word is cut out: splitting a pasted log into its thousands of words costs at every
+    // change of the entry.
+    qsizetype start = 0;
+    while (start < lowered.size() && lowered.at(start) == u' ')
+        ++start;
+    const qsizetype end = lowered.indexOf(u' ', start);
+    return lowered.mid(start, end < 0 ? -1 : end - start);
 }
 
 bool nameOrIdContains(const settings::AnyTessarineWidget& widget, const QString& argument)
@@ -109,7 +119,8 @@ QList<QuickCommand> computedCommands(const QString& query, CurrencyRatesStore* c
                                      const std::function<void(const QString&)>& copy)
 {
     const QString text = trimSpacesAndTabs(query);
-    if (text.isEmpty())
+    // A sum, an amount and its units are short: an entry longer than any name is none of them.
+    if (text.isEmpty() || text.size() > kLongestName)
         return {};
     auto copying = [copy](const QString& value) {
         return [copy, value] {
@@ -197,6 +208,8 @@ QList<QuickCommand> QuickCommandCatalogue::filteredCommands()
 QList<QuickCommand> QuickCommandCatalogue::compute() const
 {
     const auto [mode, modeText] = prefixMode();
+    if (mode != PrefixMode::none && modeText.size() > kLongestName)
+        return {};
     if (mode == PrefixMode::applications) {
         if (!modeText.isEmpty())
             return m_services.installedAppCommands ? m_services.installedAppCommands(modeText) : QList<QuickCommand>{};
@@ -242,6 +255,8 @@ QList<QuickCommand> QuickCommandCatalogue::compute() const
         return rows;
     }
     const QString trimmed = m_query.trimmed();
+    if (trimmed.size() > kLongestName)
+        return rows;
     if (m_services.fileSearchCommands)
         rows += m_services.fileSearchCommands(trimmed).mid(0, 20);
     if (m_services.installedAppCommands)

@@ -134,6 +134,53 @@ TEST_F(CatalogueTest, RoutesQueriesToTheirRows)
         EXPECT_EQ(idsFor(QString::fromUtf8(c.query)), c.ids) << '"' << c.query << '"';
 }
 
+// What a paste leaves in the field (up to its 8,192 characters) is longer than any name: no index is
+// asked about it, so filtering costs the same for any entry; a row that takes the entry as its text
+// (a note) still gets it whole.
+TEST_F(CatalogueTest, AnEntryLongerThanAnyNameIsLookedForInNoIndex)
+{
+    int asked = 0;
+    PaletteServices counting = services();
+    for (CommandProvider* search : {&counting.fileSearchCommands, &counting.installedAppCommands}) {
+        *search = [&asked, inner = *search](const QString& text) {
+            ++asked;
+            return inner(text);
+        };
+    }
+    QuickCommandCatalogue longEntries(counting);
+    QString pasted;
+    for (int line = 0; pasted.size() < 8192; ++line)
+        pasted += QStringLiteral("line %1 of a log the user copied whole by mistake ").arg(line);
+    pasted.truncate(8192);
+    const QString longestName(255, u'x');
+    const QString note = QStringLiteral("notes ") + pasted.left(8000);
+    struct LongCase {
+        QString query;
+        QStringList ids;
+        int asked;
+    };
+    const LongCase cases[] = {
+        {pasted, {}, 0},
+        {QStringLiteral("a ") + pasted.left(8190), {}, 0},
+        {QStringLiteral("f ") + QString(256, u'x'), {}, 0},
+        {longestName, {QStringLiteral("openfile-") + longestName, QStringLiteral("openapp-") + longestName}, 2},
+        {QStringLiteral("f ") + longestName, {QStringLiteral("openfile-") + longestName}, 1},
+        {note,
+         {QStringLiteral("qn-") + note.mid(6).trimmed().toLower(), QStringLiteral("remove-quicknote"),
+          QStringLiteral("hide-quicknote")},
+         0},
+    };
+    for (const LongCase& c : cases) {
+        asked = 0;
+        longEntries.setQuery(c.query);
+        QStringList ids;
+        for (const QuickCommand& row : longEntries.filteredCommands())
+            ids.append(row.id);
+        EXPECT_EQ(ids, c.ids) << c.query.left(40).toStdString() << "... (" << c.query.size() << " characters)";
+        EXPECT_EQ(asked, c.asked) << c.query.left(40).toStdString();
+    }
+}
+
 TEST_F(CatalogueTest, WithoutFocusGroupsWidgetsOfferAddOrRemoveOnly)
 {
     useFocusGroups = false;

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <memory>
 
 namespace tessarine::widgets::agenda {
 
@@ -15,17 +16,57 @@ namespace {
 // Names the ids made for tasks whose identifier is not itself a UUID.
 const QUuid kReminderIdNamespace(QStringLiteral("{6c1e2f0a-3b9d-5e47-9a41-0d2b7c85e3f6}"));
 
+struct Converted {
+    QList<TodoItem> items;
+    QHash<QString, QDateTime> firstRead;
+};
+
+// Open tasks with a title as items, by creation (stable). Runs on a worker: it touches only its
+// arguments.
+Converted convert(const QList<platform::Reminder>& reminders, const QHash<QString, QDateTime>& firstRead,
+                  const QDateTime& now)
+{
+    Converted converted;
+    converted.items.reserve(reminders.size());
+    for (const platform::Reminder& reminder : reminders) {
+        if (!reminder.title || reminder.title->isEmpty())
+            continue;
+        TodoItem item;
+        // The same task reads the same at every poll, so a poll that finds nothing new changes
+        // nothing: no random id, no creation time that moves with the clock.
+        const QString& identifier = reminder.calendarItemIdentifier;
+        item.id = platform::uuidFromText(identifier).value_or(QUuid::createUuidV5(kReminderIdNamespace, identifier));
+        item.title = *reminder.title;
+        item.isCompleted = false;
+        if (reminder.creationDate) {
+            item.createdAt = *reminder.creationDate;
+        } else {
+            item.createdAt = firstRead.value(identifier, now);
+            converted.firstRead.insert(identifier, item.createdAt);
+        }
+        item.reminderId = reminder.calendarItemIdentifier;
+        item.due = reminder.dueDate;
+        item.allDay = reminder.allDay;
+        item.repeats = reminder.repeats;
+        converted.items.append(std::move(item));
+    }
+    std::stable_sort(converted.items.begin(), converted.items.end(),
+                     [](const TodoItem& a, const TodoItem& b) { return a.createdAt < b.createdAt; });
+    return converted;
+}
+
 } // namespace
 
-RemindersManager::RemindersManager(platform::ReminderSource& source, platform::Clock& clock, QObject* parent)
-    : QObject(parent), m_source(source), m_clock(clock)
+RemindersManager::RemindersManager(platform::ReminderSource& source, platform::Clock& clock, platform::Offload offload,
+                                   QObject* parent)
+    : QObject(parent), m_source(source), m_clock(clock), m_offload(std::move(offload))
 {
 }
 
 RemindersManager& RemindersManager::shared()
 {
-    static RemindersManager* manager =
-        new RemindersManager(platform::IcsReminderSource::shared(), platform::Clock::system());
+    static RemindersManager* manager = new RemindersManager(platform::IcsReminderSource::shared(),
+                                                            platform::Clock::system(), platform::offloadToWorkers());
     return *manager;
 }
 
@@ -38,45 +79,41 @@ void RemindersManager::withAccess(QObject* context, std::function<void(bool)> ne
 
 void RemindersManager::fetchIncompleteReminders(QObject* context, std::function<void(QList<TodoItem>)> done)
 {
-    withAccess(context, [this, context, done = std::move(done)](bool granted) {
+    const quint64 fetch = ++m_asked;
+    QPointer<QObject> caller(context);
+    // Whoever hands the answer over first lets the earlier fetches go. Shared, so the worker's step
+    // holds it without copying what it captured.
+    auto answer = std::make_shared<std::function<void(QList<TodoItem>)>>(
+        [this, fetch, caller, done = std::move(done)](QList<TodoItem> items) {
+            if (fetch < m_answered)
+                return;
+            m_answered = fetch;
+            if (caller)
+                done(std::move(items));
+        });
+    withAccess(context, [this, context, fetch, answer](bool granted) {
         if (!granted) {
-            done({});
+            (*answer)({});
             return;
         }
-        m_source.incompleteReminders(context, [this, done](std::optional<QList<platform::Reminder>> reminders) {
-            QList<TodoItem> items;
-            QHash<QString, QDateTime> firstRead;
-            if (reminders) {
-                for (const platform::Reminder& reminder : *reminders) {
-                    if (!reminder.title || reminder.title->isEmpty())
-                        continue;
-                    TodoItem item;
-                    // The same task reads the same at every poll, so a poll that finds nothing new
-                    // changes nothing: no random id, no creation time that moves with the clock.
-                    const QString& identifier = reminder.calendarItemIdentifier;
-                    item.id = platform::uuidFromText(identifier)
-                                  .value_or(QUuid::createUuidV5(kReminderIdNamespace, identifier));
-                    item.title = *reminder.title;
-                    item.isCompleted = false;
-                    if (reminder.creationDate) {
-                        item.createdAt = *reminder.creationDate;
-                    } else {
-                        item.createdAt = m_firstRead.value(identifier, m_clock.now());
-                        firstRead.insert(identifier, item.createdAt);
-                    }
-                    item.reminderId = reminder.calendarItemIdentifier;
-                    item.due = reminder.dueDate;
-                    item.allDay = reminder.allDay;
-                    item.repeats = reminder.repeats;
-                    items.append(std::move(item));
+        m_source.incompleteReminders(
+            context, [this, fetch, answer](std::optional<QList<platform::Reminder>> reminders) {
+                if (!reminders) {
+                    (*answer)({});
+                    return;
                 }
-            }
-            if (reminders)
-                m_firstRead = std::move(firstRead);
-            std::stable_sort(items.begin(), items.end(),
-                             [](const TodoItem& a, const TodoItem& b) { return a.createdAt < b.createdAt; });
-            done(std::move(items));
-        });
+                m_offload(this,
+                          [this, fetch, answer, reminders = std::move(*reminders), firstRead = m_firstRead,
+                           now = m_clock.now()]() -> std::function<void()> {
+                              auto converted = std::make_shared<Converted>(convert(reminders, firstRead, now));
+                              return [this, fetch, answer, converted] {
+                                  // A fetch overtaken by a later answer keeps the first-read times of that one.
+                                  if (fetch >= m_answered)
+                                      m_firstRead = std::move(converted->firstRead);
+                                  (*answer)(std::move(converted->items));
+                              };
+                          });
+            });
     });
 }
 

@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 
 namespace tessarine::widgets::agenda {
 
@@ -30,13 +31,14 @@ qsizetype indexOf(const QList<TodoItem>& todos, const QUuid& id)
 
 TodoManager::TodoManager(platform::UserDefaults& defaults, settings::WidgetSettingsStore& settings,
                          RemindersManager& reminders, platform::Clock& clock, platform::DelayScheduler schedule,
-                         QObject* parent)
+                         platform::Offload offload, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_settings(settings)
     , m_reminders(reminders)
     , m_clock(clock)
     , m_schedule(std::move(schedule))
+    , m_offload(std::move(offload))
     , m_unreadable(defaults, QString::fromLatin1(kKey))
 {
     load();
@@ -79,6 +81,7 @@ void TodoManager::setReminderTodos(QList<TodoItem> todos)
     if (todos == m_reminderTodos)
         return;
     m_reminderTodos = std::move(todos);
+    ++m_reminderState;
     emit reminderTodosChanged();
 }
 
@@ -101,8 +104,10 @@ void TodoManager::toggleTodo(const TodoItem& item)
         // Ticked already, its completion on its way: a second tick would complete the next one too.
         if (item.isCompleted)
             return;
-        if (item.repeats)
+        if (item.repeats) {
             m_doneSeries.insert(*item.reminderId, DoneTick{item.due, m_clock.now()});
+            ++m_reminderState;
+        }
         const qsizetype index = indexOf(m_reminderTodos, item.id);
         if (index >= 0) {
             QList<TodoItem> todos = m_reminderTodos;
@@ -123,10 +128,16 @@ void TodoManager::toggleTodo(const TodoItem& item)
 QList<TodoItem> TodoManager::visibleTodos() const
 {
     const qint64 count = todoSettings::effectiveCount(m_settings);
-    QList<TodoItem> source = todoSettings::useReminders.get(m_settings) ? m_reminderTodos + m_localTodos : m_localTodos;
-    if (source.size() > count)
-        source.resize(count);
-    return source;
+    // At most `count` items are copied, however many tasks there are.
+    QList<TodoItem> visible;
+    const auto take = [&](const QList<TodoItem>& from) {
+        for (qsizetype i = 0; i < from.size() && visible.size() < count; ++i)
+            visible.append(from.at(i));
+    };
+    if (todoSettings::useReminders.get(m_settings))
+        take(m_reminderTodos);
+    take(m_localTodos);
+    return visible;
 }
 
 void TodoManager::moveTodos(const QList<int>& fromOffsets, int toOffset)
@@ -155,36 +166,68 @@ void TodoManager::moveTodos(const QList<int>& fromOffsets, int toOffset)
 
 void TodoManager::refreshReminders()
 {
+    const quint64 read = ++m_readsAsked;
     if (!todoSettings::useReminders.get(m_settings)) {
+        m_readTaken = read;
         setReminderTodos({});
         return;
     }
-    m_reminders.fetchIncompleteReminders(this, [this](QList<TodoItem> todos) {
-        markDoneOccurrences(todos);
-        setReminderTodos(std::move(todos));
+    m_reminders.fetchIncompleteReminders(this, [this, read](QList<TodoItem> todos) {
+        if (read < m_readTaken)
+            return;
+        m_readTaken = read;
+        takeReminderTodos(std::move(todos));
     });
 }
 
-void TodoManager::markDoneOccurrences(QList<TodoItem>& todos)
+void TodoManager::takeReminderTodos(QList<TodoItem> todos)
+{
+    const quint64 read = m_readTaken;
+    const quint64 state = m_reminderState;
+    auto raw = std::make_shared<const QList<TodoItem>>(std::move(todos));
+    m_offload(this,
+              [this, read, state, raw, done = m_doneSeries, shown = m_reminderTodos,
+               now = m_clock.now()]() -> std::function<void()> {
+                  auto marked = std::make_shared<QList<TodoItem>>(*raw);
+                  auto stillDone = std::make_shared<QHash<QString, DoneTick>>(markDoneOccurrences(*marked, done, now));
+                  const bool same = *marked == shown;
+                  return [this, read, state, raw, marked, stillDone, same] {
+                      if (read < m_readTaken)
+                          return;
+                      if (state != m_reminderState) {
+                          // A tick here came in meanwhile, or the list changed: the read is marked and compared again.
+                          takeReminderTodos(*raw);
+                          return;
+                      }
+                      m_doneSeries = std::move(*stillDone);
+                      if (!same)
+                          setReminderTodos(std::move(*marked));
+                  };
+              });
+}
+
+QHash<QString, TodoManager::DoneTick>
+TodoManager::markDoneOccurrences(QList<TodoItem>& todos, const QHash<QString, DoneTick>& done, const QDateTime& now)
 {
     // A repeating task ticked here comes back as its next occurrence, open: its row stays ticked and
     // says when the next one is, until that day comes. A series behind its dates (a daily task last
     // done days ago) moves on one occurrence a tick, so its next one may be due already: its row
     // stays ticked for the rest of the day of the tick, and says the next one is overdue.
-    const QDateTime now = m_clock.now();
     QHash<QString, DoneTick> stillDone;
+    if (done.isEmpty())
+        return stillDone;
     for (TodoItem& item : todos) {
         if (!item.reminderId)
             continue;
-        const auto done = m_doneSeries.constFind(*item.reminderId);
-        if (done == m_doneSeries.cend())
+        const auto tick = done.constFind(*item.reminderId);
+        if (tick == done.cend())
             continue;
-        if (item.due == done->due) {
+        if (item.due == tick->due) {
             // Not moved on yet (the completion is still on its way, or failed): listed as it is.
-            stillDone.insert(done.key(), done.value());
+            stillDone.insert(tick.key(), tick.value());
             continue;
         }
-        const QDateTime dayAfterTick(done->tickedAt.date().addDays(1), QTime(0, 0));
+        const QDateTime dayAfterTick(tick->tickedAt.date().addDays(1), QTime(0, 0));
         const QDateTime doneUntil =
             item.due ? std::max(QDateTime(item.due->date(), QTime(0, 0)), dayAfterTick) : dayAfterTick;
         if (now >= doneUntil)
@@ -192,9 +235,9 @@ void TodoManager::markDoneOccurrences(QList<TodoItem>& todos)
         item.isCompleted = true;
         item.occurrenceDone = true;
         item.nextOccurrenceOverdue = item.due && *item.due < now;
-        stillDone.insert(done.key(), done.value());
+        stillDone.insert(tick.key(), tick.value());
     }
-    m_doneSeries = std::move(stillDone);
+    return stillDone;
 }
 
 void TodoManager::load()

@@ -4,6 +4,7 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/defaults/StoredRecords.h"
+#include "platform/work/Offload.h"
 
 #include <QHash>
 #include <QList>
@@ -26,7 +27,9 @@ class RemindersManager;
 // The todos widget's model: the local task list, stored in "tessarine_todos", and, while
 // "todos.useReminders" is on, the user's open tasks, read again every 60 s from the first use for the
 // life of the process. The strip line, the popover, the full view, the settings section and the
-// command palette share it.
+// command palette share it. A read of thousands of tasks is made into items, marked and compared with
+// what is shown on `offload` (the program's workers): a read that finds nothing new costs the main
+// thread nothing but the hand-over, and tells no view.
 class TodoManager : public QObject {
     Q_OBJECT
 public:
@@ -35,7 +38,7 @@ public:
 
     TodoManager(platform::UserDefaults& defaults, settings::WidgetSettingsStore& settings, RemindersManager& reminders,
                 platform::Clock& clock, platform::DelayScheduler schedule = platform::scheduleOnTimer,
-                QObject* parent = nullptr);
+                platform::Offload offload = platform::offloadToWorkers(), QObject* parent = nullptr);
     static TodoManager& shared();
 
     const QList<TodoItem>& localTodos() const { return m_localTodos; }
@@ -67,13 +70,19 @@ signals:
 private:
     void setReminderTodos(QList<TodoItem> todos);
     void pollReminders();
-    void markDoneOccurrences(QList<TodoItem>& todos);
+    // Takes a fresh read of the user's tasks: marked and compared off the main thread.
+    void takeReminderTodos(QList<TodoItem> todos);
+    struct DoneTick;
+    // The rows of repeating tasks ticked here stay ticked (see the .cpp); returns the ticks still in force.
+    static QHash<QString, DoneTick> markDoneOccurrences(QList<TodoItem>& todos, const QHash<QString, DoneTick>& done,
+                                                        const QDateTime& now);
 
     platform::UserDefaults& m_defaults;
     settings::WidgetSettingsStore& m_settings;
     RemindersManager& m_reminders;
     platform::Clock& m_clock;
     platform::DelayScheduler m_schedule;
+    platform::Offload m_offload;
     platform::UnreadableValueKeeper m_unreadable;
     QList<TodoItem> m_localTodos;
     QList<TodoItem> m_reminderTodos;
@@ -83,6 +92,13 @@ private:
         QDateTime tickedAt;
     };
     QHash<QString, DoneTick> m_doneSeries;
+    // Moves with every change of the shown tasks or the ticks made here, so a read marked and compared
+    // against an older state is done again rather than applied.
+    quint64 m_reminderState = 0;
+    // Reads asked for, and the newest taken: a read that ends after a later one is dropped, and so is
+    // one under way when the setting went off.
+    quint64 m_readsAsked = 0;
+    quint64 m_readTaken = 0;
 };
 
 } // namespace tessarine::widgets::agenda

@@ -42,13 +42,14 @@ protected:
     RemindersManager& reminders()
     {
         if (!m_reminders)
-            m_reminders = std::make_unique<RemindersManager>(reminderSource, clock);
+            m_reminders = std::make_unique<RemindersManager>(reminderSource, clock, offload);
         return *m_reminders;
     }
     TodoManager& todos()
     {
         if (!m_todos)
-            m_todos = std::make_unique<TodoManager>(*defaults, settings(), reminders(), clock, timers.scheduler());
+            m_todos =
+                std::make_unique<TodoManager>(*defaults, settings(), reminders(), clock, timers.scheduler(), offload);
         return *m_todos;
     }
     QuickNoteManager& notes()
@@ -74,6 +75,12 @@ protected:
     tessarine::testing::FakeTimerQueue timers{clock};
     tessarine::testing::FakeCalendarSource calendarSource;
     tessarine::testing::FakeReminderSource reminderSource;
+    // Where the managers hand their conversions: in place, so an answer the source settles is applied
+    // at once. A test of the program's hand-off sets the workers' before the managers are made.
+    platform::Offload offload = [](QObject*, std::function<std::function<void()>()> work) {
+        if (const std::function<void()> finish = work())
+            finish();
+    };
 
 private:
     std::unique_ptr<settings::WidgetSettingsStore> m_settings;

@@ -22,6 +22,7 @@
 #include "widgets/agenda/TodoViewServices.h"
 
 #include "platform/calendar/IcsCalendarSource.h"
+#include "platform/work/WorkerPool.h"
 #include "strip/MagnifyEffect.h"
 #include "strip/PopoverAnchor.h"
 #include "support/LogCapture.h"
@@ -43,10 +44,14 @@
 #include <QMimeData>
 #include <QTextDocument>
 #include <QPainter>
+#include <QThread>
+#include <QSemaphore>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+
+#include <atomic>
 
 using namespace tessarine::widgets::agenda;
 using tessarine::platform::CalendarAuthorizationStatus;
@@ -788,6 +793,127 @@ TEST_F(AgendaViewsTest, TodosPageWithThousandsOfTasksIsOneListUpdatedByDifferenc
     EXPECT_EQ(reminderRows.inserts + reminderRows.moves + reminderRows.resets, 0);
     EXPECT_EQ(page.reminderList()->model()->rowCount(), kTasks - 1);
     EXPECT_EQ(page.reminderList()->height(), (kTasks - 1) * page.reminderList()->sizeHintForRow(0));
+}
+
+// Holds every thread of the program's worker pool until released: what is handed to the workers
+// meanwhile waits, and what the main thread does itself shows.
+class HeldWorkers {
+public:
+    HeldWorkers()
+    {
+        m_threads = tessarine::platform::workerPool().maxThreadCount();
+        for (int i = 0; i < m_threads; ++i)
+            tessarine::platform::workerPool().start([this] {
+                m_holding.release();
+                m_gate.acquire();
+            });
+        m_held = m_holding.tryAcquire(m_threads, tessarine::testing::kEventBoundMs);
+    }
+    ~HeldWorkers() { release(); }
+    bool held() const { return m_held; }
+    void release() { m_gate.release(std::exchange(m_threads, 0)); }
+
+private:
+    int m_threads = 0;
+    bool m_held = false;
+    QSemaphore m_holding;
+    QSemaphore m_gate;
+};
+
+// The page's tasks as the program reads them: made into items, sorted, marked and compared on the
+// workers. With every worker held, a read waits and the page shows what it showed (no part of the work
+// ran on the main thread); a read with nothing new tells no view; one renamed task changes its row alone.
+TEST_F(AgendaViewsTest, TodosPageTakesThousandsOfTasksFromTheWorkersAndAPollWithNothingNewTellsNoView)
+{
+    constexpr int kTasks = 3000;
+    int handedBack = 0;
+    std::atomic<int> workOnMainThread = 0;
+    offload = [&, workers = tessarine::platform::offloadToWorkers()](QObject* context,
+                                                                     std::function<std::function<void()>()> work) {
+        workers(context, [&, work = std::move(work)]() -> std::function<void()> {
+            if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                ++workOnMainThread;
+            const std::function<void()> finish = work();
+            return [&handedBack, finish] {
+                if (finish)
+                    finish();
+                ++handedBack;
+            };
+        });
+    };
+    todoSettings::useReminders.set(settings(), true);
+    QList<Reminder> open;
+    for (int i = 0; i < kTasks; ++i) {
+        // Creation times out of order, and some tasks without one: the sort has real work to do.
+        std::optional<QDateTime> created;
+        if (i % 7 != 0)
+            created = QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC).addSecs(qint64((i * 7919) % kTasks) * 60);
+        open.append(Reminder{QStringLiteral("task-%1").arg(i), QStringLiteral("Open task number %1").arg(i), created});
+    }
+    reminderSource.reminders = open;
+
+    TodosSettingsPage page(todoServices());
+    page.resize(480, 700);
+    page.show();
+    QAbstractItemModel* rows = page.reminderList()->model();
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] {
+        reminderSource.settle();
+        return rows->rowCount() == kTasks;
+    })) << rows->rowCount();
+    for (int row = 1; row < kTasks; ++row) {
+        const TodoItem& before = static_cast<TodoTaskListModel*>(rows)->item(row - 1);
+        ASSERT_LE(before.createdAt, static_cast<TodoTaskListModel*>(rows)->item(row).createdAt) << row;
+    }
+
+    RowSignals reminderRows(rows);
+    QSignalSpy told(&todos(), &TodoManager::reminderTodosChanged);
+    const auto poll = [&] {
+        const int before = handedBack;
+        timers.advance(std::chrono::seconds(TodoManager::kReminderPollMs / 1000));
+        // Read, made into items, then marked and compared: two hand-backs.
+        return tessarine::testing::waitUntil([&] {
+            reminderSource.settle();
+            return handedBack >= before + 2;
+        });
+    };
+
+    // Nothing new: the work comes back and nothing is told.
+    ASSERT_TRUE(poll());
+    EXPECT_EQ(told.count(), 0);
+    EXPECT_EQ(reminderRows.total(), 0);
+
+    // One task renamed elsewhere, read while every worker is busy: the page waits for them.
+    const int renamed = 1234;
+    (*reminderSource.reminders)[renamed].title = QStringLiteral("Renamed in the calendar");
+    QString shownTitle;
+    int shownAt = -1;
+    {
+        HeldWorkers busy;
+        ASSERT_TRUE(busy.held());
+        timers.advance(std::chrono::seconds(TodoManager::kReminderPollMs / 1000));
+        for (int turn = 0; turn < 20; ++turn) {
+            reminderSource.settle();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(told.count(), 0) << "the read was made into items on the main thread";
+        EXPECT_EQ(reminderRows.total(), 0);
+        busy.release();
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] {
+            reminderSource.settle();
+            return told.count() == 1;
+        }));
+    }
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        if (rows->index(row, 0).data().toString() == QStringLiteral("Renamed in the calendar")) {
+            shownTitle = rows->index(row, 0).data().toString();
+            shownAt = row;
+        }
+    }
+    EXPECT_EQ(shownTitle, QStringLiteral("Renamed in the calendar"));
+    EXPECT_EQ(reminderRows.inserts + reminderRows.removes + reminderRows.moves + reminderRows.resets, 0);
+    ASSERT_EQ(reminderRows.changedRows.size(), 1);
+    EXPECT_EQ(reminderRows.changedRows.first(), std::make_pair(shownAt, shownAt));
+    EXPECT_EQ(workOnMainThread.load(), 0);
 }
 
 // On the page a click on a task's row ticks it and a click on its remove mark takes a local task out;

@@ -1,0 +1,188 @@
+#!/usr/bin/env python3
+"""Finds places that wait on the outside world: a child program, a D-Bus service, a reply.
+
+The main thread never waits on another program or service: a hung gsettings, a portal that does not
+answer, a keyring asking for a password would freeze every widget for as long as they take. Work that
+must wait runs on the program's workers (platform/work/WorkerPool.h: runInBackground, the process
+runner's runAsync) or asks without waiting (asyncCall and a QDBusPendingCallWatcher, a QProcess's
+signals). This names each place in src/ that waits in place: a process run to its end or waited for,
+a shell command, a blocking D-Bus call, an event loop spun for an answer. A place that provably runs
+on a worker, or that the program reaches only as it leaves, is listed below with its reason.
+
+  check_outside_waits.py SRC_DIR            checks the tree, exits 1 naming each place
+  check_outside_waits.py --expect FILE SRC_DIR
+                                            exits 0 only when the places found are exactly the lines
+                                            of FILE (the check's own test over a fixture tree)
+"""
+
+import pathlib
+import re
+import sys
+
+PATTERNS = [
+    ("a child program run to its end", re.compile(r"\bProcessRunner::run\s*\(|\bQProcess::execute\s*\(")),
+    ("a wait for a child program or a reply",
+     re.compile(r"(?:\.|->)\s*waitFor(?:Started|Finished|ReadyRead|BytesWritten)\s*\(")),
+    ("a shell command", re.compile(r"(?:\bstd::|(?:^|[=(,;!{?]|\breturn)\s*)(?:system|popen)\s*\(")),
+    ("a blocking D-Bus call",
+     re.compile(r"\bQDBus::Block(?:WithGui)?\b|\bQDBusInterface\b|\bcallWithArgumentList\s*\("
+                r"|\b\w*(?:[bB]us|[sS]ession|[cC]onnection)\w*(?:\(\))?\s*(?:\.|->)\s*call\s*\("
+                r"|\b(?:isServiceRegistered|registeredServiceNames|activatableServiceNames|serviceOwner|servicePid"
+                r"|startService)\s*\(")),
+    ("an event loop spun for an answer", re.compile(r"\bQEventLoop\s+\w+\s*[;({]")),
+]
+
+# Where such a wait is allowed, each with its reason. A path alone allows the whole file; a path with a
+# line's text allows that line only, so a new wait in the same file is still found.
+ALLOWED = [
+    ("src/platform/process/ProcessRunner.cpp", None,
+     "the process runner itself: run() holds the thread that calls it, and every call of run() is named "
+     "by this check"),
+    ("src/desktop/DesktopClutterWallpaper.cpp",
+     "const platform::ProcessResult result = platform::ProcessRunner::run(request);",
+     "GnomeWallpaperSource::read (gsettings): called only inside reload()'s runInBackground job"),
+    ("src/widgets/git/GitRunner.cpp", "return platform::ProcessRunner::run(request);",
+     "runGitQuery: git's queries run in jobs on the git pool (status runs, listings) or the worker pool "
+     "(the strip's snapshot)"),
+    ("src/widgets/git/GitManager+Operations.cpp",
+     "[&](const QString&) { result = platform::ProcessRunner::run(request); });",
+     "runGitAsync: inside its job on the git pool"),
+    ("src/widgets/desk/QuickControlBackends.cpp", "return platform::ProcessRunner::run(resolved);",
+     "the quick controls' backends run only inside QuickControlActions' runInBackground steps"),
+    ("src/widgets/desk/QuickControlBackends.cpp",
+     "const QDBusReply<uint> cookie = m_session.call(call, QDBus::Block, kServiceTimeoutMs);",
+     "the sleep inhibitor runs only inside QuickControlActions' runInBackground steps"),
+    ("src/widgets/desk/QuickControlBackends.cpp",
+     "const QDBusReply<QDBusUnixFileDescriptor> lock = m_system.call(call, QDBus::Block, kServiceTimeoutMs);",
+     "the sleep inhibitor runs only inside QuickControlActions' runInBackground steps"),
+    ("src/widgets/desk/QuickControlBackends.cpp", "m_session.call(call, QDBus::Block, kServiceTimeoutMs);",
+     "the sleep inhibitor runs only inside QuickControlActions' runInBackground steps"),
+    ("src/platform/accessibility/MenuInvoker.cpp",
+     "const QDBusMessage reply = m_bus.call(message, QDBus::Block, int(std::min<qint64>(m_timeoutMs, left)));",
+     "the menu walk: invoke() runs on workers (QuickActionManager hands each click to runInBackground)"),
+    ("src/platform/accessibility/MenuInvoker.cpp",
+     "const std::optional<bool> on = statusIsOn(session.call(statusQuery(), QDBus::Block, m_options.timeoutMs));",
+     "enableAccessibility: called by invoke() on a worker; the main thread's prepare() asks without waiting"),
+    ("src/platform/accessibility/MenuInvoker.cpp",
+     "if (session.call(enableRequest(), QDBus::Block, m_options.timeoutMs).type() == QDBusMessage::ReplyMessage)",
+     "enableAccessibility: called by invoke() on a worker; the main thread's prepare() asks without waiting"),
+    ("src/platform/accessibility/MenuInvoker.cpp",
+     "const QDBusMessage reply = session.call(message, QDBus::Block, m_options.timeoutMs);",
+     "accessibilityBus: called by invoke() on a worker"),
+    ("src/platform/x11/AppearanceSource.cpp",
+     "const QDBusMessage reply = bus.call(call, QDBus::Block, kPortalTimeoutMs);",
+     "readPortalOn: the program's source reads on the thread askAhead() starts before anything asks for it; "
+     "the source made with a bus, and its refresh(), read in place for tests, and the program makes neither"),
+    ("src/platform/secrets/KeychainSecretStore.cpp", "QEventLoop loop;",
+     "runJob: the synchronous read, write and remove; the program's stores use readLater and writeLater, "
+     "which never wait"),
+    ("src/platform/secrets/KeychainSecretStore.cpp",
+     "const QDBusReply<bool> registered = busInterface->isServiceRegistered(name);",
+     "serviceReachable: asked only by the synchronous read, write and remove (see runJob)"),
+    ("src/platform/secrets/KeychainSecretStore.cpp",
+     "const QDBusReply<QStringList> activatable = busInterface->activatableServiceNames();",
+     "serviceReachable: asked only by the synchronous read, write and remove (see runJob)"),
+    ("src/platform/net/HttpClient.cpp", "QEventLoop loop;",
+     "sendAndWait: for tests and the readers' corpus tool; the program's clients use send()"),
+    ("src/platform/mpris/MprisPlayers.cpp",
+     "return bus.call(message, QDBus::Block, m_timeoutMs).type() == QDBusMessage::ReplyMessage;",
+     "setVolumeBlocking: still on the GUI thread, as the program leaves only: the video remote puts the "
+     "music's volume back, bounded by the player's call timeout, before the process goes"),
+    ("src/widgets/media/VoiceMemoManager.cpp", "QEventLoop loop;",
+     "finishForQuit: still on the GUI thread, as the program leaves only (the main loop has ended): the "
+     "recorder completes the memo's file, bounded"),
+    ("src/palette/FileSearchIndexStore.cpp", "m_scan.waitForFinished();",
+     "the index's destructor waits for its cancelled scan; the program's index lives as long as the process"),
+]
+
+
+def code_of(line):
+    """The line's code: without a // comment, and with what string literals hold blanked out."""
+    code = []
+    in_string = False
+    i = 0
+    while i < len(line):
+        c = line[i]
+        if in_string:
+            if c == "\\":
+                code.append("  ")
+                i += 2
+                continue
+            if c == '"':
+                in_string = False
+                code.append(c)
+            else:
+                code.append(" ")
+        elif c == '"':
+            in_string = True
+            code.append(c)
+        elif line.startswith("//", i):
+            break
+        else:
+            code.append(c)
+        i += 1
+    return "".join(code)
+
+
+def allowed(relative, text, used):
+    for index, (path, line, _) in enumerate(ALLOWED):
+        if relative == path and (line is None or text.strip() == line):
+            used.add(index)
+            return True
+    return False
+
+
+def find(src, used=None):
+    src = pathlib.Path(src)
+    used = set() if used is None else used
+    found = []
+    for file in sorted(list(src.rglob("*.cpp")) + list(src.rglob("*.h"))):
+        relative = "src/" + file.relative_to(src).as_posix()
+        for number, raw in enumerate(file.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
+            text = code_of(raw)
+            if text.lstrip().startswith("#include"):
+                continue
+            for what, pattern in PATTERNS:
+                if pattern.search(text) and not allowed(relative, raw, used):
+                    found.append(f"{relative}:{number}: {what}: {raw.strip()}")
+                    break
+    return found
+
+
+def main(arguments):
+    if len(arguments) == 3 and arguments[0] == "--expect":
+        expected = [l for l in pathlib.Path(arguments[1]).read_text().splitlines() if l.strip()]
+        found = find(arguments[2])
+        if found != expected:
+            print("Expected:\n  " + "\n  ".join(expected) + "\nFound:\n  " + "\n  ".join(found))
+            return 1
+        print(f"The check found the fixture's {len(found)} waits and nothing else")
+        return 0
+    if len(arguments) != 1:
+        print(__doc__)
+        return 2
+    used = set()
+    found = find(arguments[0], used)
+    # An allowed place that is gone (moved to a worker, rewritten) leaves the table: a stale line
+    # would let a new wait of the same text through unseen.
+    stale = [f"{path}: {line}" for index, (path, line, _) in enumerate(ALLOWED)
+             if index not in used and line is not None]
+    if stale:
+        print("Allowed places no longer found (remove them from tests/layering/check_outside_waits.py):")
+        for place in stale:
+            print("  " + place)
+    if found:
+        print("Waits on the outside world in place (run them on a worker with platform/work/WorkerPool.h or "
+              "ProcessRunner::runAsync, ask D-Bus with asyncCall, or list the place in tests/layering/"
+              "check_outside_waits.py with its reason):")
+        for place in found:
+            print("  " + place)
+        return 1
+    if stale:
+        return 1
+    print(f"No wait on the outside world outside the allowed places ({len(ALLOWED)} allowed)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
