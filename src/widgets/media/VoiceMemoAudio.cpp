@@ -4,13 +4,11 @@
 #include "platform/work/WorkerPool.h"
 #include "platform/workspace/Workspace.h"
 
-#include <QAudioOutput>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QMediaPlayer>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -354,32 +352,30 @@ private:
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_listeners;
 };
 
-// What one recorder asks of GStreamer and the sound server, done in order, one job at a time, on the
-// workers: opening the microphone, starting the file, the stop, closing. The sound server takes its
-// time over each on a busy machine, most of a second, and may not answer at all; the main thread only
-// posts the jobs and reads what the sound gate and the bus say.
-class RecordingSession : public std::enable_shared_from_this<RecordingSession> {
+// A pipeline that talks to the sound server, and the line its jobs run on: opening it, the stop,
+// closing it, done in order, one job at a time, on the workers. The sound server takes its time over
+// each on a busy machine, most of a second, and may not answer at all; the main thread only posts the
+// jobs and reads what the bus says. A job holds its session while it runs, so a recorder or a player
+// that has gone leaves its closing to the line.
+class SoundServerSession {
 public:
-    ~RecordingSession()
+    virtual ~SoundServerSession()
     {
         std::lock_guard lock(m_busMutex);
         if (m_bus)
             gst_object_unref(m_bus);
     }
 
-    // Runs `job` after every job posted before it. The job holds the session while it runs.
+    // Runs `job` after every job posted before it.
     void post(std::function<void()> job)
     {
-        std::lock_guard lock(m_lineMutex);
-        m_jobs.push_back(std::move(job));
-        if (m_lineRunning)
+        std::lock_guard lock(m_line->mutex);
+        m_line->jobs.push_back(std::move(job));
+        if (m_line->running)
             return;
-        m_lineRunning = true;
-        platform::workerPool().start([self = shared_from_this()] { self->runLine(); });
+        m_line->running = true;
+        platform::workerPool().start([line = m_line] { line->run(); });
     }
-
-    // The microphone is open and delivering sound.
-    bool isOpen() const { return m_open && gate.heard; }
 
     // Pops the bus's next end or error without waiting; null when there is none (or no pipeline).
     GstMessage* nextMessage()
@@ -389,6 +385,71 @@ public:
             return nullptr;
         return gst_bus_pop_filtered(m_bus, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
     }
+
+protected:
+    // On the line: the pipeline's bus becomes the one nextMessage() reads.
+    void takeBus()
+    {
+        std::lock_guard lock(m_busMutex);
+        if (m_bus)
+            gst_object_unref(m_bus);
+        m_bus = gst_element_get_bus(m_pipeline);
+    }
+
+    // On the line: stops the pipeline, which closes the device and any file, and lets it go.
+    void closePipeline()
+    {
+        if (!m_pipeline)
+            return;
+        gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        {
+            std::lock_guard lock(m_busMutex);
+            if (m_bus)
+                gst_object_unref(m_bus);
+            m_bus = nullptr;
+        }
+        gst_object_unref(m_pipeline);
+        m_pipeline = nullptr;
+    }
+
+    // Touched on the line only.
+    GstElement* m_pipeline = nullptr;
+
+private:
+    struct Line {
+        std::mutex mutex;
+        std::deque<std::function<void()>> jobs;
+        bool running = false;
+
+        void run()
+        {
+            for (;;) {
+                std::function<void()> job;
+                {
+                    std::lock_guard lock(mutex);
+                    if (jobs.empty()) {
+                        running = false;
+                        return;
+                    }
+                    job = std::move(jobs.front());
+                    jobs.pop_front();
+                }
+                job();
+            }
+        }
+    };
+
+    std::shared_ptr<Line> m_line = std::make_shared<Line>();
+    std::mutex m_busMutex;
+    GstBus* m_bus = nullptr;
+};
+
+// What one recorder asks of GStreamer and the sound server: the microphone's opening, the file's start,
+// the stop and the closing.
+class RecordingSession : public SoundServerSession {
+public:
+    // The microphone is open and delivering sound.
+    bool isOpen() const { return m_open && gate.heard; }
 
     // On the line: opens the microphone unless it is open; false with the reason when it cannot.
     bool open(QString* error)
@@ -439,10 +500,7 @@ public:
         gst_pad_add_probe(exit, GST_PAD_PROBE_TYPE_BUFFER, &SoundGate::leave, &gate, nullptr);
         gst_object_unref(exit);
         gst_object_unref(hold);
-        {
-            std::lock_guard lock(m_busMutex);
-            m_bus = gst_element_get_bus(m_pipeline);
-        }
+        takeBus();
         if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
             return fail(QStringLiteral("The microphone could not be opened."));
         m_open = true;
@@ -514,48 +572,38 @@ public:
             return;
         // The queue's thread may be waiting for a recording that will not come.
         gate.change([this] { gate.closing = true; });
-        gst_element_set_state(m_pipeline, GST_STATE_NULL);
-        {
-            std::lock_guard lock(m_busMutex);
-            if (m_bus)
-                gst_object_unref(m_bus);
-            m_bus = nullptr;
-        }
-        gst_object_unref(m_pipeline);
-        m_pipeline = nullptr;
+        closePipeline();
     }
 
     // Read by the streaming threads, the line and the main thread.
     SoundGate gate;
 
 private:
-    void runLine()
-    {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::lock_guard lock(m_lineMutex);
-                if (m_jobs.empty()) {
-                    m_lineRunning = false;
-                    return;
-                }
-                job = std::move(m_jobs.front());
-                m_jobs.pop_front();
-            }
-            job();
-        }
-    }
-
     static constexpr gint64 kSourceBufferMicroseconds = 1000000;
 
-    // Touched on the line only.
-    GstElement* m_pipeline = nullptr;
     std::atomic<bool> m_open{false};
-    std::mutex m_busMutex;
-    GstBus* m_bus = nullptr;
-    std::mutex m_lineMutex;
-    std::deque<std::function<void()>> m_jobs;
-    bool m_lineRunning = false;
+};
+
+// One memo played through GStreamer: the speaker opens and closes on the session's line, as the
+// microphone does, since the sound server takes its time over both.
+class PlaybackSession : public SoundServerSession {
+public:
+    // On the line: starts playing `path`; false when it cannot start at all.
+    bool start(const QString& path)
+    {
+        if (!startGStreamer())
+            return false;
+        m_pipeline = gst_element_factory_make("playbin", nullptr);
+        if (!m_pipeline)
+            return false;
+        // The path is handed over as a property, never put into a pipeline's text.
+        g_object_set(m_pipeline, "uri", QUrl::fromLocalFile(path).toEncoded().constData(), nullptr);
+        takeBus();
+        return gst_element_set_state(m_pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    }
+
+    // On the line.
+    void close() { closePipeline(); }
 };
 
 // One recording into one file, on a GStreamer pipeline of its own. Qt Multimedia's recorder is not
@@ -725,33 +773,68 @@ private:
     bool m_closing = false;
 };
 
-class QtVoiceMemoPlayer final : public VoiceMemoPlayer {
+class GStreamerVoiceMemoPlayer final : public VoiceMemoPlayer {
 public:
-    QtVoiceMemoPlayer()
+    GStreamerVoiceMemoPlayer()
     {
-        m_player.setAudioOutput(&m_output);
-        connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-            if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia)
-                emit finished();
-        });
-        connect(&m_player, &QMediaPlayer::errorOccurred, this, [this] { emit finished(); });
+        m_busPoll.setInterval(50);
+        connect(&m_busPoll, &QTimer::timeout, this, [this] { readBus(); });
     }
+
+    ~GStreamerVoiceMemoPlayer() override { close(); }
 
     bool play(const QString& path) override
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        m_player.setSource(QUrl::fromLocalFile(path));
-        m_player.play();
-        return m_player.error() == QMediaPlayer::NoError;
+        m_busPoll.start();
+        m_session->post([session = m_session, guard = QPointer<QObject>(this), player = this, path] {
+            if (session->start(path))
+                return;
+            session->close();
+            qCWarning(lcVoiceMemoAudio) << "The memo could not be played";
+            onMainThread(guard, [player] { player->end(); });
+        });
+        return true;
     }
 
-    void stop() override { m_player.stop(); }
+    void stop() override { close(); }
 
 private:
-    QMediaPlayer m_player;
-    QAudioOutput m_output;
+    void readBus()
+    {
+        while (GstMessage* message = m_session->nextMessage()) {
+            if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+                GError* error = nullptr;
+                gst_message_parse_error(message, &error, nullptr);
+                qCWarning(lcVoiceMemoAudio) << "The memo could not be played:" << (error ? error->message : "");
+                g_clear_error(&error);
+            }
+            gst_message_unref(message);
+            end();
+            return;
+        }
+    }
+
+    // The memo reached its end or could not go on.
+    void end()
+    {
+        if (m_closed)
+            return;
+        close();
+        emit finished();
+    }
+
+    void close()
+    {
+        if (m_closed)
+            return;
+        m_closed = true;
+        m_busPoll.stop();
+        m_session->post([session = m_session] { session->close(); });
+    }
+
+    std::shared_ptr<PlaybackSession> m_session = std::make_shared<PlaybackSession>();
+    QTimer m_busPoll;
+    bool m_closed = false;
 };
 
 } // namespace
@@ -778,7 +861,7 @@ VoiceMemoBackends systemVoiceMemoBackends()
     VoiceMemoBackends backends;
     prepareRecordingOnce();
     backends.makeRecorder = [] { return std::make_unique<GStreamerVoiceMemoRecorder>(); };
-    backends.makePlayer = [] { return std::make_unique<QtVoiceMemoPlayer>(); };
+    backends.makePlayer = [] { return std::make_unique<GStreamerVoiceMemoPlayer>(); };
     MicrophoneWatch::shared();
     backends.microphoneGranted = [] { return MicrophoneWatch::shared().count() > 0; };
     backends.recordingUnavailableReason = []() -> std::optional<QString> {
