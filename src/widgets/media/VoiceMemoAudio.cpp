@@ -5,6 +5,7 @@
 #include "platform/workspace/Workspace.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -271,6 +272,31 @@ public:
     // The microphones seen; -1 while the first listing has not come.
     int count() const { return m_count; }
 
+    // On a worker: lists the microphones again when none were seen, starting the watch afresh when the
+    // sound server could not be reached before (it starts after the program, or was restarted).
+    int relistIfNone()
+    {
+        std::lock_guard lock(m_startMutex);
+        if (m_count > 0 || !m_monitor)
+            return m_count;
+        if (!m_started)
+            m_started = gst_device_monitor_start(m_monitor);
+        recount();
+        return m_count;
+    }
+
+    // From the main thread: asks for relistIfNone on a worker, a few seconds apart at most.
+    void relistSoonIfNone()
+    {
+        if (m_count != 0)
+            return;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        qint64 last = m_lastRelistMs;
+        if (now - last < kRelistEveryMs || !m_lastRelistMs.compare_exchange_strong(last, now))
+            return;
+        platform::workerPool().start([this] { relistIfNone(); });
+    }
+
     // Calls `changed` on the main thread, while `owner` lives, whenever the count may have changed.
     void listen(QObject* owner, std::function<void()> changed)
     {
@@ -285,6 +311,7 @@ private:
 
     void start()
     {
+        std::lock_guard lock(m_startMutex);
         if (!startGStreamer()) {
             setCount(0);
             return;
@@ -306,8 +333,9 @@ private:
             },
             this, nullptr);
         gst_object_unref(bus);
-        if (!gst_device_monitor_start(m_monitor))
-            qCWarning(lcVoiceMemoAudio) << "The microphones could not be listed";
+        m_started = gst_device_monitor_start(m_monitor);
+        if (!m_started)
+            qCWarning(lcVoiceMemoAudio) << "The microphones could not be listed; they are listed again at a press";
         recount();
     }
 
@@ -346,8 +374,14 @@ private:
             Qt::QueuedConnection);
     }
 
+    static constexpr qint64 kRelistEveryMs = 3000;
+
     std::atomic<int> m_count{-1};
+    std::atomic<qint64> m_lastRelistMs{0};
+    // Held while the watch starts or lists again.
+    std::mutex m_startMutex;
     GstDeviceMonitor* m_monitor = nullptr;
+    bool m_started = false;
     // Touched on the main thread only.
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_listeners;
 };
@@ -462,7 +496,7 @@ public:
         };
         if (m_pipeline)
             return true;
-        if (MicrophoneWatch::shared().count() == 0)
+        if (MicrophoneWatch::shared().relistIfNone() == 0)
             return fail(QStringLiteral("No microphone was found."));
         if (!startGStreamer())
             return fail(QStringLiteral("Recording needs GStreamer, which could not start."));
@@ -863,7 +897,11 @@ VoiceMemoBackends systemVoiceMemoBackends()
     backends.makeRecorder = [] { return std::make_unique<GStreamerVoiceMemoRecorder>(); };
     backends.makePlayer = [] { return std::make_unique<GStreamerVoiceMemoPlayer>(); };
     MicrophoneWatch::shared();
-    backends.microphoneGranted = [] { return MicrophoneWatch::shared().count() > 0; };
+    backends.microphoneGranted = [] {
+        MicrophoneWatch& watch = MicrophoneWatch::shared();
+        watch.relistSoonIfNone();
+        return watch.count() > 0;
+    };
     backends.recordingUnavailableReason = []() -> std::optional<QString> {
         std::lock_guard lock(g_unavailableMutex);
         return g_unavailable;
