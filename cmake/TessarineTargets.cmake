@@ -60,12 +60,14 @@ function(tessarine_library name)
   tessarine_batched(${name})
 endfunction()
 
-# tessarine_test(<name> SOURCES ... LINK ... [LABELS ...] [DBUS] [X11] [SCREEN WxHxD])
+# tessarine_test(<name> SOURCES ... LINK ... [LABELS ...] [DBUS] [X11] [SCREEN WxHxD] [COST seconds])
 # DBUS runs the whole executable inside a private session bus.
 # X11 runs it inside a private X server with a window manager (tests/support/run-x11), on the xcb
-# platform; the label x11 is added. SCREEN sets that server's screen (a small one, say).
+# platform; the label x11 is added. SCREEN sets that server's screen (a small one, say). COST is about how
+# long the whole program takes on a quiet machine: ctest starts the costliest first, so on few cores a run
+# does not end waiting on one long program started last (a fresh build has no timings of its own yet).
 function(tessarine_test name)
-  cmake_parse_arguments(ARG "DBUS;X11" "TIMEOUT;SCREEN" "SOURCES;LINK;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "DBUS;X11" "TIMEOUT;SCREEN;COST" "SOURCES;LINK;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${TESSARINE_WARNINGS})
   target_link_libraries(${name} PRIVATE tessarine_testkit ${ARG_LINK})
@@ -126,4 +128,7 @@ function(tessarine_test name)
   endif()
   add_test(NAME whole.${name} COMMAND ${launcher} $<TARGET_FILE:${name}>)
   set_tests_properties(whole.${name} PROPERTIES LABELS "${whole_labels}" TIMEOUT 1800)
+  if(ARG_COST)
+    set_tests_properties(whole.${name} PROPERTIES COST ${ARG_COST})
+  endif()
 endfunction()

@@ -77,3 +77,5 @@ void AppDelegate::applicationWillTerminate()
 }
 
 } // namespace tessarine::app
+
+#include "moc_AppDelegate.cpp"

@@ -301,3 +301,5 @@ void AppShell::handleInstanceMessage(const QByteArray& message)
 }
 
 } // namespace tessarine::app
+
+#include "moc_AppShell.cpp"

@@ -27,3 +27,5 @@ void ApplicationLook::apply()
 }
 
 } // namespace tessarine::app
+
+#include "moc_ApplicationLook.cpp"

@@ -70,3 +70,5 @@ void QuitOnSignal::onSignal()
 }
 
 } // namespace tessarine::app
+
+#include "moc_QuitOnSignal.cpp"

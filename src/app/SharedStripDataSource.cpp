@@ -190,3 +190,5 @@ void SharedStripDataSource::startMusicPolling()
 }
 
 } // namespace tessarine::app
+
+#include "moc_SharedStripDataSource.cpp"

@@ -177,3 +177,5 @@ void StatusItem::activate(QSystemTrayIcon::ActivationReason reason)
 }
 
 } // namespace tessarine::app
+
+#include "moc_StatusItem.cpp"

@@ -335,3 +335,5 @@ void BetaFeedbackModel::sendFeedback()
 }
 
 } // namespace tessarine::configure
+
+#include "moc_BetaFeedback.cpp"

@@ -233,3 +233,5 @@ void BetaFeedbackView::refresh()
 }
 
 } // namespace tessarine::configure
+
+#include "moc_BetaFeedbackView.cpp"

@@ -222,3 +222,5 @@ void useReadableIndicators()
 }
 
 } // namespace tessarine::configure
+
+#include "moc_ConfigureAppearance.cpp"

@@ -308,3 +308,5 @@ void FocusGroupAndWidgetListPanel::refresh()
 }
 
 } // namespace tessarine::configure
+
+#include "moc_FocusGroupAndWidgetListPanel.cpp"

@@ -394,3 +394,5 @@ std::optional<QString> FocusGroupsDetailView::askForName(QWidget* parent, const 
 }
 
 } // namespace tessarine::configure
+
+#include "moc_FocusGroupsDetailView.cpp"

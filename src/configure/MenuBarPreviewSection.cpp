@@ -75,3 +75,5 @@ void MenuBarPreviewSection::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::configure
+
+#include "moc_MenuBarPreviewSection.cpp"

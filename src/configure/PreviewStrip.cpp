@@ -576,3 +576,5 @@ void PreviewStrip::contextMenuEvent(QContextMenuEvent* event)
 }
 
 } // namespace tessarine::configure
+
+#include "moc_PreviewStrip.cpp"

@@ -295,3 +295,5 @@ void SeparatorSettingsView::showEvent(QShowEvent* event)
 }
 
 } // namespace tessarine::configure
+
+#include "moc_SeparatorSettingsView.cpp"

@@ -185,3 +185,5 @@ QDialog* SettingsView::openFeedbackSheet()
 }
 
 } // namespace tessarine::configure
+
+#include "moc_SettingsView.cpp"

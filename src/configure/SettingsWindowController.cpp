@@ -323,3 +323,5 @@ bool SettingsWindowController::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace tessarine::configure
+
+#include "moc_SettingsWindowController.cpp"

@@ -260,3 +260,5 @@ QWidget* WidgetSettingsContent::makeStoreSettingsPage(const QString& widgetId, C
 }
 
 } // namespace tessarine::configure
+
+#include "moc_WidgetSettingsContent.cpp"

@@ -141,3 +141,5 @@ void WidgetSettingsPanel::showSelection()
 }
 
 } // namespace tessarine::configure
+
+#include "moc_WidgetSettingsPanel.cpp"

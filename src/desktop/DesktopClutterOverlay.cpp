@@ -646,3 +646,5 @@ void DesktopClutterOverlayController::rebuildPanels(const QList<QScreen*>& scree
 }
 
 } // namespace tessarine::desktop
+
+#include "moc_DesktopClutterOverlay.cpp"

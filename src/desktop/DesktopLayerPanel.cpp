@@ -109,3 +109,5 @@ bool DesktopLayerPanel::compositorActive()
 }
 
 } // namespace tessarine::desktop
+
+#include "moc_DesktopLayerPanel.cpp"

@@ -230,3 +230,5 @@ void DesktopTintController::removePanels()
 }
 
 } // namespace tessarine::desktop
+
+#include "moc_DesktopTint.cpp"

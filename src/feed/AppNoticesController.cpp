@@ -63,3 +63,5 @@ bool AppNoticesController::isDismissedToday(const QStringList& keys) const
 }
 
 } // namespace tessarine::feed
+
+#include "moc_AppNoticesController.cpp"

@@ -314,3 +314,5 @@ std::optional<FeedNoticeStripPresentation> AppStatusManager::feedNoticePresentat
 }
 
 } // namespace tessarine::feed
+
+#include "moc_AppStatusManager.cpp"

@@ -280,3 +280,5 @@ FeedNoticesWidgetSettingsPlaceholder::FeedNoticesWidgetSettingsPlaceholder(QWidg
 }
 
 } // namespace tessarine::feed
+
+#include "moc_FeedNoticesViews.cpp"

@@ -67,3 +67,5 @@ void AppLaunchHistoryStore::save()
 }
 
 } // namespace tessarine::palette
+
+#include "moc_AppLaunchHistoryStore.cpp"

@@ -297,3 +297,5 @@ QList<ConversionPair> currencyConversions(CurrencyRatesStore& store, const QStri
 }
 
 } // namespace tessarine::palette
+
+#include "moc_CurrencyRatesStore.cpp"

@@ -408,3 +408,5 @@ QList<IndexedFile> FileSearchIndexStore::search(const QString& query, int limit)
 }
 
 } // namespace tessarine::palette
+
+#include "moc_FileSearchIndexStore.cpp"

@@ -208,3 +208,5 @@ void FileThumbnailView::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::palette
+
+#include "moc_FileThumbnail.cpp"

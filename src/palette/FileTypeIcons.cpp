@@ -202,3 +202,5 @@ void FileTypeIcons::prepareNext()
 }
 
 } // namespace tessarine::palette
+
+#include "moc_FileTypeIcons.cpp"

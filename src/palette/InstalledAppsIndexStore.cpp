@@ -239,3 +239,5 @@ QList<InstalledApp> InstalledAppsIndexStore::search(const QString& query, int li
 }
 
 } // namespace tessarine::palette
+
+#include "moc_InstalledAppsIndexStore.cpp"

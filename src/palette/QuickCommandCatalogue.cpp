@@ -563,3 +563,5 @@ QList<QuickCommand> QuickCommandCatalogue::visibilityCommandsForWidget(const set
 }
 
 } // namespace tessarine::palette
+
+#include "moc_QuickCommandCatalogue.cpp"

@@ -288,3 +288,5 @@ bool QuickCommandPaletteController::isHotKeyRegistered() const
 }
 
 } // namespace tessarine::palette
+
+#include "moc_QuickCommandPaletteController.cpp"

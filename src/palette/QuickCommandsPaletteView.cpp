@@ -844,3 +844,5 @@ void QuickCommandsPaletteView::keyPressEvent(QKeyEvent* event)
 }
 
 } // namespace tessarine::palette
+
+#include "moc_QuickCommandsPaletteView.cpp"

@@ -50,3 +50,5 @@ void QuickCommandsTempOverridesStore::announce()
 }
 
 } // namespace tessarine::palette
+
+#include "moc_QuickCommandsTempOverridesStore.cpp"

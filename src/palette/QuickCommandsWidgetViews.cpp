@@ -148,3 +148,5 @@ std::vector<settings::WidgetCatalogueRow> quickCommandsCatalogueRows()
 }
 
 } // namespace tessarine::palette
+
+#include "moc_QuickCommandsWidgetViews.cpp"

@@ -301,3 +301,5 @@ QStringList FocusGroupManager::effectiveEnabledWidgetIds(bool useFocusGroups,
 }
 
 } // namespace tessarine::settings
+
+#include "moc_FocusGroupManager.cpp"

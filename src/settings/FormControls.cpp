@@ -564,3 +564,5 @@ QWidget* rowOf(QWidget* control)
 } // namespace tessarine::settings
 
 #include "FormControls.moc"
+
+#include "moc_FormControls.cpp"

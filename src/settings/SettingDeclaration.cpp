@@ -194,3 +194,5 @@ void SettingColorModel::setColor(const QColor& color)
 }
 
 } // namespace tessarine::settings
+
+#include "moc_SettingDeclaration.cpp"

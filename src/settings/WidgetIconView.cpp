@@ -147,3 +147,5 @@ void WidgetIconView::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::settings
+
+#include "moc_WidgetIconView.cpp"

@@ -86,3 +86,5 @@ void WidgetSettingsManager::setWidgetSpacing(double spacing)
 }
 
 } // namespace tessarine::settings
+
+#include "moc_WidgetSettingsManager.cpp"

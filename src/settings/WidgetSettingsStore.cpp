@@ -339,3 +339,5 @@ TessarineStripAppearance WidgetSettingsStore::stripAppearanceAt(Setting s) const
 }
 
 } // namespace tessarine::settings
+
+#include "moc_WidgetSettingsStore.cpp"

@@ -425,3 +425,5 @@ bool TextInputBounds::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace tessarine::strip
+
+#include "moc_BoundedTextInput.cpp"

@@ -108,3 +108,5 @@ QStringList ElidedLabel::linesAt(int availableWidth) const
 }
 
 } // namespace tessarine::strip
+
+#include "moc_ElidedLabel.cpp"

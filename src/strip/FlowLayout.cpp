@@ -110,3 +110,5 @@ void FlowLayout::setGeometry(const QRect& rect)
 }
 
 } // namespace tessarine::strip
+
+#include "moc_FlowLayout.cpp"

@@ -51,3 +51,5 @@ void FocusPhaseSource::provide(FocusPhaseSource* source)
 }
 
 } // namespace tessarine::strip
+
+#include "moc_FocusPhaseSource.cpp"

@@ -774,3 +774,5 @@ void PictureLoader::startNext()
 }
 
 } // namespace tessarine::strip
+
+#include "moc_ImageHelpers.cpp"

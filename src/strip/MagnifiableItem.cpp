@@ -352,3 +352,5 @@ void MagnifiableItem::animateToTarget()
 }
 
 } // namespace tessarine::strip
+
+#include "moc_MagnifiableItem.cpp"

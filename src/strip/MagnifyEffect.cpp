@@ -67,3 +67,5 @@ void MagnifyEffect::draw(QPainter* painter)
 }
 
 } // namespace tessarine::strip
+
+#include "moc_MagnifyEffect.cpp"

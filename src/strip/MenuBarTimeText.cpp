@@ -105,3 +105,5 @@ void MenuBarTimeText::changeEvent(QEvent* event)
 }
 
 } // namespace tessarine::strip
+
+#include "moc_MenuBarTimeText.cpp"

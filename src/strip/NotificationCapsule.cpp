@@ -180,3 +180,5 @@ void NotificationCapsule::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::strip
+
+#include "moc_NotificationCapsule.cpp"

@@ -244,3 +244,5 @@ void repaintWhenPicturesArrive(QWidget* widget)
 }
 
 } // namespace tessarine::strip
+
+#include "moc_PictureCache.cpp"

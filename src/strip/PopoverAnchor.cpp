@@ -147,3 +147,5 @@ void PopoverAnchor::popoverClosed(StripPopover* popover)
 }
 
 } // namespace tessarine::strip
+
+#include "moc_PopoverAnchor.cpp"

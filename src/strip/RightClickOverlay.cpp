@@ -142,3 +142,5 @@ bool MenuBarRightClickOverlay::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace tessarine::strip
+
+#include "moc_RightClickOverlay.cpp"

@@ -249,3 +249,5 @@ void StripBody::leaveEvent(QEvent* event)
 }
 
 } // namespace tessarine::strip
+
+#include "moc_StripBody.cpp"

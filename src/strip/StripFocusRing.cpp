@@ -76,3 +76,5 @@ void StripFocusRing::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::strip
+
+#include "moc_StripFocusRing.cpp"

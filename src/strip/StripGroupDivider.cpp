@@ -29,3 +29,5 @@ void StripGroupDivider::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::strip
+
+#include "moc_StripGroupDivider.cpp"

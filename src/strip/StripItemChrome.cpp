@@ -297,3 +297,5 @@ QColor readableStripAccent(const QColor& accent, const QColor& primary, double r
 }
 
 } // namespace tessarine::strip
+
+#include "moc_StripItemChrome.cpp"

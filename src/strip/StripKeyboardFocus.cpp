@@ -474,3 +474,5 @@ bool StripKeyboardFocus::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace tessarine::strip
+
+#include "moc_StripKeyboardFocus.cpp"

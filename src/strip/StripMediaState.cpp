@@ -42,3 +42,5 @@ StripMediaState* StripMediaState::announcer()
 }
 
 } // namespace tessarine::strip
+
+#include "moc_StripMediaState.cpp"

@@ -655,3 +655,5 @@ void StripPanelController::requestAccessibilityAccess()
 }
 
 } // namespace tessarine::strip
+
+#include "moc_StripPanelController.cpp"

@@ -438,3 +438,5 @@ void StripPopover::closeEvent(QCloseEvent* event)
 }
 
 } // namespace tessarine::strip
+
+#include "moc_StripPopover.cpp"

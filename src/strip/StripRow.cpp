@@ -134,7 +134,7 @@ StripRow::StripRow(QWidget* parent) : QWidget(parent)
     m_overflowItem->setToolTip(QStringLiteral("More widgets"));
     m_overflowItem->hide();
     m_overflowAnchor =
-        new PopoverAnchor(m_overflowItem, PopoverAnchor::Options{QSize(300, 40), true, false,
+        new PopoverAnchor(m_overflowItem, PopoverAnchor::Options{QSize(300, 40), true, true,
                                                                  PopoverSizeRange{QSize(60, 30), QSize(1600, 900)}});
     connect(m_overflowItem, &QAbstractButton::clicked, this, [this] { setOverflowOpen(!m_overflowOpen); });
 }
@@ -153,8 +153,15 @@ void StripRow::setOverflowOpen(bool open)
     if (m_overflowOpen == possible && (possible || !m_overflowAnchor->popover()))
         return;
     m_overflowOpen = possible;
+    updateOverflowShelf();
+}
+
+void StripRow::updateOverflowShelf()
+{
+    // An open popover takes a new shelf in place: the one it shows may hold entries the row has just
+    // taken back, or miss ones that no longer fit.
     m_overflowAnchor->updatePopover(
-        possible, [this] { m_overflowOpen = false; },
+        m_overflowOpen, [this] { m_overflowOpen = false; },
         [this] {
             // The popover may go after the row (it is deleted later): the shelf then keeps its entries.
             return new StripOverflowShelf(overflowEntries(), [row = QPointer<StripRow>(this)](QWidget* entry) {
@@ -202,7 +209,10 @@ QList<QWidget*> StripRow::keyboardOrder() const
 
 QList<QWidget*> StripRow::takeEntries()
 {
-    setOverflowOpen(false);
+    // An open shelf stays open: the strip takes its entries back and sets them again whenever anything
+    // it shows changes (a module loaded, a player's state, a setting written, the look), many times
+    // in the first seconds after start, and closing the shelf each time lost the click that opened
+    // it. The entries set next fill it again (fit), or close it when they all fit.
     auto* box = static_cast<QHBoxLayout*>(layout());
     while (QLayoutItem* layoutItem = box->takeAt(0))
         delete layoutItem;
@@ -271,7 +281,8 @@ void StripRow::fit()
         if (items[i] && items[i]->parentWidget() == this)
             items[i]->setCollapsed(plan.collapsed.value(i) ? iconLength : 0);
     }
-    if (plan.kept != m_keptInLayout) {
+    const bool relaid = plan.kept != m_keptInLayout;
+    if (relaid) {
         while (QLayoutItem* layoutItem = box->takeAt(0))
             delete layoutItem;
         for (int i = 0; i < m_entries.size(); ++i) {
@@ -298,6 +309,8 @@ void StripRow::fit()
     m_plan = plan;
     if (m_overflowOpen && plan.kept >= m_entries.size())
         setOverflowOpen(false);
+    else if (m_overflowOpen && relaid)
+        updateOverflowShelf();
     m_fitting = false;
 }
 
@@ -397,3 +410,5 @@ void StripRow::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::strip
+
+#include "moc_StripRow.cpp"

@@ -49,6 +49,8 @@ protected:
 
 private:
     void fit();
+    // Shows, refills or closes the overflow popover to match m_overflowOpen.
+    void updateOverflowShelf();
     void returnOverflowed(QWidget* entry);
 
     bool m_drawBackground = false;

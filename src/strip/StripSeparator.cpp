@@ -43,3 +43,5 @@ void StripSeparator::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::strip
+
+#include "moc_StripSeparator.cpp"

@@ -510,3 +510,5 @@ void StripView::resizeEvent(QResizeEvent* event)
 }
 
 } // namespace tessarine::strip
+
+#include "moc_StripView.cpp"

@@ -214,3 +214,5 @@ void SymbolButton::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::strip
+
+#include "moc_SymbolButton.cpp"

@@ -72,3 +72,5 @@ void SymbolView::applyColor()
 }
 
 } // namespace tessarine::strip
+
+#include "moc_SymbolView.cpp"

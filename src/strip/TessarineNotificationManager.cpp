@@ -54,3 +54,5 @@ void TessarineNotificationManager::setMessage(const std::optional<QString>& mess
 }
 
 } // namespace tessarine::strip
+
+#include "moc_TessarineNotificationManager.cpp"

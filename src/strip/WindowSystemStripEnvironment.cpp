@@ -174,3 +174,5 @@ WindowSystemStripEnvironment::Frontmost WindowSystemStripEnvironment::readFrontm
 }
 
 } // namespace tessarine::strip
+
+#include "moc_WindowSystemStripEnvironment.cpp"

@@ -1,6 +1,6 @@
 // The strip's text, symbols and overflow item read back from the screen of a desktop with a compositing
 // manager, over light, dark and mid-grey wallpapers set the way window-manager desktops set them (feh's
-// root pixmap), in the light and the dark look.
+// root pixmap), in the light and the dark look; and the overflow item clicked there as a user does.
 #include "platform/defaults/FilePreferencesStorage.h"
 #include "support/OutsidePrograms.h"
 #include "support/ProgramUnderTest.h"
@@ -445,6 +445,79 @@ TEST_P(StripReadabilityTest, DimmedSymbolsAndWarningColoursReadOnTheirBacking)
         EXPECT_GE(orange, 4.5) << "the git item's warning reads at " << orange << ":1 on "
                                << islands[1].backing.name().toStdString() << "; see " << name.toStdString();
     }
+}
+
+// The overflow item takes the first click of a fresh start, made as soon as the item shows, while the
+// widgets' modules still load and the strip refreshes its items one change after another; the shelf
+// stays open through those refreshes and through the desktop changing its look, which makes every
+// item anew. Every one of them used to close the shelf the click had just opened.
+TEST_P(StripReadabilityTest, TheOverflowShelfTakesTheFirstClickAndStaysOpenWhileTheStripRefreshes)
+{
+    const QString scheme = QString::fromLatin1(GetParam());
+    const QStringList widgets{
+        QStringLiteral("pomodoro"),   QStringLiteral("timer"),         QStringLiteral("calendar"),
+        QStringLiteral("git"),        QStringLiteral("systemmonitor"), QStringLiteral("weather"),
+        QStringLiteral("clipboard"),  QStringLiteral("quicknote"),     QStringLiteral("todos"),
+        QStringLiteral("habits"),     QStringLiteral("mood"),          QStringLiteral("emoji"),
+        QStringLiteral("websearch"),  QStringLiteral("quicktext"),     QStringLiteral("drives"),
+        QStringLiteral("quickfiles"), QStringLiteral("quicksettings"), QStringLiteral("voicememo"),
+        QStringLiteral("stocks"),     QStringLiteral("maps"),          QStringLiteral("mirror"),
+        QStringLiteral("dropzone"),   QStringLiteral("sharezone"),     QStringLiteral("quickactions"),
+        QStringLiteral("slack"),      QStringLiteral("jira"),          QStringLiteral("googleworkspace"),
+        QStringLiteral("facetime"),   QStringLiteral("applauncher"),   QStringLiteral("music"),
+        QStringLiteral("video")};
+    const QRgb wallpaper = qRgb(119, 119, 119);
+    setWallpaper(wallpaper);
+    constexpr double kScale = 2;
+    startProgram(scheme, widgets,
+                 {{QStringLiteral("tessarine.menuBarScale"), kScale},
+                  {QStringLiteral("music.autohide"), false},
+                  {QStringLiteral("video.autohide"), false}});
+    ASSERT_NE(strip, XCB_NONE);
+    const int itemSide = int(std::lround(26 * kScale));
+
+    // The first picture of the strip with an item as big as the overflow item at the end of a row that
+    // does not hold every widget: it is clicked at once, as a user clicks what they see.
+    std::optional<QRect> frame;
+    Island more;
+    ASSERT_TRUE(X11Session::waitUntil([&] {
+        const QImage band = grabStrip();
+        if (band.isNull() || !near(band.pixel(0, band.height() / 2), wallpaper, 2))
+            return false;
+        const std::vector<Island> islands = islandsOf(band, wallpaper);
+        if (islands.size() < 3 || islands.size() >= size_t(widgets.size()))
+            return false;
+        more = islands.back();
+        frame = session->geometry(strip);
+        return frame && std::abs(more.right - more.left + 1 - itemSide) <= 2;
+    })) << "the overflow item did not show";
+    const QPoint at = frame->topLeft() + QPoint((more.left + more.right) / 2, (more.top + more.bottom) / 2);
+    ASSERT_TRUE(session->xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                  QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return bool(shownPopover()); })) << "the first click opened nothing";
+
+    // It stays while the strip settles: the items show, as many twice in a row a second apart.
+    QImage settled;
+    ASSERT_FALSE(islandsOver(wallpaper, &settled, 0).empty());
+    settled.save(QDir::current().filePath(QStringLiteral("strip-overflow-first-click-%1.png").arg(scheme)));
+    EXPECT_TRUE(shownPopover()) << "the shelf closed while the strip settled";
+
+    // The desktop turns to the other look: the strip makes its items anew, and the shelf stays.
+    const QColor before = islandsOf(grabStrip(), wallpaper).back().backing;
+    const QByteArray other = scheme == QLatin1String("dark") ? "light\n" : "dark\n";
+    ASSERT_EQ(portal.write(other), other.size());
+    ASSERT_TRUE(X11Session::waitUntil([&] {
+        const QImage band = grabStrip();
+        if (band.isNull())
+            return false;
+        const std::vector<Island> islands = islandsOf(band, wallpaper);
+        return !islands.empty() && !near(islands.back().backing.rgb(), before.rgb(), 8);
+    })) << "the strip did not take the other look";
+    EXPECT_TRUE(shownPopover()) << "the shelf closed when the strip took the other look";
+
+    // The shelf still answers the keys: Escape closes it.
+    ASSERT_TRUE(session->xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !shownPopover(); })) << "it did not close";
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, StripReadabilityTest, ::testing::Values("light", "dark"));

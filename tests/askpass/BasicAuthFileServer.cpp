@@ -97,3 +97,5 @@ QByteArray BasicAuthFileServer::fileResponse(const QByteArray& target)
 }
 
 } // namespace tessarine::testing
+
+#include "moc_BasicAuthFileServer.cpp"

@@ -29,6 +29,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
+#include <vector>
 
 using namespace tessarine::strip;
 using tessarine::settings::TessarineBarPosition;
@@ -967,6 +969,64 @@ TEST_F(StripViewTest, CollapsedItemsShowWholeSymbolsAndTheOverflowItemItsOwn)
     }
     row->overflowItem()->click();
     ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !row->overflowOpen(); }));
+}
+
+// The strip refreshes its items whenever anything it shows changes, many times in the first seconds
+// after start: an open overflow popover stays open through each refresh, an ordinary one or one that
+// makes every item anew (a new look), and holds the items that do not fit at that moment; it closes
+// only once everything fits.
+TEST_F(StripViewTest, AnOpenOverflowShelfStaysOpenWhileTheStripRefreshes)
+{
+    const QStringList ids = twentyWidgets(source) + twentyWidgets(source);
+    source.stripSettings.barPosition = TessarineBarPosition::left;
+    source.showIds(ids);
+    StripRow* row = showRow(QStringLiteral("forty-left-refreshed"));
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->overflowItem(), nullptr);
+    row->overflowItem()->click();
+    ASSERT_TRUE(row->overflowOpen());
+    QWidget* const popover = waitForOverflowShelf()->window();
+
+    auto shelfIds = [&] {
+        // A replaced shelf goes later; only the one shown counts.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList shown;
+        if (auto* shelf = popover->findChild<QWidget*>(QStringLiteral("stripOverflowShelf"))) {
+            for (auto* item : shelf->findChildren<MagnifiableItem*>(Qt::FindDirectChildrenOnly))
+                shown.append(item->property("widgetId").toString());
+        }
+        return shown;
+    };
+    auto behindIds = [&] {
+        QStringList ids;
+        for (QWidget* entry : row->overflowEntries()) {
+            if (auto* item = qobject_cast<MagnifiableItem*>(entry))
+                ids.append(item->property("widgetId").toString());
+        }
+        return ids;
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> refreshes{
+        {"the same items again", [&] { source.showIds(ids); }},
+        {"a new look, every item made anew", [&] { view->setDarkAppearance(true); }},
+        {"fewer items, some still behind", [&] { source.showIds(ids.mid(0, 35)); }},
+    };
+    for (const auto& [what, refresh] : refreshes) {
+        SCOPED_TRACE(what);
+        refresh();
+        settle();
+        ASSERT_TRUE(row->overflowOpen());
+        EXPECT_TRUE(popover->isVisible());
+        ASSERT_FALSE(behindIds().isEmpty());
+        EXPECT_EQ(shelfIds(), behindIds());
+        EXPECT_EQ(view->items().last()->window(), popover) << "the last item is not on the shelf";
+    }
+    // Everything fits: nothing is left to show there.
+    source.showIds(ids.mid(0, 3));
+    settle();
+    EXPECT_FALSE(row->overflowOpen());
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !popover->isVisible(); }));
+    for (MagnifiableItem* item : view->items())
+        EXPECT_EQ(item->parentWidget(), row);
 }
 
 // A screen reader reads each item by its widget's name and what the widget is for.

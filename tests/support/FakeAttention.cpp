@@ -109,3 +109,5 @@ int FakeAlertPresenter::waiting() const
 }
 
 } // namespace tessarine::testing
+
+#include "moc_FakeAttention.cpp"

@@ -142,3 +142,5 @@ QDBusUnixFileDescriptor FakeLogin1::Inhibit(const QString& what, const QString& 
 }
 
 } // namespace tessarine::testing
+
+#include "moc_FakeSessionServices.cpp"

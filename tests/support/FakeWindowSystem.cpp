@@ -94,3 +94,5 @@ void FakeWindowSystem::setCompositorActive(bool value)
 }
 
 } // namespace tessarine::testing
+
+#include "moc_FakeWindowSystem.cpp"

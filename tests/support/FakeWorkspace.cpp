@@ -84,3 +84,5 @@ platform::RunningApplication FakeWorkspace::runningFor(const QString& desktopFil
 }
 
 } // namespace tessarine::testing
+
+#include "moc_FakeWorkspace.cpp"

@@ -195,3 +195,5 @@ QByteArray GitHttpServer::runBackend(const Request& request)
 }
 
 } // namespace tessarine::testing
+
+#include "moc_GitHttpServer.cpp"

@@ -497,3 +497,5 @@ ScriptedResponse LoopbackHttpServer::answerFor(const RecordedRequest& request)
 }
 
 } // namespace tessarine::testing
+
+#include "moc_LoopbackHttpServer.cpp"

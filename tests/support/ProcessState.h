@@ -22,9 +22,10 @@ inline bool isProcessRunning(qint64 pid)
     return close < 0 || text.mid(close + 2, 1) != "Z";
 }
 
-// Context switches of every thread of this process so far: each time one of them woke (or was made to
-// wait for a CPU, which a loaded machine adds; bounds on it leave room for that).
-inline qint64 threadWakeUps()
+// Context switches of every thread of this process so far: each time one of them woke (or, unless
+// `voluntaryOnly`, was made to wait for a CPU, which a loaded machine adds; bounds on it leave room for
+// that). A thread that gave up its CPU to wait for something woke once for each voluntary switch.
+inline qint64 threadWakeUps(bool voluntaryOnly = false)
 {
     qint64 total = 0;
     const QDir tasks(QStringLiteral("/proc/self/task"));
@@ -33,7 +34,7 @@ inline qint64 threadWakeUps()
         if (!status.open(QIODevice::ReadOnly))
             continue;
         for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.contains("ctxt_switches:"))
+            if (line.startsWith(voluntaryOnly ? "voluntary_ctxt_switches:" : "") && line.contains("ctxt_switches:"))
                 total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
         }
     }

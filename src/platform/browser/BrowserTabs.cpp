@@ -142,3 +142,5 @@ void BrowserTabs::navigate(quint16 port, const QUrl& socketUrl, const QUrl& url,
 }
 
 } // namespace tessarine::platform
+
+#include "moc_BrowserTabs.cpp"

@@ -527,3 +527,5 @@ void DevToolsAutomation::sendNextEpisodeKeystroke(VideoBrowserKind browser, cons
 }
 
 } // namespace tessarine::platform
+
+#include "moc_DevToolsAutomation.cpp"

@@ -108,3 +108,5 @@ void CalendarFolderWatch::readEvents()
 }
 
 } // namespace tessarine::platform
+
+#include "moc_CalendarFolderWatch.cpp"

@@ -293,3 +293,5 @@ std::unique_ptr<QMimeData> stringContents(const QString& text)
 } // namespace pasteboard
 
 } // namespace tessarine::platform
+
+#include "moc_Pasteboard.cpp"

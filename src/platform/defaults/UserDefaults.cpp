@@ -605,3 +605,5 @@ bool UserDefaults::flush()
 }
 
 } // namespace tessarine::platform
+
+#include "moc_UserDefaults.cpp"

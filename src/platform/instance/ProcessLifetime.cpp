@@ -116,3 +116,5 @@ void armQuitWatchdog(int signal) noexcept
 }
 
 } // namespace tessarine::platform
+
+#include "moc_ProcessLifetime.cpp"

@@ -343,3 +343,5 @@ bool SingleInstance::sendMessage(const QByteArray& message, int timeoutMs) const
 }
 
 } // namespace tessarine::platform
+
+#include "moc_SingleInstance.cpp"

@@ -87,3 +87,5 @@ void PositioningLocationManager::setStatus(LocationAuthorizationStatus status)
 }
 
 } // namespace tessarine::platform
+
+#include "moc_LocationManager.cpp"

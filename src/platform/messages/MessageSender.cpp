@@ -173,3 +173,5 @@ void KdeConnectMessageSender::sendWith(std::shared_ptr<Job> job, const QString& 
 }
 
 } // namespace tessarine::platform
+
+#include "moc_MessageSender.cpp"

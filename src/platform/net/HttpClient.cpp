@@ -572,3 +572,5 @@ void HttpClient::setRetryScheduler(DelayScheduler scheduler)
 }
 
 } // namespace tessarine::platform
+
+#include "moc_HttpClient.cpp"

@@ -137,3 +137,5 @@ bool removeFileInsideFolder(const QString& path, const QString& folder)
 }
 
 } // namespace tessarine::platform
+
+#include "moc_OwnedFiles.cpp"

@@ -303,3 +303,5 @@ void CanberraSoundPlayer::requestEnded(quint32 id, Outcome outcome)
 } // namespace tessarine::platform
 
 #include "CanberraSoundPlayer.moc"
+
+#include "moc_CanberraSoundPlayer.cpp"

@@ -147,3 +147,5 @@ QString desktopSoundThemeName()
 }
 
 } // namespace tessarine::platform
+
+#include "moc_SoundPlayer.cpp"

@@ -257,3 +257,5 @@ MountWatcher::~MountWatcher()
 }
 
 } // namespace tessarine::platform
+
+#include "moc_VolumeSource.cpp"

@@ -406,3 +406,5 @@ QIcon DesktopWorkspace::iconForFile(const QString& path) const
 }
 
 } // namespace tessarine::platform
+
+#include "moc_DesktopWorkspace.cpp"

@@ -39,3 +39,5 @@ void LaunchFailures::reportMessage(const QString& said)
 }
 
 } // namespace tessarine::platform
+
+#include "moc_LaunchFailures.cpp"

@@ -146,3 +146,5 @@ std::optional<RunningApplication> RunningApplicationTracker::applicationOfWindow
 }
 
 } // namespace tessarine::platform
+
+#include "moc_RunningApplications.cpp"

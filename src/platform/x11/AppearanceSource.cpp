@@ -281,3 +281,5 @@ void AppearanceSource::update()
 }
 
 } // namespace tessarine::platform
+
+#include "moc_AppearanceSource.cpp"

@@ -122,3 +122,5 @@ bool ClickCatcher::nativeEventFilter(const QByteArray& eventType, void* message,
 }
 
 } // namespace tessarine::platform
+
+#include "moc_ClickCatcher.cpp"

@@ -194,3 +194,5 @@ bool GlobalHotKey::nativeEventFilter(const QByteArray& eventType, void* message,
 }
 
 } // namespace tessarine::platform
+
+#include "moc_GlobalHotKey.cpp"

@@ -350,3 +350,5 @@ void PointerZoneWatch::removeBarriers()
 }
 
 } // namespace tessarine::platform
+
+#include "moc_PointerZoneWatch.cpp"

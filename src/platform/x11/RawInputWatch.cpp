@@ -316,3 +316,5 @@ bool RawInputWatch::readEventBatch()
 }
 
 } // namespace tessarine::platform
+
+#include "moc_RawInputWatch.cpp"

@@ -49,3 +49,5 @@ bool WindowSystem::coversScreen(const QRect& geometry, const QList<ScreenInfo>& 
 }
 
 } // namespace tessarine::platform
+
+#include "moc_WindowSystem.cpp"

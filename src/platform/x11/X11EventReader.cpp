@@ -76,3 +76,5 @@ void X11EventReader::run()
 }
 
 } // namespace tessarine::platform
+
+#include "moc_X11EventReader.cpp"

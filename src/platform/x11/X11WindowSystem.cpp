@@ -103,14 +103,18 @@ void X11WindowSystem::startReading()
         uint16_t width = 0;
         uint16_t height = 0;
     };
-    auto filter = [this, root, rootAtoms, selectionNotify,
-                   last = LastSize{}](const xcb_generic_event_t& event) mutable {
+    auto filter = [this, root, rootAtoms, selectionNotify, last = LastSize{},
+                   stacking = std::optional<std::vector<uint32_t>>()](const xcb_generic_event_t& event) mutable {
         const uint8_t type = event.response_type & ~0x80;
         switch (type) {
         case XCB_PROPERTY_NOTIFY: {
             const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-            return notify.window == root
-                   && std::find(rootAtoms.begin(), rootAtoms.end(), notify.atom) != rootAtoms.end();
+            if (notify.window != root || std::find(rootAtoms.begin(), rootAtoms.end(), notify.atom) == rootAtoms.end())
+                return false;
+            // A window manager rewrites the stacking list at every click in a window, raising the one
+            // already on top of its layer: the list is read here, and the event loop hears only of a
+            // list that reads differently.
+            return notify.atom != rootAtoms[2] || stackingListDiffers(stacking);
         }
         case XCB_CONFIGURE_NOTIFY:
             return keepConfigureNotice(reinterpret_cast<const xcb_configure_notify_event_t&>(event), last.window,
@@ -129,6 +133,25 @@ void X11WindowSystem::startReading()
         qCWarning(lcX11) << "Lost the connection to the X server; window tracking stops";
         m_connectionLost = true;
     });
+}
+
+bool X11WindowSystem::stackingListDiffers(std::optional<std::vector<uint32_t>>& lastRead) const
+{
+    auto* c = m_x->connection();
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, m_x->root(), m_x->ewmh()->_NET_CLIENT_LIST_STACKING, XCB_ATOM_WINDOW, 0, 65536),
+        nullptr));
+    // No answer: the event loop reads the list itself.
+    if (!reply || reply->format != 32) {
+        lastRead.reset();
+        return true;
+    }
+    const auto* ids = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    std::vector<uint32_t> list(ids, ids + xcb_get_property_value_length(reply.get()) / 4);
+    if (lastRead && *lastRead == list)
+        return false;
+    lastRead = std::move(list);
+    return true;
 }
 
 bool X11WindowSystem::keepConfigureNotice(const xcb_configure_notify_event_t& notice, WindowId& lastWindow,
@@ -446,33 +469,43 @@ std::optional<WindowInfo> X11WindowSystem::windowPlacement(WindowId id) const
     return m_windowCache.value(id);
 }
 
+bool X11WindowSystem::readStackingList() const
+{
+    auto* ewmh = m_x->ewmh();
+    xcb_ewmh_get_windows_reply_t windows;
+    QList<WindowId> ids;
+    const bool answered = xcb_ewmh_get_client_list_stacking_reply(
+        ewmh, xcb_ewmh_get_client_list_stacking(ewmh, m_x->screenNumber()), &windows, nullptr);
+    if (answered) {
+        ids.reserve(int(windows.windows_len));
+        for (uint32_t i = 0; i < windows.windows_len; ++i)
+            ids.append(windows.windows[i]);
+        xcb_ewmh_get_windows_reply_wipe(&windows);
+    }
+    if (answered && !m_stackingStale && ids == m_stackingIds)
+        return false;
+    m_stackingIds = std::move(ids);
+    m_stackingStale = false;
+    // Windows no longer listed are dropped, unless one is still the active window.
+    const QSet<WindowId> listed(m_stackingIds.begin(), m_stackingIds.end());
+    for (auto it = m_windowCache.begin(); it != m_windowCache.end();) {
+        if (!listed.contains(it.key()) && it.key() != m_watchedWindow) {
+            m_staleWindows.remove(it.key());
+            it = m_windowCache.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return true;
+}
+
 QList<WindowInfo> X11WindowSystem::stackingOrder() const
 {
     QList<WindowInfo> result;
     if (!m_x)
         return result;
-    if (m_stackingStale) {
-        auto* ewmh = m_x->ewmh();
-        xcb_ewmh_get_windows_reply_t windows;
-        m_stackingIds.clear();
-        if (xcb_ewmh_get_client_list_stacking_reply(ewmh, xcb_ewmh_get_client_list_stacking(ewmh, m_x->screenNumber()),
-                                                    &windows, nullptr)) {
-            for (uint32_t i = 0; i < windows.windows_len; ++i)
-                m_stackingIds.append(windows.windows[i]);
-            xcb_ewmh_get_windows_reply_wipe(&windows);
-        }
-        m_stackingStale = false;
-        // Windows no longer listed are dropped, unless one is still the active window.
-        const QSet<WindowId> listed(m_stackingIds.begin(), m_stackingIds.end());
-        for (auto it = m_windowCache.begin(); it != m_windowCache.end();) {
-            if (!listed.contains(it.key()) && it.key() != m_watchedWindow) {
-                m_staleWindows.remove(it.key());
-                it = m_windowCache.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
+    if (m_stackingStale)
+        readStackingList();
     refreshWindows(m_stackingIds, false);
     for (const WindowId id : std::as_const(m_stackingIds)) {
         // A window can go away between the list and the question; it is then left out.
@@ -664,7 +697,7 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
     bool activeNamedAfterEnd = false;
     bool activeStateChanged = false;
     bool desktopChanged = false;
-    bool stackingChanged = false;
+    bool stackingNoticed = false;
     bool clientsChanged = false;
     bool compositorOwnerChanged = false;
     bool pictureChanged = false;
@@ -680,7 +713,7 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
                 } else if (notify->atom == ewmh->_NET_CURRENT_DESKTOP)
                     desktopChanged = true;
                 else if (notify->atom == ewmh->_NET_CLIENT_LIST_STACKING)
-                    stackingChanged = m_stackingStale = true;
+                    stackingNoticed = true;
                 else if (notify->atom == ewmh->_NET_CLIENT_LIST)
                     clientsChanged = true;
                 else if (notify->atom == m_rootPixmapAtoms[0] || notify->atom == m_rootPixmapAtoms[1])
@@ -738,7 +771,12 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
     }
     if (desktopChanged)
         emit currentDesktopChanged(currentDesktop());
-    if (stackingChanged) {
+    // Only a list that reads differently from the one kept is a restack (the reading thread lets through
+    // a list it had not seen, which may be the one kept here): told otherwise, everyone listening would
+    // read every window again. A window that changes layer without moving in the list (one already at
+    // the top of the normal layer made "kept above") is told by no restack; its entry is read afresh
+    // when it is next asked about while not active.
+    if (stackingNoticed && readStackingList()) {
         // A window moved to another layer (kept above or below, full screen) says so only in its own
         // states, which are not followed.
         for (auto it = m_windowCache.cbegin(); it != m_windowCache.cend(); ++it)
@@ -802,3 +840,5 @@ QRect X11WindowSystem::toQt(const QRect& native) const
 }
 
 } // namespace tessarine::platform
+
+#include "moc_X11WindowSystem.cpp"

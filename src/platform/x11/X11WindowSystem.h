@@ -13,6 +13,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace tessarine::platform {
@@ -60,6 +61,8 @@ private:
     // Brings these windows' entries up to date, asking about all stale ones at once.
     void refreshWindows(const QList<WindowId>& ids, bool titles = true) const;
     WindowId readActiveWindow() const;
+    // Reads the stacking list into what is kept; true when it differs from the list kept before.
+    bool readStackingList() const;
     // A move or resize of a known window: true when what is kept of it changed or is now stale.
     bool noteConfigure(const xcb_configure_notify_event_t& event, bool synthetic);
     void followWindow(WindowId id) const;
@@ -71,6 +74,9 @@ private:
     bool keepConfigureNotice(const xcb_configure_notify_event_t& notice, WindowId& lastWindow, uint16_t& lastWidth,
                              uint16_t& lastHeight);
     bool screenSized(int width, int height) const;
+    // On the reading thread: reads the stacking list; true unless it reads as `lastRead`, which it
+    // becomes.
+    bool stackingListDiffers(std::optional<std::vector<uint32_t>>& lastRead) const;
     void noteScreenSizes();
     // Marks stale the kept entries of the windows the reader heard move.
     void takeChangesHeard() const;

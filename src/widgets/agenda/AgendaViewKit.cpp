@@ -226,3 +226,5 @@ QWidget* makeSettingStepper(const QString& title, settings::WidgetSettingsStore&
 }
 
 } // namespace tessarine::widgets::agenda
+
+#include "moc_AgendaViewKit.cpp"

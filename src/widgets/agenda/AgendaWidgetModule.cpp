@@ -13,3 +13,5 @@ void AgendaWidgetModule::registerWidgets(settings::WidgetRegistrar& registrar, c
 }
 
 } // namespace tessarine::widgets::agenda
+
+#include "moc_AgendaWidgetModule.cpp"

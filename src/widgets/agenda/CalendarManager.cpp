@@ -343,3 +343,5 @@ void CalendarManager::setAuthorized(bool authorized)
 }
 
 } // namespace tessarine::widgets::agenda
+
+#include "moc_CalendarManager.cpp"

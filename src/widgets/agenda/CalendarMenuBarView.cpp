@@ -154,3 +154,5 @@ QWidget* CalendarMenuBarView::popover() const
 }
 
 } // namespace tessarine::widgets::agenda
+
+#include "moc_CalendarMenuBarView.cpp"

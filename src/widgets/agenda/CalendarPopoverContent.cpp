@@ -189,3 +189,5 @@ void CalendarPopoverContent::scheduleRefresh(quint64 generation)
 }
 
 } // namespace tessarine::widgets::agenda
+
+#include "moc_CalendarPopoverContent.cpp"

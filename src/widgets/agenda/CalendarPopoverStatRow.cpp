@@ -55,3 +55,5 @@ QString CalendarPopoverStatRow::value() const
 }
 
 } // namespace tessarine::widgets::agenda
+
+#include "moc_CalendarPopoverStatRow.cpp"

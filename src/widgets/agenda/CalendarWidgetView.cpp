@@ -138,3 +138,5 @@ void CalendarWidgetView::rebuild()
 }
 
 } // namespace tessarine::widgets::agenda
+
+#include "moc_CalendarWidgetView.cpp"

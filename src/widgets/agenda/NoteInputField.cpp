@@ -44,3 +44,5 @@ void NoteInputField::keyPressEvent(QKeyEvent* event)
 }
 
 } // namespace tessarine::widgets::agenda
+
+#include "moc_NoteInputField.cpp"

@@ -87,3 +87,5 @@ void QuickNoteManager::save()
 }
 
 } // namespace tessarine::widgets::agenda
+
+#include "moc_QuickNoteManager.cpp"

@@ -117,3 +117,5 @@ QWidget* QuickNoteMenuBarView::popover() const
 }
 
 } // namespace tessarine::widgets::agenda
+
+#include "moc_QuickNoteMenuBarView.cpp"

@@ -85,3 +85,5 @@ void QuickNoteSettingsPage::submitNote()
 }
 
 } // namespace tessarine::widgets::agenda
+
+#include "moc_QuickNoteSettingsPage.cpp"

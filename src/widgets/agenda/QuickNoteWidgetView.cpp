@@ -174,3 +174,5 @@ void QuickNoteWidgetView::showEvent(QShowEvent* event)
 }
 
 } // namespace tessarine::widgets::agenda
+
+#include "moc_QuickNoteWidgetView.cpp"

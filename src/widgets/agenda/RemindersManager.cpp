@@ -93,3 +93,5 @@ void RemindersManager::completeReminder(const QString& identifier, QObject* cont
 }
 
 } // namespace tessarine::widgets::agenda
+
+#include "moc_RemindersManager.cpp"

@@ -221,3 +221,5 @@ void TodoManager::save()
 }
 
 } // namespace tessarine::widgets::agenda
+
+#include "moc_TodoManager.cpp"

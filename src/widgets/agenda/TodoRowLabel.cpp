@@ -106,3 +106,5 @@ QString TodoRowLabel::title() const
 }
 
 } // namespace tessarine::widgets::agenda
+
+#include "moc_TodoRowLabel.cpp"

@@ -237,3 +237,5 @@ void TodoTaskListView::keyPressEvent(QKeyEvent* event)
 }
 
 } // namespace tessarine::widgets::agenda
+
+#include "moc_TodoTaskList.cpp"

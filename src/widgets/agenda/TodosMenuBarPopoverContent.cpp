@@ -76,3 +76,5 @@ void TodosMenuBarPopoverContent::rebuild()
 }
 
 } // namespace tessarine::widgets::agenda
+
+#include "moc_TodosMenuBarPopoverContent.cpp"

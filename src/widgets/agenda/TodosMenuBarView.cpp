@@ -231,3 +231,5 @@ QWidget* TodosMenuBarView::popover() const
 }
 
 } // namespace tessarine::widgets::agenda
+
+#include "moc_TodosMenuBarView.cpp"

@@ -132,3 +132,5 @@ void TodosSettingsPage::showEvent(QShowEvent* event)
 }
 
 } // namespace tessarine::widgets::agenda
+
+#include "moc_TodosSettingsPage.cpp"

@@ -79,3 +79,5 @@ void TodosWidgetView::showEvent(QShowEvent* event)
 }
 
 } // namespace tessarine::widgets::agenda
+
+#include "moc_TodosWidgetView.cpp"

@@ -119,3 +119,5 @@ void AddFromContactsFlow::cancelPhoneChoice()
 }
 
 } // namespace tessarine::widgets::contacts
+
+#include "moc_AddFromContactsFlow.cpp"

@@ -54,3 +54,5 @@ void BusyIndicator::hideEvent(QHideEvent*)
 }
 
 } // namespace tessarine::widgets::contacts
+
+#include "moc_BusyIndicator.cpp"

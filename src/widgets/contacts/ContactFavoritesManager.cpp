@@ -249,3 +249,5 @@ void ContactFavoritesManager::clearCustomAvatar(const QUuid& id)
 }
 
 } // namespace tessarine::widgets::contacts
+
+#include "moc_ContactFavoritesManager.cpp"

@@ -354,3 +354,5 @@ void ContactFavoritesSettingsPage::showPhoneSheet()
 }
 
 } // namespace tessarine::widgets::contacts
+
+#include "moc_ContactFavoritesSettingsPage.cpp"

@@ -94,3 +94,5 @@ QVariant ContactListModel::data(const QModelIndex& index, int role) const
 }
 
 } // namespace tessarine::widgets::contacts
+
+#include "moc_ContactListModel.cpp"

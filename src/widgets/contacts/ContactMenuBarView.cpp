@@ -213,3 +213,5 @@ strip::StripPopover* ContactMenuBarView::popover() const
 }
 
 } // namespace tessarine::widgets::contacts
+
+#include "moc_ContactMenuBarView.cpp"

@@ -91,3 +91,5 @@ void setPanelCaption(QLabel* caption, const QString& text, bool warning)
 }
 
 } // namespace tessarine::widgets::contacts
+
+#include "moc_ContactPanel.cpp"

@@ -204,3 +204,5 @@ void ContactPickSheet::pick(int row)
 }
 
 } // namespace tessarine::widgets::contacts
+
+#include "moc_ContactPickSheet.cpp"

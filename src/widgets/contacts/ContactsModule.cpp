@@ -42,3 +42,5 @@ QuickTextFavoritesManager& ContactsModule::quickText()
 }
 
 } // namespace tessarine::widgets::contacts
+
+#include "moc_ContactsModule.cpp"

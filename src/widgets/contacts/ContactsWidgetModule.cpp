@@ -11,3 +11,5 @@ void ContactsWidgetModule::registerWidgets(settings::WidgetRegistrar& registrar,
 }
 
 } // namespace tessarine::widgets::contacts
+
+#include "moc_ContactsWidgetModule.cpp"

@@ -150,3 +150,5 @@ void FaceTimeWidgetView::appeared()
 }
 
 } // namespace tessarine::widgets::contacts
+
+#include "moc_FaceTimeWidgetView.cpp"

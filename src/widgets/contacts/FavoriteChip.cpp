@@ -61,3 +61,5 @@ void FavoriteChip::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::contacts
+
+#include "moc_FavoriteChip.cpp"

@@ -91,3 +91,5 @@ void FavoritesSection::rebuild()
 }
 
 } // namespace tessarine::widgets::contacts
+
+#include "moc_FavoritesSection.cpp"

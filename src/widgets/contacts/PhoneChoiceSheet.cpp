@@ -100,3 +100,5 @@ void PhoneChoiceSheet::reject()
 }
 
 } // namespace tessarine::widgets::contacts
+
+#include "moc_PhoneChoiceSheet.cpp"

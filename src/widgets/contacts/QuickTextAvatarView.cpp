@@ -92,3 +92,5 @@ void QuickTextAvatarView::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::contacts
+
+#include "moc_QuickTextAvatarView.cpp"

@@ -260,3 +260,5 @@ void QuickTextWidgetView::appeared()
 }
 
 } // namespace tessarine::widgets::contacts
+
+#include "moc_QuickTextWidgetView.cpp"

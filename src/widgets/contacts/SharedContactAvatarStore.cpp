@@ -114,3 +114,5 @@ std::optional<QByteArray> SharedContactAvatarStore::avatarJPEGData(const QImage&
 }
 
 } // namespace tessarine::widgets::contacts
+
+#include "moc_SharedContactAvatarStore.cpp"

@@ -35,3 +35,5 @@ void StripFavoritePicture::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::contacts
+
+#include "moc_StripFavoritePicture.cpp"

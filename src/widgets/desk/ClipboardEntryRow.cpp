@@ -87,3 +87,5 @@ void ClipboardEntryRow::mousePressEvent(QMouseEvent* event)
 }
 
 } // namespace tessarine::widgets::desk
+
+#include "moc_ClipboardEntryRow.cpp"

@@ -85,3 +85,5 @@ void ClipboardIconButton::paintIcon(QPainter& painter, const QRectF& iconRect)
 }
 
 } // namespace tessarine::widgets::desk
+
+#include "moc_ClipboardIconButton.cpp"

@@ -537,3 +537,5 @@ void ClipboardManager::copyToPasteboard(const ClipboardItem& item)
 }
 
 } // namespace tessarine::widgets::desk
+
+#include "moc_ClipboardManager.cpp"

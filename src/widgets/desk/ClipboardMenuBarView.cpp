@@ -431,3 +431,5 @@ void ClipboardMenuBarView::collapsedRightClick()
 }
 
 } // namespace tessarine::widgets::desk
+
+#include "moc_ClipboardMenuBarView.cpp"

@@ -127,3 +127,5 @@ QList<QWidget*> ClipboardPopoverContent::rows() const
 }
 
 } // namespace tessarine::widgets::desk
+
+#include "moc_ClipboardPopoverContent.cpp"

@@ -71,3 +71,5 @@ ClipboardSettingsPage::ClipboardSettingsPage(settings::WidgetSettingsStore& stor
 }
 
 } // namespace tessarine::widgets::desk
+
+#include "moc_ClipboardSettingsPage.cpp"

@@ -86,3 +86,5 @@ void ClipboardWidgetView::rebuild()
 }
 
 } // namespace tessarine::widgets::desk
+
+#include "moc_ClipboardWidgetView.cpp"

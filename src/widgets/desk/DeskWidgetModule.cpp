@@ -26,3 +26,5 @@ void DeskWidgetModule::registerWidgets(settings::WidgetRegistrar& registrar, con
 }
 
 } // namespace tessarine::widgets::desk
+
+#include "moc_DeskWidgetModule.cpp"

@@ -161,3 +161,5 @@ void EmojiGalleryPopover::showEvent(QShowEvent* event)
 }
 
 } // namespace tessarine::widgets::desk
+
+#include "moc_EmojiGalleryPopover.cpp"

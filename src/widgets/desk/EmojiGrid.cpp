@@ -106,3 +106,5 @@ void EmojiGrid::mousePressEvent(QMouseEvent* event)
 }
 
 } // namespace tessarine::widgets::desk
+
+#include "moc_EmojiGrid.cpp"

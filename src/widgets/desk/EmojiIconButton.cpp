@@ -33,3 +33,5 @@ void EmojiIconButton::paintIcon(QPainter& painter, const QRectF& iconRect)
 }
 
 } // namespace tessarine::widgets::desk
+
+#include "moc_EmojiIconButton.cpp"

@@ -89,3 +89,5 @@ void EmojiManager::saveRecents()
 }
 
 } // namespace tessarine::widgets::desk
+
+#include "moc_EmojiManager.cpp"

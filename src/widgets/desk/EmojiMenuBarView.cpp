@@ -175,3 +175,5 @@ void EmojiMenuBarView::syncPopovers()
 }
 
 } // namespace tessarine::widgets::desk
+
+#include "moc_EmojiMenuBarView.cpp"

@@ -198,3 +198,5 @@ void EmojiSettingsPage::showHiddenList()
 }
 
 } // namespace tessarine::widgets::desk
+
+#include "moc_EmojiSettingsPage.cpp"

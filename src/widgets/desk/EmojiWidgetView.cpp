@@ -115,3 +115,5 @@ void EmojiWidgetView::rebuild()
 }
 
 } // namespace tessarine::widgets::desk
+
+#include "moc_EmojiWidgetView.cpp"

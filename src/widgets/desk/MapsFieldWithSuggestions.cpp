@@ -8,3 +8,5 @@ MapsFieldWithSuggestions::MapsFieldWithSuggestions(SearchHistoryManager& history
 }
 
 } // namespace tessarine::widgets::desk
+
+#include "moc_MapsFieldWithSuggestions.cpp"

@@ -161,3 +161,5 @@ bool QuickControlActions::isDesktopClutterHidden() const
 }
 
 } // namespace tessarine::widgets::desk
+
+#include "moc_QuickControlActions.cpp"

@@ -130,3 +130,5 @@ void QuickCopyIconButton::leaveEvent(QEvent* event)
 }
 
 } // namespace tessarine::widgets::desk
+
+#include "moc_QuickCopyIconButton.cpp"

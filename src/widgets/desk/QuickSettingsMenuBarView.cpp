@@ -190,3 +190,5 @@ void QuickSettingsMenuBarView::showEvent(QShowEvent* event)
 }
 
 } // namespace tessarine::widgets::desk
+
+#include "moc_QuickSettingsMenuBarView.cpp"

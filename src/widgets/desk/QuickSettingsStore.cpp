@@ -194,3 +194,5 @@ void QuickSettingsStore::postChanged()
 }
 
 } // namespace tessarine::widgets::desk
+
+#include "moc_QuickSettingsStore.cpp"

@@ -126,3 +126,5 @@ QFileDialog* QuickSettingsWidgetView::chooseCustomWallpaper()
 }
 
 } // namespace tessarine::widgets::desk
+
+#include "moc_QuickSettingsWidgetView.cpp"

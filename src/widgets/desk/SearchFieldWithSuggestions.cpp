@@ -216,3 +216,5 @@ void SearchFieldWithSuggestions::showEvent(QShowEvent* event)
 }
 
 } // namespace tessarine::widgets::desk
+
+#include "moc_SearchFieldWithSuggestions.cpp"

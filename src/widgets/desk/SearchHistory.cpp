@@ -126,3 +126,5 @@ void SearchHistoryManager::save()
 }
 
 } // namespace tessarine::widgets::desk
+
+#include "moc_SearchHistory.cpp"

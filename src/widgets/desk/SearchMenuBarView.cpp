@@ -96,3 +96,5 @@ SearchWidgetView* SearchMenuBarView::popoverContent() const
 }
 
 } // namespace tessarine::widgets::desk
+
+#include "moc_SearchMenuBarView.cpp"

@@ -140,3 +140,5 @@ void SearchSettingsPage::confirmClear()
 }
 
 } // namespace tessarine::widgets::desk
+
+#include "moc_SearchSettingsPage.cpp"

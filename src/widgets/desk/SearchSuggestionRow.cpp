@@ -71,3 +71,5 @@ void SearchSuggestionRow::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::desk
+
+#include "moc_SearchSuggestionRow.cpp"

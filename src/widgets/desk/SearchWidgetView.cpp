@@ -42,3 +42,5 @@ SearchWidgetView::SearchWidgetView(const SearchWidgetKind& kind, SearchViewServi
 }
 
 } // namespace tessarine::widgets::desk
+
+#include "moc_SearchWidgetView.cpp"

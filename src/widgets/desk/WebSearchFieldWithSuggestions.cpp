@@ -9,3 +9,5 @@ WebSearchFieldWithSuggestions::WebSearchFieldWithSuggestions(SearchHistoryManage
 }
 
 } // namespace tessarine::widgets::desk
+
+#include "moc_WebSearchFieldWithSuggestions.cpp"

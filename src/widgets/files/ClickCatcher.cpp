@@ -24,3 +24,5 @@ void ClickCatcher::mousePressEvent(QMouseEvent* event)
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_ClickCatcher.cpp"

@@ -166,3 +166,5 @@ void DrivesMenuBarView::updateAnchor()
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_DrivesMenuBarView.cpp"

@@ -93,3 +93,5 @@ void DrivesPopoverContent::loadItems()
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_DrivesPopoverContent.cpp"

@@ -70,3 +70,5 @@ void DrivesSettingsPage::showEvent(QShowEvent* event)
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_DrivesSettingsPage.cpp"

@@ -116,3 +116,5 @@ bool DrivesVolumeMonitor::startDriveAccess(const QUrl& volumeURL, const QUrl& fo
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_DrivesVolumeMonitor.cpp"

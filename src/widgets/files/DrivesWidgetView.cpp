@@ -57,3 +57,5 @@ void DrivesWidgetView::rebuild()
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_DrivesWidgetView.cpp"

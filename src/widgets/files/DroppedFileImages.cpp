@@ -62,3 +62,5 @@ DroppedFileImages::DroppedFileImages(DropzoneManager& manager, DroppedFile file,
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_DroppedFileImages.cpp"

@@ -84,3 +84,5 @@ void DropzoneBarFileIcon::mouseMoveEvent(QMouseEvent* event)
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_DropzoneBarFileIcon.cpp"

@@ -216,3 +216,5 @@ void DropzoneManager::clearFiles()
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_DropzoneManager.cpp"

@@ -139,3 +139,5 @@ bool DropzoneMenuBarView::takeDrop(const QMimeData* data)
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_DropzoneMenuBarView.cpp"

@@ -91,3 +91,5 @@ void DropzonePopoverContent::rebuild()
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_DropzonePopoverContent.cpp"

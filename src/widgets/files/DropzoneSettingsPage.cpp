@@ -53,3 +53,5 @@ void DropzoneSettingsPage::showEvent(QShowEvent* event)
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_DropzoneSettingsPage.cpp"

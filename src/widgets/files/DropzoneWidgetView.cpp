@@ -76,3 +76,5 @@ void DropzoneWidgetView::rebuild()
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_DropzoneWidgetView.cpp"

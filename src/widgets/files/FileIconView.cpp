@@ -91,3 +91,5 @@ QString FileIconView::nameText() const
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_FileIconView.cpp"

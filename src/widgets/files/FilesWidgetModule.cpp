@@ -31,3 +31,5 @@ void FilesWidgetModule::registerWidgets(settings::WidgetRegistrar& registrar, co
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_FilesWidgetModule.cpp"

@@ -105,3 +105,5 @@ void FolderItemGridCell::mouseMoveEvent(QMouseEvent* event)
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_FolderItemGridCell.cpp"

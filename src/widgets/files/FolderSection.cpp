@@ -105,3 +105,5 @@ QList<FolderItemGridCell*> FolderSection::cells() const
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_FolderSection.cpp"

@@ -133,3 +133,5 @@ void QuickFilesMenuBarView::updateAnchor()
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_QuickFilesMenuBarView.cpp"

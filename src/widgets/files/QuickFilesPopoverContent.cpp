@@ -102,3 +102,5 @@ void QuickFilesPopoverContent::selectFolderForAccess()
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_QuickFilesPopoverContent.cpp"

@@ -106,3 +106,5 @@ void QuickFilesSettingsPage::grantAccess(QuickFileFolder folder)
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_QuickFilesSettingsPage.cpp"

@@ -449,3 +449,5 @@ void QuickFilesStore::migrateLegacyKeys()
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_QuickFilesStore.cpp"

@@ -32,3 +32,5 @@ QuickFilesWidgetView::QuickFilesWidgetView(QuickFilesViewServices services, QWid
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_QuickFilesWidgetView.cpp"

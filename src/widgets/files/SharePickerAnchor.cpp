@@ -42,3 +42,5 @@ void SharePickerAnchor::update(bool presented, const QList<QUrl>& items, std::fu
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_SharePickerAnchor.cpp"

@@ -61,3 +61,5 @@ void ShareZoneBarFileIcon::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_ShareZoneBarFileIcon.cpp"

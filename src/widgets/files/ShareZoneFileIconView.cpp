@@ -89,3 +89,5 @@ QString ShareZoneFileIconView::titleText() const
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_ShareZoneFileIconView.cpp"

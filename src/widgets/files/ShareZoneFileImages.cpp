@@ -62,3 +62,5 @@ bool ShareZoneFileImages::paint(QPainter& painter, const QRect& target) const
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_ShareZoneFileImages.cpp"

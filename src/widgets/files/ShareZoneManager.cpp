@@ -693,3 +693,5 @@ void ShareZoneManager::clearFiles()
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_ShareZoneManager.cpp"

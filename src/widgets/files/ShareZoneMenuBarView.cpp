@@ -215,3 +215,5 @@ bool ShareZoneMenuBarView::takeDrop(const QMimeData* data)
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_ShareZoneMenuBarView.cpp"

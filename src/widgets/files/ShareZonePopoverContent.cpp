@@ -153,3 +153,5 @@ void ShareZonePopoverContent::rebuild()
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_ShareZonePopoverContent.cpp"

@@ -80,3 +80,5 @@ void ShareZoneSettingsPage::showEvent(QShowEvent* event)
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_ShareZoneSettingsPage.cpp"

@@ -347,3 +347,5 @@ void ShareZoneSharePickerCoordinator::loadSharedFilePaths(const QList<SharedItem
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_ShareZoneSharePicker.cpp"

@@ -159,3 +159,5 @@ void ShareZoneWidgetView::rebuild()
 }
 
 } // namespace tessarine::widgets::files
+
+#include "moc_ShareZoneWidgetView.cpp"

@@ -202,3 +202,5 @@ void GitCommitPopoverContent::commitAndClose()
 }
 
 } // namespace tessarine::widgets::git
+
+#include "moc_GitCommitPopoverContent.cpp"

@@ -1103,3 +1103,5 @@ void GitManager::openInWorkspace(const QString& repoPath, const QString& filePat
 }
 
 } // namespace tessarine::widgets::git
+
+#include "moc_GitManager.cpp"

@@ -170,3 +170,5 @@ void GitMenuBarSnapshotView::refreshRow()
 }
 
 } // namespace tessarine::widgets::git
+
+#include "moc_GitMenuBarSnapshotView.cpp"

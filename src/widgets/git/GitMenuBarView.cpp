@@ -140,7 +140,8 @@ void GitMenuBarView::refreshRow()
     state.appName = app ? std::optional<QString>(gitToolAppDisplayName(*app)) : std::nullopt;
     state.onLaunchApp = [this] { m_manager.openRepo(); };
     state.name = repoName();
-    state.branch = branch.isEmpty() ? QString(kNoBranch) : branch;
+    // Before a repository is picked there is no branch to show: "Select repo" stands alone.
+    state.branch = !selected ? QString() : branch.isEmpty() ? QString(kNoBranch) : branch;
     state.countsKnown = m_manager.statusKnown();
     if (selected && !m_manager.statusKnown()) {
         if (const std::optional<QString> failure = m_manager.statusFailure()) {
@@ -297,3 +298,5 @@ void GitMenuBarView::contextMenuEvent(QContextMenuEvent* event)
 }
 
 } // namespace tessarine::widgets::git
+
+#include "moc_GitMenuBarView.cpp"

@@ -106,3 +106,5 @@ void GitOperationBadge::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::git
+
+#include "moc_GitOperationBadge.cpp"

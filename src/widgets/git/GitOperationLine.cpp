@@ -103,3 +103,5 @@ void GitOperationLine::refreshText()
 }
 
 } // namespace tessarine::widgets::git
+
+#include "moc_GitOperationLine.cpp"

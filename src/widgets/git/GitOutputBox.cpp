@@ -39,3 +39,5 @@ void GitOutputBox::setOutput(const QString& output)
 }
 
 } // namespace tessarine::widgets::git
+
+#include "moc_GitOutputBox.cpp"

@@ -144,3 +144,5 @@ QRect GitPickerList::rowRect(int row) const
 }
 
 } // namespace tessarine::widgets::git
+
+#include "moc_GitPickerList.cpp"

@@ -176,3 +176,5 @@ QString GitRepoBranchPopoverContent::branchMessage() const
 }
 
 } // namespace tessarine::widgets::git
+
+#include "moc_GitRepoBranchPopoverContent.cpp"

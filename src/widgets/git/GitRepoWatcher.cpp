@@ -166,3 +166,5 @@ void GitRepoWatcher::setPaths(const QStringList& folders)
 } // namespace tessarine::widgets::git
 
 #include "GitRepoWatcher.moc"
+
+#include "moc_GitRepoWatcher.cpp"

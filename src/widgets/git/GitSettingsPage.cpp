@@ -323,3 +323,5 @@ void GitSettingsPage::clearGitApp()
 }
 
 } // namespace tessarine::widgets::git
+
+#include "moc_GitSettingsPage.cpp"

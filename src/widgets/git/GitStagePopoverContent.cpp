@@ -311,3 +311,5 @@ void GitStagePopoverContent::unstageSelection(std::function<void()> done)
 }
 
 } // namespace tessarine::widgets::git
+
+#include "moc_GitStagePopoverContent.cpp"

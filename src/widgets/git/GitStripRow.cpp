@@ -85,7 +85,8 @@ void GitStripRow::apply(const State& state)
     m_repo->setFixedHeight(stripPixels(26 * s));
     m_repo->setToolTip(state.repoToolTip);
     // A screen reader hears what each part does; the row draws only symbols and numbers.
-    m_repo->setAccessibleName(QStringLiteral("Repository %1, branch %2").arg(state.name, state.branch));
+    m_repo->setAccessibleName(
+        state.branch.isEmpty() ? state.name : QStringLiteral("Repository %1, branch %2").arg(state.name, state.branch));
 
     m_changedSymbol->setMetrics(10 * s, QSize(stripPixels(12 * s), stripPixels(26 * s)));
     m_changedText->setScale(s);
@@ -136,3 +137,5 @@ void GitStripRow::apply(const State& state)
 }
 
 } // namespace tessarine::widgets::git
+
+#include "moc_GitStripRow.cpp"

@@ -156,3 +156,5 @@ void GitToolMenuBarAppIconCell::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::git
+
+#include "moc_GitToolMenuBarAppIconCell.cpp"

@@ -14,3 +14,5 @@ void GitWidgetModule::registerWidgets(settings::WidgetRegistrar& registrar, cons
 }
 
 } // namespace tessarine::widgets::git
+
+#include "moc_GitWidgetModule.cpp"

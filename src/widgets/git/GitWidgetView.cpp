@@ -346,3 +346,5 @@ void GitWidgetView::updateStagePopover()
 }
 
 } // namespace tessarine::widgets::git
+
+#include "moc_GitWidgetView.cpp"

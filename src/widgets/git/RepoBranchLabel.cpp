@@ -30,7 +30,7 @@ void RepoBranchLabel::setLines(const QString& name, const QString& branch, bool 
     m_branch = branch;
     m_branchSecondary = branchSecondary;
     m_branchWarning = branchWarning;
-    setAccessibleName(name + u' ' + branch);
+    setAccessibleName(branch.isEmpty() ? name : name + u' ' + branch);
     updateGeometry();
     update();
 }
@@ -50,6 +50,12 @@ QSize RepoBranchLabel::sizeHint() const
     const double width = std::max(std::min(nameMetrics.horizontalAdvance(m_name), maxWidth),
                                   std::min(branchMetrics.horizontalAdvance(m_branch), maxWidth));
     const double height = nameMetrics.height() + branchMetrics.height() - kRepoBranchLineOverlap;
+    if (m_branch.isEmpty()) {
+        // One line at the size of the strip's text, in the height the two lines take, so the item
+        // keeps its height when a repository is picked.
+        const double line = std::min(branchMetrics.horizontalAdvance(m_name), maxWidth);
+        return QSize(int(std::ceil(line + 8 * m_scale)), stripPixels(height));
+    }
     // Four points of padding on either side; rounded up, so a line that fits is never cut short.
     return QSize(int(std::ceil(width + 8 * m_scale)), stripPixels(height));
 }
@@ -67,6 +73,15 @@ void RepoBranchLabel::paintEvent(QPaintEvent*)
     const double total = nameMetrics.height() + branchMetrics.height() - kRepoBranchLineOverlap;
     const double top = (height() - total) / 2;
     painter.setOpacity(isDown() ? 0.6 : 1.0);
+    if (m_branch.isEmpty()) {
+        // A name without a branch ("Select repo") is what the item asks for: one line that reads
+        // like the other items' text, not the small caption of a branch that is not there.
+        painter.setFont(branchFont);
+        painter.setPen(labelColor(this));
+        painter.drawText(QRectF(padding, 0, available, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         branchMetrics.elidedText(m_name, Qt::ElideRight, available));
+        return;
+    }
 
     painter.setFont(nameFont);
     painter.setPen(secondaryColor(this));
@@ -80,3 +95,5 @@ void RepoBranchLabel::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::git
+
+#include "moc_RepoBranchLabel.cpp"

@@ -5,7 +5,8 @@
 
 namespace tessarine::widgets::git {
 
-// The repository name in small secondary text over the branch, the two lines overlapping slightly.
+// The repository name in small secondary text over the branch, the two lines overlapping slightly; a
+// name without a branch ("Select repo") as one line in the strip's text size.
 class RepoBranchLabel : public QAbstractButton {
     Q_OBJECT
 public:

@@ -33,3 +33,5 @@ void StripGlyph::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::git
+
+#include "moc_StripGlyph.cpp"

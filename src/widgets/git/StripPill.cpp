@@ -56,3 +56,5 @@ void StripPill::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::git
+
+#include "moc_StripPill.cpp"

@@ -304,3 +304,5 @@ QWidget* AppIconView::makeActionsContent()
 }
 
 } // namespace tessarine::widgets::launcher
+
+#include "moc_AppIconView.cpp"

@@ -353,3 +353,5 @@ void AppLauncherManager::revealInFileManager(const FavouriteApp& app)
 }
 
 } // namespace tessarine::widgets::launcher
+
+#include "moc_AppLauncherManager.cpp"

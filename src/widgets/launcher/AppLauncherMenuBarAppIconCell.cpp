@@ -179,3 +179,5 @@ QWidget* AppLauncherMenuBarAppIconCell::makeActionsContent()
 }
 
 } // namespace tessarine::widgets::launcher
+
+#include "moc_AppLauncherMenuBarAppIconCell.cpp"

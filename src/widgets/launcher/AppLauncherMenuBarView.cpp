@@ -191,3 +191,5 @@ strip::StripPopover* AppLauncherMenuBarView::popover() const
 }
 
 } // namespace tessarine::widgets::launcher
+
+#include "moc_AppLauncherMenuBarView.cpp"

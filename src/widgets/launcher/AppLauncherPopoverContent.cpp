@@ -134,3 +134,5 @@ void AppLauncherPopoverContent::resizeEvent(QResizeEvent* event)
 }
 
 } // namespace tessarine::widgets::launcher
+
+#include "moc_AppLauncherPopoverContent.cpp"

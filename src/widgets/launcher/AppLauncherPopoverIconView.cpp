@@ -119,3 +119,5 @@ void AppLauncherPopoverIconView::contextMenuEvent(QContextMenuEvent* event)
 }
 
 } // namespace tessarine::widgets::launcher
+
+#include "moc_AppLauncherPopoverIconView.cpp"

@@ -333,3 +333,5 @@ bool AppLauncherSettingsPage::showsEmptyState() const
 }
 
 } // namespace tessarine::widgets::launcher
+
+#include "moc_AppLauncherSettingsPage.cpp"

@@ -133,3 +133,5 @@ QPushButton* AppLauncherWidgetAppActionsPopoverContent::row(const QString& title
 }
 
 } // namespace tessarine::widgets::launcher
+
+#include "moc_AppLauncherWidgetAppActionsPopoverContent.cpp"

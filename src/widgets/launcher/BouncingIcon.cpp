@@ -48,3 +48,5 @@ void BouncingIcon::leaveEvent(QEvent* event)
 }
 
 } // namespace tessarine::widgets::launcher
+
+#include "moc_BouncingIcon.cpp"

@@ -68,3 +68,5 @@ void IconMotion::animateHover(bool hovering)
 }
 
 } // namespace tessarine::widgets::launcher
+
+#include "moc_IconMotion.cpp"

@@ -25,3 +25,5 @@ void LauncherWidgetModule::registerWidgets(settings::WidgetRegistrar& registrar,
 }
 
 } // namespace tessarine::widgets::launcher
+
+#include "moc_LauncherWidgetModule.cpp"

@@ -55,3 +55,5 @@ void FlatTextButton::leaveEvent(QEvent* event)
 }
 
 } // namespace tessarine::widgets::market
+
+#include "moc_FlatTextButton.cpp"

@@ -63,3 +63,5 @@ void LoadingIndicator::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::market
+
+#include "moc_LoadingIndicator.cpp"

@@ -10,3 +10,5 @@ void MarketWidgetModule::registerWidgets(settings::WidgetRegistrar& registrar, c
 }
 
 } // namespace tessarine::widgets::market
+
+#include "moc_MarketWidgetModule.cpp"

@@ -70,3 +70,5 @@ void MetricCell::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::market
+
+#include "moc_MetricCell.cpp"

@@ -47,3 +47,5 @@ void MetricSeparator::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::market
+
+#include "moc_MetricSeparator.cpp"

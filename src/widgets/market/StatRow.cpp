@@ -44,3 +44,5 @@ StatRow::StatRow(QString label, QString value, QString icon, QWidget* parent)
 }
 
 } // namespace tessarine::widgets::market
+
+#include "moc_StatRow.cpp"

@@ -356,3 +356,5 @@ void StocksControls::togglePreset(const QString& ticker)
 }
 
 } // namespace tessarine::widgets::market
+
+#include "moc_StocksControls.cpp"

@@ -378,3 +378,5 @@ void StocksMenuBarView::mousePressEvent(QMouseEvent* event)
 }
 
 } // namespace tessarine::widgets::market
+
+#include "moc_StocksMenuBarView.cpp"

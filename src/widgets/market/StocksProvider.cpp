@@ -536,3 +536,5 @@ std::optional<QString> chartSymbolForCommodity(const QString& ticker)
 }
 
 } // namespace tessarine::widgets::market
+
+#include "moc_StocksProvider.cpp"

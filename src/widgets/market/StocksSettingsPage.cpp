@@ -23,3 +23,5 @@ void StocksSettingsPage::showEvent(QShowEvent* event)
 }
 
 } // namespace tessarine::widgets::market
+
+#include "moc_StocksSettingsPage.cpp"

@@ -176,3 +176,5 @@ void StocksStripPopoverList::rebuild()
 }
 
 } // namespace tessarine::widgets::market
+
+#include "moc_StocksStripPopoverList.cpp"

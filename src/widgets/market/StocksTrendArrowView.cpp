@@ -71,3 +71,5 @@ void StocksTrendArrowView::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::market
+
+#include "moc_StocksTrendArrowView.cpp"

@@ -135,3 +135,5 @@ void StocksWidgetView::rebuildQuoteArea()
 }
 
 } // namespace tessarine::widgets::market
+
+#include "moc_StocksWidgetView.cpp"

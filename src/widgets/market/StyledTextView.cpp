@@ -51,3 +51,5 @@ StyledTextView* styledLabel(const QString& text, const QFont& font, Tone tone, Q
 }
 
 } // namespace tessarine::widgets::market
+
+#include "moc_StyledTextView.cpp"

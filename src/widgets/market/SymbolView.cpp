@@ -46,3 +46,5 @@ void SymbolView::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::market
+
+#include "moc_SymbolView.cpp"

@@ -247,3 +247,5 @@ void SystemMonitorMenuBarView::updatePopover()
 }
 
 } // namespace tessarine::widgets::market
+
+#include "moc_SystemMonitorMenuBarView.cpp"

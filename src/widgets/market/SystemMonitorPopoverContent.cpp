@@ -88,3 +88,5 @@ void SystemMonitorPopoverContent::hideEvent(QHideEvent* event)
 }
 
 } // namespace tessarine::widgets::market
+
+#include "moc_SystemMonitorPopoverContent.cpp"

@@ -47,3 +47,5 @@ SystemMonitorWidgetView::SystemMonitorWidgetView(platform::UserDefaults& default
 }
 
 } // namespace tessarine::widgets::market
+
+#include "moc_SystemMonitorWidgetView.cpp"

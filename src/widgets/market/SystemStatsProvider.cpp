@@ -166,3 +166,5 @@ void SystemStatsProvider::sampleStats()
 }
 
 } // namespace tessarine::widgets::market
+
+#include "moc_SystemStatsProvider.cpp"

@@ -253,3 +253,5 @@ void WeatherMenuBarView::contextMenuEvent(QContextMenuEvent* event)
 }
 
 } // namespace tessarine::widgets::market
+
+#include "moc_WeatherMenuBarView.cpp"

@@ -185,3 +185,5 @@ void WeatherProvider::setLastFetch(std::optional<QDateTime> lastFetch)
 }
 
 } // namespace tessarine::widgets::market
+
+#include "moc_WeatherProvider.cpp"

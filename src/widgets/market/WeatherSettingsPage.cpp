@@ -38,3 +38,5 @@ WeatherSettingsPage::WeatherSettingsPage(platform::UserDefaults& defaults, QWidg
 }
 
 } // namespace tessarine::widgets::market
+
+#include "moc_WeatherSettingsPage.cpp"

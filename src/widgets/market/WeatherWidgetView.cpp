@@ -138,3 +138,5 @@ void WeatherWidgetView::rebuildWeather()
 }
 
 } // namespace tessarine::widgets::market
+
+#include "moc_WeatherWidgetView.cpp"

@@ -41,3 +41,5 @@ void MediaStripState::restartMusicPolling()
 }
 
 } // namespace tessarine::widgets::media
+
+#include "moc_MediaStripState.cpp"

@@ -19,3 +19,5 @@ void MediaWidgetModule::registerWidgets(settings::WidgetRegistrar& registrar, co
 }
 
 } // namespace tessarine::widgets::media
+
+#include "moc_MediaWidgetModule.cpp"

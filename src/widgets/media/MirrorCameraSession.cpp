@@ -166,3 +166,5 @@ void MirrorCameraSession::stopCapture()
 }
 
 } // namespace tessarine::widgets::media
+
+#include "moc_MirrorCameraSession.cpp"

@@ -72,3 +72,5 @@ strip::StripPopover* MirrorMenuBarView::popover() const
 }
 
 } // namespace tessarine::widgets::media
+
+#include "moc_MirrorMenuBarView.cpp"

@@ -154,3 +154,5 @@ void MirrorPopoverContent::hideEvent(QHideEvent* event)
 }
 
 } // namespace tessarine::widgets::media
+
+#include "moc_MirrorPopoverContent.cpp"

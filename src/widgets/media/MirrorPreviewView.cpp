@@ -56,3 +56,5 @@ void MirrorPreviewView::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::media
+
+#include "moc_MirrorPreviewView.cpp"

@@ -37,3 +37,5 @@ MirrorWidgetView::MirrorWidgetView(settings::WidgetSettingsStore& store, QWidget
 }
 
 } // namespace tessarine::widgets::media
+
+#include "moc_MirrorWidgetView.cpp"

@@ -81,3 +81,5 @@ void MusicArtView::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::media
+
+#include "moc_MusicArtView.cpp"

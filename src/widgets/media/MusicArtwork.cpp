@@ -207,3 +207,5 @@ void MusicArtwork::decode(const QByteArray& bytes, ImageCallback done)
 }
 
 } // namespace tessarine::widgets::media
+
+#include "moc_MusicArtwork.cpp"

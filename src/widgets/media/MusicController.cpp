@@ -330,3 +330,5 @@ bool MusicController::setMusicVolume(int volume, bool waitForReply)
 }
 
 } // namespace tessarine::widgets::media
+
+#include "moc_MusicController.cpp"

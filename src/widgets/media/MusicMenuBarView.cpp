@@ -89,3 +89,5 @@ void MusicMenuBarView::showEvent(QShowEvent* event)
 }
 
 } // namespace tessarine::widgets::media
+
+#include "moc_MusicMenuBarView.cpp"

@@ -46,3 +46,5 @@ MusicSettingsPage::MusicSettingsPage(settings::WidgetSettingsStore& store, QWidg
 }
 
 } // namespace tessarine::widgets::media
+
+#include "moc_MusicSettingsPage.cpp"

@@ -127,3 +127,5 @@ void MusicVisualizerView::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::media
+
+#include "moc_MusicVisualizerView.cpp"

@@ -107,3 +107,5 @@ void MusicWidgetView::showEvent(QShowEvent* event)
 }
 
 } // namespace tessarine::widgets::media
+
+#include "moc_MusicWidgetView.cpp"

@@ -852,3 +852,5 @@ void VideoBrowserController::setStickyPictureInPictureEnabled(bool value)
 }
 
 } // namespace tessarine::widgets::media
+
+#include "moc_VideoBrowserController.cpp"

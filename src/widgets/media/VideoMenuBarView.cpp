@@ -282,3 +282,5 @@ bool VideoMenuBarView::event(QEvent* event)
 }
 
 } // namespace tessarine::widgets::media
+
+#include "moc_VideoMenuBarView.cpp"

@@ -236,3 +236,5 @@ VideoSettingsPage::VideoSettingsPage(settings::WidgetSettingsStore& store, platf
 }
 
 } // namespace tessarine::widgets::media
+
+#include "moc_VideoSettingsPage.cpp"

@@ -223,3 +223,5 @@ void VideoWidgetView::refresh()
 }
 
 } // namespace tessarine::widgets::media
+
+#include "moc_VideoWidgetView.cpp"

@@ -515,3 +515,5 @@ void VoiceMemoManager::revealInFinder(const QUuid& id)
 }
 
 } // namespace tessarine::widgets::media
+
+#include "moc_VoiceMemoManager.cpp"

@@ -159,3 +159,5 @@ strip::StripPopover* VoiceMemoMenuBarView::popover() const
 }
 
 } // namespace tessarine::widgets::media
+
+#include "moc_VoiceMemoMenuBarView.cpp"

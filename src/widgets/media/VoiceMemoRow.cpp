@@ -111,3 +111,5 @@ void VoiceMemoRow::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::media
+
+#include "moc_VoiceMemoRow.cpp"

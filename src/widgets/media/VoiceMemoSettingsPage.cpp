@@ -39,3 +39,5 @@ VoiceMemoSettingsPage::VoiceMemoSettingsPage(settings::WidgetSettingsStore& stor
 }
 
 } // namespace tessarine::widgets::media
+
+#include "moc_VoiceMemoSettingsPage.cpp"

@@ -243,3 +243,5 @@ void VoiceMemoWidgetView::refreshBar()
 }
 
 } // namespace tessarine::widgets::media
+
+#include "moc_VoiceMemoWidgetView.cpp"

@@ -288,3 +288,5 @@ void ActionRow::refreshTypeEditor()
 }
 
 } // namespace tessarine::widgets::quickactions
+
+#include "moc_ActionRow.cpp"

@@ -127,3 +127,5 @@ QFileDialog* ActionsAppIconView::openIconPanel()
 }
 
 } // namespace tessarine::widgets::quickactions
+
+#include "moc_ActionsAppIconView.cpp"

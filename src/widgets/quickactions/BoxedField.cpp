@@ -29,3 +29,5 @@ void BoxedField::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::quickactions
+
+#include "moc_BoxedField.cpp"

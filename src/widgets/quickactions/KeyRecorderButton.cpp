@@ -138,3 +138,5 @@ void KeyRecorderButton::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::quickactions
+
+#include "moc_KeyRecorderButton.cpp"

@@ -464,3 +464,5 @@ QString menuClickReference(const QString& processName, const QStringList& compon
 }
 
 } // namespace tessarine::widgets::quickactions
+
+#include "moc_QuickActionManager.cpp"

@@ -87,3 +87,5 @@ void QuickActionPopoverRow::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::quickactions
+
+#include "moc_QuickActionPopoverRow.cpp"

@@ -187,3 +187,5 @@ strip::StripPopover* QuickActionsMenuBarView::popover() const
 }
 
 } // namespace tessarine::widgets::quickactions
+
+#include "moc_QuickActionsMenuBarView.cpp"

@@ -91,3 +91,5 @@ void QuickActionsPopoverContent::rebuild()
 }
 
 } // namespace tessarine::widgets::quickactions
+
+#include "moc_QuickActionsPopoverContent.cpp"

@@ -418,3 +418,5 @@ bool QuickActionsSettingsPage::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace tessarine::widgets::quickactions
+
+#include "moc_QuickActionsSettingsPage.cpp"

@@ -13,3 +13,5 @@ void QuickActionsWidgetModule::registerWidgets(settings::WidgetRegistrar& regist
 }
 
 } // namespace tessarine::widgets::quickactions
+
+#include "moc_QuickActionsWidgetModule.cpp"

@@ -43,3 +43,5 @@ void ResignableTextField::returnPressedLater()
 }
 
 } // namespace tessarine::widgets::quickactions
+
+#include "moc_ResignableTextField.cpp"

@@ -554,3 +554,5 @@ void GoogleMenuBarView::showEvent(QShowEvent* event)
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_GoogleMenuBarView.cpp"

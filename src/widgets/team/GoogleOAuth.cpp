@@ -282,3 +282,5 @@ void GoogleRefreshTokenStore::save(const std::optional<QString>& token)
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_GoogleOAuth.cpp"

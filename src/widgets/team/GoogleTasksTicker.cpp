@@ -102,3 +102,5 @@ void GoogleTasksTicker::typeStep(int run, QString text, qsizetype shown)
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_GoogleTasksTicker.cpp"

@@ -740,3 +740,5 @@ void GoogleWorkspaceManager::setTasksListId(const std::optional<QString>& value)
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_GoogleWorkspaceManager.cpp"

@@ -271,3 +271,5 @@ void GoogleWorkspacePopoverContent::rebuild()
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_GoogleWorkspacePopoverContent.cpp"

@@ -277,3 +277,5 @@ void GoogleWorkspaceSettingsPage::refresh()
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_GoogleWorkspaceSettingsPage.cpp"

@@ -234,3 +234,5 @@ void GoogleWorkspaceWidgetView::rebuild()
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_GoogleWorkspaceWidgetView.cpp"

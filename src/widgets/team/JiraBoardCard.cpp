@@ -133,3 +133,5 @@ void JiraBoardCard::mouseMoveEvent(QMouseEvent* event)
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_JiraBoardCard.cpp"

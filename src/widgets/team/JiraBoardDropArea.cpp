@@ -71,3 +71,5 @@ void JiraBoardDropArea::dropEvent(QDropEvent* event)
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_JiraBoardDropArea.cpp"

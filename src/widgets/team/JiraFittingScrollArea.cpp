@@ -53,3 +53,5 @@ QSize JiraFittingScrollArea::minimumSizeHint() const
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_JiraFittingScrollArea.cpp"

@@ -16,3 +16,5 @@ JiraForwardControl::JiraForwardControl(JiraManager& manager, const QString& issu
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_JiraForwardControl.cpp"

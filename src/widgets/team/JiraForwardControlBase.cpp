@@ -111,3 +111,5 @@ void JiraForwardControlBase::updatePopover()
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_JiraForwardControlBase.cpp"

@@ -113,3 +113,5 @@ void JiraForwardTransitionsPopoverContent::rebuild()
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_JiraForwardTransitionsPopoverContent.cpp"

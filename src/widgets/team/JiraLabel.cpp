@@ -50,3 +50,5 @@ void JiraLabel::applyColor()
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_JiraLabel.cpp"

@@ -43,3 +43,5 @@ QSize JiraLabelButton::sizeHint() const
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_JiraLabelButton.cpp"

@@ -354,3 +354,5 @@ QList<JiraIssueItem> JiraManager::activeIssuesInStatus(const QString& statusName
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_JiraManager.cpp"

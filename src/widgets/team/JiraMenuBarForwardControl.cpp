@@ -15,3 +15,5 @@ JiraMenuBarForwardControl::JiraMenuBarForwardControl(JiraManager& manager, const
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_JiraMenuBarForwardControl.cpp"

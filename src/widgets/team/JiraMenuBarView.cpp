@@ -312,3 +312,5 @@ void JiraMenuBarView::cancelTransitionsLoad()
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_JiraMenuBarView.cpp"

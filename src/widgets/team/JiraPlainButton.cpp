@@ -49,3 +49,5 @@ void JiraPlainButton::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_JiraPlainButton.cpp"

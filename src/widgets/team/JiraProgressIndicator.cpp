@@ -58,3 +58,5 @@ void JiraProgressIndicator::hideEvent(QHideEvent* event)
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_JiraProgressIndicator.cpp"

@@ -207,3 +207,5 @@ void JiraSettingsPage::showStoredValues()
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_JiraSettingsPage.cpp"

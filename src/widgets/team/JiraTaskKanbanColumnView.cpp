@@ -54,3 +54,5 @@ JiraTaskKanbanColumnView::JiraTaskKanbanColumnView(const QString& statusName, co
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_JiraTaskKanbanColumnView.cpp"

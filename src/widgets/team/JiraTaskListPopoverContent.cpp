@@ -166,3 +166,5 @@ void JiraTaskListPopoverContent::rebuild()
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_JiraTaskListPopoverContent.cpp"

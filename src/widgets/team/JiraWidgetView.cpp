@@ -373,3 +373,5 @@ void JiraWidgetView::stopPreload()
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_JiraWidgetView.cpp"

@@ -105,3 +105,5 @@ void SlackConversationRow::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_SlackConversationRow.cpp"

@@ -440,3 +440,5 @@ void SlackManager::setTotalUnread(qint64 total)
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_SlackManager.cpp"

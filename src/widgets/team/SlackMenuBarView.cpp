@@ -300,3 +300,5 @@ bool SlackMenuBarView::event(QEvent* event)
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_SlackMenuBarView.cpp"

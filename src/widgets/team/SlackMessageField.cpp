@@ -45,3 +45,5 @@ void SlackMessageField::keyPressEvent(QKeyEvent* event)
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_SlackMessageField.cpp"

@@ -61,3 +61,5 @@ void SlackPresenceStatusDot::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_SlackPresenceStatusDot.cpp"

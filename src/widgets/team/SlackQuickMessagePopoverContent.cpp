@@ -124,3 +124,5 @@ QWidget* makeSlackQuickMessagePopover(SlackManager& manager, settings::WidgetSet
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_SlackQuickMessagePopoverContent.cpp"

@@ -90,3 +90,5 @@ void SlackSettingsPage::showStoredValues()
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_SlackSettingsPage.cpp"

@@ -273,3 +273,5 @@ void SlackWidgetView::showEvent(QShowEvent* event)
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_SlackWidgetView.cpp"

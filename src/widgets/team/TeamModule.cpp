@@ -76,3 +76,5 @@ GooglePageOpener& TeamModule::googlePages()
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_TeamModule.cpp"

@@ -10,3 +10,5 @@ void TeamWidgetModule::registerWidgets(settings::WidgetRegistrar& registrar, con
 }
 
 } // namespace tessarine::widgets::team
+
+#include "moc_TeamWidgetModule.cpp"

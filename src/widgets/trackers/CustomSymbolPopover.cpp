@@ -81,3 +81,5 @@ void CustomSymbolPopover::apply()
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_CustomSymbolPopover.cpp"

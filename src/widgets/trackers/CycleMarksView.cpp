@@ -74,3 +74,5 @@ void CycleMarksView::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_CycleMarksView.cpp"

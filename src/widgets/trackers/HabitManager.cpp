@@ -324,3 +324,5 @@ QList<Habit> habitsNotDoneFirst(const HabitManager& manager)
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_HabitManager.cpp"

@@ -80,3 +80,5 @@ void HabitRowButton::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_HabitRowButton.cpp"

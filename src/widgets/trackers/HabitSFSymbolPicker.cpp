@@ -155,3 +155,5 @@ void HabitSFSymbolPicker::openCustomPopover()
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_HabitSFSymbolPicker.cpp"

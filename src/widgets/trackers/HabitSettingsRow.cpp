@@ -85,3 +85,5 @@ void HabitSettingsRow::store(const std::function<void(Habit&)>& change)
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_HabitSettingsRow.cpp"

@@ -44,3 +44,5 @@ void HabitStripButton::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_HabitStripButton.cpp"

@@ -84,3 +84,5 @@ HabitTrendRow::HabitTrendRow(const Habit& habit, double rate, QWidget* parent) :
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_HabitTrendRow.cpp"

@@ -92,3 +92,5 @@ void HabitsDashboardView::refresh()
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_HabitsDashboardView.cpp"

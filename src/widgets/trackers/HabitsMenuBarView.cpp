@@ -166,3 +166,5 @@ void HabitsMenuBarView::updatePopover()
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_HabitsMenuBarView.cpp"

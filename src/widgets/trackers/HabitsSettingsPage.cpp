@@ -104,3 +104,5 @@ void HabitsSettingsPage::refresh()
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_HabitsSettingsPage.cpp"

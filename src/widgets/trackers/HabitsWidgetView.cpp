@@ -65,3 +65,5 @@ void HabitsWidgetView::refresh()
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_HabitsWidgetView.cpp"

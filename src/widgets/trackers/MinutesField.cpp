@@ -64,3 +64,5 @@ std::optional<qint64> MinutesField::parse(const QString& text, const QLocale& lo
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_MinutesField.cpp"

@@ -55,3 +55,5 @@ void MoodButton::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_MoodButton.cpp"

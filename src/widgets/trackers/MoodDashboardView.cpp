@@ -106,3 +106,5 @@ void MoodDashboardView::refresh()
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_MoodDashboardView.cpp"

@@ -48,3 +48,5 @@ void MoodDistributionCard::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_MoodDistributionCard.cpp"

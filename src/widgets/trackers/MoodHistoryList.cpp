@@ -51,3 +51,5 @@ MoodHistoryList::MoodHistoryList(const QList<MoodDay>& days, double scale, QWidg
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_MoodHistoryList.cpp"

@@ -104,3 +104,5 @@ QFileDialog* makeMoodIconDialog(QWidget* parent)
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_MoodIconPickerView.cpp"

@@ -157,3 +157,5 @@ void MoodIconView::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_MoodIconView.cpp"

@@ -424,3 +424,5 @@ std::optional<Mood> dominantMood(const QList<MoodCheckIn>& checkIns, const QList
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_MoodManager.cpp"

@@ -113,3 +113,5 @@ void MoodMenuBarView::updatePopover()
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_MoodMenuBarView.cpp"

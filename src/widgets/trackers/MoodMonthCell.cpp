@@ -68,3 +68,5 @@ void MoodMonthCell::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_MoodMonthCell.cpp"

@@ -44,3 +44,5 @@ MoodMonthGridView::MoodMonthGridView(const MoodStatistics& statistics, QWidget* 
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_MoodMonthGridView.cpp"

@@ -144,3 +144,5 @@ void MoodSettingsPage::dismissIconPicker()
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_MoodSettingsPage.cpp"

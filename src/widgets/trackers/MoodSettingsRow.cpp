@@ -83,3 +83,5 @@ void MoodSettingsRow::setMood(const Mood& mood)
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_MoodSettingsRow.cpp"

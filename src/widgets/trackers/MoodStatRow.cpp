@@ -55,3 +55,5 @@ void MoodStatRow::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_MoodStatRow.cpp"

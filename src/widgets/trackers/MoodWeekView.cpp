@@ -58,3 +58,5 @@ MoodWeekView::MoodWeekView(const QList<MoodDay>& days, double scale, QWidget* pa
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_MoodWeekView.cpp"

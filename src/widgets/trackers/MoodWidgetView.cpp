@@ -56,3 +56,5 @@ void MoodWidgetView::refresh()
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_MoodWidgetView.cpp"

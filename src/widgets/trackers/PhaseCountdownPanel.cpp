@@ -103,3 +103,5 @@ QPoint PhaseCountdownPanel::placement() const
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_PhaseCountdownPanel.cpp"

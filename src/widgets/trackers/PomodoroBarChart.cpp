@@ -107,3 +107,5 @@ void PomodoroBarChart::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_PomodoroBarChart.cpp"

@@ -73,3 +73,5 @@ void PomodoroCycleRow::refresh()
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_PomodoroCycleRow.cpp"

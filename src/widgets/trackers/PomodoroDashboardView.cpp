@@ -96,3 +96,5 @@ void PomodoroDashboardView::refresh()
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_PomodoroDashboardView.cpp"

@@ -87,3 +87,5 @@ void PomodoroFillBarView::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_PomodoroFillBarView.cpp"

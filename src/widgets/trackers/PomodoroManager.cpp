@@ -344,3 +344,5 @@ void PomodoroManager::saveCyclesByDate()
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_PomodoroManager.cpp"

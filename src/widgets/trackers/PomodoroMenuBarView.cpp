@@ -141,3 +141,5 @@ QMenu* PomodoroMenuBarView::openContextMenu(const QPoint& globalPosition)
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_PomodoroMenuBarView.cpp"

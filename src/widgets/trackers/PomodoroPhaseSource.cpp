@@ -28,3 +28,5 @@ bool PomodoroPhaseSource::isLongBreak() const
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_PomodoroPhaseSource.cpp"

@@ -175,3 +175,5 @@ void PomodoroSettingsPage::refreshVisibility()
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_PomodoroSettingsPage.cpp"

@@ -124,3 +124,5 @@ void PomodoroWidgetView::mousePressEvent(QMouseEvent* event)
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_PomodoroWidgetView.cpp"

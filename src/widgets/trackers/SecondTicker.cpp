@@ -83,3 +83,5 @@ void SecondTicker::Runner::stop()
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_SecondTicker.cpp"

@@ -79,3 +79,5 @@ void StatCard::paintEvent(QPaintEvent*)
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_StatCard.cpp"

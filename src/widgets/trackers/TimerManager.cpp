@@ -209,3 +209,5 @@ void TimerManager::stopAlarm()
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_TimerManager.cpp"

@@ -132,3 +132,5 @@ void TimerMenuBarView::updatePopover()
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_TimerMenuBarView.cpp"

@@ -116,3 +116,5 @@ QSize TimerPopoverContent::sizeHint() const
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_TimerPopoverContent.cpp"

@@ -34,3 +34,5 @@ TimerSettingsPage::TimerSettingsPage(settings::WidgetSettingsStore& store, std::
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_TimerSettingsPage.cpp"

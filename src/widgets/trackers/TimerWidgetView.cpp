@@ -153,3 +153,5 @@ void TimerWidgetView::changeEvent(QEvent* event)
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_TimerWidgetView.cpp"

@@ -98,3 +98,5 @@ MoodManager& TrackersModule::mood()
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_TrackersModule.cpp"

@@ -20,3 +20,5 @@ void TrackersWidgetModule::registerWidgets(settings::WidgetRegistrar& registrar,
 }
 
 } // namespace tessarine::widgets::trackers
+
+#include "moc_TrackersWidgetModule.cpp"

@@ -3,22 +3,27 @@
 #include "support/OutsidePrograms.h"
 #include "support/WaitUntil.h"
 
+#include "platform/x11/X11Connection.h"
+#include "support/PlainWindow.h"
 #include "support/ProcessState.h"
 #include "support/X11Session.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 using tessarine::platform::WindowId;
@@ -373,6 +378,65 @@ TEST_F(X11WindowSystemTest, AWindowGlidingInTheBackgroundWakesNoThread)
     tk.closeWriteChannel();
     if (!tk.waitForFinished(tessarine::testing::kEventBoundMs))
         tk.kill();
+}
+
+// A click in a window makes the window manager raise it, and openbox rewrites the stacking list at every
+// click, the same list when the window was on top already. Such a rewrite is no restack: told, it made
+// everyone listening read every window again at each click in a terminal. A real restack is still told.
+TEST_F(X11WindowSystemTest, ClicksInTheTopWindowAreNoRestack)
+{
+    tessarine::testing::PlainWindow background(*session, QRect(60, 60, 300, 200), QStringLiteral("background"));
+    ASSERT_TRUE(background.activate());
+    tessarine::testing::PlainWindow terminal(*session, QRect(500, 300, 400, 300), QStringLiteral("terminal"));
+    ASSERT_TRUE(terminal.activate());
+    const auto onTop = [&](xcb_window_t upper, xcb_window_t lower) {
+        QList<WindowId> ids;
+        for (const WindowInfo& info : windows->stackingOrder())
+            ids.append(info.id);
+        return ids.indexOf(lower) >= 0 && ids.indexOf(upper) > ids.indexOf(lower);
+    };
+    ASSERT_TRUE(X11Session::waitUntil([&] { return onTop(terminal.id(), background.id()); }));
+    ASSERT_TRUE(session->xdotool({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("450")}));
+
+    // What the window manager writes, seen from a connection of the test's own.
+    auto watcher = tessarine::platform::X11Connection::open(session->display());
+    ASSERT_TRUE(watcher);
+    const uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(watcher->connection(), watcher->root(), XCB_CW_EVENT_MASK, &rootEvents);
+    std::free(xcb_get_input_focus_reply(watcher->connection(), xcb_get_input_focus(watcher->connection()), nullptr));
+    // Each restack told, with whether the background window had come on top by then.
+    QList<bool> told;
+    QObject listening;
+    QObject::connect(windows.get(), &X11WindowSystem::stackingOrderChanged, &listening,
+                     [&] { told.append(onTop(background.id(), terminal.id())); });
+
+    // The clicks come one at a time while the event loop runs, so each rewrite is heard on its own.
+    QProcess clicker;
+    clicker.setProcessEnvironment(session->environment());
+    clicker.start(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("10"),
+                                              QStringLiteral("--delay"), QStringLiteral("300"), QStringLiteral("1")});
+    QEventLoop loop;
+    QObject::connect(&clicker, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(tessarine::testing::kEventBoundMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_EQ(clicker.state(), QProcess::NotRunning) << "the clicks did not end";
+    ASSERT_EQ(clicker.exitCode(), 0);
+    // A real restack after the clicks: once it is told, every rewrite before it has been read.
+    ASSERT_TRUE(background.activate());
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !told.isEmpty() && told.last(); }))
+        << "the background window raised was not told";
+
+    int rewrites = 0;
+    const xcb_atom_t stacking = watcher->ewmh()->_NET_CLIENT_LIST_STACKING;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(watcher->connection())) {
+        if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY
+            && reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == stacking)
+            ++rewrites;
+        std::free(event);
+    }
+    ASSERT_GE(rewrites, 10) << "the window manager did not rewrite the stacking list at the clicks";
+    // The activation itself may restack in two steps.
+    EXPECT_LE(told.size(), 2) << told.size() << " restacks told for ten clicks and one activation";
 }
 
 TEST(X11WindowSystemUnavailableTest, AnUnreachableServerAnswersNone)

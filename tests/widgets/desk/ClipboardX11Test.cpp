@@ -4,6 +4,7 @@
 #include "platform/clipboard/Pasteboard.h"
 #include "platform/clock/Clock.h"
 #include "platform/x11/RawInputWatch.h"
+#include "platform/x11/X11WindowSystem.h"
 #include "support/FakeTimerQueue.h"
 #include "DeskViewFixture.h"
 #include "support/MadePictures.h"
@@ -480,7 +481,9 @@ void runEventLoopFor(int ms)
 
 // Plain clicks in a terminal, two a second, while another program keeps 900 KB of text on the
 // clipboard: a click there can copy nothing without the clipboard changing hands, so nothing is read
-// from the owner, and the program wakes only to hear the clicks.
+// from the owner, and the program wakes only to hear the clicks. The window system follows the active
+// window meanwhile, with a listener that reads the stacking order at each restack, as the strip does:
+// the window manager raising the clicked window, already on top, is no restack.
 TEST(ClipboardKeptByItsOwnerTest, PlainClicksReadNothingFromAnOwnerKeepingALargeText)
 {
     X11Session* session = X11Session::current();
@@ -490,6 +493,13 @@ TEST(ClipboardKeptByItsOwnerTest, PlainClicksReadNothingFromAnOwnerKeepingALarge
     ASSERT_TRUE(board.watchCopyGestures());
     platform::FakeClock clock;
     ClipboardManager manager(board, clock, platform::scheduleOnTimer);
+    platform::X11WindowSystem windows(session->display());
+    ASSERT_TRUE(windows.isAvailable());
+    int restacks = 0;
+    QObject::connect(&windows, &platform::X11WindowSystem::stackingOrderChanged, &windows, [&] {
+        ++restacks;
+        windows.stackingOrder();
+    });
 
     QProcess tk;
     // 27,300 times 33 bytes: 900 KB.
@@ -526,12 +536,17 @@ TEST(ClipboardKeptByItsOwnerTest, PlainClicksReadNothingFromAnOwnerKeepingALarge
     };
 
     int before = readsServed();
-    const qint64 wakesBefore = tessarine::testing::threadWakeUps();
+    const int restacksBefore = restacks;
+    // Only the threads' own wake-ups are counted: a loaded machine adds switches of its own.
+    const qint64 wakesBefore = tessarine::testing::threadWakeUps(true);
     ASSERT_TRUE(clicks(10));
-    const qint64 woken = tessarine::testing::threadWakeUps() - wakesBefore;
+    const qint64 woken = tessarine::testing::threadWakeUps(true) - wakesBefore;
     EXPECT_EQ(readsServed() - before, 0) << "plain clicks in another program read the clipboard";
-    // Each click wakes the program about twice (the click, and one question to the X server); reading
-    // the text twice a click, as it was, woke it thousands of times.
+    EXPECT_EQ(restacks, restacksBefore) << "clicks in the window on top were told as restacks";
+    // Each click wakes the program a few times (the click and one question to the X server; the window
+    // manager's rewrite of the stacking list and one question about it on the reading thread); reading
+    // the text twice a click, as it was, woke it thousands of times, and reading every window again at
+    // each rewrite some twenty times a click.
     EXPECT_LT(woken, 150) << "ten clicks woke the program's threads " << woken << " times";
 
     stopTk(tk);

@@ -110,11 +110,35 @@ TEST_F(GitViews, WithoutARepositoryTheItemIsTheRepositoryButtonAlone)
     settle();
     EXPECT_TRUE(view.row()->repoButton()->isVisible());
     EXPECT_EQ(view.row()->repoButton()->name(), QStringLiteral("Select repo"));
-    EXPECT_EQ(view.row()->repoButton()->branch(), QStringLiteral("\u2014"));
-    // Its width holds the whole name between the four-point paddings: a fraction of a pixel short
-    // would cut "Select repo" to "Select re…".
+    // One line at the strip's text size, not a small caption over a branch that is not there; its
+    // width holds the whole name between the four-point paddings: a fraction of a pixel short would
+    // cut "Select repo" to "Select re…".
+    EXPECT_EQ(view.row()->repoButton()->branch(), QString());
+    EXPECT_EQ(view.row()->repoButton()->accessibleName(), QStringLiteral("Select repo"));
     EXPECT_GE(view.row()->repoButton()->width() - 8,
-              QFontMetricsF(stripFont(11)).horizontalAdvance(QStringLiteral("Select repo")));
+              QFontMetricsF(stripFont(kStripBranchPoints)).horizontalAdvance(QStringLiteral("Select repo")));
+    {
+        // Drawn, its ink is one line: a band of rows taller than the small caption's, with no gap
+        // splitting it in two.
+        QWidget* button = view.row()->repoButton();
+        QImage image(button->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        button->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        image.save(tessarine::testing::screenshotPath(QStringLiteral("git-select-repo")));
+        QList<int> inked;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) < 160) {
+                    inked.append(y);
+                    break;
+                }
+            }
+        }
+        ASSERT_FALSE(inked.isEmpty()) << "nothing drawn; see screenshots/git-select-repo.png";
+        EXPECT_EQ(inked.last() - inked.first() + 1, inked.size()) << "two lines; see screenshots/git-select-repo.png";
+        EXPECT_GE(inked.size(), int(QFontMetricsF(stripFont(kStripNamePoints)).capHeight()) + 2)
+            << "drawn at the caption's size; see screenshots/git-select-repo.png";
+    }
     for (QWidget* part :
          {static_cast<QWidget*>(view.row()->appCell()), view.row()->changedCount(),
           static_cast<QWidget*>(view.row()->stageButton()), static_cast<QWidget*>(view.row()->commitButton()),

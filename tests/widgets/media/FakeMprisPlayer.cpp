@@ -94,3 +94,5 @@ QString FakeMprisPlayer::introspect(const QString&) const
 }
 
 } // namespace tessarine::testing
+
+#include "moc_FakeMprisPlayer.cpp"
