@@ -12,7 +12,9 @@
 // pressed cold (the device opens at the press), made ready first (as while the pointer rests on the
 // item), and made ready with both presses handled 0.3 s after they were made (as on a busy machine; the
 // wall time is then the time between the presses as made). --load N keeps N busy loops running during
-// the second round (default: one per core). Prints one row per memo and a summary per round.
+// the second round (default: one per core). "main held ms" is the longest the main thread was held over
+// the memo, by one of the recorder's calls (open, record, stop, close) or one turn of the event loop
+// that runs its timers. Prints one row per memo and a summary per round.
 
 #include "widgets/media/VoiceMemoFile.h"
 #include "widgets/media/VoiceMemoManager.h"
@@ -24,9 +26,11 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -38,12 +42,31 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The longest the main thread was held by one call of the recorder or one turn of its event loop (where
+// the recorder's timers run) since the last reset: a press or a bus reading that waits on the sound
+// server shows here.
+qint64 longestHoldNs = 0;
+
+template <typename Call>
+auto held(Call&& call)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const auto record = qScopeGuard([&] { longestHoldNs = std::max(longestHoldNs, clock.nsecsElapsed()); });
+    return call();
+}
+
+void turnLoop()
+{
+    held([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
+}
+
 void waitFor(const std::function<bool()>& done, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
     while (!done() && clock.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        turnLoop();
         QThread::msleep(1);
     }
 }
@@ -66,6 +89,8 @@ struct Row {
     double file = 0;
     double startGap = NAN;
     double endGap = NAN;
+    // The main thread's longest hold over the memo, from the microphone's opening to its closing.
+    double heldMs = 0;
 };
 
 enum class Press { cold, ready, late };
@@ -74,11 +99,12 @@ Row recordOne(const QString& path, int lengthMs, Press press)
 {
     Row row;
     static const VoiceMemoBackends backends = systemVoiceMemoBackends();
-    const std::unique_ptr<VoiceMemoRecorder> recorder = backends.makeRecorder();
+    longestHoldNs = 0;
+    std::unique_ptr<VoiceMemoRecorder> recorder = backends.makeRecorder();
     bool finished = false;
     QObject::connect(recorder.get(), &VoiceMemoRecorder::finished, [&] { finished = true; });
     if (press != Press::cold) {
-        recorder->prepare();
+        held([&] { return recorder->prepare(); });
         waitFor([&] { return recorder->isPrepared(); }, 30000);
         if (press == Press::late)
             waitFor([] { return false; }, 1000);
@@ -87,18 +113,20 @@ Row recordOne(const QString& path, int lengthMs, Press press)
     const auto started = std::chrono::steady_clock::now() - handledLate;
     QString error;
     lastAccount.clear();
-    if (!recorder->record(path, &error, started)) {
+    if (!held([&] { return recorder->record(path, &error, started); })) {
         std::fprintf(stderr, "record failed: %s\n", qPrintable(error));
         return row;
     }
     while (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(lengthMs) + handledLate) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        turnLoop();
         QThread::msleep(2);
     }
     const auto stopped = std::chrono::steady_clock::now() - handledLate;
-    recorder->stop(stopped);
+    held([&] { recorder->stop(stopped); });
     row.wall = std::chrono::duration<double>(stopped - started).count();
     waitFor([&] { return finished; }, 10000);
+    held([&] { recorder.reset(); });
+    row.heldMs = double(longestHoldNs) / 1e6;
     if (const auto facts = readVoiceMemoFile(path))
         row.file = facts->durationSeconds;
     static const QRegularExpression account(
@@ -113,20 +141,22 @@ Row recordOne(const QString& path, int lengthMs, Press press)
 
 void printRound(const QByteArray& name, const std::vector<Row>& memo)
 {
-    std::printf("%s\n  %-4s %8s %10s %10s %11s %9s\n", name.constData(), "#", "wall s", "file s", "lost s", "start gap",
-                "end gap");
-    double worst = 0, total = 0, worstStart = 0, worstEnd = 0;
+    std::printf("%s\n  %-4s %8s %10s %10s %11s %9s %13s\n", name.constData(), "#", "wall s", "file s", "lost s",
+                "start gap", "end gap", "main held ms");
+    double worst = 0, total = 0, worstStart = 0, worstEnd = 0, worstHeld = 0;
     for (size_t i = 0; i < memo.size(); ++i) {
         const double lost = memo[i].wall - memo[i].file;
         worst = std::max(worst, std::abs(lost));
         total += lost;
         worstStart = std::max(worstStart, memo[i].startGap);
         worstEnd = std::max(worstEnd, memo[i].endGap);
-        std::printf("  %-4zu %8.3f %10.3f %10.3f %11.3f %9.3f\n", i + 1, memo[i].wall, memo[i].file, lost,
-                    memo[i].startGap, memo[i].endGap);
+        worstHeld = std::max(worstHeld, memo[i].heldMs);
+        std::printf("  %-4zu %8.3f %10.3f %10.3f %11.3f %9.3f %13.1f\n", i + 1, memo[i].wall, memo[i].file, lost,
+                    memo[i].startGap, memo[i].endGap, memo[i].heldMs);
     }
-    std::printf("  lost: mean %.3f s, worst %.3f s; widest gap at the start %.3f s, at the end %.3f s\n\n",
-                total / double(memo.size()), worst, worstStart, worstEnd);
+    std::printf("  lost: mean %.3f s, worst %.3f s; widest gap at the start %.3f s, at the end %.3f s; main thread "
+                "held at most %.1f ms\n\n",
+                total / double(memo.size()), worst, worstStart, worstEnd, worstHeld);
 }
 
 // A PulseAudio server of this run's own whose default source is a null source or a tone's speaker monitor.

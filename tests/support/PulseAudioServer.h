@@ -24,6 +24,8 @@ public:
 
     // True once the server answers pactl; false, with the reason, when it is missing or never answers.
     bool start(QString* error = nullptr);
+    // The server's process, for a test that stops it to play a sound server that does not answer.
+    qint64 processId() const { return m_server.processId(); }
     // The default source's name.
     static constexpr const char* kSourceName = "testmic";
     static constexpr const char* kSpeakerName = "testspeaker";

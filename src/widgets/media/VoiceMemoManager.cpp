@@ -313,6 +313,18 @@ void VoiceMemoManager::startRecording(VoiceMemoPressTime pressedAt)
                 stopAndSave();
         },
         Qt::QueuedConnection);
+    connect(m_recorder.get(), &VoiceMemoRecorder::couldNotStart, this,
+            [this, recorder = m_recorder.get(), path](const QString& reason) {
+                if (m_recorder.get() != recorder)
+                    return;
+                m_recordingPoll.stop();
+                m_recorder.release()->deleteLater();
+                m_recordingPath.clear();
+                platform::removeFileInsideFolder(path, m_backends.folder);
+                setRecordingElapsed(0);
+                emit isRecordingChanged();
+                reportFailure(reason);
+            });
     setRecordingElapsed(0);
     emit isRecordingChanged();
     m_recordingPoll.start();

@@ -60,12 +60,13 @@ public:
     using QObject::QObject;
     // Opens the microphone ahead of a press that may come, so the device's start costs the memo nothing.
     // What it hears before record() is dropped as it comes, never kept. False when it cannot (record()
-    // then tries again and says why).
+    // then tries again and says why). A recorder may open it later, away from the caller's thread.
     virtual bool prepare() { return true; }
     // The microphone is open and delivering sound.
     virtual bool isPrepared() const { return false; }
     // Keeps the sound heard from `pressedAt` on (as far back as the open microphone holds, else from when
-    // it opens) into `path`; false (with the reason) when it cannot.
+    // it opens) into `path`; false (with the reason) when it cannot. A recorder that starts away from the
+    // caller's thread answers true and says later that it could not start (couldNotStart).
     virtual bool record(const QString& path, QString* error, VoiceMemoPressTime pressedAt) = 0;
     // Seconds recorded so far.
     virtual double currentTime() const = 0;
@@ -78,6 +79,9 @@ signals:
     void finished();
     // The recording cannot go on; `finished` follows once stop() is called.
     void failed(const QString& reason);
+    // The recording that record() accepted never started (no microphone, a file that cannot be
+    // opened); nothing was written, and no `finished` follows unless stop() is called.
+    void couldNotStart(const QString& reason);
 };
 
 // Plays one memo's file.

@@ -1,6 +1,7 @@
 // The music controller's choice of player, its artwork and its views.
 #include "MediaViewFixture.h"
 
+#include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/WaitUntil.h"
 #include "platform/net/HttpClient.h"
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 
 using namespace tessarine::widgets::media;
@@ -221,16 +221,20 @@ TEST_F(MusicArtworkTest, FailuresGiveNoArtwork)
 
 TEST_F(MusicArtworkTest, HugeBodiesAndSilentServersAreCutOff)
 {
-    server.route("GET", "/huge.png", ScriptedResponse{200, {}, QByteArray(50 * 1024 * 1024, 'x')});
+    // Streamed by the server as it is read: the art gives up at its cap, far from the end.
+    constexpr qint64 hugeBytes = 200 * 1024 * 1024;
+    server.route("GET", "/huge.png", ScriptedResponse{}.withGeneratedBody(hugeBytes));
     auto art = artwork();
     EXPECT_TRUE(fetch(*art, playing(server.url("/huge.png").toString())).isNull());
+    EXPECT_LT(server.bytesSent(), hugeBytes) << "the whole body was read";
 
-    server.route("GET", "/slow.png", ScriptedResponse{200, {}, pngBytes(Qt::red)}.after(std::chrono::seconds(5)));
+    // A server that takes the request and never answers: only the art's own timeout can end the wait,
+    // and the log says that is what ended it.
+    tessarine::testing::LogCapture log("tessarine.artwork");
+    server.route("GET", "/silent.png", ScriptedResponse{}.stallingAfter(0));
     auto impatient = artwork(std::chrono::milliseconds(300));
-    QElapsedTimer elapsed;
-    elapsed.start();
-    EXPECT_TRUE(fetch(*impatient, playing(server.url("/slow.png").toString())).isNull());
-    EXPECT_LT(elapsed.elapsed(), 4000);
+    EXPECT_TRUE(fetch(*impatient, playing(server.url("/silent.png").toString())).isNull());
+    EXPECT_TRUE(log.contains(QStringLiteral("timed out"))) << log.lines().join(u'\n').toStdString();
 }
 
 TEST(MusicVisualizer, IdleBarsAreFlatAndNeedNoTimer)

@@ -2,6 +2,7 @@
 // speaker playing a tone whose monitor is the microphone.
 #include "MediaViewFixture.h"
 
+#include "support/LogCapture.h"
 #include "support/PrivateBus.h"
 #include "support/PulseAudioServer.h"
 #include "support/WaitUntil.h"
@@ -17,9 +18,19 @@
 
 #include <gst/gst.h>
 
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTimer>
+
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
+
+#include <signal.h>
 
 using namespace tessarine::widgets::media;
 using tessarine::testing::PulseAudioServer;
@@ -64,6 +75,9 @@ TEST_F(VoiceMemoRecordingTest, EveryRecordingIsKeptWithTheDurationItsFileHolds)
         const qsizetype before = manager.memos().size();
         manager.requestPermissionAndRecord();
         ASSERT_TRUE(manager.isRecording()) << manager.recordingError().toStdString();
+        // Pressed cold, the memo starts once the microphone has opened, away from the main thread; the
+        // count it shows starts then too.
+        ASSERT_TRUE(waitUntil([&] { return manager.recordingElapsed() > 0; })) << "the microphone never opened";
         QElapsedTimer recorded;
         recorded.start();
         QTest::qWait(lengthMs);
@@ -80,6 +94,93 @@ TEST_F(VoiceMemoRecordingTest, EveryRecordingIsKeptWithTheDurationItsFileHolds)
         EXPECT_GT(facts->durationSeconds, wall * 0.5);
         EXPECT_LT(facts->durationSeconds, wall + 1.0);
     }
+}
+
+// Opening and closing the microphone or the speaker waits on the sound server, most of a second on a
+// busy machine and for ever when the server has stopped answering; the main thread never waits for it.
+// With the server stopped, playing a memo and stopping it, the pointer resting on the item, a record
+// press, a stop press and the pointer leaving all return at once and the main thread goes on answering
+// its timers; once the server answers again the recorder finishes, and nothing that cannot play is left
+// listed or on the disk.
+TEST_F(VoiceMemoRecordingTest, TheMainThreadNeverWaitsOnAStalledSoundServer)
+{
+    VoiceMemoManager manager(*defaults, store, clock, memoBackends());
+    ASSERT_TRUE(waitUntil([&] { return manager.microphoneGranted(); })) << "no microphone seen";
+    // A memo to play, recorded while the server answers; the microphone is closed again after it.
+    manager.holdMicrophoneReady();
+    ASSERT_TRUE(waitUntil([&] { return manager.isMicrophoneReady(); })) << "the microphone never opened";
+    manager.requestPermissionAndRecord();
+    QTest::qWait(1000);
+    manager.stopAndSave();
+    manager.releaseMicrophoneReady();
+    ASSERT_TRUE(waitUntil([&] { return manager.finishingCount() == 0; })) << "the recorder never finished";
+    ASSERT_EQ(manager.memos().size(), 1) << manager.recordingError().toStdString();
+    const QUuid played = manager.memos().first().id;
+    ASSERT_TRUE(waitUntil([&] { return !manager.isMicrophoneReady(); })) << "the microphone was never closed";
+
+    const auto server = pid_t(pulse.processId());
+    ASSERT_EQ(::kill(server, SIGSTOP), 0);
+    // Should the main thread wait on the server after all, the server answers again after the kit's
+    // bound, and the test fails rather than hangs.
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool resumed = false;
+    std::thread safetyNet([&] {
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, tessarine::testing::kEventBound, [&] { return resumed; });
+        resumed = true;
+        ::kill(server, SIGCONT);
+    });
+    const auto resume = qScopeGuard([&] {
+        {
+            std::lock_guard lock(mutex);
+            resumed = true;
+        }
+        wake.notify_all();
+        safetyNet.join();
+    });
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start();
+    const auto answers = [&](const char* after) {
+        const int before = ticks;
+        EXPECT_TRUE(waitUntil([&] { return ticks >= before + 10; })) << "the main thread stopped after " << after;
+    };
+
+    manager.togglePlayback(played);
+    EXPECT_EQ(manager.playingMemoId(), played);
+    answers("the play press");
+    manager.togglePlayback(played);
+    EXPECT_FALSE(manager.playingMemoId().has_value());
+    answers("the stop of the playing");
+    manager.togglePlayback(played);
+    answers("the second play press");
+    manager.holdMicrophoneReady();
+    answers("the pointer came to rest");
+    manager.requestPermissionAndRecord();
+    EXPECT_TRUE(manager.isRecording()) << manager.recordingError().toStdString();
+    answers("the record press");
+    manager.stopAndSave();
+    EXPECT_FALSE(manager.isRecording());
+    answers("the stop press");
+    manager.releaseMicrophoneReady();
+    answers("the pointer left");
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_FALSE(resumed) << "the main thread waited for the stalled sound server";
+    }
+
+    ASSERT_EQ(::kill(server, SIGCONT), 0);
+    ASSERT_TRUE(waitUntil([&] { return manager.finishingCount() == 0; })) << "the recorder never finished";
+    ASSERT_TRUE(waitUntil([&] { return !manager.playingMemoId(); })) << "the playing never ended";
+    QStringList listed;
+    for (const VoiceMemoItem& memo : manager.memos()) {
+        listed.append(QFileInfo(manager.fileForMemo(memo.id)).fileName());
+        EXPECT_TRUE(readVoiceMemoFile(manager.fileForMemo(memo.id)).has_value()) << "a memo that cannot play is listed";
+    }
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.m4a")}, QDir::Files), listed);
 }
 
 // How far the memo may be from the time between the presses: the sound is stamped to a few hundredths
@@ -259,6 +360,14 @@ TEST_F(VoiceMemoToneTest, TheMemoHoldsWhatWasPlayedBetweenThePresses)
     const std::optional<double> silence = firstSilence(sound);
     EXPECT_FALSE(silence.has_value()) << "silence at " << silence.value_or(0) << " s";
     manager.releaseMicrophoneReady();
+
+    // The memo plays to its end through the speaker.
+    tessarine::testing::LogCapture log("tessarine.voicememo.audio");
+    const QUuid memo = manager.memos().first().id;
+    manager.togglePlayback(memo);
+    EXPECT_EQ(manager.playingMemoId(), memo);
+    ASSERT_TRUE(waitUntil([&] { return !manager.playingMemoId(); })) << "the memo never ended playing";
+    EXPECT_EQ(log.problems(), QStringList());
 }
 
 // Presses the main thread gets to late (a busy machine; a click is handled on its release) still bound
