@@ -158,17 +158,20 @@ fi
 
 # --- Pictures shown where the program shows them, and a drop on the drop zone -----------------------
 # A camera's 24-megapixel photo as a quick-actions application's icon and a desktop entry whose Icon= is
-# a 5000 x 5000 PNG (six switches to that program each), a mood whose picture is damaged (its popover
-# opened three times), and 300 files dragged from a GTK window onto the drop zone
-# (tessarine_app_picture_tests, built in the same BUILD_DIR). Same probe, same figures.
+# a 5000 x 5000 PNG (six switches to that program each), the configure window's Actions page listing
+# both, a mood whose picture is damaged (its popover opened three times), a camera's finest 28 MB photo
+# attached to the feedback form, 300 files dragged from a GTK window onto the drop zone, and a push to
+# a remote whose hook prints 50 MB (tessarine_app_picture_tests, built in the same BUILD_DIR; it steers
+# the program over the accessibility bus, so it runs on a session bus of its own). Same probe, same
+# figures.
 pictures_program="$(find "$build" -type f -name tessarine_app_picture_tests -perm -u+x | head -n1)"
 if [[ -z "$pictures_program" ]]; then
   echo "hostile-inputs: build tessarine_app_picture_tests in $build for the picture and drop-zone rows" >&2
 else
   pictures_out="$(mktemp)"
   trap 'rm -f "$out" "${paste_out:-}" "${fields_out:-}" "${pictures_out:-}"' EXIT
-  "$root/tests/support/run-x11" "$pictures_program" --gtest_repeat="$repetitions" --gtest_brief=1 \
-    >"$pictures_out" 2>&1 || true
+  "$root/tests/support/run-x11" "$root/tests/support/run-dbus" "$pictures_program" --gtest_repeat="$repetitions" \
+    --gtest_brief=1 >"$pictures_out" 2>&1 || true
   echo
   echo "Pictures shown by the program and a drop on the drop zone; probe every 50 ms on the single-instance socket."
   awk -F' [|] ' '

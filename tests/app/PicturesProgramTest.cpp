@@ -1,10 +1,13 @@
 // The whole program, started as a user starts it, showing pictures of outside origin at their worst:
 // a camera's 24-megapixel photo chosen as a quick-actions application's icon, a desktop entry whose
-// Icon= is a 5000 x 5000 PNG, a mood whose picture is a large file cut off half way, each shown where
-// the program shows it (the quick-actions item at every switch to the program, the mood popover at
-// every opening), and 300 files dragged from a GTK window onto the drop zone. Throughout, the main
-// thread keeps answering (a probe on the single-instance socket, every 50 ms): a freeze of the kind
-// these caused fails the row.
+// Icon= is a 5000 x 5000 PNG, a mood whose picture is a large file cut off half way, a camera's photo
+// at its finest (about 28 MB) attached to the feedback form, each shown where the program shows it (the
+// quick-actions item at every switch to the program, the Actions settings page's tiles, the mood
+// popover at every opening, the form's thumbnail), and 300 files dragged from a GTK window onto the drop
+// zone. Beside them, a push to a remote whose hook prints 50 MB. Throughout, the main thread keeps
+// answering (a probe on the single-instance socket, every 50 ms): a freeze of the kind these caused
+// fails the row. The configure window and the git item are steered over the accessibility bus
+// (tests/app/outside_input_walk.py), as a screen reader steers them.
 //
 // Each row prints one "hostile-input:" line with its figures; benchmarks/app/hostile-inputs.sh runs
 // this program too and shows them beside the other hostile inputs.
@@ -13,9 +16,12 @@
 #include "support/MadePictures.h"
 #include "support/ProgramProbe.h"
 #include "support/Screenshots.h"
+#include "support/StepScript.h"
 #include "support/TestFiles.h"
+#include "support/UnlockedKeyring.h"
 #include "support/WaitUntil.h"
 #include "support/X11Session.h"
+#include "widgets/git/GitOutput.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +30,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
@@ -35,12 +42,15 @@
 #include <cctype>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 #include <csignal>
 #include <unistd.h>
 
 using tessarine::testing::ProgramProbe;
+using tessarine::testing::StepScript;
 using tessarine::testing::stripItemSpans;
+using tessarine::testing::UnlockedKeyring;
 using tessarine::testing::writeTestFile;
 using tessarine::testing::X11Session;
 using namespace std::chrono_literals;
@@ -49,6 +59,8 @@ namespace {
 
 constexpr int kStartTimeoutMs = 60000;
 constexpr int kQuitTimeoutMs = 15000;
+// Each step of a walk over the accessibility bus answers within this; a walk that stopped is a fault.
+constexpr int kStepTimeoutMs = 120000;
 
 const QStringList kStripIds = {QStringLiteral("quickactions"), QStringLiteral("mood"), QStringLiteral("dropzone")};
 const QString kEditorId = QStringLiteral("photo-editor");
@@ -59,20 +71,32 @@ struct Stage {
     QString home = root.path() + QStringLiteral("/home");
     QProcessEnvironment environment;
     QVariantMap preferences;
+    QStringList stripIds = kStripIds;
 
     QString path(const QString& relative) const { return home + u'/' + relative; }
     QString preferencesPath() const { return path(QStringLiteral(".config/vantorel.Tessarine/preferences.json")); }
     QString runtimeDir() const { return root.path() + QStringLiteral("/runtime"); }
     QString socketPath() const { return runtimeDir() + QStringLiteral("/vantorel.Tessarine/tessarine.socket"); }
     QString editorEntry() const { return path(QStringLiteral(".local/share/applications/") + kEditorId + ".desktop"); }
+    QString viewerEntry() const { return path(QStringLiteral(".local/share/applications/icon-viewer.desktop")); }
+};
+
+// What a row's user does, once the strip shows and the probe watches.
+struct Acting {
+    X11Session& session;
+    Stage& stage;
+    // The strip items' centres.
+    QList<QPoint> items;
+    qint64 pid;
+    ProgramProbe& probe;
 };
 
 // What a row puts in place before the program starts.
 struct PictureRow {
     const char* name;
     std::function<void(Stage&)> prepare;
-    // What the user does once the strip shows, the probe watching, given the strip items' centres.
-    std::function<void(X11Session&, Stage&, const QList<QPoint>& items)> act;
+    // What the user does once the strip shows, the probe watching.
+    std::function<void(Acting&)> act;
     // What the row checks of what the program kept, once it has ended.
     std::function<void(const Stage&)> afterQuit = {};
 };
@@ -108,16 +132,7 @@ void prepareStage(Stage& stage, const QProcessEnvironment& base)
         QDir().mkpath(stage.path(QString::fromLatin1(folder)));
     QDir().mkpath(stage.runtimeDir());
     QFile::setPermissions(stage.runtimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QJsonArray ids;
-    for (const QString& id : kStripIds)
-        ids.append(id);
-    const QJsonArray groups{QJsonObject{{QStringLiteral("id"), QStringLiteral("fg-work")},
-                                        {QStringLiteral("name"), QStringLiteral("Work")},
-                                        {QStringLiteral("widgetIds"), ids}}};
-    stage.preferences = {
-        {QStringLiteral("focusGroups"), QJsonDocument(groups).toJson(QJsonDocument::Compact)},
-        {QStringLiteral("focusGroup.activeId"), QStringLiteral("fg-work")},
-    };
+    stage.preferences = {{QStringLiteral("focusGroup.activeId"), QStringLiteral("fg-work")}};
     // The program the user switches to: a window whose class its entry names.
     writeTestFile(stage.editorEntry(), "[Desktop Entry]\nType=Application\nName=Photo Editor\nExec=xmessage -name "
                                            + kEditorId.toUtf8() + " editor\nStartupWMClass=" + kEditorId.toUtf8()
@@ -134,15 +149,49 @@ void prepareStage(Stage& stage, const QProcessEnvironment& base)
                              QStringLiteral("unix:path=/nonexistent/no-session-bus"));
 }
 
-// The editor configured in the quick actions with one action, and `customIcon` as its own icon.
-void configureEditor(Stage& stage, const std::optional<QString>& customIcon)
+// The preferences as the row left them, the strip showing the row's items.
+void savePreferences(Stage& stage)
+{
+    QJsonArray ids;
+    for (const QString& id : std::as_const(stage.stripIds))
+        ids.append(id);
+    const QJsonArray groups{QJsonObject{{QStringLiteral("id"), QStringLiteral("fg-work")},
+                                        {QStringLiteral("name"), QStringLiteral("Work")},
+                                        {QStringLiteral("widgetIds"), ids}}};
+    stage.preferences.insert(QStringLiteral("focusGroups"), QJsonDocument(groups).toJson(QJsonDocument::Compact));
+    ASSERT_TRUE(tessarine::platform::FilePreferencesStorage(stage.preferencesPath()).save(stage.preferences));
+}
+
+// A row steered over the accessibility bus gives the program the test's session bus, with its
+// accessibility on, as a screen reader's user has it.
+void joinTheAccessibilityBus(Stage& stage)
+{
+    const QString bus = X11Session::current()->environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    ASSERT_FALSE(bus.startsWith(QStringLiteral("unix:path=/nonexistent")))
+        << "needs a session bus (run under tests/support/run-dbus)";
+    ASSERT_TRUE(UnlockedKeyring::running()) << "no secret service";
+    stage.environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
+    stage.environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    stage.environment.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
+}
+
+[[maybe_unused]] const auto* const unlockedKeyring = ::testing::AddGlobalTestEnvironment(new UnlockedKeyring);
+
+QString walkScript()
+{
+    return QStringLiteral(TESSARINE_SOURCE_DIR "/../tests/app/outside_input_walk.py");
+}
+
+// An application configured in the quick actions with one action, and `customIcon` as its own icon.
+QJsonObject quickActionsApp(const Stage& stage, const QString& entry, const QString& name, const QString& wmClass,
+                            const std::optional<QString>& customIcon)
 {
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     QJsonObject app{
         {QStringLiteral("id"), id},
-        {QStringLiteral("appPath"), stage.editorEntry()},
-        {QStringLiteral("name"), QStringLiteral("Photo Editor")},
-        {QStringLiteral("bundleIdentifier"), kEditorId},
+        {QStringLiteral("appPath"), entry},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("bundleIdentifier"), wmClass},
         {QStringLiteral("shortcuts"),
          QJsonArray{QJsonObject{{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
                                 {QStringLiteral("title"), QStringLiteral("Export")},
@@ -155,16 +204,30 @@ void configureEditor(Stage& stage, const std::optional<QString>& customIcon)
         // Where the program keeps the pictures the user picks.
         const QString kept = stage.path(QStringLiteral(".local/share/Tessarine/QuickActionIcons/") + id + ".jpg");
         QDir().mkpath(QFileInfo(kept).path());
-        ASSERT_TRUE(QFile::copy(*customIcon, kept));
+        EXPECT_TRUE(QFile::copy(*customIcon, kept));
         app.insert(QStringLiteral("customIconPath"), kept);
     }
+    return app;
+}
+
+void setQuickActionsApps(Stage& stage, const QJsonArray& apps)
+{
     stage.preferences.insert(QStringLiteral("tessarine_quickactions_apps"),
-                             QJsonDocument(QJsonArray{app}).toJson(QJsonDocument::Compact));
+                             QJsonDocument(apps).toJson(QJsonDocument::Compact));
+}
+
+// The editor configured in the quick actions, `customIcon` as its own icon.
+void configureEditor(Stage& stage, const std::optional<QString>& customIcon)
+{
+    setQuickActionsApps(
+        stage, {quickActionsApp(stage, stage.editorEntry(), QStringLiteral("Photo Editor"), kEditorId, customIcon)});
 }
 
 // Six switches between the editor and another program, a second apart, as a user going back and forth.
-void switchToTheEditorSixTimes(X11Session& session, Stage& stage, const QList<QPoint>&)
+void switchToTheEditorSixTimes(Acting& at)
 {
+    X11Session& session = at.session;
+    Stage& stage = at.stage;
     QProcess editor;
     QProcess other;
     editor.setProcessEnvironment(stage.environment);
@@ -221,9 +284,10 @@ void giveAMoodADamagedPicture(Stage& stage)
 }
 
 // The mood popover opened and closed three times.
-void openTheMoodPopoverThreeTimes(X11Session& session, Stage&, const QList<QPoint>& items)
+void openTheMoodPopoverThreeTimes(Acting& at)
 {
-    const QPoint mood = items.at(1);
+    X11Session& session = at.session;
+    const QPoint mood = at.items.at(1);
     for (int i = 0; i < 3; ++i) {
         session.xdotool({QStringLiteral("mousemove"), QString::number(mood.x()), QString::number(mood.y()),
                          QStringLiteral("click"), QStringLiteral("1")});
@@ -250,8 +314,11 @@ void downloadThreeHundredFiles(Stage& stage)
 
 // Drags the GTK window's files onto the drop zone, in the small steps a hand makes, and waits for the
 // drop to be taken.
-void dragTheFilesOntoTheDropZone(X11Session& session, Stage& stage, const QList<QPoint>& items)
+void dragTheFilesOntoTheDropZone(Acting& at)
 {
+    X11Session& session = at.session;
+    Stage& stage = at.stage;
+    const QList<QPoint>& items = at.items;
     QProcess source;
     source.setProcessEnvironment(stage.environment);
     source.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -311,6 +378,87 @@ void theLastFiftyAreOnTheShelf(const Stage& stage)
         files.last().toObject().value(QStringLiteral("path")).toString().endsWith(QStringLiteral("scan 250.pdf")));
 }
 
+// The sky of the made photo is red at its top: where the photo is drawn, a good part of the place is
+// that red. The stand-in drawn until the photo is decoded (an application's own icon, nothing) is not.
+bool showsTheRedSky(const QRect& place)
+{
+    const QImage shot =
+        QGuiApplication::primaryScreen()->grabWindow(0, place.x(), place.y(), place.width(), place.height()).toImage();
+    if (shot.isNull())
+        return false;
+    qsizetype red = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            red += c.red() > 140 && c.red() > c.green() + 60 && c.red() > c.blue() + 40;
+        }
+    }
+    return red * 20 >= qsizetype(shot.width()) * shot.height();
+}
+
+// Takes the program, over the accessibility bus, where `step` says (see outside_input_walk.py), the
+// probe measuring from the step's start, and waits for the photo to show where the walk found it.
+void walkToThePicture(Acting& at, const QStringList& step, const QString& screenshot)
+{
+    StepScript walk(QStringList{walkScript(), QString::number(at.pid), QStringLiteral(TESSARINE_PROGRAM)} + step,
+                    at.stage.environment);
+    const std::optional<QByteArray> ready = walk.nextLine(kStepTimeoutMs);
+    ASSERT_TRUE(ready && *ready == "ready") << (ready ? ready->data() : "the walk said nothing") << "\n"
+                                            << walk.errors().data();
+    at.probe.reset();
+    walk.write("go");
+    const std::optional<QByteArray> found = walk.nextLine(kStepTimeoutMs);
+    ASSERT_TRUE(found && found->startsWith("picture ")) << (found ? found->data() : "the walk said nothing") << "\n"
+                                                        << walk.errors().data();
+    const QList<QByteArray> box = found->mid(8).split(' ');
+    ASSERT_EQ(box.size(), 4) << found->data();
+    const QRect place(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt());
+    const bool shown = X11Session::waitUntil([&] { return showsTheRedSky(place); });
+    QGuiApplication::primaryScreen()->grabWindow(0).save(tessarine::testing::screenshotPath(screenshot));
+    EXPECT_TRUE(shown) << "the photo never showed at " << place.x() << "," << place.y() << " " << place.width() << "x"
+                       << place.height();
+}
+
+// Two applications on the Actions page: the editor with a camera's photo as its own icon, and a viewer
+// whose desktop entry's Icon= is a 5000 x 5000 PNG.
+void giveTheActionsPageHugePictures(Stage& stage)
+{
+    joinTheAccessibilityBus(stage);
+    const QString photo = tessarine::testing::cameraPhoto();
+    const QString icon = hugeIconPng();
+    ASSERT_FALSE(photo.isEmpty());
+    ASSERT_FALSE(icon.isEmpty());
+    writeTestFile(stage.viewerEntry(), "[Desktop Entry]\nType=Application\nName=Icon Viewer\nExec=xmessage viewer\n"
+                                       "StartupWMClass=icon-viewer\nIcon="
+                                           + QFile::encodeName(icon) + "\n");
+    setQuickActionsApps(stage,
+                        {quickActionsApp(stage, stage.editorEntry(), QStringLiteral("Photo Editor"), kEditorId, photo),
+                         quickActionsApp(stage, stage.viewerEntry(), QStringLiteral("Icon Viewer"),
+                                         QStringLiteral("icon-viewer"), std::nullopt)});
+}
+
+void openTheActionsPage(Acting& at)
+{
+    walkToThePicture(at, {QStringLiteral("page"), QStringLiteral("Actions"), QStringLiteral("Photo Editor")},
+                     QStringLiteral("pictures/ActionsPageCameraPhotoTile"));
+}
+
+// The feedback form is offered only with a service to send to; nothing is sent here.
+void offerTheFeedbackForm(Stage& stage)
+{
+    joinTheAccessibilityBus(stage);
+    stage.environment.insert(QStringLiteral("TESSARINE_FEEDBACK_URL"), QStringLiteral("http://127.0.0.1:9"));
+    const QString photo = tessarine::testing::cameraPhoto(95);
+    ASSERT_FALSE(photo.isEmpty());
+    ASSERT_TRUE(QFile::copy(photo, stage.path(QStringLiteral("Pictures/IMG_4032.jpg"))));
+}
+
+void attachTheFinestPhotoToTheFeedbackForm(Acting& at)
+{
+    walkToThePicture(at, {QStringLiteral("attach"), at.stage.path(QStringLiteral("Pictures/IMG_4032.jpg"))},
+                     QStringLiteral("pictures/FeedbackFormAttachedPhoto"));
+}
+
 const std::vector<PictureRow>& pictureRows()
 {
     static const std::vector<PictureRow> rows = {
@@ -335,6 +483,10 @@ const std::vector<PictureRow>& pictureRows()
          openTheMoodPopoverThreeTimes},
         {"300 files dragged from a GTK window onto the drop zone", downloadThreeHundredFiles,
          dragTheFilesOntoTheDropZone, theLastFiftyAreOnTheShelf},
+        {"Actions page with a 24-megapixel photo and a 5000 x 5000 Icon= as tiles, opened",
+         giveTheActionsPageHugePictures, openTheActionsPage},
+        {"24-megapixel photo at a camera's finest (28 MB) attached to the feedback form", offerTheFeedbackForm,
+         attachTheFinestPhotoToTheFeedbackForm},
     };
     return rows;
 }
@@ -359,6 +511,94 @@ void PrintTo(const PictureRow& row, std::ostream* out)
     *out << row.name;
 }
 
+// The program on a stage, started as a user starts it, watched by a probe from its first answer; ended
+// by SIGTERM as the session ends it.
+class StartedProgram {
+public:
+    StartedProgram(X11Session& session, Stage& stage)
+    {
+        m_program.setProcessEnvironment(stage.environment);
+        m_program.setWorkingDirectory(stage.home);
+        m_program.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&m_program, &QProcess::readyRead, [this] { m_log += m_program.readAll(); });
+        m_program.start(QStringLiteral(TESSARINE_PROGRAM));
+        if (!m_program.waitForStarted(tessarine::testing::kEventBoundMs))
+            return;
+        m_probe = std::make_unique<ProgramProbe>(stage.socketPath(), m_program.processId());
+        xcb_window_t strip = XCB_NONE;
+        X11Session::waitUntil(
+            [&] {
+                strip = session.clientOfProcess(m_program.processId());
+                return strip != XCB_NONE && m_probe->hasAnswered();
+            },
+            kStartTimeoutMs);
+        // Mapped is not yet drawn: on a busy machine the items come a while after the window.
+        QRect frame;
+        QList<std::pair<int, int>> items;
+        m_shown = strip != XCB_NONE
+                  && X11Session::waitUntil(
+                      [&] {
+                          frame = session.geometry(strip).value_or(QRect());
+                          items = stripItemSpans(frame);
+                          return items.size() == stage.stripIds.size();
+                      },
+                      kStartTimeoutMs);
+        m_itemCount = items.size();
+        if (!m_shown)
+            return;
+        for (const auto& [left, right] : items)
+            m_centres.append(QPoint((left + right) / 2, frame.center().y()));
+        // The start's own work done: a second in which every answer came quickly.
+        for (int second = 0; second < 15; ++second) {
+            m_probe->reset();
+            X11Session::waitUntil([] { return false; }, 1000);
+            const ProgramProbe::Figures settling = m_probe->figures();
+            if (settling.answered >= 10 && settling.longestOwnStall < 100ms)
+                break;
+        }
+        m_probe->reset();
+    }
+    ~StartedProgram() { end(); }
+    void end()
+    {
+        if (m_program.state() == QProcess::NotRunning)
+            return;
+        ::kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
+        if (!m_program.waitForFinished(kQuitTimeoutMs)) {
+            m_program.kill();
+            m_program.waitForFinished(5000);
+        }
+        m_log += m_program.readAll();
+    }
+    // Whether the strip showed all of its items.
+    bool shown() const { return m_shown; }
+    qsizetype itemCount() const { return m_itemCount; }
+    const QList<QPoint>& centres() const { return m_centres; }
+    qint64 pid() const { return m_program.processId(); }
+    ProgramProbe& probe() { return *m_probe; }
+    std::string logTail() const { return m_log.right(3000).toStdString(); }
+
+private:
+    QProcess m_program;
+    QByteArray m_log;
+    std::unique_ptr<ProgramProbe> m_probe;
+    bool m_shown = false;
+    qsizetype m_itemCount = 0;
+    QList<QPoint> m_centres;
+};
+
+void printFigures(const char* name, const ProgramProbe::Figures& f)
+{
+    // The line benchmarks/app/hostile-inputs.sh reads; kept stable.
+    std::printf("hostile-input: %s | longest-stall-ms %lld | own-stall-ms %lld | answered %d | unanswered %d | "
+                "rss-start-kib %lld | rss-peak-kib %lld | rss-high-water-kib %lld | longest-log-line 0\n",
+                name, static_cast<long long>(f.longestRoundTrip.count()),
+                static_cast<long long>(f.longestOwnStall.count()), f.answered, f.unanswered,
+                static_cast<long long>(f.rssAtResetKiB), static_cast<long long>(f.peakRssKiB),
+                static_cast<long long>(f.highWaterRssKiB));
+    std::fflush(stdout);
+}
+
 class PicturesProgramTest : public ::testing::TestWithParam<PictureRow> {};
 
 TEST_P(PicturesProgramTest, MainThreadKeepsAnsweringWhileThePictureIsShown)
@@ -371,68 +611,22 @@ TEST_P(PicturesProgramTest, MainThreadKeepsAnsweringWhileThePictureIsShown)
     row.prepare(stage);
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(tessarine::platform::FilePreferencesStorage(stage.preferencesPath()).save(stage.preferences));
+    savePreferences(stage);
+    if (HasFatalFailure())
+        return;
 
-    QProcess program;
-    program.setProcessEnvironment(stage.environment);
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    QByteArray log;
-    QObject::connect(&program, &QProcess::readyRead, [&] { log += program.readAll(); });
-    program.start(QStringLiteral(TESSARINE_PROGRAM));
-    ASSERT_TRUE(program.waitForStarted(tessarine::testing::kEventBoundMs));
-    ProgramProbe probe(stage.socketPath(), program.processId());
-    xcb_window_t strip = XCB_NONE;
-    X11Session::waitUntil(
-        [&] {
-            strip = session->clientOfProcess(program.processId());
-            return strip != XCB_NONE && probe.hasAnswered();
-        },
-        kStartTimeoutMs);
-    // Mapped is not yet drawn: on a busy machine the items come a while after the window.
-    QRect frame;
-    QList<std::pair<int, int>> items;
-    const bool shown = strip != XCB_NONE
-                       && X11Session::waitUntil(
-                           [&] {
-                               frame = session->geometry(strip).value_or(QRect());
-                               items = stripItemSpans(frame);
-                               return items.size() == kStripIds.size();
-                           },
-                           kStartTimeoutMs);
-    if (shown) {
-        // The start's own work done: a second in which every answer came quickly.
-        for (int second = 0; second < 15; ++second) {
-            probe.reset();
-            X11Session::waitUntil([] { return false; }, 1000);
-            const ProgramProbe::Figures settling = probe.figures();
-            if (settling.answered >= 10 && settling.longestOwnStall < 100ms)
-                break;
-        }
-        probe.reset();
-        QList<QPoint> centres;
-        for (const auto& [left, right] : items)
-            centres.append(QPoint((left + right) / 2, frame.center().y()));
-        row.act(*session, stage, centres);
+    StartedProgram program(*session, stage);
+    if (program.shown()) {
+        Acting at{*session, stage, program.centres(), program.pid(), program.probe()};
+        row.act(at);
         // A while more, for a decode still under way to show.
         X11Session::waitUntil([] { return false; }, 2000);
     }
-    const ProgramProbe::Figures f = probe.figures();
-    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    if (!program.waitForFinished(kQuitTimeoutMs)) {
-        program.kill();
-        program.waitForFinished(5000);
-    }
-    log += program.readAll();
-    // The line benchmarks/app/hostile-inputs.sh reads; kept stable.
-    std::printf("hostile-input: %s | longest-stall-ms %lld | own-stall-ms %lld | answered %d | unanswered %d | "
-                "rss-start-kib %lld | rss-peak-kib %lld | rss-high-water-kib %lld | longest-log-line 0\n",
-                row.name, static_cast<long long>(f.longestRoundTrip.count()),
-                static_cast<long long>(f.longestOwnStall.count()), f.answered, f.unanswered,
-                static_cast<long long>(f.rssAtResetKiB), static_cast<long long>(f.peakRssKiB),
-                static_cast<long long>(f.highWaterRssKiB));
-    std::fflush(stdout);
+    const ProgramProbe::Figures f = program.shown() ? program.probe().figures() : ProgramProbe::Figures{};
+    program.end();
+    printFigures(row.name, f);
 
-    ASSERT_TRUE(shown) << "found " << items.size() << " strip items\n" << log.right(3000).toStdString();
+    ASSERT_TRUE(program.shown()) << "found " << program.itemCount() << " strip items\n" << program.logTail();
     if (HasFatalFailure())
         return;
     EXPECT_LE(f.longestOwnStall, ProgramProbe::kFreezeBound) << "the main thread stopped answering";
@@ -443,5 +637,107 @@ TEST_P(PicturesProgramTest, MainThreadKeepsAnsweringWhileThePictureIsShown)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, PicturesProgramTest, ::testing::ValuesIn(pictureRows()), rowName);
+
+// Runs git in `folder` as the user's shell would, with the stage's home; true when it succeeded.
+bool git(const Stage& stage, const QString& folder, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessEnvironment(stage.environment);
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(QStringLiteral("git"),
+                  QStringList{QStringLiteral("-c"), QStringLiteral("user.name=Sam Example"), QStringLiteral("-c"),
+                              QStringLiteral("user.email=sam@example.invalid")}
+                      + arguments);
+    return process.waitForFinished(tessarine::testing::kEventBoundMs) && process.exitStatus() == QProcess::NormalExit
+           && process.exitCode() == 0;
+}
+
+// The user's repository one commit ahead of its remote, whose pre-receive hook prints 50 MB (a first
+// line, 50 MB of 100-character lines, a last line) and refuses the push, as a server's checker that
+// dumps a whole report does.
+void stageARemoteWhoseHookPrintsFiftyMegabytes(Stage& stage, const QString& repository)
+{
+    const QString remote = stage.path(QStringLiteral("remote.git"));
+    QDir().mkpath(repository);
+    ASSERT_TRUE(
+        git(stage, stage.home, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("--bare"), remote}));
+    ASSERT_TRUE(git(stage, repository,
+                    {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")}));
+    writeTestFile(repository + QStringLiteral("/README"), "first\n");
+    ASSERT_TRUE(git(stage, repository, {QStringLiteral("add"), QStringLiteral("README")}));
+    ASSERT_TRUE(git(stage, repository,
+                    {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("First")}));
+    ASSERT_TRUE(
+        git(stage, repository, {QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"), remote}));
+    ASSERT_TRUE(git(stage, repository,
+                    {QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("-u"), QStringLiteral("origin"),
+                     QStringLiteral("main")}));
+    writeTestFile(repository + QStringLiteral("/README"), "second\n");
+    ASSERT_TRUE(git(stage, repository,
+                    {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-a"), QStringLiteral("-m"),
+                     QStringLiteral("Second")}));
+    const QString hook = remote + QStringLiteral("/hooks/pre-receive");
+    writeTestFile(hook, "#!/bin/sh\necho 'first line of the hook' >&2\n"
+                        "head -c 52428800 /dev/zero | tr '\\0' 'x' | fold -w 100 >&2\n"
+                        "echo 'last line of the hook' >&2\nexit 1\n");
+    QFile::setPermissions(hook, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST(OutsideOutputProgramTest, PushWhoseHookPrintsFiftyMegabytesKeepsTheProgramAnsweringAndShowsABoundedPart)
+{
+    X11Session* session = X11Session::current();
+    ASSERT_NE(session, nullptr) << "needs an X server (run under tests/support/run-x11)";
+    Stage stage;
+    prepareStage(stage, session->environment());
+    joinTheAccessibilityBus(stage);
+    const QString repository = stage.path(QStringLiteral("project"));
+    stageARemoteWhoseHookPrintsFiftyMegabytes(stage, repository);
+    if (HasFatalFailure())
+        return;
+    stage.stripIds = {QStringLiteral("git")};
+    stage.preferences.insert(QStringLiteral("git.selectedRepoPath"), repository);
+    savePreferences(stage);
+    if (HasFatalFailure())
+        return;
+
+    StartedProgram program(*session, stage);
+    ASSERT_TRUE(program.shown()) << "found " << program.itemCount() << " strip items\n" << program.logTail();
+    StepScript walk(
+        {walkScript(), QString::number(program.pid()), QStringLiteral(TESSARINE_PROGRAM), QStringLiteral("push")},
+        stage.environment);
+    const std::optional<QByteArray> ready = walk.nextLine(kStepTimeoutMs);
+    ASSERT_TRUE(ready && *ready == "ready") << (ready ? ready->data() : "the walk said nothing") << "\n"
+                                            << walk.errors().data() << program.logTail();
+    program.probe().reset();
+    walk.write("go");
+    // What the walk saw: how the push ended, and what the git item's popover shows of git's output.
+    QMap<QByteArray, QByteArray> said;
+    while (const std::optional<QByteArray> line = walk.nextLine(kStepTimeoutMs)) {
+        if (*line == "done")
+            break;
+        const qsizetype space = line->indexOf(' ');
+        said.insert(line->left(space), space < 0 ? QByteArray() : line->mid(space + 1));
+    }
+    QGuiApplication::primaryScreen()->grabWindow(0).save(
+        tessarine::testing::screenshotPath(QStringLiteral("pictures/PushHookFiftyMegabytes")));
+    const ProgramProbe::Figures f = program.probe().figures();
+    program.end();
+    printFigures("push to a remote whose hook prints 50 MB", f);
+
+    ASSERT_TRUE(said.contains("output")) << said.value("note").data() << "\n"
+                                         << walk.errors().data() << program.logTail();
+    EXPECT_TRUE(said.value("ended").startsWith("Push failed")) << said.value("ended").data();
+    EXPECT_EQ(said.value("first"), "remote: first line of the hook");
+    // What is shown is a few screens of the output, the cut marked, not 50 MB laid out in a text box.
+    EXPECT_LE(said.value("output").toLongLong(), tessarine::widgets::git::kShownOutputChars + 200);
+    EXPECT_EQ(said.value("last"), "\u2026");
+    EXPECT_LE(f.longestOwnStall, ProgramProbe::kFreezeBound) << "the main thread stopped answering";
+    EXPECT_EQ(f.unanswered, 0);
+    EXPECT_GT(f.answered, 20) << "the probe hardly ran";
+    // The output is kept as a bounded start and end where it is read; 50 MB kept whole would grow the
+    // program by hundreds of MB.
+    EXPECT_LT(f.peakRssKiB - f.rssAtResetKiB, 64 * 1024) << "resident memory grew with the hook's output";
+}
 
 } // namespace

@@ -16,9 +16,10 @@
 #include "platform/defaults/FilePreferencesStorage.h"
 #include "strip/BoundedTextInput.h"
 #include "support/ProgramProbe.h"
-#include "support/SecretServiceDaemon.h"
 #include "support/SourceCatalogue.h"
+#include "support/StepScript.h"
 #include "support/TestFiles.h"
+#include "support/UnlockedKeyring.h"
 #include "support/WaitUntil.h"
 #include "support/X11Session.h"
 
@@ -43,6 +44,8 @@
 #include <csignal>
 
 using tessarine::testing::ProgramProbe;
+using tessarine::testing::StepScript;
+using tessarine::testing::UnlockedKeyring;
 using tessarine::testing::writeTestFile;
 using tessarine::testing::X11Session;
 using namespace std::chrono_literals;
@@ -118,62 +121,7 @@ void prepare(Stage& stage, const QStringList& ids, QVariantMap values)
     env.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
 }
 
-// A keyring the user unlocked at login, for every program these tests start: a secret a field stores
-// (a client secret, a token) goes there without a prompt. Left to the bus, the first program's ask would
-// start the desktop's keyring, whose prompt for a new keyring takes the keyboard and the pointer from
-// the walks that follow.
-class UnlockedKeyring : public ::testing::Environment {
-public:
-    void SetUp() override { daemon() = std::make_unique<tessarine::testing::SecretServiceDaemon>(); }
-    void TearDown() override { daemon().reset(); }
-    static bool running() { return daemon() && daemon()->isRunning(); }
-
-private:
-    static std::unique_ptr<tessarine::testing::SecretServiceDaemon>& daemon()
-    {
-        static std::unique_ptr<tessarine::testing::SecretServiceDaemon> started;
-        return started;
-    }
-};
 [[maybe_unused]] const auto* const unlockedKeyring = ::testing::AddGlobalTestEnvironment(new UnlockedKeyring);
-
-// A helper program run beside the program: a GTK selection owner or the walk.
-class Helper {
-public:
-    Helper(const QStringList& arguments, const QProcessEnvironment& environment)
-    {
-        m_process.setProcessEnvironment(environment);
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
-                         [this] { m_output += m_process.readAllStandardOutput(); });
-        m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
-    }
-    ~Helper()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(tessarine::testing::kEventBoundMs)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    // The next whole line of output, once it came within `ms`; none when the helper ended or the time
-    // ran out.
-    std::optional<QByteArray> nextLine(int ms)
-    {
-        X11Session::waitUntil([&] { return m_output.contains('\n') || m_process.state() == QProcess::NotRunning; }, ms);
-        const qsizetype end = m_output.indexOf('\n');
-        if (end < 0)
-            return std::nullopt;
-        QByteArray line = m_output.left(end);
-        m_output.remove(0, end + 1);
-        return line;
-    }
-    void write(const QByteArray& line) { m_process.write(line + '\n'); }
-    QByteArray errors() { return m_process.readAllStandardError(); }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
-};
 
 // The program on a stage, watched by a probe from its first answer.
 class RunningProgram {
@@ -282,17 +230,17 @@ TEST_P(TextFieldsWalkTest, EveryTextFieldTakesAtMostItsLimitByEveryRouteWithoutA
     for (int line = 0; text.size() < (18 << 20); ++line)
         text += "line " + QByteArray::number(line) + " of a log the user copied whole by mistake\n";
     writeTestFile(stage.root.path() + QStringLiteral("/paste.txt"), text);
-    Helper owner({walkScript("GtkSelectionsOwner.py"), stage.root.path() + QStringLiteral("/paste.txt")},
-                 session->environment());
+    StepScript owner({walkScript("GtkSelectionsOwner.py"), stage.root.path() + QStringLiteral("/paste.txt")},
+                     session->environment());
     const std::optional<QByteArray> owning = owner.nextLine(60000);
     ASSERT_TRUE(owning && *owning == "owning") << owner.errors().data();
     ASSERT_TRUE(UnlockedKeyring::running()) << "no secret service";
 
     RunningProgram program(*session, stage);
     ASSERT_TRUE(program.answers()) << program.logTail();
-    Helper walk({walkScript("text_field_walk.py"), QString::number(program.pid()), QStringLiteral(TESSARINE_PROGRAM),
-                 QStringLiteral("walk"), QString::fromLatin1(area.area)},
-                stage.environment);
+    StepScript walk({walkScript("text_field_walk.py"), QString::number(program.pid()),
+                     QStringLiteral(TESSARINE_PROGRAM), QStringLiteral("walk"), QString::fromLatin1(area.area)},
+                    stage.environment);
 
     std::vector<Pasted> pasted;
     QStringList notes;
@@ -406,9 +354,9 @@ TEST(TextFieldsProgramTest, TodosPageWithTwoThousandTasksOpensAndRereadsWithoutA
 
     RunningProgram program(*session, stage);
     ASSERT_TRUE(program.answers()) << program.logTail();
-    Helper walk({walkScript("text_field_walk.py"), QString::number(program.pid()), QStringLiteral(TESSARINE_PROGRAM),
-                 QStringLiteral("open-page"), QStringLiteral("Todos")},
-                stage.environment);
+    StepScript walk({walkScript("text_field_walk.py"), QString::number(program.pid()),
+                     QStringLiteral(TESSARINE_PROGRAM), QStringLiteral("open-page"), QStringLiteral("Todos")},
+                    stage.environment);
     const std::optional<QByteArray> ready = walk.nextLine(120000);
     ASSERT_TRUE(ready && *ready == "ready") << (ready ? ready->data() : "") << walk.errors().data();
 

@@ -44,13 +44,15 @@ inline QString imageMagickPicture(const QString& name, const QStringList& argume
 
 // A camera-size photo: 6000 x 4000, a red-to-blue sky with a sensor's grain, as a JPEG of camera
 // quality (about 6 MB, as a camera's is: the grain is what makes it as costly to encode as a photo).
-inline QString cameraPhoto()
+// At quality 95, a camera's finest setting, the same photo is about 28 MB.
+inline QString cameraPhoto(int quality = 82)
 {
-    return imageMagickPicture(QStringLiteral("camera-photo-6000x4000-grain.jpg"),
-                              {QStringLiteral("-size"), QStringLiteral("6000x4000"),
-                               QStringLiteral("gradient:#c83232-#3264c8"), QStringLiteral("-attenuate"),
-                               QStringLiteral("0.8"), QStringLiteral("+noise"), QStringLiteral("Gaussian"),
-                               QStringLiteral("-quality"), QStringLiteral("82")});
+    const QString name = quality == 82 ? QStringLiteral("camera-photo-6000x4000-grain.jpg")
+                                       : QStringLiteral("camera-photo-6000x4000-grain-q%1.jpg").arg(quality);
+    return imageMagickPicture(name, {QStringLiteral("-size"), QStringLiteral("6000x4000"),
+                                     QStringLiteral("gradient:#c83232-#3264c8"), QStringLiteral("-attenuate"),
+                                     QStringLiteral("0.8"), QStringLiteral("+noise"), QStringLiteral("Gaussian"),
+                                     QStringLiteral("-quality"), QString::number(quality)});
 }
 
 // A screenshot of a long web page, 1920 x 20000, as a browser's full-page capture saves it.

@@ -1,0 +1,217 @@
+#!/usr/bin/python3
+"""Takes the running program to a place that shows something of outside origin, over AT-SPI as a screen
+reader would, in step with the test that runs it.
+
+  outside_input_walk.py PID PROGRAM page NAME LABEL  opens the configure window, then (on "go") the page
+                                                     of the widget named NAME, and waits for the picture
+                                                     shown above the label LABEL (a tile's name)
+  outside_input_walk.py PID PROGRAM attach FILE      opens the configure window, then (on "go") its
+                                                     feedback form, and attaches FILE through the form's
+                                                     own file chooser, as a user types a path into it
+  outside_input_walk.py PID PROGRAM push             (on "go") clicks the git item's push button, waits
+                                                     for the push to end, and reads what the git item's
+                                                     popover shows of git's output
+
+It prints "ready" when the step may start and waits for a line "go" (the test starts measuring then).
+At the end it prints "picture X Y W H" (where the picture shows, for the test to look at the screen),
+or "output CHARACTERS" then the shown output's first and last lines as "first ..." and "last ...";
+then "done". "note ..." says what it could not do. It stays until its input closes, so what it
+opened is still on the screen while the test looks.
+"""
+import os
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import text_field_walk as steps  # noqa: E402
+from atspi_tree import Atspi, GLib, Tree  # noqa: E402
+from text_field_walk import (  # noqa: E402
+    buttons, click_at, go, open_configure_window, rows_of, say, settled, split_pane, strip_window, text_fields,
+    wait_until, widget_list, windows)
+
+# How long a picture may take to decode on a worker of a loaded machine before it counts as not shown.
+PICTURE_WAIT = 60
+PUSH_WAIT = 180
+
+
+def newest_window(app, before):
+    shown = windows(app)
+    return shown[-1] if len(shown) > before else None
+
+
+def say_box(what, box):
+    say(f"{what} {box[0]} {box[1]} {box[2]} {box[3]}")
+
+
+def show_page(app, program, name, label):
+    window = open_configure_window(app, program, dict(os.environ))
+    listed, _ = widget_list(window) if window else (None, [])
+    row = next((r for r in rows_of(listed) if r.name == name), None) if listed else None
+    if not row:
+        say(f"note no row named {name}")
+        return False
+    say("ready")
+    go()
+    click_at(row.extents(), 1, x_from_end=24)
+
+    def tile_picture():
+        for named in steps.tree.read(window):
+            if named.role != int(Atspi.Role.LABEL) or named.name != label or named.parent is None:
+                continue
+            # The tile's picture is the button above its name (the same name elsewhere is a heading).
+            button = next((k for k in named.parent.kids if k.role == int(Atspi.Role.PUSH_BUTTON)), None)
+            if button:
+                return button
+        return None
+
+    picture = wait_until(tile_picture, PICTURE_WAIT, 0.25)
+    if not picture:
+        say(f"note the {name} page shows no tile named {label}")
+        return False
+    say_box("picture", picture.extents())
+    return True
+
+
+def attach(app, program, path):
+    window = open_configure_window(app, program, dict(os.environ))
+    listed, _ = widget_list(window) if window else (None, [])
+    split = split_pane(listed) if listed else None
+    beside = split.parent.kids if split and split.parent else []
+    opener = next((b for b in beside if b.role == int(Atspi.Role.PUSH_BUTTON) and b.name == "Beta Feedback"), None)
+    if not opener:
+        say("note the configure window offers no feedback form")
+        return False
+    say("ready")
+    go()
+    before = len(windows(app))
+    click_at(opener.extents(), 1)
+    form = wait_until(lambda: newest_window(app, before), 20)
+    if not form:
+        say("note the feedback form did not open")
+        return False
+    settled(form)
+    attach_button = wait_until(lambda: next((b for b in buttons(steps.tree.read(form))
+                                             if b.name == "Attach Screenshot"), None), 20)
+    if not attach_button:
+        say("note the form has no Attach Screenshot button")
+        return False
+    # Clicked, not pressed over the bus: the chooser's own loop would hold the bus call's answer back.
+    count = len(windows(app))
+    click_at(attach_button.extents(), 1)
+    chooser = wait_until(lambda: newest_window(app, count), 20)
+    if not chooser:
+        say("note the file chooser did not open")
+        return False
+    settled(chooser)
+    field = wait_until(lambda: next(iter(text_fields(chooser)), None), 20)
+    if not field:
+        say("note the file chooser has no file name field")
+        return False
+    field.set_text(path)
+    opened = wait_until(lambda: next((b for b in buttons(steps.tree.read(chooser))
+                                      if b.name.replace("&", "") == "Open"), None), 10)
+    if not opened:
+        say("note the file chooser has no Open button")
+        return False
+    click_at(opened.extents(), 1)
+    if not wait_until(lambda: len(windows(app)) <= count, 20):
+        say("note the file chooser stayed open")
+        return False
+    # The form names the file once a worker has read the picture; its thumbnail sits beside the name.
+    name = os.path.basename(path)
+
+    def thumbnail():
+        shown = steps.tree.read(form)
+        named = next((n for n in shown if n.role == int(Atspi.Role.LABEL) and n.name == name), None)
+        if named is None or named.parent is None:
+            return None
+        return next((k for k in named.parent.kids if k.role in (int(Atspi.Role.LABEL), int(Atspi.Role.IMAGE))
+                     and not k.name and k.has(Atspi.StateType.SHOWING)), None)
+
+    picture = wait_until(thumbnail, PICTURE_WAIT, 0.25)
+    if not picture:
+        say(f"note the form never showed {name} as attached")
+        return False
+    say_box("picture", picture.extents())
+    return True
+
+
+def push(app):
+    strip = strip_window(app)
+    if not strip:
+        say("note no strip window")
+        return False
+
+    def node_named(prefix):
+        return next((n for n in steps.tree.read(strip) if n.name.startswith(prefix)), None)
+
+    # The git item reads its repository on a worker; its push button comes once it knows it is ahead.
+    button = wait_until(lambda: node_named("Push, 1 ahead"), 60, 0.25)
+    if not button:
+        found = node_named("Push,")
+        say(f"note the strip shows no push button one commit ahead ({found.name if found else 'none at all'})")
+        return False
+    say("ready")
+    go()
+    click_at(button.extents(), 1)
+    # The badge beside the row says the push is running, then how it ended.
+    if not wait_until(lambda: node_named("Pushing") or node_named("Push failed") or node_named("Pushed"), 30, 0.25):
+        say("note the click on push started no push")
+        return False
+    # Read every half second: each read asks the program's main thread, which the test is measuring.
+    ended = wait_until(lambda: node_named("Push failed") or node_named("Pushed"), PUSH_WAIT, 0.5)
+    if not ended:
+        say("note the push did not end")
+        return False
+    say(f"ended {ended.name}")
+    repository = node_named("Repository ")
+    before = len(windows(app))
+    click_at(repository.extents(), 1)
+    popover = wait_until(lambda: newest_window(app, before), 20)
+    if not popover:
+        say("note the git item's popover did not open")
+        return False
+    settled(popover)
+
+    def output_box():
+        return next((n for n in steps.tree.read(popover) if n.name == "What git printed"), None)
+
+    box = wait_until(output_box, 20)
+    if not box:
+        say("note the popover shows nothing of what git printed")
+        return False
+    reply = box.call("org.a11y.atspi.Text", "GetText", GLib.Variant("(ii)", (0, -1)))
+    text = reply[0] if reply else ""
+    lines = [line for line in text.split("\n") if line.strip()]
+    say(f"output {len(text)}")
+    say(f"first {lines[0] if lines else ''}")
+    say(f"last {lines[-1] if lines else ''}")
+    return True
+
+
+def main():
+    pid, program, mode = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+    steps.tree = Tree()
+    app = wait_until(lambda: steps.tree.application(pid), 60)
+    if not app:
+        say("note the program never appeared on the accessibility bus")
+        return 1
+    if mode == "page":
+        taken = show_page(app, program, sys.argv[4], sys.argv[5])
+    elif mode == "attach":
+        taken = attach(app, program, sys.argv[4])
+    elif mode == "push":
+        taken = push(app)
+    else:
+        say(f"note no step named {mode}")
+        return 2
+    if not taken:
+        return 1
+    say("done")
+    # Stays until the test is through with what is on screen.
+    sys.stdin.readline()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
