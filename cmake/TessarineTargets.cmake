@@ -60,6 +60,14 @@ function(tessarine_library name)
   tessarine_batched(${name})
 endfunction()
 
+# The one unit AUTOMOC adds to a target gathers the moc output no source includes itself, which in a test
+# program is most often none; it holds no test, and without the Qt Test header the kit puts first in
+# every test unit it costs nothing, where that parse cost seconds per program on a busy machine.
+function(tessarine_moc_unit_without_tests name)
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+    PROPERTIES COMPILE_DEFINITIONS TESSARINE_UNIT_WITHOUT_TESTS)
+endfunction()
+
 # tessarine_test(<name> SOURCES ... LINK ... [LABELS ...] [DBUS] [X11] [SCREEN WxHxD] [COST seconds])
 # DBUS runs the whole executable inside a private session bus.
 # X11 runs it inside a private X server with a window manager (tests/support/run-x11), on the xcb
@@ -72,6 +80,7 @@ function(tessarine_test name)
   target_compile_options(${name} PRIVATE ${TESSARINE_WARNINGS})
   target_link_libraries(${name} PRIVATE tessarine_testkit ${ARG_LINK})
   tessarine_batched(${name})
+  tessarine_moc_unit_without_tests(${name})
   if(NOT ARG_LABELS)
     if(ARG_X11)
       set(ARG_LABELS x11)

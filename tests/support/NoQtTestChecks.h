@@ -4,7 +4,9 @@
 // fail outside a Qt Test test function, so under GoogleTest the test goes on to pass. The kit puts this
 // header before everything else in every test and benchmark unit, and each such check becomes a build
 // error that names what to use instead. QTest's functions (mouseClick, qWait, ...) stay available.
-#if __has_include(<QtTest/qtestcase.h>)
+// The unit that gathers a program's moc output holds no test, so it is built without this header's
+// parse of qtestcase.h (TESSARINE_UNIT_WITHOUT_TESTS, set by tessarine_moc_unit_without_tests).
+#if __has_include(<QtTest/qtestcase.h>) && !defined(TESSARINE_UNIT_WITHOUT_TESTS)
 #include <QtTest/qtestcase.h>
 
 // What to use instead, named in each refused check's error.
