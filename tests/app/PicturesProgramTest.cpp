@@ -731,7 +731,9 @@ TEST(OutsideOutputProgramTest, PushWhoseHookPrintsFiftyMegabytesKeepsTheProgramA
     EXPECT_EQ(said.value("first"), "remote: first line of the hook");
     // What is shown is a few screens of the output, the cut marked, not 50 MB laid out in a text box.
     EXPECT_LE(said.value("output").toLongLong(), tessarine::widgets::git::kShownOutputChars + 200);
-    EXPECT_EQ(said.value("last"), "\u2026");
+    EXPECT_EQ(said.value("cut"), "between") << "the cut between the start and the end is marked";
+    EXPECT_FALSE(said.value("last").isEmpty());
+    EXPECT_NE(said.value("last"), "\u2026") << "the end of what git printed, where it says why, shows";
     EXPECT_LE(f.longestOwnStall, ProgramProbe::kFreezeBound) << "the main thread stopped answering";
     EXPECT_EQ(f.unanswered, 0);
     EXPECT_GT(f.answered, 20) << "the probe hardly ran";

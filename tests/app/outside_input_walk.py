@@ -14,8 +14,8 @@ reader would, in step with the test that runs it.
 
 It prints "ready" when the step may start and waits for a line "go" (the test starts measuring then).
 At the end it prints "picture X Y W H" (where the picture shows, for the test to look at the screen),
-or "output CHARACTERS" then the shown output's first and last lines as "first ..." and "last ...";
-then "done". "note ..." says what it could not do. It stays until its input closes, so what it
+or "output CHARACTERS" then the shown output's first and last lines as "first ..." and "last ..." and
+"cut between" when the cut mark stands between them ("cut none" otherwise); then "done". "note ..." says what it could not do. It stays until its input closes, so what it
 opened is still on the screen while the test looks.
 """
 import os
@@ -186,6 +186,8 @@ def push(app):
     say(f"output {len(text)}")
     say(f"first {lines[0] if lines else ''}")
     say(f"last {lines[-1] if lines else ''}")
+    cut_mark = "\u2026"
+    say(f"cut {'between' if cut_mark in lines[1:-1] else 'none'}")
     return True
 
 

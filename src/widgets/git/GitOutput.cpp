@@ -284,41 +284,88 @@ QString GitOperationStatus::text() const
     return QString();
 }
 
-QString shownGitOutput(const QString& output)
+namespace {
+
+// A line as a terminal leaves it: a progress counter rewrites its line after each carriage return, so
+// what stays is the last; the padding after it dropped.
+QString terminalLine(QStringView raw)
+{
+    QStringView line = raw;
+    if (const qsizetype ret = line.lastIndexOf(u'\r', line.endsWith(u'\r') ? line.size() - 2 : -1); ret >= 0)
+        line = line.mid(ret + 1);
+    while (!line.isEmpty() && line.back().isSpace())
+        line.chop(1);
+    return line.toString();
+}
+
+QStringList terminalLines(QStringView text)
 {
     QStringList lines;
+    for (const QStringView raw : text.split(u'\n'))
+        lines.append(terminalLine(raw));
+    return lines;
+}
+
+// Lines from one end of `lines` (the start, or the end when fromEnd) within a count and a length; a
+// line longer than the room left shows the part nearest that end.
+QStringList takeWithin(const QStringList& lines, bool fromEnd, qsizetype maxLines, qsizetype maxChars)
+{
+    QStringList taken;
     qsizetype length = 0;
-    bool cut = false;
-    // Reading stops well past what is shown: a remote that answers with megabytes costs nothing.
-    const QStringList raw = output.left(kShownOutputChars * 4).split(u'\n');
-    for (const QString& rawLine : raw) {
-        // A progress counter rewrites its line after each carriage return; what stays is the last.
-        QString line = rawLine;
-        if (const qsizetype ret = line.lastIndexOf(u'\r', line.endsWith(u'\r') ? line.size() - 2 : -1); ret >= 0)
-            line = line.mid(ret + 1);
-        while (!line.isEmpty() && line.back().isSpace())
-            line.chop(1);
-        if (lines.isEmpty() && line.isEmpty())
-            continue;
-        if (lines.size() >= kShownOutputLines) {
-            cut = true;
-            break;
-        }
-        if (length + line.size() > kShownOutputChars) {
-            // A line longer than the rest of the room shows its start.
-            if (const qsizetype room = kShownOutputChars - length; room > 0)
-                lines.append(line.left(room));
-            cut = true;
+    for (qsizetype i = 0; i < lines.size() && taken.size() < maxLines; ++i) {
+        const QString& line = lines.at(fromEnd ? lines.size() - 1 - i : i);
+        if (length + line.size() > maxChars) {
+            if (const qsizetype room = maxChars - length; room > 0)
+                taken.append(fromEnd ? line.right(room) : line.left(room));
             break;
         }
         length += line.size() + 1;
-        lines.append(line);
+        taken.append(line);
     }
+    if (fromEnd)
+        std::reverse(taken.begin(), taken.end());
+    return taken;
+}
+
+void dropEmptyEnds(QStringList& lines)
+{
+    while (!lines.isEmpty() && lines.front().isEmpty())
+        lines.removeFirst();
     while (!lines.isEmpty() && lines.back().isEmpty())
         lines.removeLast();
-    if (cut)
-        lines.append(QStringLiteral("\u2026"));
-    return maskUrlUserInfo(lines.join(u'\n'));
+}
+
+} // namespace
+
+QString shownGitOutput(const QString& output)
+{
+    // Reading stops well past what is shown at each end: a remote that answers with megabytes costs
+    // nothing.
+    const qsizetype window = qsizetype(kShownOutputChars) * 4;
+    QStringList head;
+    QStringList tail;
+    if (output.size() <= 2 * window) {
+        head = terminalLines(output);
+        dropEmptyEnds(head);
+        qsizetype length = 0;
+        for (const QString& line : head)
+            length += line.size() + 1;
+        if (head.size() <= kShownOutputLines && length <= kShownOutputChars + 1)
+            return maskUrlUserInfo(head.join(u'\n'));
+        tail = head;
+    } else {
+        head = terminalLines(QStringView(output).left(window));
+        tail = terminalLines(QStringView(output).right(window));
+        tail.removeFirst(); // begins part way through a line
+        dropEmptyEnds(head);
+        dropEmptyEnds(tail);
+    }
+    // Too much to show: its start and its end, where a hook or git says why it refused, with the cut
+    // between them marked.
+    QStringList shown = takeWithin(head, false, kShownOutputLines / 2, kShownOutputChars / 2);
+    shown.append(QStringLiteral("\u2026"));
+    shown.append(takeWithin(tail, true, kShownOutputLines / 2, kShownOutputChars / 2));
+    return maskUrlUserInfo(shown.join(u'\n'));
 }
 
 QString GitOperationStatus::fullText() const

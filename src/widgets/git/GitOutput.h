@@ -128,7 +128,8 @@ QString failureExplanation(const QString& standardError);
 // What git printed as a terminal would have shown it, for a failure's reader: each line as its
 // last carriage return left it (progress counters gone), the padding git adds after a remote's
 // lines dropped, empty lines at both ends dropped, URL user information masked; at most
-// kShownOutputLines lines and kShownOutputChars characters, the cut marked.
+// kShownOutputLines lines and kShownOutputChars characters: of more, its start and its end (where a
+// hook or git says why it refused), the cut between them marked.
 inline constexpr int kShownOutputLines = 200;
 inline constexpr int kShownOutputChars = 16 * 1024;
 QString shownGitOutput(const QString& output);

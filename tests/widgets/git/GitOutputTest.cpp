@@ -161,7 +161,8 @@ TEST(GitOutput, ShownOutputIsWhatATerminalWouldShowBounded)
     const QStringList lines = shownGitOutput(many.join(u'\n')).split(u'\n');
     EXPECT_EQ(lines.size(), kShownOutputLines + 1);
     EXPECT_EQ(lines.first(), QStringLiteral("remote: line 0"));
-    EXPECT_EQ(lines.last(), QStringLiteral("\u2026")) << "the cut is marked";
+    EXPECT_EQ(lines.at(kShownOutputLines / 2), QStringLiteral("\u2026")) << "the cut is marked";
+    EXPECT_EQ(lines.last(), QStringLiteral("remote: line 999")) << "the end, where git says why, shows";
 
     const QString huge = shownGitOutput(QString(10 * 1000 * 1000, u'x'));
     EXPECT_LE(huge.size(), kShownOutputChars + 2);
