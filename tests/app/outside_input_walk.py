@@ -15,8 +15,9 @@ reader would, in step with the test that runs it.
 It prints "ready" when the step may start and waits for a line "go" (the test starts measuring then).
 At the end it prints "picture X Y W H" (where the picture shows, for the test to look at the screen),
 or "output CHARACTERS" then the shown output's first and last lines as "first ..." and "last ..." and
-"cut between" when the cut mark stands between them ("cut none" otherwise); then "done". "note ..." says what it could not do. It stays until its input closes, so what it
-opened is still on the screen while the test looks.
+"cut between" when the cut mark stands between them ("cut none" otherwise); then "done". "note ..."
+says what it could not do. It stays until its input closes, so what it opened is still on the screen
+while the test looks.
 """
 import os
 import sys
