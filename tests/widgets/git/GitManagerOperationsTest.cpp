@@ -1093,7 +1093,11 @@ TEST_F(GitOperations, HookOutputIsShownWithoutTerminalCodesAndBounded)
     EXPECT_TRUE(pushed.output.startsWith(QStringLiteral("remote: first line of the hook")))
         << pushed.output.left(200).toStdString();
     EXPECT_LE(pushed.output.size(), kShownOutputChars + 200);
-    EXPECT_TRUE(pushed.output.contains(QStringLiteral("remote: last line of the hook")))
+    // The end shows too, where the hook and git say why (the hook's last words follow its last, unended
+    // line of x).
+    EXPECT_TRUE(pushed.output.contains(QStringLiteral("last line of the hook")))
+        << pushed.output.right(400).toStdString();
+    EXPECT_TRUE(pushed.output.contains(QStringLiteral("error: failed to push some refs")))
         << pushed.output.right(400).toStdString();
     EXPECT_TRUE(pushed.fullText().contains(QStringLiteral("pre-receive hook declined")))
         << pushed.fullText().toStdString();
