@@ -498,6 +498,10 @@ TEST_F(StripViewTest, AnItemsOpenPopoverStaysOpenWhileTheStripTakesANewLookScale
         EXPECT_TRUE(popover->isVisible());
         EXPECT_EQ(anchor->popover(), popover.data());
         EXPECT_EQ(dismissed, 0);
+        // It points at the item where the item is now.
+        QCoreApplication::processEvents();
+        ASSERT_EQ(popover->edge(), StripPopover::Edge::below);
+        EXPECT_EQ(popover->geometry().top(), globalVisibleRectOf(anchor).bottom() + 1);
         EXPECT_EQ(view->items().size(), c.what == std::string("music has something to play") ? 4 : 3);
 
         // Drawn as an item made in the new state: a second strip over the same source makes its own.
