@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -538,6 +539,7 @@ TEST_F(ProgramTest, AtRestOnlyTheCodeOfWhatTheStripShowsIsLoaded)
         const QString iconFile = home.cacheHome() + QStringLiteral("/vantorel.Tessarine/notification-icon.png");
         ASSERT_TRUE(X11Session::waitUntil([&] { return QFileInfo(iconFile).size() > 0; }))
             << "the icon for notifications was not written";
+        EXPECT_FALSE(QImage(iconFile).isNull()) << "the icon for notifications is no picture a reader takes";
     }
     // A copied text is read into the history. The next owner's text is read only once the history
     // has taken the first in, so the second read says the first was handled whole.
