@@ -29,7 +29,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 
 using namespace tessarine::strip;
 
@@ -721,6 +723,88 @@ TEST(StripPictureDecoding, SizeIsReadFirstAndDecodesStayWithinTheLimit)
     const QColor centre = small->pixelColor(128, 85);
     EXPECT_NEAR(centre.red(), 200, 8);
     EXPECT_NEAR(centre.green(), 40, 8);
+}
+
+namespace {
+
+// A JPEG with an EXIF block saying how it is to be turned (1 to 8), as a camera held sideways writes
+// it: the block goes right after the start marker.
+QByteArray withOrientation(const QByteArray& jpeg, int orientation)
+{
+    QByteArray tiff("MM\0\x2a\0\0\0\x08", 8);
+    tiff += QByteArray("\0\x01", 2);                   // one entry
+    tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8); // Orientation, SHORT, one value
+    tiff += char(0), tiff += char(orientation), tiff += QByteArray(2, '\0');
+    tiff += QByteArray(4, '\0'); // no next directory
+    QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = int(app1.size()) + 2;
+    app1.prepend(char(length & 0xff)).prepend(char(length >> 8)).prepend("\xff\xe1");
+    return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+// How far two pictures of one size differ: the largest difference of a colour channel, and the mean.
+std::pair<int, double> difference(const QImage& a, const QImage& b)
+{
+    const QImage left = a.convertToFormat(QImage::Format_RGB32);
+    const QImage right = b.convertToFormat(QImage::Format_RGB32);
+    int largest = 0;
+    double total = 0;
+    for (int y = 0; y < left.height(); ++y) {
+        const auto* l = reinterpret_cast<const QRgb*>(left.constScanLine(y));
+        const auto* r = reinterpret_cast<const QRgb*>(right.constScanLine(y));
+        for (int x = 0; x < left.width(); ++x) {
+            const int d = std::max({std::abs(qRed(l[x]) - qRed(r[x])), std::abs(qGreen(l[x]) - qGreen(r[x])),
+                                    std::abs(qBlue(l[x]) - qBlue(r[x]))});
+            largest = std::max(largest, d);
+            total += d;
+        }
+    }
+    return {largest, total / (double(left.width()) * left.height())};
+}
+
+} // namespace
+
+// A photo re-encoded at its own size by bands is the picture the toolkit shows, turned as its EXIF
+// says, whichever of the eight ways it was held; bands of a few thousand pixels make every pass read
+// columns and rows that do not start on the decoder's block edges.
+TEST(StripPictureDecoding, APhotoIsReencodedByBandsAsItIsShownInEveryOrientation)
+{
+    // Lopsided on purpose: a wrong turn or mirror moves the yellow corner and the red-to-blue slope.
+    QImage photo(333, 203, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(200 - x / 2, 40 + y / 3, 60 + x / 3));
+    }
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 90; ++x)
+            photo.setPixel(x, y, qRgb(250, 230, 20));
+    }
+    const QByteArray jpeg = encoded(photo, "JPEG", 95);
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        for (const qint64 bandPixels : {kBandPixels, qint64(3000)}) {
+            SCOPED_TRACE(::testing::Message() << "orientation " << orientation << ", bands of " << bandPixels);
+            const QByteArray held = withOrientation(jpeg, orientation);
+            const std::optional<QImage> shown = decodePicture(PictureSource::data(held), 0);
+            ASSERT_TRUE(shown);
+            resetLargestDecodeHeld();
+            const BandedPng banded = encodeFullSizePngByBands(held, 5'000'000, bandPixels);
+            ASSERT_EQ(banded.outcome, BandedPngOutcome::made);
+            // A band is widened to the decoder's blocks of 16 pixels on either side.
+            EXPECT_LE(largestDecodeHeld(), bandPixels + 32 * 333) << "one band at a time";
+            EXPECT_EQ(pictureFormat(banded.data), "png");
+            const QImage sent = QImage::fromData(banded.data, "PNG");
+            ASSERT_EQ(sent.size(), shown->size());
+            const auto [largest, mean] = difference(sent, *shown);
+            EXPECT_LE(largest, 12);
+            EXPECT_LE(mean, 1.0);
+        }
+    }
+
+    // Past the limit the encoding stops and says so; what is no JPEG is left to a whole decode.
+    EXPECT_EQ(encodeFullSizePngByBands(jpeg, 2000).outcome, BandedPngOutcome::tooLarge);
+    EXPECT_TRUE(encodeFullSizePngByBands(jpeg, 2000).data.isEmpty());
+    EXPECT_EQ(encodeFullSizePngByBands(encoded(photo, "PNG"), 5'000'000).outcome, BandedPngOutcome::notBanded);
+    EXPECT_EQ(encodeFullSizePngByBands(jpeg.left(200), 5'000'000).outcome, BandedPngOutcome::failed);
 }
 
 // However fast a place asks for pictures, one decode runs for it at a time and only the newest result
