@@ -241,6 +241,8 @@ std::optional<FeedbackAttachment> readFeedbackAttachment(const QString& path, qi
         }
         break;
     }
+    // The file's bytes and the bands are freed; the form keeps a thumbnail and at most the limit.
+    strip::giveBackPictureMemory();
     return attachment;
 }
 

@@ -617,6 +617,13 @@ quint64 pictureDecodesBegun()
     return g_decodesBegun.load();
 }
 
+void giveBackPictureMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 qint64 largestDecodeHeld()
 {
     return g_largestDecodeHeld.load();

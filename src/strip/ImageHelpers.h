@@ -128,6 +128,10 @@ void resetLargestDecodeHeld();
 // For the kit's decoders: a decode holds a picture of this size.
 void noteDecodeHeld(QSize size);
 
+// Hands what picture work freed back to the system at once; the allocator would otherwise keep the
+// program at its largest file and picture for good. For workers, after work on a large file.
+void giveBackPictureMemory();
+
 // What re-encoding a picture by bands came to.
 enum class BandedPngOutcome {
     made,
