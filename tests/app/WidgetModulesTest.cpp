@@ -10,18 +10,23 @@
 #include "settings/WidgetSettingsManager.h"
 #include "settings/WidgetSettingsStore.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "platform/notifications/NotificationCenter.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSet>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <utility>
 
 namespace tessarine::app {
 namespace {
@@ -170,6 +175,64 @@ TEST_F(WidgetModulesTest, AKindLoadsOnlyItsModuleOnceAndRegistersWhatTheMetadata
     declared.sort();
     viewsRegistered.sort();
     EXPECT_EQ(viewsRegistered, declared) << "the views registered are the kinds the metadata names";
+}
+
+// The palette's first opening asks for every module with rows. They are mapped on a worker: while one
+// is held there the call has returned, the GUI thread answers and nothing of the held module is
+// registered; once let go, each module registers here as it arrives and its listener hears it.
+TEST_F(WidgetModulesTest, ModulesAskedForInTheBackgroundArriveWhileTheGuiThreadAnswers)
+{
+    modules.scan();
+    std::promise<void> letGo;
+    std::shared_future<void> released = letGo.get_future().share();
+    std::atomic<int> held = 0;
+    WidgetModules::setMappingHold([released, &held](const QString&) {
+        ++held;
+        released.wait();
+    });
+    struct Release {
+        std::promise<void>& letGo;
+        bool done = false;
+        void operator()()
+        {
+            if (!std::exchange(done, true))
+                letGo.set_value();
+        }
+        ~Release()
+        {
+            (*this)();
+            WidgetModules::setMappingHold({});
+        }
+    } release{letGo};
+
+    int arrivals = 0;
+    modules.loadInBackground(settings::ModuleNeed::paletteRows, [&arrivals] { ++arrivals; });
+    ASSERT_TRUE(modules.isLoadingInBackground());
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return held.load() == 1; }, tessarine::testing::kEventBoundMs));
+    // The GUI thread runs its events while the module is held.
+    bool answered = false;
+    QTimer::singleShot(0, [&answered] { answered = true; });
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return answered; }, tessarine::testing::kEventBoundMs));
+    EXPECT_EQ(applied, 0);
+    EXPECT_EQ(arrivals, 0);
+    EXPECT_TRUE(modules.loadedNames().isEmpty());
+
+    release();
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !modules.isLoadingInBackground(); }, 120000));
+    qsizetype withRows = 0;
+    for (const WidgetModules::Module& module : modules.modules()) {
+        EXPECT_EQ(module.loaded, !module.paletteRows.isEmpty()) << module.name.toStdString();
+        withRows += module.paletteRows.isEmpty() ? 0 : 1;
+    }
+    EXPECT_EQ(applied, withRows);
+    EXPECT_EQ(arrivals, withRows) << "heard once per module";
+    EXPECT_EQ(held.load(), withRows) << "each mapped once, on the worker";
+
+    // All there: asking again maps nothing and calls nobody.
+    modules.loadInBackground(settings::ModuleNeed::paletteRows, [&arrivals] { ++arrivals; });
+    EXPECT_FALSE(modules.isLoadingInBackground());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(arrivals, withRows);
 }
 
 TEST_F(WidgetModulesTest, AFolderWithoutModulesOrWithOtherFilesLoadsNothing)
