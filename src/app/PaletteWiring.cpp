@@ -101,6 +101,35 @@ palette::PaletteViewSources programSources()
 
 } // namespace
 
+palette::QuickCommandsPaletteView* makeProgramPaletteView(std::function<void()> onDismiss)
+{
+    using namespace palette;
+    auto* view = new QuickCommandsPaletteView(programServices(), programSources(), std::move(onDismiss));
+    // An open palette builds a widget's rows again when what they show changes: the kinds there now,
+    // and each kind whose module arrives while it is open.
+    QuickCommandCatalogue* catalogue = &view->catalogue();
+    auto watched = std::make_shared<QSet<QString>>();
+    const auto watchNewKinds = [catalogue, watched] {
+        for (auto it = programPaletteRows().cbegin(); it != programPaletteRows().cend(); ++it) {
+            if (watched->contains(it.key()) || !it->watch)
+                continue;
+            watched->insert(it.key());
+            it->watch(catalogue, [catalogue] { catalogue->invalidate(); });
+        }
+    };
+    watchNewKinds();
+    // The widgets' modules load on a worker: the palette opens at once and a widget's rows fill in
+    // when its module arrives.
+    settings::loadWidgetModulesInBackground(settings::ModuleNeed::paletteRows,
+                                            [view = QPointer<QuickCommandsPaletteView>(view), watchNewKinds] {
+                                                if (!view)
+                                                    return;
+                                                watchNewKinds();
+                                                view->catalogue().invalidate();
+                                            });
+    return view;
+}
+
 void wirePalette()
 {
     using namespace palette;
@@ -120,32 +149,7 @@ void wirePalette()
         return QList<QUrl>();
     });
     PaletteWindowHooks hooks;
-    hooks.makeView = [](std::function<void()> onDismiss) {
-        auto* view = new QuickCommandsPaletteView(programServices(), programSources(), std::move(onDismiss));
-        // An open palette builds a widget's rows again when what they show changes: the kinds there now,
-        // and each kind whose module arrives while it is open.
-        QuickCommandCatalogue* catalogue = &view->catalogue();
-        auto watched = std::make_shared<QSet<QString>>();
-        const auto watchNewKinds = [catalogue, watched] {
-            for (auto it = programPaletteRows().cbegin(); it != programPaletteRows().cend(); ++it) {
-                if (watched->contains(it.key()) || !it->watch)
-                    continue;
-                watched->insert(it.key());
-                it->watch(catalogue, [catalogue] { catalogue->invalidate(); });
-            }
-        };
-        watchNewKinds();
-        // The widgets' modules load on a worker: the palette opens at once and a widget's rows fill in
-        // when its module arrives.
-        settings::loadWidgetModulesInBackground(settings::ModuleNeed::paletteRows,
-                                                [view = QPointer<QuickCommandsPaletteView>(view), watchNewKinds] {
-                                                    if (!view)
-                                                        return;
-                                                    watchNewKinds();
-                                                    view->catalogue().invalidate();
-                                                });
-        return view;
-    };
+    hooks.makeView = makeProgramPaletteView;
     hooks.stripFrame = []() -> std::optional<QRect> {
         if (QWidget* panel = sharedStripPanelController().panel())
             return panel->frameGeometry();

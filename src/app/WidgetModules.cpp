@@ -155,6 +155,17 @@ std::function<void(const QString&)>& mappingHold()
     return hold;
 }
 
+void holdMapping(const QString& name)
+{
+    std::function<void(const QString&)> hold;
+    {
+        const std::lock_guard guard(g_holdLock);
+        hold = mappingHold();
+    }
+    if (hold)
+        hold(name);
+}
+
 } // namespace
 
 void WidgetModules::setMappingHold(std::function<void(const QString& name)> hold)
@@ -207,13 +218,7 @@ void WidgetModules::mapNext()
     platform::runInBackground(
         m_context.get(),
         [name, file = QFile::encodeName(module->path)] {
-            std::function<void(const QString&)> hold;
-            {
-                const std::lock_guard guard(g_holdLock);
-                hold = mappingHold();
-            }
-            if (hold)
-                hold(name);
+            holdMapping(name);
             if (!platform::workersStopping())
                 ::dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         },
@@ -221,6 +226,7 @@ void WidgetModules::mapNext()
             m_mapping = false;
             if (Module* arrivedModule = find(name)) {
                 arrivedModule->queued = false;
+                arrivedModule->mapped = true;
                 load(*arrivedModule);
             }
             // Copied: a listener may ask for more.
@@ -261,6 +267,8 @@ bool WidgetModules::load(Module& module)
     timer.start();
     // Symbols stay private to each module; modules share nothing but the kit they all link. A module
     // stays loaded for the life of the process.
+    if (!module.mapped)
+        holdMapping(module.name);
     void* handle = ::dlopen(QFile::encodeName(module.path).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     using MakeInstance = QObject* (*)();
     const auto make = handle ? reinterpret_cast<MakeInstance>(::dlsym(handle, "qt_plugin_instance")) : nullptr;

@@ -29,8 +29,9 @@ public:
         std::vector<settings::WidgetCatalogueRow> catalogue;
         bool loaded = false;
         bool failed = false;
-        // Waiting for, or in, a mapping on a worker.
+        // Waiting for, or in, a mapping on a worker; mapped there.
         bool queued = false;
+        bool mapped = false;
     };
     using Apply = std::function<void(const settings::WidgetRegistrar&)>;
 
@@ -59,8 +60,9 @@ public:
     void loadInBackground(settings::ModuleNeed need, std::function<void()> arrived);
     // Whether a module is still to arrive from a load in the background.
     bool isLoadingInBackground() const { return !m_queue.isEmpty() || m_mapping; }
-    // For tests: called on the worker, with the module's name, before its file is mapped; it may wait
-    // there. None (the default) maps at once.
+    // For tests: called with the module's name before its file is mapped, on whichever thread maps it
+    // (a worker, or the GUI thread for a load that waits); it may wait there. None (the default) maps at
+    // once.
     static void setMappingHold(std::function<void(const QString& name)> hold);
     // What exists from launch whatever the strip shows: while the desktop tint is on (its default), the
     // focus timer's engine, which the tint follows and whose day check keeps today's count current.
