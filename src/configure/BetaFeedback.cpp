@@ -215,9 +215,9 @@ std::optional<FeedbackAttachment> readFeedbackAttachment(const QString& path, qi
                                : *small;
     small.reset();
 
-    // What is sent is the picture at its own size as PNG. A photo is encoded by bands, never whole in
-    // memory, and the encoding stops where it passes the limit; other pictures (screenshots, mostly)
-    // are decoded whole, within the kit's bounds.
+    // What is sent is the picture at its own size as PNG. A JPEG or PNG is encoded from the file by
+    // bands of rows, never whole in memory, and the encoding stops where it passes the limit; other
+    // pictures are decoded whole, within the kit's bounds.
     strip::BandedPng banded{strip::BandedPngOutcome::notBanded, {}};
     if (const auto bytes = platform::readRegularFile(path, strip::kMaxPictureBytes))
         banded = strip::encodeFullSizePngByBands(*bytes, maxScreenshotBytes);

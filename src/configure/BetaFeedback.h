@@ -56,7 +56,7 @@ struct FeedbackAttachment {
     bool overLimit = false;
 };
 // Reads a picked file: its size first, a thumbnail decoded at the size shown, and what is sent encoded
-// from the file by bands (or, for what is no photo, decoded whole within the picture kit's bounds);
+// from the file by bands (a JPEG or PNG; anything else decoded whole within the picture kit's bounds);
 // none when it is no picture the kit decodes. A camera's photo takes seconds: workers only.
 std::optional<FeedbackAttachment> readFeedbackAttachment(const QString& path, qint64 maxScreenshotBytes);
 // The base address with each non-empty piece of the path appended; none when the base is no usable URL.

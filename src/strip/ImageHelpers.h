@@ -137,7 +137,8 @@ enum class BandedPngOutcome {
     made,
     // The PNG passed the limit: the encoding stopped there.
     tooLarge,
-    // Not a JPEG in colours read by bands (CMYK): decode it whole instead.
+    // Neither a JPEG in colours read by bands nor a PNG read by rows (CMYK, interlaced, another
+    // format): decode it whole instead.
     notBanded,
     failed,
 };
@@ -145,10 +146,11 @@ struct BandedPng {
     BandedPngOutcome outcome = BandedPngOutcome::failed;
     QByteArray data;
 };
-// A JPEG's pixels at their own size, its orientation applied, encoded as PNG a band of rows at a time:
-// memory holds one band (16 MB at most; a row when the photo is stored upright) and the PNG so far,
-// never the whole photo. Stops at the first byte past maxBytes. Slow for a camera's photo: workers
-// only. `bandPixels` is for tests that need many bands of a small picture.
+// A picture's pixels at their own size, as shown, encoded as PNG a band of rows at a time: a JPEG with
+// its orientation applied, one band (16 MB at most; a row when the photo is stored upright) held at
+// once, a PNG one row, never the whole picture; besides, the PNG made so far. Stops at the first byte
+// past maxBytes. Slow for a camera's photo: workers only. `bandPixels` is for tests that need many
+// bands of a small picture.
 inline constexpr qint64 kBandPixels = 4LL * 1024 * 1024;
 BandedPng encodeFullSizePngByBands(const QByteArray& bytes, qint64 maxBytes, qint64 bandPixels = kBandPixels);
 

@@ -800,11 +800,68 @@ TEST(StripPictureDecoding, APhotoIsReencodedByBandsAsItIsShownInEveryOrientation
         }
     }
 
-    // Past the limit the encoding stops and says so; what is no JPEG is left to a whole decode.
+    // Past the limit the encoding stops and says so.
     EXPECT_EQ(encodeFullSizePngByBands(jpeg, 2000).outcome, BandedPngOutcome::tooLarge);
     EXPECT_TRUE(encodeFullSizePngByBands(jpeg, 2000).data.isEmpty());
-    EXPECT_EQ(encodeFullSizePngByBands(encoded(photo, "PNG"), 5'000'000).outcome, BandedPngOutcome::notBanded);
     EXPECT_EQ(encodeFullSizePngByBands(jpeg.left(200), 5'000'000).outcome, BandedPngOutcome::failed);
+}
+
+// A PNG is re-encoded a row at a time, its pixels and its transparency kept exactly: an 8000 x 8000
+// canvas of one colour (256 MB as pixels) holds one row. What cannot be read by rows (an interlaced
+// PNG, another format) is left to a whole decode.
+TEST(StripPictureDecoding, APngIsReencodedRowByRowExactly)
+{
+    QImage see(120, 70, QImage::Format_ARGB32);
+    for (int y = 0; y < see.height(); ++y) {
+        for (int x = 0; x < see.width(); ++x)
+            see.setPixel(x, y, qRgba(x * 2, y * 3, 255 - x, x < 60 ? 255 : y * 3));
+    }
+    QImage grey(50, 30, QImage::Format_Grayscale8);
+    grey.fill(90);
+    const QString canvasPath = tessarine::testing::hugeOneColourPng(8000, 8000);
+    ASSERT_FALSE(canvasPath.isEmpty());
+    QFile canvasFile(canvasPath);
+    ASSERT_TRUE(canvasFile.open(QIODevice::ReadOnly));
+    const QByteArray canvas = canvasFile.readAll();
+    QByteArray interlaced;
+    {
+        QBuffer buffer(&interlaced);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        writer.setOptimizedWrite(true);
+        writer.setProgressiveScanWrite(true);
+        ASSERT_TRUE(writer.write(see));
+    }
+    const bool writerInterlaces = uchar(interlaced.at(28)) == 1;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        BandedPngOutcome outcome;
+    };
+    const Case cases[] = {
+        {"see-through colours", encoded(see, "PNG"), BandedPngOutcome::made},
+        {"grey", encoded(grey, "PNG"), BandedPngOutcome::made},
+        {"a canvas of 8000 x 8000", canvas, BandedPngOutcome::made},
+        {"interlaced", interlaced, writerInterlaces ? BandedPngOutcome::notBanded : BandedPngOutcome::made},
+        {"a BMP", encoded(see, "BMP"), BandedPngOutcome::notBanded},
+        {"cut short", encoded(see, "PNG").left(encoded(see, "PNG").size() / 2), BandedPngOutcome::failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetLargestDecodeHeld();
+        const BandedPng banded = encodeFullSizePngByBands(c.bytes, 5'000'000);
+        ASSERT_EQ(banded.outcome, c.outcome);
+        if (c.outcome != BandedPngOutcome::made)
+            continue;
+        const QSize size = pictureSize(PictureSource::data(c.bytes));
+        EXPECT_EQ(pictureSize(PictureSource::data(banded.data)), size);
+        EXPECT_LE(largestDecodeHeld(), size.width()) << "one row at a time";
+        if (qint64(size.width()) * size.height() > 1'000'000)
+            continue;
+        const QImage sent = QImage::fromData(banded.data, "PNG").convertToFormat(QImage::Format_ARGB32);
+        const QImage shown = QImage::fromData(c.bytes, "PNG").convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(sent, shown);
+    }
 }
 
 // However fast a place asks for pictures, one decode runs for it at a time and only the newest result
