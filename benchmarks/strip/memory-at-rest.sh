@@ -69,6 +69,31 @@ breakdown() {
     /^Rss:/ { rss[name] += $2 }
     END { for (n in rss) if (rss[n] >= 256) printf "%8.1f MB  %s\n", rss[n] / 1024, n }' "/proc/$1/smaps" | sort -rn | head -40
 }
+# The same for two processes side by side, summed by why a mapping is there: RSS and PSS in MB of
+# the program, then of the bare window. A library both map counts in its group for both.
+by_reason() {
+  awk '
+    function reason(path, name) {
+      if (path == "" || path ~ /^\[/) return "heap, stacks, anonymous"
+      if (name ~ /^(tessarine|libtessarine_)/) return "own code (program, kit, widget modules)"
+      if (name ~ /^(libcrypto|libssl|libQt6Network|libqopensslbackend|libqcertonlybackend|libkrb5|libkrb5support|libgssapi_krb5|libk5crypto|libproxy|libresolv|libcom_err|libkeyutils)\./)
+        return "network and TLS (the weather over HTTPS)"
+      if (name ~ /^(libqt6keychain|libsecret-1|libgio-2\.0|libgobject-2\.0|libgmodule-2\.0|libgcrypt|libgpg-error|libselinux|libmount|libblkid|libffi)\./)
+        return "secret store (credentials read at start)"
+      if (path ~ /\/imageformats\// || name ~ /^(libtiff|libwebp|libwebpmux|libwebpdemux|libjpeg|libmng|liblcms2|libLerc|libjbig|libdeflate)\./)
+        return "image decoders"
+      if (name ~ /^(libQt6Positioning|libqtposition_)/) return "location (the weather)"
+      if (name ~ /^libical\./) return "calendar files"
+      if (path ~ /\/(fonts|icons)\// || name ~ /\.(ttf|otf|pcf|cache)$/) return "fonts and icon caches"
+      return "toolkit and system"
+    }
+    FNR == 1 { side = (FILENAME == ARGV[1]) ? 1 : 2 }
+    /^[0-9a-f]+-[0-9a-f]+ / { path = (NF >= 6) ? $6 : ""; name = path; sub(".*/", "", name); why = reason(path, name) }
+    /^Rss:/ { rss[why, side] += $2; seen[why] = 1 }
+    /^Pss:/ { pss[why, side] += $2 }
+    END { for (why in seen) printf "%7.1f %6.1f   %7.1f %6.1f   %s\n", rss[why, 1] / 1024, pss[why, 1] / 1024,
+                                   rss[why, 2] / 1024, pss[why, 2] / 1024, why }' "/proc/$1/smaps" "/proc/$2/smaps" | sort -rn
+}
 report() {
   local label="$1" pid="$2"
   printf '%s: ' "$label"
@@ -86,6 +111,10 @@ sleep "$seconds"
 report "default strip" "$program_pid"
 echo
 report "bare Qt window" "$bare_pid"
+echo
+echo "by why it is mapped (MB):"
+echo "  strip RSS   PSS      bare RSS   PSS"
+by_reason "$program_pid" "$bare_pid"
 kill "$program_pid" 2>/dev/null || true
 wait "$program_pid" 2>/dev/null || true
 
@@ -105,9 +134,18 @@ if command -v heaptrack >/dev/null; then
   if [[ -n "$record" ]]; then
     heaptrack_print --print-peaks 1 --print-allocators 0 --print-temporary 0 --print-leaks 0 \
       --print-histogram "" --peak-limit 15 --sub-peak-limit 3 "$record" >"$workdir/peaks.txt" 2>/dev/null || true
-    echo "heap at its peak, largest holders (heaptrack):"
-    grep -E '^peak|^total|peak memory consumed' "$workdir/peaks.txt" || true
-    echo
-    grep -v '^$' "$workdir/peaks.txt" | sed -n '/PEAK MEMORY CONSUMERS/,$p' | head -150 || true
+    echo "heap at its peak, largest holders (heaptrack): each allocating call, and under it its largest"
+    echo "shares by the first frame in the program's own code (else the first frame):"
+    grep -E '^peak heap|^total runtime' "$workdir/peaks.txt" || true
+    awk '
+      function share_done() {
+        if (share != "" && shares <= 3) printf "      %9s  %s\n", share, (own != "" ? own : first)
+        share = ""; own = ""; first = ""
+      }
+      /^[0-9.]+[KMGB]? peak memory consumed/ { share_done(); holder = $1; getline call; printf "%9s  %s\n", holder, call; shares = 0; next }
+      /^[0-9.]+[KMGB]? consumed over/ { share_done(); shares++; share = $1; next }
+      share != "" && /^    [^ ]/ { frame = $0; sub(/^ +/, "", frame); if (first == "") first = frame; next }
+      share != "" && /^      in / && own == "" && /tessarine/ { own = frame }
+      END { share_done() }' "$workdir/peaks.txt" | cut -c1-160 || true
   fi
 fi

@@ -1,3 +1,4 @@
+#include "platform/alerts/AlertPresenter.h"
 #include "platform/defaults/FilePreferencesStorage.h"
 #include "support/OutsidePrograms.h"
 #include "support/ProgramUnderTest.h"
@@ -9,8 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -458,6 +462,119 @@ TEST_F(ProgramTest, SilentSessionBusHoldsNeitherTheStripNorTheQuit)
     EXPECT_TRUE(storage.movedAsidePath().isEmpty()) << "the preferences file was not readable";
     EXPECT_EQ(values.value("tessarine.autoHide"), QVariant(false));
     EXPECT_EQ(values.value("unrelated"), QVariant(QStringLiteral("kept")));
+}
+
+// The files mapped into a running process, each once: its program, libraries, plug-ins and fonts.
+QStringList mappedFiles(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    QStringList files;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype path = line.indexOf(" /");
+        if (path < 0)
+            continue;
+        const QString file = QString::fromUtf8(line.mid(path + 1));
+        if (!files.contains(file))
+            files.append(file);
+    }
+    return files;
+}
+
+// A Tk program that holds a short text on the clipboard and says each time another program reads it.
+class CountingClipboardOwner {
+public:
+    explicit CountingClipboardOwner(const QProcessEnvironment& environment)
+    {
+        m_tk.setProcessEnvironment(environment);
+        m_tk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_tk.start(QStringLiteral("wish"), {QStringLiteral(TESSARINE_COUNTS_READS_SCRIPT), QStringLiteral("1")});
+    }
+    ~CountingClipboardOwner()
+    {
+        m_tk.closeWriteChannel();
+        tessarine::testing::endProgram(m_tk);
+    }
+    // Whether a line of its output so far starts with `word` ("owning", "served").
+    bool said(const QByteArray& word)
+    {
+        m_output += m_tk.readAllStandardOutput();
+        for (const QByteArray& line : m_output.split('\n')) {
+            if (line.startsWith(word))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QProcess m_tk;
+    QByteArray m_output;
+};
+
+// At rest the program holds the code of what its strip shows and no more: the modules of the widgets
+// on the strip (a new user's seven), none of another's, and none of the toolkit's image decoders.
+// Reading a copied text and writing the program's icon as a file for notification servers (a program
+// run from its build folder has no installed icon) each used to load every decoder with its libraries
+// (TIFF, WebP, JPEG, MNG, colour management, ...) for the rest of the run.
+TEST_F(ProgramTest, AtRestOnlyTheCodeOfWhatTheStripShowsIsLoaded)
+{
+    // A new user's strip in the first of the five focus groups.
+    const QByteArray groups = R"([{"id":"fg-work","name":"Work","widgetIds":["pomodoro","timer","calendar","weather",)"
+                              R"("clipboard","git","systemmonitor"]},{"id":"fg-focus","name":"Focus","widgetIds":[]},)"
+                              R"({"id":"fg-dev","name":"Dev","widgetIds":[]},{"id":"fg-personal","name":"Personal",)"
+                              R"("widgetIds":[]},{"id":"fg-play","name":"Play","widgetIds":[]}])";
+    ASSERT_TRUE(tessarine::platform::FilePreferencesStorage(preferencesFile())
+                    .save({{"focusGroups", groups}, {"focusGroup.activeId", QStringLiteral("fg-work")}}));
+    QProcess* program = launch();
+    const xcb_window_t strip = waitForStrip(program);
+    ASSERT_NE(strip, XCB_NONE) << program->readAllStandardError().toStdString();
+    ASSERT_TRUE(X11Session::waitUntil([&] { return iconSet(strip); })) << "the start did not finish";
+    const bool iconInstalled =
+        !tessarine::platform::NotificationIcon::find(
+             QStringLiteral("vantorel.Tessarine"),
+             QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation), QString(), QIcon())
+             .name.isEmpty();
+    if (!iconInstalled) {
+        const QString iconFile = home.cacheHome() + QStringLiteral("/vantorel.Tessarine/notification-icon.png");
+        ASSERT_TRUE(X11Session::waitUntil([&] { return QFileInfo(iconFile).size() > 0; }))
+            << "the icon for notifications was not written";
+        EXPECT_FALSE(QImage(iconFile).isNull()) << "the icon for notifications is no picture a reader takes";
+    }
+    // A copied text is read into the history. The next owner's text is read only once the history
+    // has taken the first in, so the second read says the first was handled whole.
+    CountingClipboardOwner first(session->environment());
+    ASSERT_TRUE(X11Session::waitUntil([&] { return first.said("owning"); })) << "no clipboard owner";
+    ASSERT_TRUE(X11Session::waitUntil([&] { return first.said("served"); })) << "the copied text was not read";
+    CountingClipboardOwner second(session->environment());
+    ASSERT_TRUE(X11Session::waitUntil([&] { return second.said("owning"); })) << "no clipboard owner";
+    ASSERT_TRUE(X11Session::waitUntil([&] { return second.said("served"); })) << "the next copy was not read";
+
+    const QStringList files = mappedFiles(program->processId());
+    ASSERT_FALSE(files.isEmpty()) << "the program's mappings could not be read";
+    QStringList modules;
+    for (const QString& file : files) {
+        const QString name = QFileInfo(file).fileName();
+        if (name.startsWith(QStringLiteral("libtessarine_widgets_")))
+            modules.append(name.mid(21).chopped(3));
+    }
+    modules.sort();
+    EXPECT_EQ(modules, (QStringList{QStringLiteral("agenda"), QStringLiteral("desk"), QStringLiteral("git"),
+                                    QStringLiteral("market"), QStringLiteral("trackers")}))
+        << "the modules of the focus timer, timer, calendar, weather, clipboard, git and system monitor";
+    const struct {
+        const char* part;
+        const char* what;
+    } notAtRest[] = {
+        {"/imageformats/", "an image decoder of the toolkit"},
+        {"libtessarine_platform_browser.so", "the browser remote of the music and video widgets"},
+        {"libtessarine_platform_pdf.so", "PDF previews"},
+        {"libQt6Multimedia", "camera and recording"},
+    };
+    for (const auto& row : notAtRest) {
+        const QStringList found = files.filter(QLatin1String(row.part));
+        EXPECT_TRUE(found.isEmpty()) << row.what << " is loaded at rest: " << found.join(u' ').toStdString();
+    }
 }
 
 // Two starts at the same instant, again and again: one runs, and the other either reached it (the

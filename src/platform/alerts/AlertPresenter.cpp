@@ -1,5 +1,6 @@
 #include "platform/alerts/AlertPresenter.h"
 
+#include "platform/files/PngEncoding.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/work/StartGate.h"
 #include "platform/work/WorkerPool.h"
@@ -194,8 +195,9 @@ NotificationIcon NotificationIcon::find(const QString& iconName, const QStringLi
     workerPool().start([image, cacheFolder, file] {
         if (!AppPaths::ensurePrivateDirectory(cacheFolder))
             return;
+        const std::optional<QByteArray> png = encodePng(image);
         QSaveFile out(file);
-        if (out.open(QIODevice::WriteOnly) && image.save(&out, "PNG"))
+        if (png && out.open(QIODevice::WriteOnly) && out.write(*png) == png->size())
             out.commit();
     });
     return {QString(), file};

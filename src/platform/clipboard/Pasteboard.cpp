@@ -9,6 +9,8 @@
 #include <QImageReader>
 #include <QMimeData>
 
+#include <algorithm>
+
 namespace tessarine::platform {
 
 Pasteboard& Pasteboard::system()
@@ -227,9 +229,16 @@ std::optional<PictureData> pictureData(const QMimeData& data)
 {
     if (data.hasFormat(kPngType))
         return PictureData{kPngType, data.data(kPngType)};
+    const QStringList offered = data.formats();
+    const auto isPicture = [](const QString& type) { return type.startsWith(QLatin1String("image/")); };
+    // Asking the toolkit which picture types it reads loads every installed image decoder with its
+    // libraries (TIFF, WebP, JPEG, ...) for the rest of the run: a copy that offers no picture, nearly
+    // every copy, must not cost that.
+    if (std::none_of(offered.begin(), offered.end(), isPicture))
+        return std::nullopt;
     static const QList<QByteArray> decodable = QImageReader::supportedMimeTypes();
-    for (const QString& type : data.formats()) {
-        if (!type.startsWith(QLatin1String("image/")) || !decodable.contains(type.toLatin1()))
+    for (const QString& type : offered) {
+        if (!isPicture(type) || !decodable.contains(type.toLatin1()))
             continue;
         QByteArray bytes = data.data(type);
         if (!bytes.isEmpty())

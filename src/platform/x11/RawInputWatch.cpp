@@ -284,6 +284,15 @@ bool RawInputWatch::readEventBatch()
         auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event.get());
         if (generic->extension != m_xinputOpcode)
             continue;
+        // Servers of XInput 2.1 on send a raw event twice: from the device that made it and from the
+        // master device that device drives. Both are asked for, since older servers send the first
+        // only; the master's copy is left out, so a click or a key is heard, and asked about, once.
+        const auto masterCopy = [](const auto* raw) { return raw->deviceid != raw->sourceid; };
+        if ((generic->event_type == XCB_INPUT_RAW_KEY_PRESS
+             && masterCopy(reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event.get())))
+            || (generic->event_type == XCB_INPUT_RAW_BUTTON_RELEASE
+                && masterCopy(reinterpret_cast<const xcb_input_raw_button_release_event_t*>(event.get()))))
+            continue;
         if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS) {
             if (keyPressed(uint8_t(reinterpret_cast<xcb_input_raw_key_press_event_t*>(event.get())->detail)))
                 keyGesture = true;
@@ -295,6 +304,7 @@ bool RawInputWatch::readEventBatch()
         // Wheel steps (buttons 4 to 7) pick nothing from a menu.
         const uint32_t button = reinterpret_cast<xcb_input_raw_button_release_event_t*>(event.get())->detail;
         if (button < 4 || button > 7) {
+            ++m_counts.clicks;
             pointerGesture = true;
             leaveMenu();
             updateKeyHearing();
@@ -307,6 +317,7 @@ bool RawInputWatch::readEventBatch()
     }
     if (!keyGesture && !pointerGesture)
         return false;
+    ++m_counts.questions;
     const Reached reached = reachedClipboardOwner(keyGesture, pointerGesture);
     if (reached.key)
         emit keyCopyGesture(chordGesture);

@@ -43,6 +43,14 @@ public:
     // Keys pressed now are heard (Control or Alt is held, or a menu may be open).
     bool hearsKeys() const { return m_keysHeard; }
 
+    // What the watch has heard and asked since it started: clicks (a button released, wheel steps
+    // left out) and the questions to the X server whether a gesture reached the clipboard's owner.
+    struct Counts {
+        int clicks = 0;
+        int questions = 0;
+    };
+    Counts counts() const { return m_counts; }
+
     // How long a menu opened from the keyboard is taken to stay open without a key pressed.
     static constexpr int kMenuIdleMs = 10000;
 
@@ -95,6 +103,7 @@ private:
     enum class AltChord { none, letters, other } m_altChord = AltChord::none;
     bool m_inMenu = false;
     QTimer m_menuIdle;
+    Counts m_counts;
 };
 
 } // namespace tessarine::platform

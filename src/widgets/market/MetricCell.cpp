@@ -31,8 +31,13 @@ void MetricCell::setValue(const QString& value)
 {
     if (m_value == value)
         return;
+    const QSize before = sizeHint();
+    m_keptWidth = before.width();
     m_value = value;
-    updateGeometry();
+    // Asking for a new layout reaches every layout up to the strip's window, each in a turn of its own:
+    // only a cell that grew asks.
+    if (sizeHint() != before)
+        updateGeometry();
     update();
 }
 
@@ -46,7 +51,7 @@ QSize MetricCell::sizeHint() const
     const QFontMetricsF labelMetrics(systemFont(kMetricLabelPixels));
     const QFontMetricsF valueMetrics(systemFont(valuePixelSize()));
     const double width = std::max({labelMetrics.horizontalAdvance(m_label), valueMetrics.horizontalAdvance(m_value),
-                                   valueMetrics.horizontalAdvance(m_template)});
+                                   valueMetrics.horizontalAdvance(m_template), double(m_keptWidth)});
     // The two lines sit 4 closer than their natural height.
     const double height = labelMetrics.height() + valueMetrics.height() - 4;
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));

@@ -6,7 +6,8 @@
 namespace tessarine::widgets::market {
 
 // One figure of the strip item: a small label over its value. A template, drawn invisibly, keeps the
-// cell at least as wide as two digits while the value changes.
+// cell at least as wide as two digits while the value changes, and the cell keeps the widest width a
+// value has needed: a figure swinging between 99% and 100% neither moves the strip nor lays it out again.
 class MetricCell : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +28,7 @@ private:
     QString m_value;
     QString m_template;
     double m_scale;
+    int m_keptWidth = 0;
 };
 
 } // namespace tessarine::widgets::market

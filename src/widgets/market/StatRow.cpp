@@ -33,14 +33,27 @@ StatRow::StatRow(QString label, QString value, QString icon, QWidget* parent)
     labelView->setMinimumWidth(labelView->sizeHint().width());
     layout->addWidget(labelView);
     layout->addStretch(1);
-    auto* valueView = new StyledTextView(this);
-    valueView->setObjectName(QStringLiteral("value"));
+    m_valueView = new StyledTextView(this);
+    m_valueView->setObjectName(QStringLiteral("value"));
+    showValue();
+    layout->addWidget(m_valueView);
+}
+
+void StatRow::setValue(const QString& value)
+{
+    if (value == m_value)
+        return;
+    m_value = value;
+    showValue();
+}
+
+void StatRow::showValue()
+{
     StyledText valueText;
     // The system font: its digits share one width, and a memory row fits the popover where a monospaced face does not.
-    valueText.append(m_value, font, Tone::label);
-    valueView->setStyledText(valueText);
-    valueView->setMinimumWidth(valueView->sizeHint().width());
-    layout->addWidget(valueView);
+    valueText.append(m_value, textStyleFont(TextStyle::body), Tone::label);
+    m_valueView->setStyledText(valueText);
+    m_valueView->setMinimumWidth(m_valueView->sizeHint().width());
 }
 
 } // namespace tessarine::widgets::market

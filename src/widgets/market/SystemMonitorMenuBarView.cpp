@@ -26,12 +26,22 @@ const QString kFallbackSymbol = QStringLiteral("gauge.with.dots.needle.67percent
 const QStringList kCellLabels = {QStringLiteral("CPU"), QStringLiteral("RAM"), QStringLiteral("Down"),
                                  QStringLiteral("Up"), QStringLiteral("Temp")};
 
-// The five cells' value texts, in order.
-QStringList cellValues(const SystemStats& stats)
+// The value text of the cell at `index` of the five, in order.
+QString cellValue(qsizetype index, const SystemStats& stats)
 {
-    return {formatWholePercent(stats.cpuUsage), formatWholePercent(stats.memoryUsagePercent),
-            formatCompactBytes(stats.networkBytesIn), formatCompactBytes(stats.networkBytesOut),
-            stats.temperatureCelsius ? formatTemperature(*stats.temperatureCelsius) : thermalCode(stats.thermalState)};
+    switch (index) {
+    case 0:
+        return formatWholePercent(stats.cpuUsage);
+    case 1:
+        return formatWholePercent(stats.memoryUsagePercent);
+    case 2:
+        return formatCompactBytes(stats.networkBytesIn);
+    case 3:
+        return formatCompactBytes(stats.networkBytesOut);
+    default:
+        return stats.temperatureCelsius ? formatTemperature(*stats.temperatureCelsius)
+                                        : thermalCode(stats.thermalState);
+    }
 }
 
 } // namespace
@@ -153,13 +163,12 @@ void SystemMonitorMenuBarView::rebuild()
         QString templateText;
         QString separator;
     };
-    const QStringList values = cellValues(stats);
     const QList<Cell> row = {
-        {settings.showCpu, kCellLabels[0], values[0], QStringLiteral("00%"), QStringLiteral("sep-cpu")},
-        {settings.showRam, kCellLabels[1], values[1], QStringLiteral("00%"), QStringLiteral("sep-ram")},
-        {settings.showDownload, kCellLabels[2], values[2], QString(), QStringLiteral("sep-down")},
-        {settings.showUpload, kCellLabels[3], values[3], QString(), QStringLiteral("sep-up")},
-        {settings.showThermal, kCellLabels[4], values[4], QString(), QString()},
+        {settings.showCpu, kCellLabels[0], cellValue(0, stats), QStringLiteral("00%"), QStringLiteral("sep-cpu")},
+        {settings.showRam, kCellLabels[1], cellValue(1, stats), QStringLiteral("00%"), QStringLiteral("sep-ram")},
+        {settings.showDownload, kCellLabels[2], cellValue(2, stats), QString(), QStringLiteral("sep-down")},
+        {settings.showUpload, kCellLabels[3], cellValue(3, stats), QString(), QStringLiteral("sep-up")},
+        {settings.showThermal, kCellLabels[4], cellValue(4, stats), QString(), QString()},
     };
     for (qsizetype i = 0; i < row.size(); ++i) {
         const Cell& cell = row[i];
@@ -185,16 +194,18 @@ void SystemMonitorMenuBarView::rebuild()
 
 void SystemMonitorMenuBarView::refreshValues()
 {
-    const QList<MetricCell*> shown = cells();
-    const QStringList values = cellValues(m_services.provider.stats());
+    // Only the shown cells' texts are made; a cell whose text reads as before is left alone, so a
+    // sample that changes no shown figure redraws nothing.
+    const SystemStats& stats = m_services.provider.stats();
     bool resized = false;
-    for (MetricCell* cell : shown) {
-        const qsizetype index = kCellLabels.indexOf(cell->label());
-        if (index >= 0 && cell->value() != values[index]) {
-            const QSize before = cell->sizeHint();
-            cell->setValue(values[index]);
-            resized = resized || cell->sizeHint() != before;
-        }
+    for (QWidget* piece : std::as_const(m_pieces)) {
+        auto* cell = qobject_cast<MetricCell*>(piece);
+        const qsizetype index = cell ? kCellLabels.indexOf(cell->label()) : -1;
+        if (index < 0)
+            continue;
+        const QSize before = cell->sizeHint();
+        cell->setValue(cellValue(index, stats));
+        resized = resized || cell->sizeHint() != before;
     }
     if (resized) {
         updateGeometry();

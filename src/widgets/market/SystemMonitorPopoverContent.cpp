@@ -20,12 +20,12 @@ SystemMonitorPopoverContent::SystemMonitorPopoverContent(SystemStatsProvider& pr
     m_rows->setContentsMargins(12, 12, 12, 12);
     m_rows->setSpacing(12);
     m_rows->setAlignment(Qt::AlignTop);
-    connect(&m_provider, &SystemStatsProvider::statsChanged, this, &SystemMonitorPopoverContent::rebuild);
+    connect(&m_provider, &SystemStatsProvider::statsChanged, this, &SystemMonitorPopoverContent::refresh);
     connect(&m_defaults, &platform::UserDefaults::valueChanged, this, [this](const QString& key) {
         if (systemmonitor::metricKeys().contains(key))
-            rebuild();
+            refresh();
     });
-    rebuild();
+    refresh();
 }
 
 QList<StatRow*> SystemMonitorPopoverContent::rows() const
@@ -38,36 +38,52 @@ QList<StatRow*> SystemMonitorPopoverContent::rows() const
     return result;
 }
 
-void SystemMonitorPopoverContent::rebuild()
+void SystemMonitorPopoverContent::refresh()
 {
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     const SystemMonitorSettings settings = SystemMonitorSettings::load(m_defaults);
     m_provider.showFigures(this, SystemFigures{settings.showCpu, settings.showRam,
                                                settings.showDownload || settings.showUpload, settings.showThermal,
                                                settings.showThermal});
     const SystemStats& s = m_provider.stats();
-    auto add = [this](const QString& label, const QString& value, const QString& icon) {
-        m_rows->addWidget(new StatRow(label, value, icon, this));
+    struct Row {
+        QString label;
+        QString value;
+        QString icon;
     };
+    QList<Row> wanted;
     if (settings.showCpu)
-        add(QStringLiteral("CPU"), formatFixed(s.cpuUsage, 1) + u'%', QStringLiteral("cpu"));
+        wanted.append({QStringLiteral("CPU"), formatFixed(s.cpuUsage, 1) + u'%', QStringLiteral("cpu")});
     if (settings.showRam)
-        add(QStringLiteral("RAM"),
-            formatBytes(s.memoryUsed) + QStringLiteral(" / ") + formatBytes(s.memoryTotal) + QStringLiteral(" (")
-                + formatWholePercent(s.memoryUsagePercent) + u')',
-            QStringLiteral("memorychip"));
+        wanted.append({QStringLiteral("RAM"),
+                       formatBytes(s.memoryUsed) + QStringLiteral(" / ") + formatBytes(s.memoryTotal)
+                           + QStringLiteral(" (") + formatWholePercent(s.memoryUsagePercent) + u')',
+                       QStringLiteral("memorychip")});
     if (settings.showDownload)
-        add(QStringLiteral("Download"), formatBytes(s.networkBytesIn), QStringLiteral("arrow.down.circle"));
+        wanted.append({QStringLiteral("Download"), formatBytes(s.networkBytesIn), QStringLiteral("arrow.down.circle")});
     if (settings.showUpload)
-        add(QStringLiteral("Upload"), formatBytes(s.networkBytesOut), QStringLiteral("arrow.up.circle"));
+        wanted.append({QStringLiteral("Upload"), formatBytes(s.networkBytesOut), QStringLiteral("arrow.up.circle")});
     if (settings.showThermal) {
-        add(QStringLiteral("Temp"), thermalCode(s.thermalState), QStringLiteral("thermometer.medium"));
+        wanted.append({QStringLiteral("Temp"), thermalCode(s.thermalState), QStringLiteral("thermometer.medium")});
         if (s.temperatureCelsius)
-            add(QStringLiteral("Temperature"), formatTemperature(*s.temperatureCelsius), QStringLiteral("thermometer"));
+            wanted.append({QStringLiteral("Temperature"), formatTemperature(*s.temperatureCelsius),
+                           QStringLiteral("thermometer")});
     }
+    // A sample changes values only: the rows stay, and a row whose text reads as before is not redrawn.
+    const QList<StatRow*> current = rows();
+    bool sameRows = current.size() == wanted.size();
+    for (qsizetype i = 0; sameRows && i < wanted.size(); ++i)
+        sameRows = current[i]->label() == wanted[i].label;
+    if (sameRows) {
+        for (qsizetype i = 0; i < wanted.size(); ++i)
+            current[i]->setValue(wanted[i].value);
+        return;
+    }
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const Row& row : std::as_const(wanted))
+        m_rows->addWidget(new StatRow(row.label, row.value, row.icon, this));
 }
 
 void SystemMonitorPopoverContent::showEvent(QShowEvent* event)

@@ -33,7 +33,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void rebuild();
+    void refresh();
 
     SystemStatsProvider& m_provider;
     platform::UserDefaults& m_defaults;

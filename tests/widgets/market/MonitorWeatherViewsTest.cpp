@@ -16,6 +16,11 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
+
 namespace tessarine::widgets::market::testing {
 namespace {
 
@@ -163,6 +168,201 @@ TEST_F(MonitorViewsTest, PopoverWithoutASensorShowsTheThermalCodeOnly)
     EXPECT_EQ(content.rows().last()->value(), QStringLiteral("Norm"));
     SystemMonitorMenuBarView view({provider, *defaults, store}, true);
     EXPECT_EQ(view.cells().last()->value(), QStringLiteral("Norm"));
+}
+
+// The machine as a test sets it: the CPU share of the next interval, memory in use, the bytes moved and
+// the sensor, turned into the counters the kernel gives.
+class ScriptedSource final : public platform::SystemStatsSource {
+public:
+    struct Machine {
+        double cpuPercent = 0; // to a tenth
+        std::uint64_t memoryUsedPages = 0;
+        std::uint64_t bytesIn = 0;
+        std::uint64_t bytesOut = 0;
+        std::optional<double> temperature;
+    };
+    Machine machine;
+
+    std::optional<platform::CpuTicks> cpuLoadTicks() override
+    {
+        const auto busy = static_cast<std::uint64_t>(std::lround(machine.cpuPercent * 10));
+        m_ticks.user += busy;
+        m_ticks.idle += 1000 - busy;
+        return m_ticks;
+    }
+    std::optional<platform::VmStatistics> vmStatistics() override
+    {
+        platform::VmStatistics pages;
+        pages.free = kTotalPages - machine.memoryUsedPages;
+        pages.total = kTotalPages;
+        pages.available = kTotalPages - machine.memoryUsedPages;
+        return pages;
+    }
+    std::uint64_t pageSize() override { return 4096; }
+    std::optional<platform::NetworkTotals> networkTotals() override
+    {
+        return platform::NetworkTotals{machine.bytesIn, machine.bytesOut};
+    }
+    platform::ThermalState thermalState() override { return platform::ThermalState::nominal; }
+    std::optional<double> temperatureCelsius() override { return machine.temperature; }
+
+    static constexpr std::uint64_t kTotalPages = 1000000;
+
+private:
+    platform::CpuTicks m_ticks;
+};
+
+// Counts what reaches a widget: paints, and the layout requests that climb to the strip's window.
+class EventCounter : public QObject {
+public:
+    explicit EventCounter(QWidget* watched) { watched->installEventFilter(this); }
+    int paints = 0;
+    int layoutRequests = 0;
+    int resizes = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        layoutRequests += event->type() == QEvent::LayoutRequest;
+        resizes += event->type() == QEvent::Resize;
+        return false;
+    }
+};
+
+void drainEvents()
+{
+    // A layout request climbs one level per turn of the loop; a few turns let every one land.
+    for (int turn = 0; turn < 6; ++turn)
+        QCoreApplication::processEvents();
+}
+
+// A sample redraws a cell only when the text it shows changes (its whole percent, its tenth of a
+// gigabyte, its whole degree), and asks for a new layout only when a cell grows. A cell keeps the
+// widest width it has needed, so a CPU swinging between 99% and 100% lays the strip out once.
+TEST_F(MonitorViewsTest, ASampleRedrawsOnlyTheCellsWhoseShownTextChanged)
+{
+    using Machine = ScriptedSource::Machine;
+    const Machine start{12.2, 450000, 2140000000, 52000000, 52.2};
+    auto with = [&](auto change) {
+        Machine m = start;
+        change(m);
+        return m;
+    };
+    const struct {
+        const char* what;
+        std::vector<Machine> samples;
+        QMap<QString, int> paints; // cells not named: none
+        int viewLayouts;
+        int viewResizes;
+    } cases[] = {
+        {"the same figures", {start, start}, {}, 0, 0},
+        {"CPU within its whole percent", {with([](Machine& m) { m.cpuPercent = 12.9; })}, {}, 0, 0},
+        {"CPU to the next percent", {with([](Machine& m) { m.cpuPercent = 13.1; })}, {{"CPU", 1}}, 0, 0},
+        {"memory moves within its percent", {with([](Machine& m) { m.memoryUsedPages += 3000; })}, {}, 0, 0},
+        {"memory to the next percent", {with([](Machine& m) { m.memoryUsedPages += 12000; })}, {{"RAM", 1}}, 0, 0},
+        {"bytes moved below a tenth of a gigabyte",
+         {with([](Machine& m) { m.bytesIn += 40000000, m.bytesOut += 1000; })},
+         {},
+         0,
+         0},
+        {"download to the next tenth", {with([](Machine& m) { m.bytesIn += 110000000; })}, {{"Down", 1}}, 0, 0},
+        {"the sensor within its degree", {with([](Machine& m) { m.temperature = 52.4; })}, {}, 0, 0},
+        {"the sensor to the next degree", {with([](Machine& m) { m.temperature = 52.6; })}, {{"Temp", 1}}, 0, 0},
+        {"CPU and memory at once",
+         {with([](Machine& m) { m.cpuPercent = 40, m.memoryUsedPages = 900000; })},
+         {{"CPU", 1}, {"RAM", 1}},
+         0,
+         0},
+        {"CPU swinging between 99% and 100%",
+         {with([](Machine& m) { m.cpuPercent = 99.5; }), with([](Machine& m) { m.cpuPercent = 100; }),
+          with([](Machine& m) { m.cpuPercent = 99.5; }), with([](Machine& m) { m.cpuPercent = 100; }),
+          with([](Machine& m) { m.cpuPercent = 99.5; })},
+         // The one growth moves the cells after the CPU's, once.
+         {{"CPU", 5}, {"RAM", 1}, {"Down", 1}, {"Up", 1}, {"Temp", 1}},
+         1,
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedSource source;
+        source.machine = start;
+        SystemStatsProvider provider(source);
+        provider.sampleStats(); // the CPU's first counters
+        SystemMonitorMenuBarView view({provider, *defaults, store}, false);
+        showOnStrip(&view);
+        provider.invalidateTimer(); // the test samples when it says
+        provider.sampleStats();
+        ASSERT_TRUE(waitUntil([&] { return view.cells().value(0) && view.cells()[0]->value() == "12%"; }));
+        drainEvents();
+        const QStringList shownBefore = [&] {
+            QStringList values;
+            for (MetricCell* cell : view.cells())
+                values.append(cell->value());
+            return values;
+        }();
+        EXPECT_EQ(shownBefore, (QStringList{"12%", "45%", "2.0G", "50M", QStringLiteral("52°C")}));
+
+        std::map<QString, std::unique_ptr<EventCounter>> cellEvents;
+        for (MetricCell* cell : view.cells())
+            cellEvents[cell->label()] = std::make_unique<EventCounter>(cell);
+        EventCounter viewEvents(&view);
+        for (const Machine& sample : c.samples) {
+            source.machine = sample;
+            provider.sampleStats();
+            drainEvents();
+        }
+        for (const auto& [label, counter] : cellEvents)
+            EXPECT_EQ(counter->paints, c.paints.value(label)) << label.toStdString();
+        EXPECT_EQ(viewEvents.layoutRequests, c.viewLayouts);
+        EXPECT_EQ(viewEvents.resizes, c.viewResizes);
+    }
+}
+
+// While the popover is open its rows stay: a sample sets the values of the rows whose text changed,
+// and the popover is rebuilt only when the figures it lists change.
+TEST_F(MonitorViewsTest, PopoverRowsStayAndRedrawOnlyWhenTheirTextChanges)
+{
+    ScriptedSource source;
+    source.machine = {12.2, 450000, 2140000000, 52000000, 52.2};
+    SystemStatsProvider provider(source);
+    provider.sampleStats();
+    SystemMonitorPopoverContent content(provider, *defaults);
+    content.show();
+    provider.sampleStats();
+    drainEvents();
+    const QList<StatRow*> rows = content.rows();
+    ASSERT_EQ(rows.size(), 6);
+    std::map<QString, std::unique_ptr<EventCounter>> valueEvents;
+    QList<QPointer<StatRow>> kept;
+    for (StatRow* row : rows) {
+        valueEvents[row->label()] = std::make_unique<EventCounter>(row->findChild<QWidget*>(QStringLiteral("value")));
+        kept.append(row);
+    }
+
+    // The CPU moves by a hundredth of a percent (shown to a tenth); the temperature by a tenth of a
+    // degree (shown whole): nothing is redrawn.
+    source.machine.cpuPercent = 12.2;
+    source.machine.temperature = 52.3;
+    provider.sampleStats();
+    drainEvents();
+    // The CPU to the next tenth: that row alone.
+    source.machine.cpuPercent = 12.3;
+    provider.sampleStats();
+    drainEvents();
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(kept[i].data(), rows[i]) << i;
+    for (const auto& [label, counter] : valueEvents)
+        EXPECT_EQ(counter->paints, label == "CPU" ? 1 : 0) << label.toStdString();
+    EXPECT_EQ(rows[0]->value(), "12.3%");
+
+    // A sensor that goes away takes its row with it.
+    source.machine.temperature.reset();
+    provider.sampleStats();
+    QStringList labels;
+    for (StatRow* row : content.rows())
+        labels.append(row->label());
+    EXPECT_EQ(labels, (QStringList{"CPU", "RAM", "Download", "Upload", "Temp"}));
 }
 
 TEST_F(MonitorViewsTest, SettingsPageHidesTheStylePickerWithTheSeparators)

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -318,6 +319,99 @@ TEST(SystemStatsFixtures, FilesStayOpenBetweenSamplesAndLongOnesAreReadWhole)
     provider.sampleStats();
     EXPECT_DOUBLE_EQ(provider.stats().cpuUsage, 50);
     EXPECT_EQ(openFiles(), afterFirst);
+}
+
+// A kept file is read from its start through the descriptor it keeps: what changes in place, longer
+// or shorter than before, is read whole at the next reading; a file that is missing, is a folder, or
+// went away (for a sensor's file, which can) reads as nothing, and one that comes later is read then.
+TEST(KeptFileReads, ChangesInPlaceAndFilesThatCannotBeRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/figures");
+    auto put = [&](const QByteArray& text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    };
+    auto replace = [&](const QByteArray& text) {
+        QFile file(path + QStringLiteral(".new"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        ASSERT_EQ(::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()), 0);
+    };
+    auto descriptorsOnIt = [&] {
+        int count = 0;
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+            count += fd.symLinkTarget().startsWith(path);
+        return count;
+    };
+    const QByteArray longer(6000, 'x');
+    enum class Step { put, replace, remove, folder };
+    const struct {
+        const char* what;
+        bool mayVanish;
+        std::vector<std::pair<Step, QByteArray>> steps;
+        std::vector<std::optional<QByteArray>> reads; // one after each step
+    } cases[] = {
+        {"rewritten in place, longer than a page, then shorter",
+         false,
+         {{Step::put, "cpu 1\n"}, {Step::put, longer}, {Step::put, "cpu 2\n"}},
+         {"cpu 1\n", longer, "cpu 2\n"}},
+        {"missing at first, there later", false, {{Step::remove, {}}, {Step::put, "42\n"}}, {std::nullopt, "42\n"}},
+        {"a folder where the file should be", false, {{Step::folder, {}}}, {std::nullopt}},
+        {"a sensor's file replaced by a new one", true, {{Step::put, "1\n"}, {Step::replace, "2\n"}}, {"1\n", "2\n"}},
+        {"a sensor's file gone", true, {{Step::put, "1\n"}, {Step::remove, {}}}, {"1\n", std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+        std::vector<char> buffer;
+        {
+            platform::KeptFile file(path);
+            for (size_t i = 0; i < c.steps.size(); ++i) {
+                const auto& [step, text] = c.steps[i];
+                switch (step) {
+                case Step::put:
+                    put(text);
+                    break;
+                case Step::replace:
+                    replace(text);
+                    break;
+                case Step::remove:
+                    QFile::remove(path);
+                    break;
+                case Step::folder:
+                    ASSERT_TRUE(QDir().mkpath(path));
+                    break;
+                }
+                const auto read = file.read(buffer, c.mayVanish);
+                ASSERT_EQ(read.has_value(), c.reads[i].has_value()) << i;
+                if (read) {
+                    EXPECT_EQ(read->toByteArray(), *c.reads[i]) << i;
+                }
+                EXPECT_LE(descriptorsOnIt(), 1) << i; // one descriptor, kept or opened again
+            }
+        }
+        EXPECT_EQ(descriptorsOnIt(), 0);
+    }
+
+    // A machine where nothing can be read: every figure is absent or nominal, and nothing breaks.
+    ProcSystemStatsSource nothing(dir.path() + QStringLiteral("/no/proc"), dir.path() + QStringLiteral("/no/sys"),
+                                  kPage);
+    EXPECT_FALSE(nothing.cpuLoadTicks());
+    EXPECT_FALSE(nothing.vmStatistics());
+    EXPECT_FALSE(nothing.networkTotals());
+    EXPECT_FALSE(nothing.temperatureCelsius());
+    EXPECT_EQ(nothing.thermalState(), ThermalState::nominal);
+    SystemStatsProvider provider(nothing);
+    QSignalSpy changes(&provider, &SystemStatsProvider::statsChanged);
+    provider.sampleStats();
+    provider.sampleStats();
+    EXPECT_EQ(provider.stats(), SystemStats{});
+    EXPECT_EQ(changes.count(), 0);
 }
 
 TEST(SystemStatsArithmetic, CpuMemoryAndThermalRules)
