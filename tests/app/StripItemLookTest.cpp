@@ -125,12 +125,12 @@ protected:
     testing::TempHome home;
 };
 
-// For each kind: a strip with its item in the light look at scale 1, turned dark and then to scale
-// 1.5, against a strip made in that state directly. Views on the fixture's fixed clock draw the same
-// both times. A view whose content still moves (a counter, a sample) is compared by size and by the
-// text colour of every widget inside it, and its pixels are grabbed again after a turn of the loop, so
-// a tick between the two grabs passes while a view stuck in the old look fails; animations are held at
-// their start for the grab.
+// For each kind: a strip with its item in the light look at scale 1, turned dark, then to scale 1.5,
+// then light again, each time against a strip made in that state directly. Views on the fixture's
+// fixed clock draw the same both times. A view whose content still moves (a counter, a sample) is
+// compared by size and by the text colour of every widget inside it, and its pixels are grabbed again
+// after a turn of the loop, so a tick between the two grabs passes while a view stuck in the old look
+// fails; animations are held at their start for the grab.
 TEST_F(StripItemLookTest, EveryWidgetsKeptItemTakesANewLookAndScaleAsAFreshOneIsMade)
 {
     WidgetModules modules(
@@ -165,7 +165,8 @@ TEST_F(StripItemLookTest, EveryWidgetsKeptItemTakesANewLookAndScaleAsAFreshOneIs
             bool dark;
             double scale;
         };
-        for (const Step& step : {Step{"dark", true, 1.0}, Step{"dark at 1.5", true, 1.5}}) {
+        for (const Step& step :
+             {Step{"dark", true, 1.0}, Step{"dark at 1.5", true, 1.5}, Step{"light at 1.5", false, 1.5}}) {
             SCOPED_TRACE(step.what);
             store->setTessarineMenuBarScale(step.scale);
             kept.view->setDarkAppearance(step.dark);
