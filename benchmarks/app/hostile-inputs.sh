@@ -183,14 +183,17 @@ else
       if (v["own-stall-ms"] > own[name]) own[name] = v["own-stall-ms"]
       if (v["rss-peak-kib"] / 1024 > peak[name]) peak[name] = v["rss-peak-kib"] / 1024
       if (v["rss-high-water-kib"] / 1024 > hw[name]) hw[name] = v["rss-high-water-kib"] / 1024
+      if (v["rss-start-kib"] / 1024 > start[name]) start[name] = v["rss-start-kib"] / 1024
+      if (v["rss-end-kib"] / 1024 > end[name]) end[name] = v["rss-end-kib"] / 1024
       if (v["unanswered"] > lost[name]) lost[name] = v["unanswered"]
     }
     END {
       if (n == 0) { print "no figures: the picture program printed no hostile-input lines"; exit 0 }
-      printf "%-72s %9s %9s %12s %12s\n", "input", "stall ms", "own ms", "rss MiB", "peak rss"
+      printf "%-72s %9s %9s %12s %12s %12s %12s\n", "input", "stall ms", "own ms", "rss MiB", "peak rss", "rss before",
+             "rss after"
       for (i = 1; i <= n; i++) {
         r = order[i]
-        printf "%-72s %9d %9d %12.1f %12.1f%s%s\n", r, stall[r], own[r], peak[r], hw[r],
+        printf "%-72s %9d %9d %12.1f %12.1f %12.1f %12.1f%s%s\n", r, stall[r], own[r], peak[r], hw[r], start[r], end[r],
                (own[r] > 50 ? "  own over 50 ms" : ""), (lost[r] > 0 ? "  (" lost[r] " probes unanswered)" : "")
       }
     }' "$pictures_out"

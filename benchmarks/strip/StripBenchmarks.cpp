@@ -1,5 +1,6 @@
-// The strip's costs: one re-layout of the strip view, and the CPU the running strip takes while the
-// desktop is idle (default focus group, real stores, on an X server: run under tests/support/run-x11).
+// The strip's costs: one re-layout of the strip view, a setting it does not show written, the
+// desktop's look turning, and the CPU the running strip takes while the desktop is idle (default focus
+// group, real stores, on an X server: run under tests/support/run-x11).
 #include "support/SourceCatalogue.h"
 #include "platform/x11/AppearanceSource.h"
 #include "platform/x11/WindowSystem.h"
@@ -54,6 +55,50 @@ void BM_StripRelayout(benchmark::State& state)
     state.counters["items"] = double(view.items().size());
 }
 BENCHMARK(BM_StripRelayout)->Unit(benchmark::kMicrosecond);
+
+// Another page writes a setting the strip does not show (the focus timer's tint): the store tells the
+// strip, which reads its sources again and finds nothing to do.
+void BM_StripUnshownSettingWritten(benchmark::State& state)
+{
+    Program program;
+    strip::StripView view(program.source, program.notifications);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(1512, 30);
+    view.show();
+    view.refreshNow();
+    int rebuilt = 0;
+    QObject::connect(&view, &strip::StripView::contentRebuilt, &view, [&] { ++rebuilt; });
+    double alpha = 0.2;
+    for (auto _ : state) {
+        alpha = alpha > 0.5 ? 0.2 : alpha + 0.01;
+        program.store.setPomodoroTintAlpha(alpha);
+        view.refreshNow();
+    }
+    state.counters["rebuilt_per_write"] = double(rebuilt) / double(state.iterations());
+}
+BENCHMARK(BM_StripUnshownSettingWritten)->Unit(benchmark::kMicrosecond);
+
+// The desktop's look turns: every item is drawn in the other look.
+void BM_StripLookTurns(benchmark::State& state)
+{
+    Program program;
+    strip::StripView view(program.source, program.notifications);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(1512, 30);
+    view.show();
+    view.refreshNow();
+    bool dark = true;
+    for (auto _ : state) {
+        dark = !dark;
+        view.setDarkAppearance(dark);
+        view.refreshNow();
+        // Whatever the turn let go of goes now, inside the measured work.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    state.counters["items"] = double(view.items().size());
+}
+BENCHMARK(BM_StripLookTurns)->Unit(benchmark::kMicrosecond);
 
 void BM_StripIdleCpu(benchmark::State& state)
 {

@@ -1,6 +1,7 @@
 #include "app/PaletteWiring.h"
 
 #include "app/SharedStripDataSource.h"
+#include "app/WidgetModules.h"
 #include "app/WidgetRegistrations.h"
 #include "configure/ConfigureServices.h"
 #include "configure/ConfigureNotifications.h"
@@ -27,6 +28,10 @@
 
 #include <QCoreApplication>
 #include <QMimeData>
+#include <QPointer>
+#include <QSet>
+
+#include <memory>
 
 namespace tessarine::app {
 
@@ -53,17 +58,32 @@ palette::PaletteServices programServices()
         return installedAppCommands(InstalledAppsIndexStore::shared(), AppLaunchHistoryStore::shared(),
                                     &platform::Workspace::shared(), text);
     };
-    // The widgets' rows come from their modules, loaded when the palette is first made.
-    for (auto it = programPaletteRows().cbegin(); it != programPaletteRows().cend(); ++it)
-        services.widgetProviders.insert(it.key(), it.value().provider);
+    // The widgets' rows come from their modules, which may arrive after the palette opened: each kind
+    // with rows asks for its provider when the rows are made, and has none (no rows) until it comes.
+    QStringList kinds = programPaletteRows().keys();
+    for (const WidgetModules::Module& module : programWidgetModules().modules())
+        kinds += module.paletteRows;
+    for (const QString& kind : std::as_const(kinds)) {
+        services.widgetProviders.insert(kind, [kind](const QString& text) {
+            const auto rows = programPaletteRows().constFind(kind);
+            return rows != programPaletteRows().cend() && rows->provider ? rows->provider(text)
+                                                                         : QList<settings::QuickCommand>{};
+        });
+    }
     services.openSettings = [] {
         platform::AppActivator::shared().activate();
         platform::NotificationCenter::shared().post(configure::tessarineOpenSettings);
     };
-    const settings::WidgetHooks& hooks = configure::ConfigureServices::shared().hooks;
-    services.toggleDarkMode = hooks.toggleDarkMode;
-    services.togglePreventSleep = hooks.togglePreventSleep;
-    services.toggleMicrophoneMute = hooks.toggleMicrophoneMute;
+    // The operations a module registers are looked up when run: the module may arrive after the opening.
+    const auto hook = [](std::function<void()> settings::WidgetHooks::*operation) {
+        return [operation] {
+            if (const std::function<void()>& run = configure::ConfigureServices::shared().hooks.*operation)
+                run();
+        };
+    };
+    services.toggleDarkMode = hook(&settings::WidgetHooks::toggleDarkMode);
+    services.togglePreventSleep = hook(&settings::WidgetHooks::togglePreventSleep);
+    services.toggleMicrophoneMute = hook(&settings::WidgetHooks::toggleMicrophoneMute);
     services.quit = [] { QCoreApplication::quit(); };
     return services;
 }
@@ -81,26 +101,55 @@ palette::PaletteViewSources programSources()
 
 } // namespace
 
+palette::QuickCommandsPaletteView* makeProgramPaletteView(std::function<void()> onDismiss)
+{
+    using namespace palette;
+    auto* view = new QuickCommandsPaletteView(programServices(), programSources(), std::move(onDismiss));
+    // An open palette builds a widget's rows again when what they show changes: the kinds there now,
+    // and each kind whose module arrives while it is open.
+    QuickCommandCatalogue* catalogue = &view->catalogue();
+    auto watched = std::make_shared<QSet<QString>>();
+    const auto watchNewKinds = [catalogue, watched] {
+        for (auto it = programPaletteRows().cbegin(); it != programPaletteRows().cend(); ++it) {
+            if (watched->contains(it.key()) || !it->watch)
+                continue;
+            watched->insert(it.key());
+            it->watch(catalogue, [catalogue] { catalogue->invalidate(); });
+        }
+    };
+    watchNewKinds();
+    // The widgets' modules load on a worker: the palette opens at once and a widget's rows fill in
+    // when its module arrives.
+    settings::loadWidgetModulesInBackground(settings::ModuleNeed::paletteRows,
+                                            [view = QPointer<QuickCommandsPaletteView>(view), watchNewKinds] {
+                                                if (!view)
+                                                    return;
+                                                watchNewKinds();
+                                                view->catalogue().invalidate();
+                                            });
+    return view;
+}
+
 void wirePalette()
 {
     using namespace palette;
     FileSearchIndexStore::setSharedRootsProvider([] {
-        settings::loadWidgetModuleFor(QStringLiteral("quickfiles"));
         const auto& roots = configure::ConfigureServices::shared().hooks.quickFolderRoots;
-        return roots ? roots() : QList<QUrl>();
+        if (roots)
+            return roots();
+        // The files module says where to look. It loads on a worker; the index is made again, once,
+        // when it has come.
+        auto indexed = std::make_shared<bool>(false);
+        settings::loadWidgetModulesInBackground(settings::ModuleNeed::paletteRows, [indexed] {
+            if (*indexed || !configure::ConfigureServices::shared().hooks.quickFolderRoots)
+                return;
+            *indexed = true;
+            FileSearchIndexStore::shared().indexAgain();
+        });
+        return QList<QUrl>();
     });
     PaletteWindowHooks hooks;
-    hooks.makeView = [](std::function<void()> onDismiss) {
-        settings::loadWidgetModules(settings::ModuleNeed::paletteRows);
-        auto* view = new QuickCommandsPaletteView(programServices(), programSources(), std::move(onDismiss));
-        // An open palette builds a widget's rows again when what they show changes.
-        QuickCommandCatalogue* catalogue = &view->catalogue();
-        for (const settings::PaletteRowsEntry& rows : programPaletteRows()) {
-            if (rows.watch)
-                rows.watch(catalogue, [catalogue] { catalogue->invalidate(); });
-        }
-        return view;
-    };
+    hooks.makeView = makeProgramPaletteView;
     hooks.stripFrame = []() -> std::optional<QRect> {
         if (QWidget* panel = sharedStripPanelController().panel())
             return panel->frameGeometry();

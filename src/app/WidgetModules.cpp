@@ -1,5 +1,7 @@
 #include "app/WidgetModules.h"
 
+#include "platform/work/WorkerPool.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,7 +35,10 @@ QStringList textsOf(const QJsonValue& value)
 } // namespace
 
 WidgetModules::WidgetModules(QString folder, std::function<settings::WidgetServices()> services, Apply apply)
-    : m_folder(std::move(folder)), m_services(std::move(services)), m_apply(std::move(apply))
+    : m_folder(std::move(folder))
+    , m_services(std::move(services))
+    , m_apply(std::move(apply))
+    , m_context(std::make_unique<QObject>())
 {
 }
 
@@ -141,6 +146,99 @@ void WidgetModules::loadAll(settings::ModuleNeed need)
     }
 }
 
+namespace {
+
+std::mutex g_holdLock;
+std::function<void(const QString&)>& mappingHold()
+{
+    static std::function<void(const QString&)> hold;
+    return hold;
+}
+
+void holdMapping(const QString& name)
+{
+    std::function<void(const QString&)> hold;
+    {
+        const std::lock_guard guard(g_holdLock);
+        hold = mappingHold();
+    }
+    if (hold)
+        hold(name);
+}
+
+} // namespace
+
+void WidgetModules::setMappingHold(std::function<void(const QString& name)> hold)
+{
+    const std::lock_guard guard(g_holdLock);
+    mappingHold() = std::move(hold);
+}
+
+void WidgetModules::loadInBackground(settings::ModuleNeed need, std::function<void()> arrived)
+{
+    bool waiting = false;
+    for (Module& module : m_modules) {
+        if (module.loaded || module.failed
+            || (need == settings::ModuleNeed::paletteRows && module.paletteRows.isEmpty()))
+            continue;
+        waiting = true;
+        if (!module.queued) {
+            module.queued = true;
+            m_queue.append(module.name);
+        }
+    }
+    if (!waiting)
+        return;
+    if (arrived)
+        m_arrived.append(std::move(arrived));
+    mapNext();
+}
+
+WidgetModules::Module* WidgetModules::find(const QString& name)
+{
+    for (Module& module : m_modules) {
+        if (module.name == name)
+            return &module;
+    }
+    return nullptr;
+}
+
+void WidgetModules::mapNext()
+{
+    if (m_mapping || m_queue.isEmpty())
+        return;
+    const QString name = m_queue.takeFirst();
+    const Module* module = find(name);
+    if (!module)
+        return mapNext();
+    m_mapping = true;
+    // Mapping a module and binding its symbols is nearly all a load costs, and the GUI thread would
+    // wait for it; registering it afterwards, here, finds it in memory. One module at a time, so the
+    // workers stay free for everything else.
+    platform::runInBackground(
+        m_context.get(),
+        [name, file = QFile::encodeName(module->path)] {
+            holdMapping(name);
+            if (!platform::workersStopping())
+                ::dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        },
+        [this, name] {
+            m_mapping = false;
+            if (Module* arrivedModule = find(name)) {
+                arrivedModule->queued = false;
+                arrivedModule->mapped = true;
+                load(*arrivedModule);
+            }
+            // Copied: a listener may ask for more.
+            const QList<std::function<void()>> listeners = m_arrived;
+            if (m_queue.isEmpty())
+                m_arrived.clear();
+            for (const std::function<void()>& listener : listeners)
+                listener();
+            mapNext();
+        });
+}
+
 void WidgetModules::loadLaunchEngines(const settings::WidgetSettingsStore& store)
 {
     if (store.pomodoroDesktopTint())
@@ -169,6 +267,8 @@ bool WidgetModules::load(Module& module)
     timer.start();
     // Symbols stay private to each module; modules share nothing but the kit they all link. A module
     // stays loaded for the life of the process.
+    if (!module.mapped)
+        holdMapping(module.name);
     void* handle = ::dlopen(QFile::encodeName(module.path).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     using MakeInstance = QObject* (*)();
     const auto make = handle ? reinterpret_cast<MakeInstance>(::dlsym(handle, "qt_plugin_instance")) : nullptr;

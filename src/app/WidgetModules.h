@@ -29,6 +29,9 @@ public:
         std::vector<settings::WidgetCatalogueRow> catalogue;
         bool loaded = false;
         bool failed = false;
+        // Waiting for, or in, a mapping on a worker; mapped there.
+        bool queued = false;
+        bool mapped = false;
     };
     using Apply = std::function<void(const settings::WidgetRegistrar&)>;
 
@@ -51,6 +54,16 @@ public:
     // Loads the module that serves `widgetId`, once. False when none serves it or it failed to load.
     bool loadFor(const QString& widgetId);
     void loadAll(settings::ModuleNeed need);
+    // The same without waiting: the modules' files are mapped and bound on a worker, one after the
+    // other, and each is registered here as it arrives, `arrived` called after each registration.
+    // Nothing is called when every module the need names is loaded already.
+    void loadInBackground(settings::ModuleNeed need, std::function<void()> arrived);
+    // Whether a module is still to arrive from a load in the background.
+    bool isLoadingInBackground() const { return !m_queue.isEmpty() || m_mapping; }
+    // For tests: called with the module's name before its file is mapped, on whichever thread maps it
+    // (a worker, or the GUI thread for a load that waits); it may wait there. None (the default) maps at
+    // once.
+    static void setMappingHold(std::function<void(const QString& name)> hold);
     // What exists from launch whatever the strip shows: while the desktop tint is on (its default), the
     // focus timer's engine, which the tint follows and whose day check keeps today's count current.
     // Called once the strip has shown, so the start never waits for it.
@@ -61,12 +74,20 @@ public:
 
 private:
     bool load(Module& module);
+    void mapNext();
+    Module* find(const QString& name);
 
     QString m_folder;
     std::function<settings::WidgetServices()> m_services;
     Apply m_apply;
     QList<Module> m_modules;
     bool m_loading = false;
+    // Names waiting for their mapping on a worker, the one mapping now, and who hears of each arrival.
+    QStringList m_queue;
+    bool m_mapping = false;
+    QList<std::function<void()>> m_arrived;
+    // What a mapping's result is delivered through: none after the modules are gone.
+    std::unique_ptr<QObject> m_context;
 };
 
 } // namespace tessarine::app

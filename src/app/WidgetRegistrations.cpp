@@ -108,7 +108,10 @@ void registerWidgets()
     applyWidgetRegistrations(builtIn, configure::ConfigureServices::shared());
 
     settings::setWidgetModuleLoader({[&modules](const QString& id) { modules.loadFor(id); },
-                                     [&modules](settings::ModuleNeed need) { modules.loadAll(need); }});
+                                     [&modules](settings::ModuleNeed need) { modules.loadAll(need); },
+                                     [&modules](settings::ModuleNeed need, std::function<void()> arrived) {
+                                         modules.loadInBackground(need, std::move(arrived));
+                                     }});
     // The file opener finds a file's quick folder through the files module, loaded when asked.
     configure::FileOpeningServices::defaults().bookmarkedFolder = [](configure::QuickFileFolder folder) {
         settings::loadWidgetModuleFor(QStringLiteral("quickfiles"));

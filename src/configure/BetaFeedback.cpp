@@ -2,6 +2,7 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/files/BoundedFile.h"
 #include "platform/net/HttpClient.h"
 #include "platform/work/WorkerPool.h"
 #include "strip/ImageHelpers.h"
@@ -196,17 +197,52 @@ bool BetaFeedbackModel::canSend() const
 std::optional<FeedbackAttachment> readFeedbackAttachment(const QString& path, qint64 maxScreenshotBytes)
 {
     const strip::PictureSource source = strip::PictureSource::file(path);
-    if (!strip::pictureSize(source).isValid())
+    const QSize size = strip::pictureSize(source);
+    if (!size.isValid())
         return std::nullopt;
-    std::optional<QImage> image = strip::decodePicture(source, 0);
-    if (!image)
+    // The thumbnail is decoded at the size it is shown: a JPEG straight from an eighth of its size.
+    const int shown = size.height() <= FeedbackAttachment::kThumbnailHeight
+                          ? 0
+                          : int(std::ceil(double(FeedbackAttachment::kThumbnailHeight)
+                                          * std::max(size.width(), size.height()) / size.height()));
+    std::optional<QImage> small = strip::decodePicture(source, shown);
+    if (!small)
         return std::nullopt;
     FeedbackAttachment attachment;
     attachment.fileName = QFileInfo(path).fileName();
-    attachment.thumbnail = image->scaledToHeight(std::min(60, image->height()), Qt::SmoothTransformation);
-    attachment.screenshot = encodeScreenshot(*image, attachment.fileName);
-    if (attachment.screenshot && attachment.screenshot->data.size() > maxScreenshotBytes)
-        attachment.screenshot.reset();
+    attachment.thumbnail = small->height() > FeedbackAttachment::kThumbnailHeight
+                               ? small->scaledToHeight(FeedbackAttachment::kThumbnailHeight, Qt::SmoothTransformation)
+                               : *small;
+    small.reset();
+
+    // What is sent is the picture at its own size as PNG. A JPEG or PNG is encoded from the file by
+    // bands of rows, never whole in memory, and the encoding stops where it passes the limit; other
+    // pictures are decoded whole, within the kit's bounds.
+    strip::BandedPng banded{strip::BandedPngOutcome::notBanded, {}};
+    if (const auto bytes = platform::readRegularFile(path, strip::kMaxPictureBytes))
+        banded = strip::encodeFullSizePngByBands(*bytes, maxScreenshotBytes);
+    switch (banded.outcome) {
+    case strip::BandedPngOutcome::made:
+        attachment.screenshot = FeedbackScreenshot{banded.data, QStringLiteral("image/png"), attachment.fileName};
+        break;
+    case strip::BandedPngOutcome::tooLarge:
+        attachment.overLimit = true;
+        break;
+    case strip::BandedPngOutcome::failed:
+        break;
+    case strip::BandedPngOutcome::notBanded:
+        if (std::optional<QImage> whole = strip::decodePicture(source, 0)) {
+            attachment.screenshot = encodeScreenshot(*whole, attachment.fileName);
+            whole.reset();
+            if (attachment.screenshot && attachment.screenshot->data.size() > maxScreenshotBytes) {
+                attachment.screenshot.reset();
+                attachment.overLimit = true;
+            }
+        }
+        break;
+    }
+    // The file's bytes and the bands are freed; the form keeps a thumbnail and at most the limit.
+    strip::giveBackPictureMemory();
     return attachment;
 }
 
@@ -296,7 +332,7 @@ void BetaFeedbackModel::sendFeedback()
     std::optional<FeedbackScreenshot> screenshot;
     if (attachment) {
         screenshot = attachment->screenshot;
-        if (!screenshot)
+        if (attachment->overLimit)
             m_sendError = QStringLiteral("Screenshot exceeds 5 MB limit and was not attached");
     }
     m_lastBody = buildMultipartBody(boundary, fields, screenshot);

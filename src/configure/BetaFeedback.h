@@ -45,15 +45,19 @@ std::optional<FeedbackScreenshot> encodeScreenshot(const QImage& image, const st
 
 // A picked picture as the form keeps it: what is sent, already encoded, and what is shown.
 struct FeedbackAttachment {
+    static constexpr int kThumbnailHeight = 60;
+
     QString fileName;
-    // At most 60 pixels high.
+    // At most kThumbnailHeight pixels high.
     QImage thumbnail;
-    // None when the encoded picture is past the upload's limit: it is then left out of the send, which
-    // says so.
+    // None when the picture could not be encoded, or its encoding is past the upload's limit
+    // (`overLimit`): it is then left out of the send, which says so when it was the limit.
     std::optional<FeedbackScreenshot> screenshot;
+    bool overLimit = false;
 };
-// Reads, decodes and encodes a picked file, its size read first; none when it is no picture the kit
-// decodes. A camera's photo takes seconds and a hundred MB for a moment: workers only.
+// Reads a picked file: its size first, a thumbnail decoded at the size shown, and what is sent encoded
+// from the file by bands (a JPEG or PNG; anything else decoded whole within the picture kit's bounds);
+// none when it is no picture the kit decodes. A camera's photo takes seconds: workers only.
 std::optional<FeedbackAttachment> readFeedbackAttachment(const QString& path, qint64 maxScreenshotBytes);
 // The base address with each non-empty piece of the path appended; none when the base is no usable URL.
 std::optional<QUrl> feedbackURL(const QString& baseAddress, const QString& path);

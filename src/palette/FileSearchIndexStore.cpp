@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -153,6 +154,14 @@ void FileSearchIndexStore::ensureIndexed(double maxAgeSeconds)
     startIndexing();
 }
 
+void FileSearchIndexStore::indexAgain()
+{
+    if (m_indexing)
+        m_indexAgain = true;
+    else
+        startIndexing();
+}
+
 void FileSearchIndexStore::startIndexing()
 {
     if (m_indexing)
@@ -175,6 +184,8 @@ void FileSearchIndexStore::startIndexing()
                         m_lastIndexedAt = m_clock.now();
                         m_indexing = false;
                         emit indexingChanged();
+                        if (std::exchange(m_indexAgain, false))
+                            startIndexing();
                     }
                 },
                 Qt::QueuedConnection);

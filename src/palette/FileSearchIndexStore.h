@@ -67,6 +67,8 @@ public:
 
     void ensureIndexed(double maxAgeSeconds = 600);
     void startIndexing();
+    // Indexes again because the roots changed: at once, or when the walk under way ends.
+    void indexAgain();
     QList<IndexedFile> search(const QString& query, int limit) const;
 
     // The pieces of a scan; they touch no store state and run on any thread.
@@ -109,6 +111,7 @@ private:
     QHash<QString, QList<IndexedFile>> m_filesByExtension;
     std::optional<QDateTime> m_lastIndexedAt;
     bool m_indexing = false;
+    bool m_indexAgain = false;
     std::shared_ptr<std::atomic<bool>> m_cancelled = std::make_shared<std::atomic<bool>>(false);
     QFuture<void> m_scan;
 };

@@ -29,4 +29,10 @@ void loadWidgetModules(ModuleNeed need)
         programLoader().loadAll(need);
 }
 
+void loadWidgetModulesInBackground(ModuleNeed need, std::function<void()> arrived)
+{
+    if (programLoader().loadAllInBackground)
+        programLoader().loadAllInBackground(need, std::move(arrived));
+}
+
 } // namespace tessarine::settings

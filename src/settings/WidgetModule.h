@@ -33,12 +33,17 @@ enum class ModuleNeed {
 struct WidgetModuleLoader {
     std::function<void(const QString& widgetId)> loadFor;
     std::function<void(ModuleNeed need)> loadAll;
+    std::function<void(ModuleNeed need, std::function<void()> arrived)> loadAllInBackground;
 };
 void setWidgetModuleLoader(WidgetModuleLoader loader);
 // Loads, once, the module that serves a widget kind. Called on the GUI thread, where the views and
 // pages it registers are made.
 void loadWidgetModuleFor(const QString& widgetId);
 void loadWidgetModules(ModuleNeed need);
+// The same without waiting: the modules are mapped on a worker and registered on the GUI thread one by
+// one as they arrive, `arrived` called after each. Without a loader, or with nothing left to load,
+// nothing is called.
+void loadWidgetModulesInBackground(ModuleNeed need, std::function<void()> arrived);
 
 } // namespace tessarine::settings
 

@@ -293,6 +293,7 @@ std::optional<QImage> readPngRows(png_rw_ptr readFn, void* io, const std::functi
     const int outWidth = std::clamp(target.width(), 1, int(width));
     const int outHeight = std::clamp(target.height(), 1, int(height));
     rows->image = QImage(outWidth, outHeight, QImage::Format_ARGB32);
+    noteDecodeHeld(rows->image.size());
     rows->row.resize(size_t(width) * 4);
     rows->sums.assign(size_t(outWidth) * 5, 0);
     rows->column.resize(width);
@@ -454,6 +455,7 @@ std::optional<QImage> readLargePngFile(const QString& path, int maxPixelSize, QS
 }
 
 std::atomic<quint64> g_decodesBegun{0};
+std::atomic<qint64> g_largestDecodeHeld{0};
 
 // Files that did not decode, by path and size asked, with what the file was then and why. Bounded:
 // past its size it starts afresh, which costs at most one more decode of each.
@@ -615,6 +617,31 @@ quint64 pictureDecodesBegun()
     return g_decodesBegun.load();
 }
 
+void giveBackPictureMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+qint64 largestDecodeHeld()
+{
+    return g_largestDecodeHeld.load();
+}
+
+void resetLargestDecodeHeld()
+{
+    g_largestDecodeHeld = 0;
+}
+
+void noteDecodeHeld(QSize size)
+{
+    const qint64 pixels = size.isValid() ? qint64(size.width()) * size.height() : 0;
+    qint64 largest = g_largestDecodeHeld.load();
+    while (pixels > largest && !g_largestDecodeHeld.compare_exchange_weak(largest, pixels)) {
+    }
+}
+
 std::optional<PictureFrames> pictureFrames(const QString& path)
 {
     // Read from the file as the reader goes, not copied whole: most formats tell their pictures and
@@ -712,6 +739,7 @@ std::optional<QImage> decodeOnce(const PictureSource& source, int maxPixelSize, 
         why = cannotRead(reader.errorString());
         return std::nullopt;
     }
+    noteDecodeHeld(image.size());
     if (maxPixelSize > 0 && std::max(image.width(), image.height()) > maxPixelSize)
         image = image.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (!scalesWhileDecoding)

@@ -121,6 +121,39 @@ std::optional<QImage> decodePicture(const PictureSource& source, int maxPixelSiz
 // does not decode. Workers only.
 std::optional<QImage> decodePngByRows(const QByteArray& bytes, QSize target);
 
+// The most pixels one decode of this process has held at once: a picture a decode handed back, or one
+// band of a picture re-encoded by bands. Tests hold decodes to the size shown with it.
+qint64 largestDecodeHeld();
+void resetLargestDecodeHeld();
+// For the kit's decoders: a decode holds a picture of this size.
+void noteDecodeHeld(QSize size);
+
+// Hands what picture work freed back to the system at once; the allocator would otherwise keep the
+// program at its largest file and picture for good. For workers, after work on a large file.
+void giveBackPictureMemory();
+
+// What re-encoding a picture by bands came to.
+enum class BandedPngOutcome {
+    made,
+    // The PNG passed the limit: the encoding stopped there.
+    tooLarge,
+    // Neither a JPEG in colours read by bands nor a PNG read by rows (CMYK, interlaced, another
+    // format): decode it whole instead.
+    notBanded,
+    failed,
+};
+struct BandedPng {
+    BandedPngOutcome outcome = BandedPngOutcome::failed;
+    QByteArray data;
+};
+// A picture's pixels at their own size, as shown, encoded as PNG a band of rows at a time: a JPEG with
+// its orientation applied, one band (16 MB at most; a row when the photo is stored upright) held at
+// once, a PNG one row, never the whole picture; besides, the PNG made so far. Stops at the first byte
+// past maxBytes. Slow for a camera's photo: workers only. `bandPixels` is for tests that need many
+// bands of a small picture.
+inline constexpr qint64 kBandPixels = 4LL * 1024 * 1024;
+BandedPng encodeFullSizePngByBands(const QByteArray& bytes, qint64 maxBytes, qint64 bandPixels = kBandPixels);
+
 // Decodes pictures for one place on screen, one at a time, on the program's workers. A newer load()
 // supersedes every older one: one still waiting never starts and one already running has its result
 // dropped, so however fast requests come, at most one decode runs for the place and only the newest

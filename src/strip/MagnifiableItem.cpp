@@ -63,6 +63,25 @@ MagnifiableItem::MagnifiableItem(QWidget* content, bool magnifyOnHover, double w
     });
 }
 
+void MagnifiableItem::setContent(QWidget* content)
+{
+    if (content == m_content)
+        return;
+    if (m_content && m_masked)
+        m_content->clearMask();
+    m_masked = false;
+    m_content = content;
+    if (content) {
+        content->setParent(this);
+        content->lower();
+        content->show();
+    }
+    updateGeometry();
+    QResizeEvent again(size(), size());
+    resizeEvent(&again);
+    update();
+}
+
 void MagnifiableItem::setMagnifyOnHover(bool value, double widgetSpacing)
 {
     m_magnifyOnHover = value;
@@ -328,6 +347,10 @@ bool MagnifiableItem::event(QEvent* event)
 {
     if (event->type() == QEvent::LayoutRequest && parentWidget())
         updateGeometry();
+    // The symbol drawn in place of a collapsed view takes the new look's colour with the view, which
+    // hears of the new palette after the item does.
+    if (event->type() == QEvent::PaletteChange && m_symbolShown)
+        QMetaObject::invokeMethod(this, &MagnifiableItem::placeCollapsedSymbol, Qt::QueuedConnection);
     return QWidget::event(event);
 }
 

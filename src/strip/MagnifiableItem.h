@@ -40,6 +40,8 @@ public:
     MagnifiableItem(QWidget* content, bool magnifyOnHover, double widgetSpacing, QWidget* parent = nullptr);
 
     QWidget* content() const { return m_content; }
+    // Holds `content` in place of the present one, which is left to the caller (its parent unchanged).
+    void setContent(QWidget* content);
     void setMagnifyOnHover(bool value, double widgetSpacing);
     // The cut-off length (maxStripItemLength of the strip's scale) and the ellipsis's size.
     void setMaximumLength(double length, double scale);

@@ -33,6 +33,7 @@ PopoverAnchor::PopoverAnchor(QWidget* item, Options options) : QWidget(item), m_
 
 PopoverAnchor::~PopoverAnchor()
 {
+    followAnchor(false);
     if (m_popover) {
         m_popover->disconnect(this);
         m_popover->close();
@@ -45,7 +46,50 @@ bool PopoverAnchor::eventFilter(QObject* watched, QEvent* event)
         setGeometry(parentWidget()->rect());
     if (m_popover && watched == m_popover->content() && event->type() == QEvent::LayoutRequest)
         QTimer::singleShot(0, this, &PopoverAnchor::refitPopover);
+    if (m_popover && !m_reanchorQueued && (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        && watched->isWidgetType() && m_followed.contains(static_cast<QWidget*>(watched))) {
+        // Once for all the moves of one turn (a row laying out moves every item).
+        m_reanchorQueued = true;
+        QTimer::singleShot(0, this, &PopoverAnchor::reanchor);
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void PopoverAnchor::followAnchor(bool follow)
+{
+    for (const QPointer<QWidget>& widget : std::as_const(m_followed)) {
+        if (widget && widget != parentWidget())
+            widget->removeEventFilter(this);
+    }
+    m_followed.clear();
+    if (!follow)
+        return;
+    // The window itself is left out: a strip window that slides away takes its popover's reason to
+    // stay with it, and the popover is not to slide after it.
+    for (QWidget* widget = parentWidget(); widget && !widget->isWindow(); widget = widget->parentWidget()) {
+        m_followed.append(widget);
+        // The item is watched for good (for its size).
+        if (widget != parentWidget())
+            widget->installEventFilter(this);
+    }
+}
+
+void PopoverAnchor::reanchor()
+{
+    m_reanchorQueued = false;
+    if (!m_popover)
+        return;
+    // An anchor its window does not show (its item went behind the overflow item, off the row) leaves
+    // the popover where it is.
+    QRect shown = rect();
+    QPoint offset;
+    for (const QWidget* w = this; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        offset += w->pos();
+        shown &= w->parentWidget()->rect().translated(-offset);
+    }
+    if (shown.isEmpty())
+        return;
+    m_popover->setAnchor(globalVisibleRectOf(this), globalWindowRectOf(this));
 }
 
 void PopoverAnchor::watchContent(QWidget* content)
@@ -98,6 +142,7 @@ void PopoverAnchor::updatePopover(bool isPresented, std::function<void()> onDism
         }
         connect(popover, &StripPopover::closed, this, [this, popover] { popoverClosed(popover); });
         m_popover = popover;
+        followAnchor(true);
         watchContent(made);
         popover->present();
         if (m_options.fitToContent) {
@@ -141,6 +186,7 @@ void PopoverAnchor::popoverClosed(StripPopover* popover)
     if (popover != m_popover)
         return;
     m_popover = nullptr;
+    followAnchor(false);
     m_currentKey.reset();
     if (m_onDismiss)
         m_onDismiss();

@@ -67,12 +67,18 @@ protected:
 
 private:
     void popoverClosed(StripPopover* popover);
+    // While a popover is shown, the widgets the anchor sits in are watched: when one of them moves or
+    // changes size, the popover moves to where the anchor is now.
+    void followAnchor(bool follow);
+    void reanchor();
     void watchContent(QWidget* content);
 
     Options m_options;
     QPointer<StripPopover> m_popover;
     std::function<void()> m_onDismiss;
     std::optional<QString> m_currentKey;
+    QList<QPointer<QWidget>> m_followed;
+    bool m_reanchorQueued = false;
 };
 
 } // namespace tessarine::strip

@@ -5,6 +5,7 @@
 #include <QDynamicPropertyChangeEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QPalette>
 #include <QSet>
 
@@ -96,15 +97,46 @@ StripItemChrome::StripItemChrome(const QString& widgetId, ItemChromeSpec spec, c
         content->setPalette(dark);
         content->setProperty("tessarineForcedDark", true);
     } else {
-        m_background = perWidgetBackgroundFill(metrics, primary);
-        if (stripTextNeedsBacking(metrics))
-            m_background = readableStripFill(m_background, primary);
+        m_background = backgroundFor(metrics, primary);
     }
     if (spec.kind == ItemChromeSpec::Kind::dropTarget) {
         const auto kind = widgetId == QLatin1String("dropzone") ? DropTargetKind::dropzone : DropTargetKind::sharezone;
         m_dropProperty = dropTargetPropertyName(kind);
         listenForDropTarget(this, kind);
     }
+}
+
+QColor StripItemChrome::backgroundFor(const StripMetrics& metrics, QColor primary) const
+{
+    if (m_spec.kind == ItemChromeSpec::Kind::noticeCapsule)
+        return Qt::black;
+    const QColor fill = perWidgetBackgroundFill(metrics, primary);
+    return stripTextNeedsBacking(metrics) ? readableStripFill(fill, primary) : fill;
+}
+
+void StripItemChrome::restyle(ItemChromeSpec spec, const StripMetrics& metrics, QColor primary)
+{
+    spec.kind = m_spec.kind;
+    const bool resized = !(spec == m_spec) || !qFuzzyCompare(m_height, 26 * metrics.s);
+    m_spec = spec;
+    m_scale = metrics.s;
+    m_height = 26 * metrics.s;
+    m_cornerRadius = metrics.widgetCornerRadius;
+    m_background = backgroundFor(metrics, primary);
+    if (resized) {
+        updateGeometry();
+        // The view moves in by the new padding even where the chrome keeps its size.
+        QResizeEvent again(size(), size());
+        resizeEvent(&again);
+    }
+    update();
+}
+
+QWidget* StripItemChrome::takeContent()
+{
+    QWidget* content = m_content;
+    m_content = nullptr;
+    return content;
 }
 
 QSize StripItemChrome::sizeHint() const

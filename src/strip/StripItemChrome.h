@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QPalette>
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 namespace tessarine::strip {
@@ -77,6 +78,11 @@ public:
 
     ItemChromeSpec spec() const { return m_spec; }
     QWidget* content() const { return m_content; }
+    // Takes the strip's new scale, look or background settings in place: the view it holds, and
+    // whatever the view has open, stay as they are. The spec's kind stays the chrome's own.
+    void restyle(ItemChromeSpec spec, const StripMetrics& metrics, QColor primary);
+    // Lets go of the view (its parent is then the caller's to set).
+    QWidget* takeContent();
     QColor backgroundFill() const { return m_background; }
     double cornerRadius() const { return m_cornerRadius; }
 
@@ -89,8 +95,10 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    QColor backgroundFor(const StripMetrics& metrics, QColor primary) const;
+
     ItemChromeSpec m_spec;
-    QWidget* m_content;
+    QPointer<QWidget> m_content;
     double m_scale;
     double m_height;
     double m_cornerRadius;

@@ -267,6 +267,28 @@ void StripPopover::setContentSize(QSize size)
 
 void StripPopover::present()
 {
+    place();
+    show();
+}
+
+void StripPopover::setAnchor(QRect anchorRect, QRect stripRect)
+{
+    if (anchorRect == m_anchorRect && stripRect == m_stripRect)
+        return;
+    m_anchorRect = anchorRect;
+    m_stripRect = stripRect;
+    if (!isVisible())
+        return;
+    place();
+    if (QWidget* holder = contentHolder()) {
+        holder->setGeometry(contentRect());
+        clipContent();
+    }
+    update();
+}
+
+void StripPopover::place()
+{
     const QScreen* screen = QGuiApplication::screenAt(m_anchorRect.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
@@ -301,7 +323,6 @@ void StripPopover::present()
     frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height())));
     setGeometry(frame);
     updateWindowShape();
-    show();
 }
 
 void StripPopover::resizeEvent(QResizeEvent* event)

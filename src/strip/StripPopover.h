@@ -45,6 +45,9 @@ public:
     Edge edge() const { return m_edge; }
     // Shows it next to the anchor rectangle, beside the strip, kept on the anchor's screen.
     void present();
+    // The anchor moved (its item grew with the strip's scale, or items before it changed): a shown
+    // popover moves along, placed as present() places it.
+    void setAnchor(QRect anchorRect, QRect stripRect);
 
 signals:
     void closed();
@@ -58,6 +61,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void place();
     QRect contentRect() const;
     // The room the content has beside the strip on the anchor's screen.
     QSize roomOnScreen(const QRect& area, Edge edge) const;

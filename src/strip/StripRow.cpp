@@ -376,6 +376,15 @@ bool StripRow::event(QEvent* event)
         setFixedSize(hint);
         return result;
     }
+    if (event->type() == QEvent::Show) {
+        // Coming on screen, the layout sizes the row to its items alone, without the row's own height
+        // around them.
+        const bool result = QWidget::event(event);
+        const QSize hint = sizeHint();
+        if (minimumSize() != hint || maximumSize() != hint)
+            setFixedSize(hint);
+        return result;
+    }
     return QWidget::event(event);
 }
 

@@ -25,27 +25,67 @@
 #include <QTimer>
 
 #include <cmath>
+#include <functional>
 
 namespace tessarine::strip {
 
 const QString StripView::kLayoutReportHeightKey = QStringLiteral("height");
 const QString StripView::kLayoutReportWidthKey = QStringLiteral("width");
 
-StripRebuildInputs StripDataSource::rebuildInputs() const
+namespace {
+
+StripRebuildInputs rebuildInputsOf(const StripSettings& s, const StripContentsInputs& c, int upNextTrackCount)
 {
-    const StripSettings s = settings();
-    const StripContentsInputs c = contentsInputs();
     StripRebuildInputs inputs;
     inputs.videoAutohide = c.videoAutohide;
     inputs.videoPlaying = c.videoPlaying;
     inputs.videoPageTitle = c.videoPageTitle.value_or(QString());
     inputs.musicHasContent = c.musicHasContent;
-    inputs.upNextTrackCount = upNextTrackCount();
+    inputs.upNextTrackCount = upNextTrackCount;
     inputs.scale = s.menuBarScale;
     inputs.barPosition = s.barPosition;
     inputs.dockMode = s.dockMode;
     inputs.dockPadding = s.dockPadding;
     return inputs;
+}
+
+// Every strip-wide setting, as one text that differs when any of them does.
+QString settingsSignature(const StripSettings& s)
+{
+    return QStringList{swiftDoubleText(s.menuBarScale),
+                       settings::toString(s.barPosition),
+                       QString::number(s.dockMode),
+                       QString::number(s.notchBackground),
+                       swiftDoubleText(s.dockPadding),
+                       swiftDoubleText(s.offsetX),
+                       swiftDoubleText(s.offsetY),
+                       QString::number(s.autoHide),
+                       QString::number(s.showBackground),
+                       QString::number(s.backgroundUseSystem),
+                       QString::number(s.backgroundPerWidget),
+                       swiftDoubleText(s.backgroundCornerRadius),
+                       s.backgroundColor.name(QColor::HexArgb),
+                       QString::number(s.widgetMagnifyOnHover),
+                       QString::number(s.videoAutohide),
+                       QString::number(s.musicAutohide),
+                       QString::number(s.separatorsEnabled),
+                       QString::number(int(s.separatorStyle)),
+                       swiftDoubleText(s.widgetSpacing)}
+        .join(QChar(0x1f));
+}
+
+QString groupsSignature(const StripGroups& groups)
+{
+    return QStringList{groups.groupIds.join(QLatin1Char(',')), groups.temporaryIds.join(QLatin1Char(',')),
+                       groups.noticeIds.join(QLatin1Char(',')), QString::number(groups.isMusicVisible)}
+        .join(QChar(0x1f));
+}
+
+} // namespace
+
+StripRebuildInputs StripDataSource::rebuildInputs() const
+{
+    return rebuildInputsOf(settings(), contentsInputs(), upNextTrackCount());
 }
 
 StripView::StripView(StripDataSource& source, platform::NotificationCenter& notifications, QWidget* parent, bool dark)
@@ -225,52 +265,82 @@ QRect StripView::mapFromStripChild(const QWidget* child, const QRect& rect) cons
 void StripView::refresh()
 {
     m_refreshPending = false;
-    const StripSettings previous = m_settings;
-    m_settings = m_source.settings();
+    const StripSettings settings = m_source.settings();
     const StripContentsInputs inputs = m_source.contentsInputs();
-    m_groups = stripGroups(inputs);
+    const StripGroups groups = stripGroups(inputs);
+    const std::optional<QString> message = m_source.message();
+    const QString key = layoutRebuildKey(rebuildInputsOf(settings, inputs, m_source.upNextTrackCount()));
+    if (!(settings.widgetMagnifyOnHover && StripMetrics(settings).isNotchLayout))
+        m_notchStripHovered = false;
+    // The source says "changed" for every setting any page writes and every state a module passes on;
+    // most of them are nothing the strip shows, and those cost it nothing but this comparison.
+    const QSize screen = mainScreenSize();
+    const QString state = QStringList{settingsSignature(settings),
+                                      key,
+                                      inputs.activeFocusGroupId,
+                                      groupsSignature(groups),
+                                      message.value_or(QStringLiteral("\u0001none")),
+                                      QString::number(screen.width()),
+                                      QString::number(screen.height()),
+                                      QString::number(m_dark),
+                                      QString::number(m_notchStripHovered)}
+                              .join(QChar(0x1e));
+    if (state == m_state)
+        return;
+    m_state = state;
+
+    const StripSettings previous = m_settings;
+    m_settings = settings;
+    m_groups = groups;
     const std::optional<QString> previousMessage = m_message;
-    m_message = m_source.message();
+    m_message = message;
     m_messageLines = 0;
     if (m_message) {
         // The band grows to the lines the message wraps to, at most 420 points wide along the edge.
         const double s = StripMetrics(m_settings).s;
-        const QSize screen = mainScreenSize();
         const int edge = settings::isVertical(m_settings.barPosition) ? screen.height() : screen.width();
         const double width = std::min(420 * s, edge > 0 ? double(edge) : 420 * s);
         m_messageLines =
             int(std::max<qsizetype>(1, NotificationCapsule::fit(*m_message, font(), true, 26 * s, width).lines.size()));
     }
     const StripMetrics m = metrics();
-    if (!(m_settings.widgetMagnifyOnHover && m.isNotchLayout))
-        m_notchStripHovered = false;
 
-    const QString key = layoutRebuildKey(m_source.rebuildInputs());
     const QColor primary = primaryColor();
-    const QString chromeSignature = QStringList{QString::number(m_settings.showBackground),
-                                                QString::number(m_settings.backgroundPerWidget),
-                                                QString::number(m_settings.backgroundUseSystem),
-                                                m_settings.backgroundColor.name(QColor::HexArgb),
-                                                swiftDoubleText(m_settings.backgroundCornerRadius),
-                                                QString::number(m.isNotchLayout),
-                                                primary.name()}
-                                        .join(QLatin1Char('|'));
     const bool keyChanged = key != m_rebuildKey;
-    const bool rebuildAll = keyChanged || chromeSignature != m_chromeSignature;
     m_rebuildKey = key;
-    m_chromeSignature = chromeSignature;
     applyTextColor(primary);
 
-    rebuildRow(m_settings, m, rebuildAll);
+    // What the row is made of: its items in order and how they are drawn. A message coming or going,
+    // the offset, the hidden state or the active group leave it as it is.
+    const QString itemStyle = QStringList{QString::number(m_settings.showBackground),
+                                          QString::number(m_settings.backgroundPerWidget),
+                                          QString::number(m_settings.backgroundUseSystem),
+                                          m_settings.backgroundColor.name(QColor::HexArgb),
+                                          swiftDoubleText(m_settings.backgroundCornerRadius),
+                                          swiftDoubleText(m.s),
+                                          QString::number(m.isNotchLayout),
+                                          QString::number(m.isDockLayout),
+                                          primary.name(QColor::HexArgb)}
+                                  .join(QLatin1Char('|'));
+    const QString rowSignature = QStringList{itemStyle,
+                                             groupsSignature(m_groups),
+                                             QString::number(m_settings.widgetMagnifyOnHover),
+                                             QString::number(m_settings.separatorsEnabled),
+                                             QString::number(int(m_settings.separatorStyle)),
+                                             swiftDoubleText(m_settings.widgetSpacing),
+                                             swiftDoubleText(m.rowHorizontalPadding)}
+                                     .join(QChar(0x1f));
+    if (rowSignature != m_rowSignature) {
+        m_rowSignature = rowSignature;
+        const bool restyle = itemStyle != m_itemStyle;
+        m_itemStyle = itemStyle;
+        rebuildRow(m_settings, m, restyle);
+    }
 
     if (m_message) {
         const QString text = *m_message;
         if (!m_body->capsule() || m_body->capsule()->text() != text) {
             auto* capsule = new NotificationCapsule(text, true, 26 * m.s);
-            QPalette palette = capsule->palette();
-            palette.setColor(QPalette::Window, m_dark ? QColor(40, 40, 42) : QColor(236, 236, 236));
-            palette.setColor(QPalette::WindowText, m_dark ? QColor(Qt::white) : QColor(Qt::black));
-            capsule->setPalette(palette);
             const bool arriving = !m_body->capsule();
             m_body->setCapsule(capsule);
             if (arriving) {
@@ -287,6 +357,12 @@ void StripView::refresh()
                 animation->start(QAbstractAnimation::DeleteWhenStopped);
             }
         }
+        // A message that stays while the look changes takes the new look with the strip.
+        NotificationCapsule* capsule = m_body->capsule();
+        QPalette palette = capsule->palette();
+        palette.setColor(QPalette::Window, m_dark ? QColor(40, 40, 42) : QColor(236, 236, 236));
+        palette.setColor(QPalette::WindowText, m_dark ? QColor(Qt::white) : QColor(Qt::black));
+        capsule->setPalette(palette);
     } else {
         m_body->setCapsule(nullptr);
     }
@@ -316,40 +392,49 @@ void StripView::refresh()
     emit contentRebuilt();
 }
 
-void StripView::rebuildRow(const StripSettings& settings, const StripMetrics& m, bool rebuildAll)
+void StripView::rebuildRow(const StripSettings& settings, const StripMetrics& m, bool restyle)
 {
     StripRow* row = m_body->row();
-    auto* box = static_cast<QHBoxLayout*>(row->layout());
     const QColor primary = primaryColor();
     row->configure(m, primary);
 
-    // Take everything out of the row; separators and dividers are made again, items are reused by
-    // identity unless the whole content is rebuilt. A reused item stays shown: views start and stop
-    // their work on show and hide, and some of that work changes what the strip reads, so hiding
-    // and showing them on every refresh would refresh the strip again without end.
+    // Take everything out of the row and set it again in the new order. Items are kept by identity,
+    // and so are the separators and dividers while they look the same. A kept item stays shown and is
+    // never made anew for a new look, colour, scale or style: views start and stop their work on show
+    // and hide (some of that work changes what the strip reads, which would refresh the strip again
+    // without end), and a view made anew loses what the user has open from it, its popover first.
+    const QString decorationStyle =
+        QStringList{QString::number(int(settings.separatorStyle)), swiftDoubleText(m.s), primary.name(QColor::HexArgb)}
+            .join(QLatin1Char('|'));
+    const bool decorationsKept = decorationStyle == m_decorationStyle;
+    m_decorationStyle = decorationStyle;
+    QList<QWidget*> spareSeparators;
+    QList<QWidget*> spareDividers;
     for (QWidget* w : row->takeEntries()) {
-        if (!qobject_cast<MagnifiableItem*>(w)) {
+        if (qobject_cast<MagnifiableItem*>(w))
+            continue;
+        if (decorationsKept && qobject_cast<StripSeparator*>(w)) {
+            spareSeparators.append(w);
+        } else if (decorationsKept && qobject_cast<StripGroupDivider*>(w)) {
+            spareDividers.append(w);
+        } else {
             w->hide();
             w->deleteLater();
         }
     }
+    auto decoration = [](QList<QWidget*>& spares, const std::function<QWidget*()>& make) {
+        QWidget* w = spares.isEmpty() ? make() : spares.takeFirst();
+        w->show();
+        return w;
+    };
     QList<QWidget*> entries;
     QHash<QString, QPointer<MagnifiableItem>> previous;
     previous.swap(m_itemCache);
-    auto discard = [](QPointer<MagnifiableItem>& item) {
-        if (!item)
-            return;
-        item->hide();
-        item->deleteLater();
-    };
-    if (rebuildAll) {
-        for (auto& item : previous)
-            discard(item);
-        previous.clear();
-    }
     m_orderedItems.clear();
 
     const double spacing = settings.widgetSpacing * m.s;
+    const bool rescaled = !qFuzzyCompare(m.s, m_itemScale);
+    m_itemScale = m.s;
     const int visibleCount = m_groups.visibleWidgetIds().size();
     const QList<QStringList> groups{m_groups.groupIds, m_groups.temporaryIds, m_groups.noticeIds};
     bool anyEarlierGroup = false;
@@ -357,11 +442,8 @@ void StripView::rebuildRow(const StripSettings& settings, const StripMetrics& m,
         const QStringList& ids = groups[g];
         if (ids.isEmpty())
             continue;
-        if (g > 0 && anyEarlierGroup) {
-            auto* divider = new StripGroupDivider(m.s, primary, row);
-            entries.append(divider);
-            divider->show();
-        }
+        if (g > 0 && anyEarlierGroup)
+            entries.append(decoration(spareDividers, [&] { return new StripGroupDivider(m.s, primary, row); }));
         anyEarlierGroup = true;
         QHash<QString, int> occurrences;
         for (int index = 0; index < ids.size(); ++index) {
@@ -385,13 +467,14 @@ void StripView::rebuildRow(const StripSettings& settings, const StripMetrics& m,
                 }
             } else {
                 item->setMagnifyOnHover(settings.widgetMagnifyOnHover, spacing);
+                if (restyle)
+                    restyleItem(item, id, m, primary, rescaled);
             }
             item->setMaximumLength(maxStripItemLength(m.s), m.s);
             if (index > 0 && settings.separatorsEnabled && visibleCount >= 2
                 && settings.separatorStyle != StripSeparatorStyle::space) {
-                auto* separator = new StripSeparator(settings.separatorStyle, m.s, primary, row);
-                entries.append(separator);
-                separator->show();
+                entries.append(decoration(
+                    spareSeparators, [&] { return new StripSeparator(settings.separatorStyle, m.s, primary, row); }));
             }
             if (item->parentWidget() != row)
                 item->setParent(row);
@@ -401,11 +484,50 @@ void StripView::rebuildRow(const StripSettings& settings, const StripMetrics& m,
             m_orderedItems.append(item);
         }
     }
-    for (auto& item : previous)
-        discard(item);
+    for (QWidget* w : spareSeparators + spareDividers) {
+        w->hide();
+        w->deleteLater();
+    }
+    // Items no longer shown (their widget left the strip, or hides by its own rule) go.
+    for (auto& item : previous) {
+        if (!item)
+            continue;
+        item->hide();
+        item->deleteLater();
+    }
+    auto* box = static_cast<QHBoxLayout*>(row->layout());
     row->setEntries(entries);
     box->activate();
     row->setFixedSize(row->sizeHint());
+}
+
+void StripView::restyleItem(MagnifiableItem* item, const QString& id, const StripMetrics& m, QColor primary,
+                            bool rescaled)
+{
+    // The text and symbols follow the palette on their own; the decoration around the view takes the
+    // new scale, look and background here.
+    const ItemChromeSpec spec = itemChromeSpec(id, m);
+    if (auto* chrome = qobject_cast<StripItemChrome*>(item->content())) {
+        if (spec.kind != ItemChromeSpec::Kind::none) {
+            chrome->restyle(spec, m, primary);
+        } else {
+            // Per-widget backgrounds were turned off: the view comes out of its decoration. It is the
+            // same view, with what it has open, though moving it hides and shows it once.
+            item->setContent(chrome->takeContent());
+            chrome->hide();
+            chrome->deleteLater();
+        }
+    } else if (spec.kind != ItemChromeSpec::Kind::none && item->content()) {
+        item->setContent(decorateStripItem(id, item->content(), m, primary, nullptr));
+    }
+    if (!rescaled)
+        return;
+    // Views read the strip's scale when they measure and draw; one that does not hear of the new scale
+    // from the settings store is measured again here with the rest.
+    for (QWidget* w : item->findChildren<QWidget*>())
+        w->updateGeometry();
+    item->updateGeometry();
+    item->update();
 }
 
 void StripView::placeBody()

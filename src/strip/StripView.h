@@ -34,7 +34,7 @@ class StripView : public QWidget {
     Q_OBJECT
 public:
     // The view is built in the given look: building it in one look and then turning it to the other
-    // makes every item twice.
+    // draws every item twice.
     StripView(StripDataSource& source, platform::NotificationCenter& notifications, QWidget* parent = nullptr,
               bool dark = true);
     ~StripView() override;
@@ -81,7 +81,8 @@ public:
     static const QString kLayoutReportWidthKey;
 
 signals:
-    // After each (re)build of the content.
+    // After each refresh that found something to show anew; a refresh that reads the same as the one
+    // before does nothing and says nothing.
     void contentRebuilt();
     void layoutReported(const QVariantMap& report);
 
@@ -95,7 +96,11 @@ private:
 
     void scheduleRefresh();
     void refresh();
-    void rebuildRow(const StripSettings& settings, const StripMetrics& metrics, bool rebuildAll);
+    // Sets the row's entries again in the groups' order. `restyle`: the kept items take the new scale,
+    // look or background (the row's look changed since the last time).
+    void rebuildRow(const StripSettings& settings, const StripMetrics& metrics, bool restyle);
+    void restyleItem(MagnifiableItem* item, const QString& id, const StripMetrics& metrics, QColor primary,
+                     bool rescaled);
     void placeBody();
     void reportLayoutSize();
     void dockChromeMeasured(const QSizeF& size);
@@ -122,7 +127,13 @@ private:
     // How many lines the message's pill takes (0 without a message).
     int m_messageLines = 0;
     QString m_rebuildKey;
-    QString m_chromeSignature;
+    // What the last refresh read, what its row was made of, and how its items and separators looked:
+    // a refresh that finds the same does none of that work again.
+    QString m_state;
+    QString m_rowSignature;
+    QString m_itemStyle;
+    QString m_decorationStyle;
+    double m_itemScale = 0;
     QString m_reportTrigger;
     QSizeF m_lastDockChromeSize;
     QHash<QString, QPointer<MagnifiableItem>> m_itemCache;

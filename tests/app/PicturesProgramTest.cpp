@@ -587,15 +587,17 @@ private:
     QList<QPoint> m_centres;
 };
 
-void printFigures(const char* name, const ProgramProbe::Figures& f)
+// `endKiB`: resident memory when the row is done, what the program keeps of what it was given.
+void printFigures(const char* name, const ProgramProbe::Figures& f, qint64 endKiB)
 {
-    // The line benchmarks/app/hostile-inputs.sh reads; kept stable.
+    // The line benchmarks/app/hostile-inputs.sh reads; kept stable, new figures added at the end.
     std::printf("hostile-input: %s | longest-stall-ms %lld | own-stall-ms %lld | answered %d | unanswered %d | "
-                "rss-start-kib %lld | rss-peak-kib %lld | rss-high-water-kib %lld | longest-log-line 0\n",
+                "rss-start-kib %lld | rss-peak-kib %lld | rss-high-water-kib %lld | longest-log-line 0 | "
+                "rss-end-kib %lld\n",
                 name, static_cast<long long>(f.longestRoundTrip.count()),
                 static_cast<long long>(f.longestOwnStall.count()), f.answered, f.unanswered,
                 static_cast<long long>(f.rssAtResetKiB), static_cast<long long>(f.peakRssKiB),
-                static_cast<long long>(f.highWaterRssKiB));
+                static_cast<long long>(f.highWaterRssKiB), static_cast<long long>(endKiB));
     std::fflush(stdout);
 }
 
@@ -623,8 +625,9 @@ TEST_P(PicturesProgramTest, MainThreadKeepsAnsweringWhileThePictureIsShown)
         X11Session::waitUntil([] { return false; }, 2000);
     }
     const ProgramProbe::Figures f = program.shown() ? program.probe().figures() : ProgramProbe::Figures{};
+    const qint64 endKiB = ProgramProbe::residentKiB(program.pid()).value_or(0);
     program.end();
-    printFigures(row.name, f);
+    printFigures(row.name, f, endKiB);
 
     ASSERT_TRUE(program.shown()) << "found " << program.itemCount() << " strip items\n" << program.logTail();
     if (HasFatalFailure())
@@ -722,8 +725,9 @@ TEST(OutsideOutputProgramTest, PushWhoseHookPrintsFiftyMegabytesKeepsTheProgramA
     QGuiApplication::primaryScreen()->grabWindow(0).save(
         tessarine::testing::screenshotPath(QStringLiteral("pictures/PushHookFiftyMegabytes")));
     const ProgramProbe::Figures f = program.probe().figures();
+    const qint64 endKiB = ProgramProbe::residentKiB(program.pid()).value_or(0);
     program.end();
-    printFigures("push to a remote whose hook prints 50 MB", f);
+    printFigures("push to a remote whose hook prints 50 MB", f, endKiB);
 
     ASSERT_TRUE(said.contains("output")) << said.value("note").data() << "\n"
                                          << walk.errors().data() << program.logTail();

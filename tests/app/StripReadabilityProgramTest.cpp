@@ -520,6 +520,56 @@ TEST_P(StripReadabilityTest, TheOverflowShelfTakesTheFirstClickAndStaysOpenWhile
     EXPECT_TRUE(X11Session::waitUntil([&] { return !shownPopover(); })) << "it did not close";
 }
 
+// A click on an item before the desktop's look changes (the colour-scheme portal answers late at start,
+// or the user turns the desktop dark): the item's popover stays open at the item, and every item is
+// drawn again in the new look, its text reading on its backing.
+TEST_P(StripReadabilityTest, AnItemsPopoverStaysOpenWhenTheDesktopsLookChanges)
+{
+    const QString scheme = QString::fromLatin1(GetParam());
+    const QRgb wallpaper = qRgb(119, 119, 119);
+    setWallpaper(wallpaper);
+    startProgram(scheme);
+    ASSERT_NE(strip, XCB_NONE);
+    QImage shown;
+    std::vector<Island> islands = islandsOver(wallpaper, &shown);
+    ASSERT_EQ(islands.size(), size_t(kTextWidgets.size())) << "the items did not all show";
+    const std::optional<QRect> frame = session->geometry(strip);
+    ASSERT_TRUE(frame);
+    const Island calendar = islands[size_t(kTextWidgets.indexOf(QStringLiteral("calendar")))];
+    const QPoint at =
+        frame->topLeft() + QPoint((calendar.left + calendar.right) / 2, (calendar.top + calendar.bottom) / 2);
+    ASSERT_TRUE(session->xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                  QStringLiteral("click"), QStringLiteral("1")}));
+    std::optional<QRect> popover;
+    ASSERT_TRUE(X11Session::waitUntil([&] { return bool(popover = shownPopover()); })) << "the click opened nothing";
+
+    const QByteArray other = scheme == QLatin1String("dark") ? "light\n" : "dark\n";
+    ASSERT_EQ(portal.write(other), other.size());
+    const QColor before = calendar.backing;
+    ASSERT_TRUE(X11Session::waitUntil([&] {
+        const QImage band = grabStrip();
+        if (band.isNull())
+            return false;
+        const std::vector<Island> now = islandsOf(band, wallpaper);
+        return now.size() == islands.size() && !near(now.front().backing.rgb(), before.rgb(), 8);
+    })) << "the strip did not take the other look";
+    islands = islandsOver(wallpaper, &shown);
+    const QString name = QStringLiteral("strip-look-changed-with-popover-from-%1.png").arg(scheme);
+    shown.save(QDir::current().filePath(name));
+    const std::optional<QRect> still = shownPopover();
+    ASSERT_TRUE(still) << "the popover closed when the strip took the other look";
+    EXPECT_EQ(*still, *popover);
+    EXPECT_TRUE(still->left() <= at.x() && at.x() <= still->right()) << "the popover is no longer at its item";
+    ASSERT_EQ(islands.size(), size_t(kTextWidgets.size()));
+    for (const Island& island : islands) {
+        EXPECT_GE(island.bestContrast, 4.5)
+            << "the item at x " << island.left << " to " << island.right << " reads at " << island.bestContrast
+            << ":1 on " << island.backing.name().toStdString() << "; see " << name.toStdString();
+    }
+    ASSERT_TRUE(session->xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !shownPopover(); })) << "it did not close";
+}
+
 INSTANTIATE_TEST_SUITE_P(Looks, StripReadabilityTest, ::testing::Values("light", "dark"));
 
 } // namespace

@@ -3,25 +3,36 @@
 
 #include "app/WidgetModules.h"
 
+#include "app/PaletteWiring.h"
 #include "app/WidgetRegistrations.h"
 
+#include "palette/QuickCommandCatalogue.h"
+#include "palette/QuickCommandsPaletteView.h"
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetCatalogue.h"
 #include "settings/WidgetSettingsManager.h"
 #include "settings/WidgetSettingsStore.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "platform/notifications/NotificationCenter.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSet>
+#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <future>
+#include <memory>
+#include <utility>
 
 namespace tessarine::app {
 namespace {
@@ -172,6 +183,64 @@ TEST_F(WidgetModulesTest, AKindLoadsOnlyItsModuleOnceAndRegistersWhatTheMetadata
     EXPECT_EQ(viewsRegistered, declared) << "the views registered are the kinds the metadata names";
 }
 
+// The palette's first opening asks for every module with rows. They are mapped on a worker: while one
+// is held there the call has returned, the GUI thread answers and nothing of the held module is
+// registered; once let go, each module registers here as it arrives and its listener hears it.
+TEST_F(WidgetModulesTest, ModulesAskedForInTheBackgroundArriveWhileTheGuiThreadAnswers)
+{
+    modules.scan();
+    std::promise<void> letGo;
+    std::shared_future<void> released = letGo.get_future().share();
+    std::atomic<int> held = 0;
+    WidgetModules::setMappingHold([released, &held](const QString&) {
+        ++held;
+        released.wait();
+    });
+    struct Release {
+        std::promise<void>& letGo;
+        bool done = false;
+        void operator()()
+        {
+            if (!std::exchange(done, true))
+                letGo.set_value();
+        }
+        ~Release()
+        {
+            (*this)();
+            WidgetModules::setMappingHold({});
+        }
+    } release{letGo};
+
+    int arrivals = 0;
+    modules.loadInBackground(settings::ModuleNeed::paletteRows, [&arrivals] { ++arrivals; });
+    ASSERT_TRUE(modules.isLoadingInBackground());
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return held.load() == 1; }, tessarine::testing::kEventBoundMs));
+    // The GUI thread runs its events while the module is held.
+    bool answered = false;
+    QTimer::singleShot(0, [&answered] { answered = true; });
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return answered; }, tessarine::testing::kEventBoundMs));
+    EXPECT_EQ(applied, 0);
+    EXPECT_EQ(arrivals, 0);
+    EXPECT_TRUE(modules.loadedNames().isEmpty());
+
+    release();
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !modules.isLoadingInBackground(); }, 120000));
+    qsizetype withRows = 0;
+    for (const WidgetModules::Module& module : modules.modules()) {
+        EXPECT_EQ(module.loaded, !module.paletteRows.isEmpty()) << module.name.toStdString();
+        withRows += module.paletteRows.isEmpty() ? 0 : 1;
+    }
+    EXPECT_EQ(applied, withRows);
+    EXPECT_EQ(arrivals, withRows) << "heard once per module";
+    EXPECT_EQ(held.load(), withRows) << "each mapped once, on the worker";
+
+    // All there: asking again maps nothing and calls nobody.
+    modules.loadInBackground(settings::ModuleNeed::paletteRows, [&arrivals] { ++arrivals; });
+    EXPECT_FALSE(modules.isLoadingInBackground());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(arrivals, withRows);
+}
+
 TEST_F(WidgetModulesTest, AFolderWithoutModulesOrWithOtherFilesLoadsNothing)
 {
     testing::TempHome other;
@@ -185,6 +254,62 @@ TEST_F(WidgetModulesTest, AFolderWithoutModulesOrWithOtherFilesLoadsNothing)
     none.scan();
     EXPECT_TRUE(none.modules().isEmpty());
     EXPECT_FALSE(none.loadFor(QStringLiteral("git")));
+}
+
+// The program's palette at its first opening, its widgets' modules not loaded yet: the view is made
+// and answers while a module is held on its way in, no module is loaded on the GUI thread, and the
+// widgets' rows are there once the modules have come.
+TEST(ProgramPalette, OpensAndAnswersWhileAWidgetModuleIsStillLoading)
+{
+    testing::TempHome home;
+    qputenv("TESSARINE_WIDGET_MODULE_DIR", TESSARINE_TEST_MODULE_DIR);
+    registerWidgets();
+    wirePalette();
+
+    std::promise<void> letGo;
+    std::shared_future<void> released = letGo.get_future().share();
+    std::atomic<int> held = 0;
+    std::atomic<bool> heldOnGuiThread = false;
+    WidgetModules::setMappingHold([released, &held, &heldOnGuiThread](const QString&) {
+        // A load on the GUI thread is the fault itself: said, and not made to wait.
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            heldOnGuiThread = true;
+            return;
+        }
+        ++held;
+        released.wait();
+    });
+    bool letGoDone = false;
+    const auto release = [&] {
+        if (!std::exchange(letGoDone, true))
+            letGo.set_value();
+    };
+    const std::unique_ptr<void, std::function<void(void*)>> releaseOnLeaving(&held, [&](void*) {
+        release();
+        WidgetModules::setMappingHold({});
+    });
+
+    std::unique_ptr<palette::QuickCommandsPaletteView> view(makeProgramPaletteView([] {}));
+    EXPECT_FALSE(heldOnGuiThread) << "a widget module was loaded on the GUI thread";
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return held.load() == 1; }, tessarine::testing::kEventBoundMs));
+    const auto titles = [&view](const QString& query) {
+        view->catalogue().setQuery(query);
+        QStringList list;
+        for (const palette::QuickCommand& row : view->catalogue().filteredCommands())
+            list.append(row.title);
+        return list;
+    };
+    EXPECT_TRUE(titles(QStringLiteral("dark")).contains(QStringLiteral("Toggle Dark Mode")))
+        << "the palette answers while the module is held";
+    const QStringList gitBefore = titles(QStringLiteral("git"));
+
+    release();
+    ASSERT_TRUE(tessarine::testing::waitUntil([] { return !programWidgetModules().isLoadingInBackground(); }, 120000));
+    EXPECT_FALSE(heldOnGuiThread);
+    for (const WidgetModules::Module& module : programWidgetModules().modules())
+        EXPECT_EQ(module.loaded, !module.paletteRows.isEmpty()) << module.name.toStdString();
+    EXPECT_TRUE(programPaletteRows().contains(QStringLiteral("git")));
+    EXPECT_GT(titles(QStringLiteral("git")).size(), gitBefore.size()) << "the git rows filled in";
 }
 
 } // namespace

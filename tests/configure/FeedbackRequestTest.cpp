@@ -4,6 +4,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/MadePictures.h"
 #include "support/TempHome.h"
+#include "strip/ImageHelpers.h"
 #include "support/WaitUntil.h"
 
 #include <QBuffer>
@@ -225,6 +226,92 @@ TEST_F(FeedbackSendTest, ACameraPhotoIsReadAndEncodedAwayFromTheForm)
     model.removeAttachment();
     ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !model.isAttaching(); }, 120000));
     EXPECT_FALSE(model.attachment.has_value());
+}
+
+// A camera-size photo attached is decoded only at the thumbnail's size; what is sent is encoded from
+// the file a band at a time, turned as the camera said, and a photo whose encoding passes the limit is
+// stopped there. Neither holds the photo's 24 million pixels at once.
+TEST_F(FeedbackSendTest, ACameraPhotoIsDecodedAtTheThumbnailsSizeAndSentFromBands)
+{
+    // A photo that stays small as PNG (one colour, a yellow patch at its stored top-left corner), from a
+    // camera held on its side: its EXIF block says to turn it a quarter clockwise.
+    QImage flat(6000, 4000, QImage::Format_RGB32);
+    flat.fill(QColor(40, 90, 160));
+    for (int y = 0; y < 400; ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(flat.scanLine(y)), 600, qRgb(250, 230, 20));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(flat.save(&buffer, "JPEG", 90));
+    flat = QImage();
+    const QByteArray exif("\xff\xe1\0\x22"
+                          "Exif\0\0"
+                          "MM\0\x2a\0\0\0\x08"
+                          "\0\x01"
+                          "\x01\x12\0\x03\0\0\0\x01\0\x06\0\0"
+                          "\0\0\0\0",
+                          36);
+    const QString turned = home.file("sideways.jpg");
+    QFile file(turned);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(jpeg.left(2) + exif + jpeg.mid(2));
+    file.close();
+    const QString finest = tessarine::testing::cameraPhoto(95);
+    ASSERT_FALSE(finest.isEmpty());
+
+    struct Case {
+        const char* name;
+        QString path;
+        QSize thumbnail;
+        // Invalid: past the limit, left out.
+        QSize sent;
+    };
+    const Case cases[] = {
+        {"a 28 MB photo at a camera's finest, upright", finest, QSize(90, 60), QSize()},
+        {"a photo held sideways that is small as PNG", turned, QSize(40, 60), QSize(4000, 6000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route("POST", "/api/feedback/beta", ScriptedResponse::text("", 200));
+        defaults->remove(BetaFeedbackModel::kLastSuccessfulSendKey);
+        BetaFeedbackModel model(*defaults, clock, http, options(server.baseUrl().toString()));
+        model.feedbackText = "my holiday";
+        strip::resetLargestDecodeHeld();
+        model.attachFile(c.path);
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !model.isAttaching(); }, 120000));
+        ASSERT_TRUE(model.attachment.has_value());
+        EXPECT_EQ(model.attachment->thumbnail.size(), c.thumbnail);
+        // The thumbnail is decoded at an eighth of the photo's size or less; a band of what is sent is
+        // one row of an upright photo, or a strip of columns of a turned one.
+        EXPECT_LE(strip::largestDecodeHeld(), strip::kBandPixels + 32 * 6000)
+            << "never the photo's 24 million pixels at once";
+
+        const int before = server.requestCount();
+        send(model);
+        ASSERT_EQ(server.requestCount(), before + 1);
+        const QByteArray body = server.lastRequest().body;
+        if (!c.sent.isValid()) {
+            EXPECT_FALSE(model.attachment->screenshot.has_value());
+            EXPECT_FALSE(body.contains("name=\"screenshot\""));
+            EXPECT_EQ(model.sendError(), "Screenshot exceeds 5 MB limit and was not attached");
+            continue;
+        }
+        ASSERT_TRUE(model.attachment->screenshot.has_value());
+        const QByteArray header = "Content-Disposition: form-data; name=\"screenshot\"; filename=\"sideways.jpg\"\r\n"
+                                  "Content-Type: image/png\r\n\r\n";
+        const qsizetype at = body.indexOf(header);
+        ASSERT_GE(at, 0);
+        const QByteArray& png = model.attachment->screenshot->data;
+        EXPECT_LE(png.size(), BetaFeedbackModel::kMaxScreenshotBytes);
+        EXPECT_EQ(body.mid(at + header.size(), png.size() + 2), png + "\r\n");
+        const QImage sent = QImage::fromData(png, "PNG");
+        ASSERT_EQ(sent.size(), c.sent);
+        // Turned a quarter clockwise, the stored top-left corner is at the top right.
+        EXPECT_GT(sent.pixelColor(4000 - 200, 200).red(), 200);
+        EXPECT_LT(sent.pixelColor(200, 200).red(), 100);
+        EXPECT_LT(sent.pixelColor(4000 - 200, 6000 - 200).red(), 100);
+        EXPECT_FALSE(model.sendError());
+    }
 }
 
 TEST_F(FeedbackSendTest, FailuresKeepTheFormAndStartNoCooldown)

@@ -40,6 +40,9 @@ ALLOWED = [
     ("src/strip/ImageHelpers.cpp", None,
      "the picture kit itself: bounded reads of regular files, size first, at the size shown"),
     ("src/strip/ImageHelpers.h", None, "the picture kit's own interface"),
+    ("src/strip/ImageBands.cpp", None,
+     "the picture kit re-encoding a photo by bands: bytes already read within the kit's bound, its "
+     "orientation read from the header"),
     ("src/settings/WidgetIconView.cpp", "QPixmap pixmap = QIcon(path).pixmap(QSize(physical, physical));",
      "a widget's asset icon: `path` is one of the program's compiled-in resources (:/assets/...)"),
 ]

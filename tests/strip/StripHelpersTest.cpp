@@ -29,7 +29,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 
 using namespace tessarine::strip;
 
@@ -721,6 +723,145 @@ TEST(StripPictureDecoding, SizeIsReadFirstAndDecodesStayWithinTheLimit)
     const QColor centre = small->pixelColor(128, 85);
     EXPECT_NEAR(centre.red(), 200, 8);
     EXPECT_NEAR(centre.green(), 40, 8);
+}
+
+namespace {
+
+// A JPEG with an EXIF block saying how it is to be turned (1 to 8), as a camera held sideways writes
+// it: the block goes right after the start marker.
+QByteArray withOrientation(const QByteArray& jpeg, int orientation)
+{
+    QByteArray tiff("MM\0\x2a\0\0\0\x08", 8);
+    tiff += QByteArray("\0\x01", 2);                   // one entry
+    tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8); // Orientation, SHORT, one value
+    tiff += char(0), tiff += char(orientation), tiff += QByteArray(2, '\0');
+    tiff += QByteArray(4, '\0'); // no next directory
+    QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = int(app1.size()) + 2;
+    app1.prepend(char(length & 0xff)).prepend(char(length >> 8)).prepend("\xff\xe1");
+    return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+// How far two pictures of one size differ: the largest difference of a colour channel, and the mean.
+std::pair<int, double> difference(const QImage& a, const QImage& b)
+{
+    const QImage left = a.convertToFormat(QImage::Format_RGB32);
+    const QImage right = b.convertToFormat(QImage::Format_RGB32);
+    int largest = 0;
+    double total = 0;
+    for (int y = 0; y < left.height(); ++y) {
+        const auto* l = reinterpret_cast<const QRgb*>(left.constScanLine(y));
+        const auto* r = reinterpret_cast<const QRgb*>(right.constScanLine(y));
+        for (int x = 0; x < left.width(); ++x) {
+            const int d = std::max({std::abs(qRed(l[x]) - qRed(r[x])), std::abs(qGreen(l[x]) - qGreen(r[x])),
+                                    std::abs(qBlue(l[x]) - qBlue(r[x]))});
+            largest = std::max(largest, d);
+            total += d;
+        }
+    }
+    return {largest, total / (double(left.width()) * left.height())};
+}
+
+} // namespace
+
+// A photo re-encoded at its own size by bands is the picture the toolkit shows, turned as its EXIF
+// says, whichever of the eight ways it was held; bands of a few thousand pixels make every pass read
+// columns and rows that do not start on the decoder's block edges.
+TEST(StripPictureDecoding, APhotoIsReencodedByBandsAsItIsShownInEveryOrientation)
+{
+    // Lopsided on purpose: a wrong turn or mirror moves the yellow corner and the red-to-blue slope.
+    QImage photo(333, 203, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(200 - x / 2, 40 + y / 3, 60 + x / 3));
+    }
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 90; ++x)
+            photo.setPixel(x, y, qRgb(250, 230, 20));
+    }
+    const QByteArray jpeg = encoded(photo, "JPEG", 95);
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        for (const qint64 bandPixels : {kBandPixels, qint64(3000)}) {
+            SCOPED_TRACE(::testing::Message() << "orientation " << orientation << ", bands of " << bandPixels);
+            const QByteArray held = withOrientation(jpeg, orientation);
+            const std::optional<QImage> shown = decodePicture(PictureSource::data(held), 0);
+            ASSERT_TRUE(shown);
+            resetLargestDecodeHeld();
+            const BandedPng banded = encodeFullSizePngByBands(held, 5'000'000, bandPixels);
+            ASSERT_EQ(banded.outcome, BandedPngOutcome::made);
+            // A band is widened to the decoder's blocks of 16 pixels on either side.
+            EXPECT_LE(largestDecodeHeld(), bandPixels + 32 * 333) << "one band at a time";
+            EXPECT_EQ(pictureFormat(banded.data), "png");
+            const QImage sent = QImage::fromData(banded.data, "PNG");
+            ASSERT_EQ(sent.size(), shown->size());
+            const auto [largest, mean] = difference(sent, *shown);
+            EXPECT_LE(largest, 12);
+            EXPECT_LE(mean, 1.0);
+        }
+    }
+
+    // Past the limit the encoding stops and says so.
+    EXPECT_EQ(encodeFullSizePngByBands(jpeg, 2000).outcome, BandedPngOutcome::tooLarge);
+    EXPECT_TRUE(encodeFullSizePngByBands(jpeg, 2000).data.isEmpty());
+    EXPECT_EQ(encodeFullSizePngByBands(jpeg.left(200), 5'000'000).outcome, BandedPngOutcome::failed);
+}
+
+// A PNG is re-encoded a row at a time, its pixels and its transparency kept exactly: an 8000 x 8000
+// canvas of one colour (256 MB as pixels) holds one row. What cannot be read by rows (an interlaced
+// PNG, another format) is left to a whole decode.
+TEST(StripPictureDecoding, APngIsReencodedRowByRowExactly)
+{
+    QImage see(120, 70, QImage::Format_ARGB32);
+    for (int y = 0; y < see.height(); ++y) {
+        for (int x = 0; x < see.width(); ++x)
+            see.setPixel(x, y, qRgba(x * 2, y * 3, 255 - x, x < 60 ? 255 : y * 3));
+    }
+    QImage grey(50, 30, QImage::Format_Grayscale8);
+    grey.fill(90);
+    const QString canvasPath = tessarine::testing::hugeOneColourPng(8000, 8000);
+    ASSERT_FALSE(canvasPath.isEmpty());
+    QFile canvasFile(canvasPath);
+    ASSERT_TRUE(canvasFile.open(QIODevice::ReadOnly));
+    const QByteArray canvas = canvasFile.readAll();
+    QByteArray interlaced;
+    {
+        QBuffer buffer(&interlaced);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        writer.setOptimizedWrite(true);
+        writer.setProgressiveScanWrite(true);
+        ASSERT_TRUE(writer.write(see));
+    }
+    const bool writerInterlaces = uchar(interlaced.at(28)) == 1;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        BandedPngOutcome outcome;
+    };
+    const Case cases[] = {
+        {"see-through colours", encoded(see, "PNG"), BandedPngOutcome::made},
+        {"grey", encoded(grey, "PNG"), BandedPngOutcome::made},
+        {"a canvas of 8000 x 8000", canvas, BandedPngOutcome::made},
+        {"interlaced", interlaced, writerInterlaces ? BandedPngOutcome::notBanded : BandedPngOutcome::made},
+        {"a BMP", encoded(see, "BMP"), BandedPngOutcome::notBanded},
+        {"cut short", encoded(see, "PNG").left(encoded(see, "PNG").size() / 2), BandedPngOutcome::failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetLargestDecodeHeld();
+        const BandedPng banded = encodeFullSizePngByBands(c.bytes, 5'000'000);
+        ASSERT_EQ(banded.outcome, c.outcome);
+        if (c.outcome != BandedPngOutcome::made)
+            continue;
+        const QSize size = pictureSize(PictureSource::data(c.bytes));
+        EXPECT_EQ(pictureSize(PictureSource::data(banded.data)), size);
+        EXPECT_LE(largestDecodeHeld(), size.width()) << "one row at a time";
+        if (qint64(size.width()) * size.height() > 1'000'000)
+            continue;
+        const QImage sent = QImage::fromData(banded.data, "PNG").convertToFormat(QImage::Format_ARGB32);
+        const QImage shown = QImage::fromData(c.bytes, "PNG").convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(sent, shown);
+    }
 }
 
 // However fast a place asks for pictures, one decode runs for it at a time and only the newest result

@@ -6,6 +6,8 @@
 #include "platform/notifications/NotificationCenter.h"
 #include "settings/WidgetCatalogue.h"
 #include "strip/NotificationCapsule.h"
+#include "strip/PopoverAnchor.h"
+#include "strip/StripPopover.h"
 #include "platform/symbols/SymbolMap.h"
 #include "strip/StripBody.h"
 #include "strip/StripItemChrome.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QGraphicsView>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRegularExpression>
@@ -400,8 +403,191 @@ TEST_F(StripViewTest, ItemsKeepTheirStateUntilTheRebuildKeyChanges)
     emit source.changed();
     view->refreshNow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(calendar.isNull()) << "a new video title rebuilds the whole content";
-    EXPECT_NE(view->itemForWidgetId(QStringLiteral("calendar")), nullptr);
+    EXPECT_EQ(view->itemForWidgetId(QStringLiteral("calendar")), calendar.data())
+        << "a new video title keeps every item: the video view shows it itself";
+    EXPECT_EQ(showsAndHides.count, 0);
+}
+
+// The strip refreshes many times while the user works with an item: the desktop's look answers after
+// the first click at start, a track's page title comes, another page writes a setting. Through each of
+// these the item the user opened a popover from stays the same object, its popover stays open, and it
+// is drawn as an item made anew in the new state would be: same size, same pixels.
+TEST_F(StripViewTest, AnItemsOpenPopoverStaysOpenWhileTheStripTakesANewLookScaleOrContent)
+{
+    struct Case {
+        const char* what;
+        std::function<void(FakeStripDataSource&)> before;
+        bool darkBefore;
+        std::function<void(FakeStripDataSource&)> after;
+        bool darkAfter;
+    };
+    auto nothing = [](FakeStripDataSource&) {};
+    auto perWidget = [](FakeStripDataSource& s) {
+        s.stripSettings.showBackground = true;
+        s.stripSettings.backgroundPerWidget = true;
+    };
+    const std::vector<Case> cases{
+        {"the light look turns dark", nothing, false, nothing, true},
+        {"the dark look turns light, items on their own backgrounds", perWidget, true, perWidget, false},
+        {"the text turns white on the black notch (the primary colour)", nothing, false,
+         [](FakeStripDataSource& s) {
+             s.stripSettings.notchBackground = true;
+             s.stripSettings.showBackground = true;
+         },
+         false},
+        {"the background colour changes", perWidget, true,
+         [&](FakeStripDataSource& s) {
+             perWidget(s);
+             s.stripSettings.backgroundUseSystem = false;
+             s.stripSettings.backgroundColor = QColor(200, 40, 40, 160);
+         },
+         true},
+        {"the scale grows", perWidget, true,
+         [&](FakeStripDataSource& s) {
+             perWidget(s);
+             s.stripSettings.menuBarScale = 1.5;
+         },
+         true},
+        {"per-widget backgrounds turn on", nothing, true, perWidget, true},
+        {"per-widget backgrounds turn off", perWidget, true, nothing, true},
+        {"music has something to play", nothing, true, [](FakeStripDataSource& s) { s.inputs.musicHasContent = true; },
+         true},
+        {"the video page has a new title", nothing, true,
+         [](FakeStripDataSource& s) { s.inputs.videoPageTitle = QStringLiteral("Keynote"); }, true},
+        {"the up-next list grows", nothing, true, [](FakeStripDataSource& s) { s.upNext = 4; }, true},
+        {"the strip moves to the bottom edge", nothing, true,
+         [](FakeStripDataSource& s) { s.stripSettings.barPosition = TessarineBarPosition::bottom; }, true},
+        {"the dock style turns on", nothing, false, [](FakeStripDataSource& s) { s.stripSettings.dockMode = true; },
+         false},
+    };
+    const QStringList ids{QStringLiteral("calendar"), QStringLiteral("music"), QStringLiteral("weather"),
+                          QStringLiteral("git")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        source.stripSettings = StripSettings();
+        source.stripSettings.separatorsEnabled = true;
+        source.inputs.musicHasContent = false;
+        source.inputs.videoPageTitle.reset();
+        source.upNext = 0;
+        c.before(source);
+        source.showIds(ids);
+        makeView();
+        view->setDarkAppearance(c.darkBefore);
+        settle();
+        QPointer<MagnifiableItem> item = view->itemForWidgetId(QStringLiteral("weather"));
+        ASSERT_TRUE(item);
+        QPointer<FakeItemView> content = item->findChild<FakeItemView*>();
+        ASSERT_TRUE(content);
+        // The popover a click on the item opens.
+        auto* anchor = new PopoverAnchor(content, PopoverAnchor::Options{QSize(200, 120), true, true, {}});
+        int dismissed = 0;
+        anchor->updatePopover(
+            true, [&] { ++dismissed; }, [] { return new QLabel(QStringLiteral("Forecast")); });
+        QPointer<StripPopover> popover = anchor->popover();
+        ASSERT_TRUE(popover && popover->isVisible());
+
+        c.after(source);
+        emit source.changed();
+        view->setDarkAppearance(c.darkAfter);
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(item) << "the item was made anew";
+        EXPECT_EQ(view->itemForWidgetId(QStringLiteral("weather")), item.data());
+        EXPECT_TRUE(content) << "its view was made anew";
+        ASSERT_TRUE(popover) << "its popover closed";
+        EXPECT_TRUE(popover->isVisible());
+        EXPECT_EQ(anchor->popover(), popover.data());
+        EXPECT_EQ(dismissed, 0);
+        // It points at the item where the item is now.
+        QCoreApplication::processEvents();
+        ASSERT_EQ(popover->edge(), StripPopover::Edge::below);
+        EXPECT_EQ(popover->geometry().top(), globalVisibleRectOf(anchor).bottom() + 1);
+        EXPECT_EQ(view->items().size(), c.what == std::string("music has something to play") ? 4 : 3);
+
+        // Drawn as an item made in the new state: a second strip over the same source makes its own.
+        QWidget backdrop;
+        backdrop.setAttribute(Qt::WA_DontShowOnScreen);
+        StripView fresh(source, m_notifications, &backdrop, c.darkAfter);
+        fresh.setMainScreenSize(kScreen);
+        fresh.setGeometry(view->geometry());
+        backdrop.resize(view->size());
+        backdrop.show();
+        QCoreApplication::processEvents();
+        MagnifiableItem* made = fresh.itemForWidgetId(QStringLiteral("weather"));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(item->size(), made->size());
+        EXPECT_EQ(content->palette().color(QPalette::WindowText), fresh.primaryColor());
+        const auto* chrome = qobject_cast<StripItemChrome*>(item->content());
+        const auto* madeChrome = qobject_cast<StripItemChrome*>(made->content());
+        ASSERT_EQ(chrome != nullptr, madeChrome != nullptr);
+        if (chrome) {
+            EXPECT_EQ(chrome->backgroundFill(), madeChrome->backgroundFill());
+        }
+        const QImage shown = item->grab().toImage();
+        const QImage expected = made->grab().toImage();
+        EXPECT_EQ(shown, expected) << "the kept item is not drawn as a new one would be";
+        if (shown != expected) {
+            shown.save(QStringLiteral(TESSARINE_BUILD_DIR "/screenshots/strip-restyled-kept.png"));
+            expected.save(QStringLiteral(TESSARINE_BUILD_DIR "/screenshots/strip-restyled-made.png"));
+        }
+        anchor->updatePopover(false, {}, {});
+    }
+    screenshot(QStringLiteral("restyled-dock-light"));
+}
+
+// Every page that writes a setting, and every module that passes on a state, tells the strip that
+// something changed. When nothing the strip reads did, it does no work: no item, separator or divider
+// is touched and it does not say it rebuilt. A change it does read keeps the separators that still look
+// the same.
+TEST_F(StripViewTest, ANotificationThatChangesNothingShownCostsTheRowNothing)
+{
+    source.stripSettings.separatorsEnabled = true;
+    source.inputs.shouldShowFeedNotice = true;
+    makeView();
+    settle();
+    int rebuilt = 0;
+    QObject::connect(view, &StripView::contentRebuilt, view, [&] { ++rebuilt; });
+    auto decorations = [&] {
+        QList<QPointer<QWidget>> found;
+        for (QWidget* w : view->body()->findChildren<QWidget*>()) {
+            if (w->objectName() == QLatin1String("stripSeparator")
+                || w->objectName() == QLatin1String("stripGroupDivider"))
+                found.append(w);
+        }
+        return found;
+    };
+    const QList<QPointer<QWidget>> before = decorations();
+    ASSERT_EQ(before.size(), 3) << "two separators and the divider before the notice";
+    const int made = source.viewsMade;
+
+    for (int i = 0; i < 20; ++i)
+        emit source.changed();
+    view->refreshNow();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(rebuilt, 0);
+    EXPECT_EQ(source.viewsMade, made);
+    EXPECT_EQ(decorations(), before);
+
+    // A message comes: the strip grows for it, and the row stays as it was.
+    source.currentMessage = QStringLiteral("Saved");
+    emit source.changed();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(rebuilt, 1);
+    EXPECT_EQ(decorations(), before);
+
+    // An item more: the separators that look the same stay, one more comes.
+    source.showIds(
+        {QStringLiteral("calendar"), QStringLiteral("weather"), QStringLiteral("git"), QStringLiteral("mood")});
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(rebuilt, 2);
+    EXPECT_EQ(source.viewsMade, made + 1);
+    const QList<QPointer<QWidget>> after = decorations();
+    EXPECT_EQ(after.size(), 4);
+    for (const QPointer<QWidget>& kept : before)
+        EXPECT_TRUE(after.contains(kept));
 }
 
 TEST_F(StripViewTest, MusicPollingStartsWhenTheViewAppearsWithMusicListed)

@@ -3,8 +3,8 @@
 #include "platform/log/BoundedText.h"
 #include "platform/net/HttpTransport.h"
 #include "platform/paths/AppPaths.h"
+#include "platform/work/BackgroundLoad.h"
 #include "platform/work/StartGate.h"
-#include "platform/work/WorkerPool.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -377,6 +377,19 @@ void* loadHttpTransportLibrary()
     return ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
 }
 
+BackgroundLoad& httpTransportLoad()
+{
+    // The toolkit maps its TLS plug-in and the TLS libraries at the first secure connection; asked here
+    // whether TLS is there, it maps them on the loading thread.
+    static auto* load = new BackgroundLoad([] {
+        if (void* handle = loadHttpTransportLibrary()) {
+            if (const auto prepare = reinterpret_cast<HttpTransportPrepare>(::dlsym(handle, kHttpTransportPrepareName)))
+                prepare();
+        }
+    });
+    return *load;
+}
+
 std::unique_ptr<HttpTransport> loadHttpTransport(QString* error)
 {
     void* handle = loadHttpTransportLibrary();
@@ -415,13 +428,9 @@ HttpCall* HttpClient::send(HttpRequest request, HttpCallback callback, QObject* 
         return call;
     }
     // Started from the event loop so a caller may still connect to the call before anything happens,
-    // and not before the program's first window has shown.
-    if (!m_transport && !m_transportAhead) {
-        m_transportAhead = true;
-        // Mapped on a worker meanwhile, so the main thread's own load finds the library in memory.
-        StartGate::whenOpen(this, [] { workerPool().start([] { loadHttpTransportLibrary(); }); });
-    }
-    StartGate::whenOpen(call, [call] { call->startAttempt(); });
+    // and not before the program's first window has shown. The first one waits for the network
+    // library and its TLS to be mapped on a worker, so the main thread's own load finds them in memory.
+    StartGate::whenOpen(call, [call] { httpTransportLoad().whenDone(call, [call] { call->startAttempt(); }); });
     return call;
 }
 

@@ -223,7 +223,6 @@ private:
 
     std::unique_ptr<HttpTransport> m_transport;
     QString m_transportError;
-    bool m_transportAhead = false;
     QHash<QString, QUrl> m_hostOverrides;
     DelayScheduler m_retryScheduler;
 };

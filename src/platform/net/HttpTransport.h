@@ -68,10 +68,16 @@ public:
 // The library's entry point: a new transport, or null.
 using HttpTransportEntry = HttpTransport* (*)();
 inline constexpr char kHttpTransportEntryName[] = "tessarine_http_transport";
+// Maps what the first secure connection would: any thread.
+using HttpTransportPrepare = void (*)();
+inline constexpr char kHttpTransportPrepareName[] = "tessarine_http_prepare";
 
 // Loads the network library the first time; null, with the reason in `error`, when it cannot be.
 std::unique_ptr<HttpTransport> loadHttpTransport(QString* error);
 // Maps the library alone (any thread); its handle, or null.
 void* loadHttpTransportLibrary();
+// Maps the library and prepares it on a worker, once per process; the first request waits for it.
+class BackgroundLoad;
+BackgroundLoad& httpTransportLoad();
 
 } // namespace tessarine::platform

@@ -7,6 +7,7 @@
 #include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
+#include <QSslSocket>
 
 namespace tessarine::platform {
 
@@ -162,4 +163,10 @@ private:
 extern "C" Q_DECL_EXPORT tessarine::platform::HttpTransport* tessarine_http_transport()
 {
     return new tessarine::platform::NetworkTransport;
+}
+
+extern "C" Q_DECL_EXPORT void tessarine_http_prepare()
+{
+    // Loads the TLS plug-in and the TLS libraries behind it; the toolkit's TLS statics are reentrant.
+    (void)QSslSocket::supportsSsl();
 }

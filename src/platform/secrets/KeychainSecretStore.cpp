@@ -2,6 +2,7 @@
 
 #include "platform/instance/ProcessLifetime.h"
 #include "platform/log/LogCategories.h"
+#include "platform/work/BackgroundLoad.h"
 #include "platform/work/StartGate.h"
 
 #include <QDBusConnectionInterface>
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <memory>
 #include <utility>
+
+#include <dlfcn.h>
 
 namespace tessarine::platform {
 
@@ -43,6 +46,21 @@ SecretStore::Status statusOf(QKeychain::Error error)
     default:
         return SecretStore::Status::Failed;
     }
+}
+
+// The keychain maps the secret service's client library (with GLib's D-Bus and object libraries behind
+// it) when its first job starts; mapped here first, that job finds it in memory.
+BackgroundLoad& backendLoad()
+{
+    static auto* load = new BackgroundLoad([] { ::dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE); });
+    return *load;
+}
+
+// Every job starts through here. A job given up at its bound before it started still starts, and
+// deletes itself when it finishes.
+void startJob(QKeychain::Job* job)
+{
+    backendLoad().whenDone(job, [job] { job->start(); });
 }
 
 struct JobOutcome {
@@ -87,7 +105,7 @@ JobOutcome runJob(QKeychain::Job* job, int timeoutMs, const char* step, const QS
         loop.quit();
     });
     job->setAutoDelete(true);
-    job->start();
+    startJob(job);
     // Once the program is quitting, a wait would only hold the quit back.
     if (!finished && !quitRequested()) {
         timer.start(timeoutMs);
@@ -350,7 +368,7 @@ void KeychainSecretStore::startWrite(const QString& key, const std::optional<QSt
     });
     call->bound->start(m_timeoutMs);
     watchForPrompt(call);
-    job->start();
+    startJob(job);
 }
 
 void KeychainSecretStore::watchForPrompt(const std::shared_ptr<Call>& call)
@@ -497,7 +515,7 @@ void KeychainSecretStore::startRead(LaterRead read)
     });
     call->bound->start(m_timeoutMs);
     watchForPrompt(call);
-    job->start();
+    startJob(job);
 }
 
 SecretStore::Status KeychainSecretStore::write(const QString& key, const QString& value)

@@ -7,11 +7,16 @@
 #include "platform/workspace/ExecLine.h"
 #include "platform/workspace/LaunchFailures.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QSocketNotifier>
 
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace tessarine::platform {
@@ -100,16 +105,116 @@ bool startEntryWith(const DesktopEntry& entry, const QStringList& items,
     return true;
 }
 
+namespace {
+
+std::atomic<int> g_openerEndsHeard{0};
+
+// xdg-open's own exit codes for what the user should hear of: 2, a file that is not there; 3, nothing
+// here opens it. Its others (4: the program it chose failed, or a browser it ran in the foreground
+// ended badly) say nothing certain of the opening, so that program speaks for itself.
+QString openerFailureReason(int status)
+{
+    switch (status) {
+    case 2:
+        return QStringLiteral("it is not there any more");
+    case 3:
+        return QStringLiteral("nothing on this computer opens it");
+    default:
+        return {};
+    }
+}
+
+// Hears how the opener ended from the pipe its shell writes the exit status to. Never waits: a
+// browser the opener runs in the foreground may keep it open for hours.
+class OpenerEndWatch final : public QObject {
+public:
+    OpenerEndWatch(int fd, QString what) : m_fd(fd), m_what(std::move(what)), m_notifier(fd, QSocketNotifier::Read)
+    {
+        connect(&m_notifier, &QSocketNotifier::activated, this, [this] { readSome(); });
+    }
+    ~OpenerEndWatch() override { ::close(m_fd); }
+
+private:
+    void readSome()
+    {
+        char buffer[64];
+        const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            return;
+        if (n > 0) {
+            // Only the shell's one number comes here; whatever else is kept short.
+            m_said = (m_said + QByteArray(buffer, n)).right(64);
+            return;
+        }
+        m_notifier.setEnabled(false);
+        bool isNumber = false;
+        const int status = m_said.trimmed().split('\n').constLast().toInt(&isNumber);
+        if (isNumber) {
+            if (const QString reason = openerFailureReason(status); !reason.isEmpty())
+                LaunchFailures::report(m_what, reason);
+        }
+        ++g_openerEndsHeard;
+        deleteLater();
+    }
+
+    int m_fd;
+    QString m_what;
+    QSocketNotifier m_notifier;
+    QByteArray m_said;
+};
+
+// xdg-open run by a shell that prints its exit status to a pipe this program reads, so an address
+// nothing opens is said rather than lost. The address is the shell's argument, never its command.
+bool startOpener(const QString& opener, const QString& argument, const QString& what)
+{
+    const QString program = resolvedProgram(opener);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (program.isEmpty() || !QFileInfo(program).isExecutable())
+        return false;
+    if (!app)
+        return startQuietly(program, {argument});
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return startQuietly(program, {argument});
+    ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+    DetachedProcessRequest request;
+    request.program = QStringLiteral("/bin/sh");
+    request.arguments = {QStringLiteral("-c"), QStringLiteral("\"$0\" \"$1\" >&2; echo $?"), program, argument};
+    request.outputFd = ends[1];
+    const int journal = openJournalStream(QFileInfo(program).fileName());
+    request.errorFd = journal;
+    const auto started = startDetachedProcess(request);
+    ::close(ends[1]);
+    if (journal >= 0)
+        ::close(journal);
+    if (!started) {
+        ::close(ends[0]);
+        qCWarning(lcWorkspace) << "Could not start" << QFileInfo(program).fileName();
+        return false;
+    }
+    const int readEnd = ends[0];
+    QMetaObject::invokeMethod(
+        app, [readEnd, what] { new OpenerEndWatch(readEnd, what); }, Qt::AutoConnection);
+    return true;
+}
+
+} // namespace
+
+int openerEndsHeard()
+{
+    return g_openerEndsHeard.load();
+}
+
 bool openWithDesktopHandler(const QUrl& url)
 {
+    const QString what = url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : url.toDisplayString();
     if (!url.isValid()) {
         LaunchFailures::report(url.toDisplayString(), QStringLiteral("it is no valid address"));
         return false;
     }
-    if (startQuietly(QStringLiteral("xdg-open"), {pathOrUrlArgument(url)}) || QDesktopServices::openUrl(url))
+    if (startOpener(QStringLiteral("xdg-open"), pathOrUrlArgument(url), what) || QDesktopServices::openUrl(url))
         return true;
-    LaunchFailures::report(url.isLocalFile() ? QFileInfo(url.toLocalFile()).fileName() : url.toDisplayString(),
-                           QStringLiteral("nothing on this computer opens it"));
+    LaunchFailures::report(what, QStringLiteral("nothing on this computer opens it"));
     return false;
 }
 

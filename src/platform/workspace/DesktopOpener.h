@@ -25,7 +25,11 @@ bool startEntryWith(const DesktopEntry& entry, const QStringList& items,
 
 // Hands a URL to the desktop's handler for it (xdg-open). A local file goes as its path, or as its URL
 // when its name is no valid text, so its bytes arrive whole. Without xdg-open the toolkit's opener is
-// asked instead. False when nothing could be started.
+// asked instead. False when nothing could be started. When xdg-open ends saying nothing opens the URL
+// (or the file is not there), that is reported through LaunchFailures, as a failed start is.
 bool openWithDesktopHandler(const QUrl& url);
+
+// How many xdg-open runs started by openWithDesktopHandler have been heard ending (for tests).
+int openerEndsHeard();
 
 } // namespace tessarine::platform

@@ -169,6 +169,7 @@ std::expected<qint64, int> startDetachedProcess(const DetachedProcessRequest& re
     if (devNull < 0)
         return std::unexpected(errno);
     const int output = request.outputFd >= 0 ? request.outputFd : devNull;
+    const int errorOutput = !request.errorFd ? output : *request.errorFd >= 0 ? *request.errorFd : devNull;
 
     // The grandchild reports its pid, then either nothing (exec closed the pipe) or the exec errno.
     int report[2];
@@ -203,7 +204,7 @@ std::expected<qint64, int> startDetachedProcess(const DetachedProcessRequest& re
             ::signal(sig, SIG_DFL);
         ::dup2(devNull, 0);
         ::dup2(output, 1);
-        ::dup2(output, 2);
+        ::dup2(errorOutput, 2);
         closeOnExecAbove2(report[1], maxFd);
         if (exec.pidSlot >= 0)
             formatPid(exec.envStorage[static_cast<size_t>(exec.pidSlot)].data() + exec.pidOffset, ::getpid());

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <expected>
+#include <optional>
 
 namespace tessarine::platform {
 
@@ -22,6 +23,9 @@ struct DetachedProcessRequest {
     // or /dev/null when -1. Its standard input always reads /dev/null: it never shares this
     // program's terminal or log.
     int outputFd = -1;
+    // When set, standard error goes to this descriptor instead (-1: /dev/null), so a caller can read
+    // what the program prints while its complaints still go to the journal.
+    std::optional<int> errorFd;
 };
 
 // A stream into the system journal under `identifier`, as the desktops give the programs they start

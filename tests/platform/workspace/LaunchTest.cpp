@@ -7,6 +7,8 @@
 #include "support/FakeWindowSystem.h"
 #include "support/X11Session.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -213,6 +215,64 @@ TEST(DesktopOpener, AStartedProgramsOutputNeverReachesThisProgramsLog)
     EXPECT_NE(seen.value("stderr").toString(), ownLog) << ownLog.toStdString();
     EXPECT_NE(seen.value("stdout").toString(), QFileInfo(QStringLiteral("/proc/self/fd/1")).symLinkTarget());
     EXPECT_FALSE(startQuietly(QStringLiteral("no-such-opener-anywhere"), {}));
+}
+
+// An address nothing on the computer opens is said where the user looks, as a program that will not
+// start is; the opener's other ends are its own business. The address reaches it as one argument,
+// whatever characters it holds.
+TEST(DesktopOpener, AnAddressNothingOpensIsSaidAndOtherEndsAreNot)
+{
+    tessarine::testing::TempHome home;
+    const QString bin = home.file("bin");
+    QDir().mkpath(bin);
+    const QString seen = home.file("seen.txt");
+    const QString opener = bin + QStringLiteral("/xdg-open");
+    QFile script(opener);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    // The exit status is the address's last path segment; the address is kept as it arrived.
+    script.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + seen.toUtf8()
+                 + "\"\necho 'xdg-open: talking on its own output'\nexit \"${1##*/}\"\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8() + ':' + oldPath);
+
+    QSignalSpy said(&LaunchFailures::shared(), &LaunchFailures::failed);
+    struct Case {
+        const char* address;
+        const char* message; // empty: nothing said
+    };
+    const Case cases[] = {
+        {"https://example.org/a;touch%20pwned/0", ""},
+        {"https://example.org/$(touch pwned)/2",
+         "Could not open https://example.org/$(touch pwned)/2: it is not there any more"},
+        {"https://example.org/3", "Could not open https://example.org/3: nothing on this computer opens it"},
+        {"https://example.org/4", ""},
+        {"https://example.org/1", ""},
+    };
+    int ends = openerEndsHeard();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        said.clear();
+        EXPECT_TRUE(openWithDesktopHandler(QUrl(QString::fromUtf8(c.address))));
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return openerEndsHeard() > ends; }));
+        ends = openerEndsHeard();
+        // The report was queued to this thread before the end was counted.
+        QCoreApplication::sendPostedEvents();
+        QStringList messages;
+        for (const QList<QVariant>& signal : said)
+            messages << signal.at(0).toString();
+        EXPECT_EQ(messages, *c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
+    }
+    qputenv("PATH", oldPath);
+
+    QFile arrived(seen);
+    ASSERT_TRUE(arrived.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = arrived.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), qsizetype(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(lines[qsizetype(i)], QUrl(QString::fromUtf8(cases[i].address)).toString(QUrl::FullyEncoded).toUtf8());
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("pwned")));
 }
 
 TEST(DetachedProcess, ReportsAProgramThatCannotBeRun)

@@ -1,0 +1,140 @@
+// Runs inside a private session bus (dbus-run-session) with a real gnome-keyring secret service.
+//
+// The first credential read and the first secure request make their backends map libraries (the secret
+// service's client with GLib's D-Bus behind it; the TLS plug-in with the TLS libraries). Every dlopen the
+// program makes passes through the one below, which notes each library the main thread maps that was not
+// in memory yet: the main thread may ask for a library, but another thread must have read it in first.
+
+#include "platform/net/HttpClient.h"
+#include "platform/secrets/KeychainSecretStore.h"
+#include "support/SecretServiceDaemon.h"
+#include "support/WaitUntil.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace {
+
+std::mutex g_mutex;
+bool g_watching = false;
+std::vector<std::string> g_mappedOnMainThread;
+
+bool isMainThread()
+{
+    return ::gettid() == ::getpid();
+}
+
+bool isMapped(const char* file)
+{
+    using Open = void* (*)(const char*, int);
+    static const auto realOpen = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "dlopen"));
+    void* handle = realOpen(file, RTLD_LAZY | RTLD_NOLOAD);
+    if (handle)
+        ::dlclose(handle);
+    return handle != nullptr;
+}
+
+// Notes what the main thread maps between start() and stop().
+class MainThreadMaps {
+public:
+    MainThreadMaps()
+    {
+        std::lock_guard lock(g_mutex);
+        g_mappedOnMainThread.clear();
+        g_watching = true;
+    }
+    ~MainThreadMaps()
+    {
+        std::lock_guard lock(g_mutex);
+        g_watching = false;
+    }
+    std::vector<std::string> mapped() const
+    {
+        std::lock_guard lock(g_mutex);
+        return g_mappedOnMainThread;
+    }
+};
+
+} // namespace
+
+extern "C" void* dlopen(const char* file, int mode)
+{
+    using Open = void* (*)(const char*, int);
+    static const auto realOpen = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "dlopen"));
+    if (!file || !isMainThread())
+        return realOpen(file, mode);
+    std::lock_guard lock(g_mutex);
+    const bool mappedBefore = !g_watching || isMapped(file);
+    void* handle = realOpen(file, mode);
+    if (handle && !mappedBefore)
+        g_mappedOnMainThread.emplace_back(file);
+    return handle;
+}
+
+namespace {
+
+using tessarine::platform::HttpClient;
+using tessarine::platform::HttpRequest;
+using tessarine::platform::HttpResult;
+using tessarine::platform::KeychainSecretStore;
+using tessarine::testing::SecretServiceDaemon;
+using tessarine::testing::waitUntil;
+using Status = tessarine::platform::SecretStore::Status;
+
+std::string joined(const std::vector<std::string>& files)
+{
+    std::string text;
+    for (const std::string& file : files)
+        text += file + "\n";
+    return text;
+}
+
+TEST(FirstLoads, TheFirstCredentialReadMapsNothingOnTheMainThread)
+{
+    SecretServiceDaemon daemon;
+    ASSERT_TRUE(daemon.isRunning()) << "gnome-keyring-daemon did not come up";
+    KeychainSecretStore store(QStringLiteral("tessarine-first-loads"));
+    MainThreadMaps watch;
+    std::optional<Status> answer;
+    QObject context;
+    store.readLater(QStringLiteral("git-token"), &context,
+                    [&](const std::optional<QString>&, Status status) { answer = status; });
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, Status::NotFound);
+    // The read went through the secret service's client library, so there was something to map.
+    EXPECT_TRUE(isMapped("libsecret-1.so.0"));
+    EXPECT_EQ(joined(watch.mapped()), "");
+}
+
+TEST(FirstLoads, TheFirstSecureRequestMapsNothingOnTheMainThread)
+{
+    // A port that takes the connection and says nothing: the request gets as far as starting TLS.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    HttpClient client;
+    MainThreadMaps watch;
+    std::optional<HttpResult> result;
+    HttpRequest request;
+    request.url = QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(silent.serverPort()));
+    request.timeout = std::chrono::seconds(2);
+    tessarine::platform::HttpCall* call = client.send(request, [&](const HttpResult& done) { result = done; });
+    ASSERT_TRUE(waitUntil([&] { return silent.hasPendingConnections(); }));
+    call->abort();
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(isMapped("libssl.so.3"));
+    EXPECT_EQ(joined(watch.mapped()), "");
+}
+
+} // namespace
