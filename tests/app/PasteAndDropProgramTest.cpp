@@ -171,14 +171,13 @@ public:
     // The program's windows on screen: the strip, and a popover once one is open.
     int windowsShown() const
     {
-        QProcess search;
-        search.setProcessEnvironment(m_session.environment());
-        search.start(QStringLiteral("xdotool"),
-                     {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                      QStringLiteral("--pid"), QString::number(m_program.processId())});
-        if (!search.waitForFinished(tessarine::testing::kEventBoundMs))
-            return 0;
-        const QByteArray ids = search.readAllStandardOutput().trimmed();
+        // A search that finds nothing ends with a failure, which counts as none here.
+        const QByteArray ids =
+            m_session
+                .xdotoolOutput({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                                QStringLiteral("--pid"), QString::number(m_program.processId())})
+                .value_or(QByteArray())
+                .trimmed();
         return ids.isEmpty() ? 0 : int(ids.split('\n').size());
     }
     // SIGTERM, as a session ends it; true when it left within the bound.

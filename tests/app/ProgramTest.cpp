@@ -77,15 +77,14 @@ protected:
     // The visible configure windows of a process.
     int configureWindows(QProcess* program)
     {
-        QProcess search;
-        search.setProcessEnvironment(session->environment());
-        search.start(QStringLiteral("xdotool"),
-                     {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                      QStringLiteral("--pid"), QString::number(program->processId()), QStringLiteral("--name"),
-                      QStringLiteral("^Configure Tessarine$")});
-        if (!search.waitForFinished(tessarine::testing::kEventBoundMs))
-            return -1;
-        const QByteArray ids = search.readAllStandardOutput().trimmed();
+        // A search that finds nothing ends with a failure, which counts as none here.
+        const QByteArray ids =
+            session
+                ->xdotoolOutput({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                                 QStringLiteral("--pid"), QString::number(program->processId()),
+                                 QStringLiteral("--name"), QStringLiteral("^Configure Tessarine$")})
+                .value_or(QByteArray())
+                .trimmed();
         return ids.isEmpty() ? 0 : int(ids.split('\n').size());
     }
 

@@ -61,7 +61,7 @@ TEST(SharedStripDataSource, TheMediaModuleIsAskedForOnlyWhenMusicOrVideoShows)
     Program p;
     strip::StripMediaState::setProgram(nullptr);
     QStringList asked;
-    settings::setWidgetModuleLoader({[&asked](const QString& id) { asked << id; }, {}});
+    settings::setWidgetModuleLoader({[&asked](const QString& id) { asked << id; }, {}, {}});
     p.store.setUseFocusGroups(true);
     const QString active = p.focusGroups.activeFocusGroupId();
     QString other;

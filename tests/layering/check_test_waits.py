@@ -13,6 +13,9 @@ on two busy cores, and a late answer must fail one assertion, not abort the whol
   shows something does not happen, and may be short.
 - An item taken from a QSignalSpy (first(), last(), at(n), [n], takeFirst(), ...) with no ASSERT on that
   spy (its size, or a wait on it) before it in the test: a signal that came late would abort the program.
+- An xdotool search started by the test itself: xdotool ends at the first window that is gone by the
+  time it asks about it, though the one it looks for is there (a window of the test before, closing).
+  X11Session::xdotool and xdotoolOutput make such a search again.
 
 Usage: check_test_waits.py TESTS_DIR            exits 1 and names each fault
        check_test_waits.py --expect FILE DIR    exits 0 only when the faults found are exactly FILE's lines
@@ -26,6 +29,7 @@ SHORTEST_BOUND_MS = 30000
 WAIT_CALL = re.compile(
     r"(?P<name>(?:\bQTest::)?qWaitFor\b|\bqWaitForWindow(?:Exposed|Active)\b|\bwaitUntil\b|"
     r"(?:\.|->)(?:wait|waitForStarted|waitForFinished|waitForReadyRead|waitForBytesWritten)\b)\s*\(")
+XDOTOOL_START = re.compile(r"(?:\.|->)start\s*\((?=\s*(?:QStringLiteral\()?\"xdotool\")")
 SPY = re.compile(r"\bQSignalSpy\s+(\w+)\s*[({]")
 TAKE = re.compile(r"\b(\w+)\s*(?:\.(?:first|last|constFirst|constLast|front|back|takeFirst|takeLast)\(\s*\)"
                   r"|\.at\(\s*\d+\s*\)|\[\s*\d+\s*\])")
@@ -127,6 +131,11 @@ def faults_in(path, shown):
                            r"|ASSERT_\w+\([^;]*\b(?:size|count|isEmpty|length)\b[^;]*\b" + spy + r"\b", re.S)
         if not guard.search(body):
             found.append(f"{shown}:{line_of(match.start())}: takes an item of {spy} with no ASSERT on its size before")
+    for match in XDOTOOL_START.finditer(text):
+        args, _ = arguments(text, match.end() - 1)
+        if len(args) > 1 and '"search"' in args[1]:
+            found.append(f"{shown}:{line_of(match.start())}: starts an xdotool search itself, which a window "
+                         "going away ends; use X11Session::xdotool or xdotoolOutput")
     return found
 
 

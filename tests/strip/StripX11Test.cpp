@@ -84,14 +84,12 @@ protected:
         m_other->start(QStringLiteral("xmessage"), {QStringLiteral("-center"), QStringLiteral("another program")});
         EXPECT_TRUE(m_other->waitForStarted(tessarine::testing::kEventBoundMs));
         // xmessage does not name its process on its window; find it by its class.
-        QProcess search;
-        search.setProcessEnvironment(session->environment());
-        search.start(QStringLiteral("xdotool"),
-                     {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                      QStringLiteral("--class"), QStringLiteral("xmessage")});
-        if (!search.waitForFinished(tessarine::testing::kEventBoundMs))
+        const std::optional<QByteArray> found =
+            session->xdotoolOutput({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                    QStringLiteral("--class"), QStringLiteral("xmessage")});
+        if (!found)
             return XCB_NONE;
-        const QList<QByteArray> ids = search.readAllStandardOutput().trimmed().split('\n');
+        const QList<QByteArray> ids = found->trimmed().split('\n');
         return ids.isEmpty() ? XCB_NONE : xcb_window_t(ids.last().trimmed().toULong());
     }
 
