@@ -1,10 +1,12 @@
 // Runs inside a private session bus (dbus-run-session) with a real gnome-keyring secret service.
 //
 // The first credential read and the first secure request make their backends map libraries (the secret
-// service's client with GLib's D-Bus behind it; the TLS plug-in with the TLS libraries). Every dlopen the
+// service's client with GLib's D-Bus behind it; the TLS plug-in with the TLS libraries), and the first
+// position source its position plug-in. Every dlopen the
 // program makes passes through the one below, which notes each library the main thread maps that was not
 // in memory yet: the main thread may ask for a library, but another thread must have read it in first.
 
+#include "platform/location/LocationManager.h"
 #include "platform/net/HttpClient.h"
 #include "platform/secrets/KeychainSecretStore.h"
 #include "support/SecretServiceDaemon.h"
@@ -89,6 +91,7 @@ using tessarine::platform::HttpClient;
 using tessarine::platform::HttpRequest;
 using tessarine::platform::HttpResult;
 using tessarine::platform::KeychainSecretStore;
+using tessarine::platform::PositioningLocationManager;
 using tessarine::testing::SecretServiceDaemon;
 using tessarine::testing::waitUntil;
 using Status = tessarine::platform::SecretStore::Status;
@@ -134,6 +137,18 @@ TEST(FirstLoads, TheFirstSecureRequestMapsNothingOnTheMainThread)
     call->abort();
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_TRUE(isMapped("libssl.so.3"));
+    EXPECT_EQ(joined(watch.mapped()), "");
+}
+
+TEST(FirstLoads, TheFirstPositionSourceMapsNothingOnTheMainThread)
+{
+    // A replayed log: the source is made and answers without a location service.
+    MainThreadMaps watch;
+    PositioningLocationManager manager(
+        QStringLiteral("nmea"),
+        QVariantMap{{QStringLiteral("nmea.source"), QStringLiteral(TESSARINE_TEST_DATA_DIR "/location/paris.nmea")}});
+    manager.requestWhenInUseAuthorization();
+    ASSERT_TRUE(waitUntil([&] { return manager.location().has_value(); }));
     EXPECT_EQ(joined(watch.mapped()), "");
 }
 
