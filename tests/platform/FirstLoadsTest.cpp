@@ -2,14 +2,16 @@
 //
 // The first credential read and the first secure request make their backends map libraries (the secret
 // service's client with GLib's D-Bus behind it; the TLS plug-in with the TLS libraries), and the first
-// position source its position plug-in. Every dlopen the
+// position source its position plug-in; the first sound the sound library with its drivers). Every dlopen the
 // program makes passes through the one below, which notes each library the main thread maps that was not
 // in memory yet: the main thread may ask for a library, but another thread must have read it in first.
 
 #include "platform/location/LocationManager.h"
 #include "platform/net/HttpClient.h"
 #include "platform/secrets/KeychainSecretStore.h"
+#include "platform/sounds/CanberraSoundPlayer.h"
 #include "support/SecretServiceDaemon.h"
+#include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
@@ -92,6 +94,7 @@ using tessarine::platform::HttpRequest;
 using tessarine::platform::HttpResult;
 using tessarine::platform::KeychainSecretStore;
 using tessarine::platform::PositioningLocationManager;
+using tessarine::platform::SoundPlayer;
 using tessarine::testing::SecretServiceDaemon;
 using tessarine::testing::waitUntil;
 using Status = tessarine::platform::SecretStore::Status;
@@ -149,6 +152,23 @@ TEST(FirstLoads, TheFirstPositionSourceMapsNothingOnTheMainThread)
         QVariantMap{{QStringLiteral("nmea.source"), QStringLiteral(TESSARINE_TEST_DATA_DIR "/location/paris.nmea")}});
     manager.requestWhenInUseAuthorization();
     ASSERT_TRUE(waitUntil([&] { return manager.location().has_value(); }));
+    EXPECT_EQ(joined(watch.mapped()), "");
+}
+
+TEST(FirstLoads, TheFirstSoundMapsNothingOnTheMainThread)
+{
+    // An output that does not exist, as on a machine without a sound card: the library is still loaded.
+    tessarine::testing::TempHome home;
+    tessarine::testing::EnvGuard driver{"CANBERRA_DRIVER", "alsa"};
+    tessarine::testing::EnvGuard device{"CANBERRA_DEVICE", "tessarine-no-such-device"};
+    tessarine::platform::CanberraSoundPlayer player{QStringLiteral("freedesktop")};
+    MainThreadMaps watch;
+    std::optional<SoundPlayer::Outcome> outcome;
+    QObject::connect(&player, &SoundPlayer::finished,
+                     [&](const QString&, SoundPlayer::Outcome ended) { outcome = ended; });
+    ASSERT_TRUE(player.play(QStringLiteral("alarm-clock-elapsed")));
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+    EXPECT_TRUE(isMapped("libcanberra.so.0"));
     EXPECT_EQ(joined(watch.mapped()), "");
 }
 
