@@ -17,12 +17,14 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QGeoPositionInfoSource>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
 
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -143,17 +145,39 @@ TEST(FirstLoads, TheFirstSecureRequestMapsNothingOnTheMainThread)
     EXPECT_EQ(joined(watch.mapped()), "");
 }
 
-TEST(FirstLoads, TheFirstPositionSourceMapsNothingOnTheMainThread)
+struct PositionPlugin {
+    const char* name;
+    QString plugin;
+    QVariantMap parameters;
+};
+
+void PrintTo(const PositionPlugin& plugin, std::ostream* out)
 {
-    // A replayed log: the source is made and answers without a location service.
+    *out << plugin.name;
+}
+
+class FirstPositionSource : public ::testing::TestWithParam<PositionPlugin> {};
+
+TEST_P(FirstPositionSource, MapsNothingOnTheMainThread)
+{
     MainThreadMaps watch;
-    PositioningLocationManager manager(
-        QStringLiteral("nmea"),
-        QVariantMap{{QStringLiteral("nmea.source"), QStringLiteral(TESSARINE_TEST_DATA_DIR "/location/paris.nmea")}});
+    PositioningLocationManager manager(GetParam().plugin, GetParam().parameters);
     manager.requestWhenInUseAuthorization();
-    ASSERT_TRUE(waitUntil([&] { return manager.location().has_value(); }));
+    // The manager takes the source it made as its child.
+    ASSERT_TRUE(waitUntil([&] { return manager.findChild<QGeoPositionInfoSource*>() != nullptr; }));
     EXPECT_EQ(joined(watch.mapped()), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Plugins, FirstPositionSource,
+    ::testing::Values(
+        // The desktop's location service, as the weather makes it at start.
+        PositionPlugin{"desktop", {}, {}},
+        // A replayed log.
+        PositionPlugin{"replayedLog", QStringLiteral("nmea"),
+                       QVariantMap{{QStringLiteral("nmea.source"),
+                                    QStringLiteral(TESSARINE_TEST_DATA_DIR "/location/paris.nmea")}}}),
+    [](const ::testing::TestParamInfo<PositionPlugin>& info) { return std::string(info.param.name); });
 
 TEST(FirstLoads, TheFirstSoundMapsNothingOnTheMainThread)
 {
