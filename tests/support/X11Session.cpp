@@ -10,7 +10,9 @@
 
 #include <xcb/xcb_icccm.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -289,14 +291,40 @@ xcb_window_t X11Session::clientOfProcess(qint64 processId)
     return XCB_NONE;
 }
 
-bool X11Session::xdotool(const QStringList& arguments, int timeoutMs)
+bool X11Session::xdotool(const QStringList& arguments, int timeoutMs) const
 {
-    QProcess process;
-    process.setProcessEnvironment(environment());
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit
-           && process.exitCode() == 0;
+    return xdotoolOutput(arguments, timeoutMs).has_value();
+}
+
+std::optional<QByteArray> X11Session::xdotoolOutput(const QStringList& arguments, int timeoutMs) const
+{
+    // A search asks about every window of the display in turn, and xdotool ends at the first that is
+    // gone by the time it is asked about (a window of a program that just ended, a menu closing), though
+    // the window it looks for is there: the search is then made again, as the walk is made again on
+    // the next answer of a --sync search.
+    const bool searches = arguments.contains(QStringLiteral("search"));
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.start(QStringLiteral("xdotool"), arguments);
+        const bool finished = process.waitForFinished(int(std::max<qint64>(0, deadline.remainingTime())));
+        if (!finished) {
+            process.kill();
+            process.waitForFinished(kEventBoundMs);
+        }
+        const QByteArray output = process.readAllStandardOutput();
+        const QByteArray errors = process.readAllStandardError();
+        if (finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) {
+            std::fwrite(errors.constData(), 1, size_t(errors.size()), stderr);
+            return output;
+        }
+        if (finished && searches && errors.contains("BadWindow") && !deadline.hasExpired())
+            continue;
+        std::fwrite(errors.constData(), 1, size_t(errors.size()), stderr);
+        std::fflush(stderr);
+        return std::nullopt;
+    }
 }
 
 bool X11Session::compositorRunning()

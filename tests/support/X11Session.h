@@ -55,8 +55,11 @@ public:
     // The managed window (in _NET_CLIENT_LIST) of a process, or XCB_NONE.
     xcb_window_t clientOfProcess(qint64 pid);
 
-    // Runs xdotool with this display; true when it exits with status 0 within the timeout.
-    bool xdotool(const QStringList& arguments, int timeoutMs = kEventBoundMs);
+    // Runs xdotool with this display; true when it exits with status 0 within the timeout. A search
+    // that met a window going away is made again.
+    bool xdotool(const QStringList& arguments, int timeoutMs = kEventBoundMs) const;
+    // The same, with what it printed (the window ids a search found); nothing when it failed.
+    std::optional<QByteArray> xdotoolOutput(const QStringList& arguments, int timeoutMs = kEventBoundMs) const;
 
     // A compositing manager (xcompmgr) on this display, for tests of translucency and stacking as a
     // desktop session shows them; x11 tests run without one unless they start it. Waits until it owns

@@ -60,8 +60,12 @@ void removeLayout(QWidget* widget)
     if (!old)
         return;
     while (QLayoutItem* item = old->takeAt(0)) {
-        if (QWidget* child = item->widget())
+        if (QWidget* child = item->widget()) {
+            // Gone from the row at once: until the loop deletes it, it would still be drawn beside
+            // the widgets that replace it.
+            child->hide();
             child->deleteLater();
+        }
         delete item;
     }
     delete old;

@@ -47,6 +47,11 @@ double MoodMenuBarView::scale() const
     return m_preview || !m_menuBarScale ? 1.0 : m_menuBarScale();
 }
 
+void MoodMenuBarView::followScale()
+{
+    m_icon->setScale(scale());
+}
+
 QSize MoodMenuBarView::popoverSize() const
 {
     // The row of moods (70 a button, 10 between) with the padding on both sides; the empty list's

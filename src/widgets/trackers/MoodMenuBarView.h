@@ -30,6 +30,9 @@ public:
                     QWidget* parent = nullptr);
 
     double scale() const;
+    // The strip's scale changed: the icon is measured and drawn at the new one. The strip keeps its
+    // items through a new scale, so a view that read it once would stay at the old size.
+    void followScale();
     bool showPopover() const { return m_showPopover; }
     void setShowPopover(bool show);
     QSize popoverSize() const;

@@ -63,9 +63,12 @@ void registerTrackersWidgets(settings::WidgetRegistrar& registrar, const setting
     mood.makeView = [module, menuBarScale](QWidget* parent) -> QWidget* {
         return new MoodWidgetView(module->mood(), menuBarScale, parent);
     };
-    mood.makeMenuBarView = [module, menuBarScale](const settings::StripViewContext& context,
-                                                  QWidget* parent) -> QWidget* {
-        return new MoodMenuBarView(module->mood(), menuBarScale, context.configureMenuBarPreview, parent);
+    mood.makeMenuBarView = [module, store, menuBarScale](const settings::StripViewContext& context,
+                                                         QWidget* parent) -> QWidget* {
+        auto* view = new MoodMenuBarView(module->mood(), menuBarScale, context.configureMenuBarPreview, parent);
+        QObject::connect(store, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, view,
+                         &MoodMenuBarView::followScale);
+        return view;
     };
     registrar.addViews(QStringLiteral("mood"), std::move(mood));
 

@@ -17,9 +17,11 @@ proc serve {offset maxChars} {
 selection handle -selection CLIPBOARD -type UTF8_STRING . serve
 selection handle -selection CLIPBOARD -type STRING . serve
 selection own -selection CLIPBOARD .
-bind . <Map> {focus -force .}
-update
+# Said before the event loop runs: a read that arrives meanwhile is served from there, and its line must
+# come after this one.
 puts "owning"
 flush stdout
+bind . <Map> {focus -force .}
+update
 # Ends when the test closes its input.
 fileevent stdin readable {if {[eof stdin]} {exit}; gets stdin}
