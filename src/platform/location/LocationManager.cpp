@@ -2,27 +2,84 @@
 
 #include "platform/log/LogCategories.h"
 #include "platform/paths/AppPaths.h"
+#include "platform/work/BackgroundLoad.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QGeoPositionInfoSource>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPluginLoader>
+
+#include <mutex>
+#include <utility>
 
 namespace tessarine::platform {
 
+namespace {
+
+// Maps the position plug-in that provides `pluginName`, and has the toolkit read every position
+// plug-in's description, so that making the source afterwards finds both done. The plug-in's object is
+// still made on the thread that makes the source: the source lives there.
+void mapPositionPlugin(const QString& pluginName)
+{
+    // The toolkit's list of position plug-ins is read once and without a lock of its own.
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    if (!QGeoPositionInfoSource::availableSources().contains(pluginName))
+        return;
+    for (const QString& folder : QCoreApplication::libraryPaths()) {
+        const QDir dir(folder + QStringLiteral("/position"));
+        for (const QString& file : dir.entryList(QDir::Files)) {
+            QPluginLoader loader(dir.filePath(file));
+            const QJsonObject meta = loader.metaData().value(QStringLiteral("MetaData")).toObject();
+            if (meta.value(QStringLiteral("Provider")).toString() == pluginName
+                || meta.value(QStringLiteral("Keys")).toArray().contains(pluginName)) {
+                // Stays mapped: the toolkit's own loader takes it from memory.
+                loader.load();
+                return;
+            }
+        }
+    }
+}
+
+BackgroundLoad& positionPluginLoad(const QString& pluginName)
+{
+    // One per plug-in, made once per process and kept, like the plug-ins themselves.
+    static QHash<QString, BackgroundLoad*> loads;
+    BackgroundLoad*& load = loads[pluginName];
+    if (!load)
+        load = new BackgroundLoad([pluginName] { mapPositionPlugin(pluginName); });
+    return *load;
+}
+
+} // namespace
+
 PositioningLocationManager::PositioningLocationManager(QString pluginName, QVariantMap parameters, QObject* parent)
-    : LocationManager(parent)
+    : LocationManager(parent), m_creating(true)
 {
     if (pluginName.isEmpty()) {
         pluginName = QStringLiteral("geoclue2");
         if (!parameters.contains(QStringLiteral("desktopId")))
             parameters.insert(QStringLiteral("desktopId"), AppPaths::appId());
     }
-    QGeoPositionInfoSource* source = QGeoPositionInfoSource::createSource(pluginName, parameters, nullptr);
-    if (!source)
-        qCInfo(lcLocation) << "No location source" << pluginName << "; the default place is used";
-    // A desktop barely moves: the location service need not wake up often. Other sources (a replayed
-    // log) keep their own pace.
-    if (source && pluginName == QLatin1String("geoclue2"))
-        source->setUpdateInterval(kUpdateIntervalMs);
-    adopt(source);
+    // Until the plug-in is in memory the status stays "not determined" and a request is kept for then.
+    positionPluginLoad(pluginName).whenDone(this, [this, pluginName, parameters] {
+        m_creating = false;
+        QGeoPositionInfoSource* source = QGeoPositionInfoSource::createSource(pluginName, parameters, nullptr);
+        if (!source)
+            qCInfo(lcLocation) << "No location source" << pluginName << "; the default place is used";
+        // A desktop barely moves: the location service need not wake up often. Other sources (a replayed
+        // log) keep their own pace.
+        if (source && pluginName == QLatin1String("geoclue2"))
+            source->setUpdateInterval(kUpdateIntervalMs);
+        adopt(source);
+        if (!source)
+            emit authorizationStatusChanged();
+        else if (std::exchange(m_requested, false))
+            requestWhenInUseAuthorization();
+    });
 }
 
 PositioningLocationManager::PositioningLocationManager(QGeoPositionInfoSource* source, QObject* parent)
@@ -72,6 +129,10 @@ PositioningLocationManager::~PositioningLocationManager() = default;
 
 void PositioningLocationManager::requestWhenInUseAuthorization()
 {
+    if (m_creating) {
+        m_requested = true;
+        return;
+    }
     if (!m_source || m_started)
         return;
     m_started = true;

@@ -47,7 +47,8 @@ signals:
 // Qt Positioning. The desktop plugin is GeoClue2, which asks the desktop's location agent: the status
 // is "not determined" until the service answers, "denied" when it refuses access, and "authorised"
 // once a position arrives. Without a plugin (no location service installed) the status is
-// "restricted": nothing can be asked.
+// "restricted": nothing can be asked. The plugin is mapped on a worker first; until the source is made
+// the status is "not determined" and a request waits for it.
 class PositioningLocationManager final : public LocationManager {
     Q_OBJECT
 public:
@@ -73,6 +74,9 @@ private:
     LocationAuthorizationStatus m_status = LocationAuthorizationStatus::notDetermined;
     std::optional<Coordinate> m_location;
     bool m_started = false;
+    // The source is still being made; m_requested keeps a request made meanwhile.
+    bool m_creating = false;
+    bool m_requested = false;
 };
 
 } // namespace tessarine::platform

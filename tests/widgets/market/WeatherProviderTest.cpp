@@ -312,8 +312,14 @@ TEST(PositioningLocationManager, FollowsWhatTheSourceAnswers)
 TEST(PositioningLocationManager, NoSourceMeansRestricted)
 {
     platform::PositioningLocationManager none(QStringLiteral("no-such-plugin"));
-    EXPECT_EQ(none.authorizationStatus(), LocationAuthorizationStatus::restricted);
-    none.requestWhenInUseAuthorization(); // harmless
+    // Asked before the plug-ins were looked through: kept, then harmless.
+    none.requestWhenInUseAuthorization();
+    int changes = 0;
+    QObject::connect(&none, &platform::LocationManager::authorizationStatusChanged, [&] { ++changes; });
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return none.authorizationStatus() == LocationAuthorizationStatus::restricted; }));
+    EXPECT_EQ(changes, 1);
+    none.requestWhenInUseAuthorization();
     EXPECT_FALSE(none.location());
 }
 
