@@ -457,11 +457,21 @@ TEST_F(StocksViewsTest, ASlowServiceLeavesNoTickerOutAndTheNextRefreshAsksForThe
     saveShot(&view, QStringLiteral("stocks-strip-some-not-fetched"));
 
     // The next refresh begins with what this one could not fetch.
+    // Only the quote service's requests count: a fallback to the chart service that the last refresh
+    // started before it gave up may still reach the server on a loaded machine.
+    const auto quoteRequests = [this] {
+        QList<tessarine::testing::RecordedRequest> quotes;
+        for (const auto& request : server.requests()) {
+            if (request.path() == "/q/l/")
+                quotes.append(request);
+        }
+        return quotes;
+    };
     server.clearRequests();
     stocksProvider.fetchQuotes(true);
-    ASSERT_TRUE(waitUntil([this] { return server.requestCount() >= 3; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return quoteRequests().size() >= 3; }, 30000));
     QStringList firstAsked;
-    for (const auto& request : server.requests().mid(0, 3))
+    for (const auto& request : quoteRequests().mid(0, 3))
         firstAsked.append(QString::fromLatin1(request.query().mid(2, request.query().indexOf('&') - 5)).toUpper());
     // Sent in that order, though they may reach the server in another.
     firstAsked.sort();
