@@ -79,7 +79,7 @@ public:
     ItemChromeSpec spec() const { return m_spec; }
     QWidget* content() const { return m_content; }
     // Takes the strip's new scale, look or background settings in place: the view it holds, and
-    // whatever the view has open, stay as they are. The spec's kind stays the chrome's own.
+    // whatever the view has open, stay as they are. Its kind (capsule, drop target) is the one it was made with.
     void restyle(ItemChromeSpec spec, const StripMetrics& metrics, QColor primary);
     // Lets go of the view (its parent is then the caller's to set).
     QWidget* takeContent();
