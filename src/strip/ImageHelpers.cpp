@@ -61,19 +61,75 @@ constexpr qint64 kMaxThumbnailFileBytes = 8LL * 1024 * 1024;
 // allocator would otherwise keep the program at its largest picture for good.
 constexpr qint64 kTrimAfterBytes = 32LL * 1024 * 1024;
 
-// Decoders read from memory, never from the path: a FIFO named like a picture would block the
-// reading thread for good, and a link to a device or a growing file would never end.
+std::expected<qint64, platform::FileReadError> openPictureFile(const QString& path, qint64 maxBytes, QFile& file,
+                                                               QIODevice::OpenMode mode);
+
+// A picture file as a decoder reads it, never past the size it had when it was opened: a file that
+// grows while a decoder walks it (a GIF's frames, an SVG read whole) ends where it ended then.
+class OpenedPictureFile : public QIODevice {
+public:
+    OpenedPictureFile() = default;
+
+    std::expected<qint64, platform::FileReadError> open(const QString& path, qint64 maxBytes)
+    {
+        // The file buffers its reads; this device only bounds them, so it keeps no buffer of its own.
+        const std::expected<qint64, platform::FileReadError> opened =
+            openPictureFile(path, maxBytes, m_file, QIODevice::ReadOnly);
+        if (!opened)
+            return opened;
+        m_size = *opened;
+        QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        return opened;
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_size; }
+    bool seek(qint64 position) override
+    {
+        return position >= 0 && position <= m_size && m_file.seek(position) && QIODevice::seek(position);
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 left = m_size - m_file.pos();
+        if (left <= 0)
+            return 0;
+        return m_file.read(data, std::min(maxSize, left));
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QFile m_file;
+    qint64 m_size = 0;
+};
+
+// A decoder over a picture's bytes, each kind of source bounded. A decode reads a file whole into memory
+// first and the decoder reads from there: a decoder given the path would block for good on a FIFO named
+// like a picture and never end on a link to a device. A question the header answers (a size, the number
+// of pictures) reads the file only as far as the decoder asks, through OpenedPictureFile.
 class BoundedImageReader {
 public:
-    BoundedImageReader(const PictureSource& source, qint64 maxBytes)
+    enum class FileRead { whole, asAsked };
+
+    BoundedImageReader(const PictureSource& source, qint64 maxBytes, FileRead read = FileRead::whole)
     {
-        if (!source.path.isEmpty()) {
+        QIODevice* device = &m_buffer;
+        if (!source.path.isEmpty() && read == FileRead::asAsked) {
+            const std::expected<qint64, platform::FileReadError> opened = m_file.open(source.path, maxBytes);
+            if (!opened) {
+                m_error = opened.error();
+                return;
+            }
+            m_fileSize = *opened;
+            device = &m_file;
+        } else if (!source.path.isEmpty()) {
             auto bytes = platform::readRegularFile(source.path, maxBytes);
             if (!bytes) {
                 m_error = bytes.error();
                 return;
             }
             m_bytes = std::move(*bytes);
+            m_fileSize = m_bytes.size();
         } else {
             if (source.bytes.size() > maxBytes) {
                 m_error = platform::FileReadError::TooLarge;
@@ -81,18 +137,17 @@ public:
             }
             m_bytes = source.bytes;
         }
-        m_buffer.setBuffer(&m_bytes);
-        m_buffer.open(QIODevice::ReadOnly);
-        m_reader.setDevice(&m_buffer);
+        if (device == &m_buffer) {
+            m_buffer.setBuffer(&m_bytes);
+            m_buffer.open(QIODevice::ReadOnly);
+        }
+        m_reader.setDevice(device);
         // Formats without a signature of their own (TGA) are known by the file's extension only.
         m_reader.setFormat(source.path.isEmpty() ? source.format
                                                  : QFileInfo(source.path).suffix().toLower().toLatin1());
         m_reader.setAutoTransform(true);
         m_reader.setAllocationLimit(kPictureAllocationLimitMiB);
         m_open = source.frame == 0 || m_reader.jumpToImage(source.frame);
-    }
-    BoundedImageReader(const QString& path, qint64 maxBytes) : BoundedImageReader(PictureSource::file(path), maxBytes)
-    {
     }
     BoundedImageReader(const BoundedImageReader&) = delete;
     BoundedImageReader& operator=(const BoundedImageReader&) = delete;
@@ -101,12 +156,17 @@ public:
     // Why the bytes could not be had; none when they were (and the frame asked for was missing).
     std::optional<platform::FileReadError> error() const { return m_error; }
     QImageReader& reader() { return m_reader; }
+    // What was read into memory; nothing for a file read as asked.
     const QByteArray& bytes() const { return m_bytes; }
+    // The file's size when it was opened; -1 for bytes handed in.
+    qint64 fileSize() const { return m_fileSize; }
 
 private:
     QByteArray m_bytes;
     QBuffer m_buffer;
+    OpenedPictureFile m_file;
     QImageReader m_reader;
+    qint64 m_fileSize = -1;
     bool m_open = false;
     std::optional<platform::FileReadError> m_error;
 };
@@ -188,15 +248,19 @@ std::optional<QImage> cachedThumbnail(const QString& path, int pixelSize)
     const qint64 mtime = info.lastModified().toSecsSinceEpoch();
     for (const QString& folder : folders) {
         const QString candidate = cacheHome() + QStringLiteral("/thumbnails/") + folder + QLatin1Char('/') + name;
-        BoundedImageReader source(candidate, kMaxThumbnailFileBytes);
+        BoundedImageReader source(PictureSource::file(candidate), kMaxThumbnailFileBytes,
+                                  BoundedImageReader::FileRead::asAsked);
         if (!source.isOpen())
+            continue;
+        // A thumbnail writes its stamp ahead of its pixels: one of an older file is passed over unread.
+        QString stamp = source.reader().text(QStringLiteral("Thumb::MTime"));
+        if (!stamp.isEmpty() && stamp.toLongLong() != mtime)
             continue;
         const QImage image = normalized(source.reader().read());
         if (image.isNull())
             continue;
-        QString stamp = image.text(QStringLiteral("Thumb::MTime"));
         if (stamp.isEmpty())
-            stamp = source.reader().text(QStringLiteral("Thumb::MTime"));
+            stamp = image.text(QStringLiteral("Thumb::MTime"));
         if (!stamp.isEmpty() && stamp.toLongLong() != mtime)
             continue;
         // The cache is named by a hash; the entry still has to say it is this file's.
@@ -370,7 +434,8 @@ std::optional<PngHead> pngHead(const QByteArray& head)
 
 // `file` opened on `path` when it is a regular file of at most maxBytes: opened without waiting (a FIFO
 // is refused, never read) and checked on what was opened, not on the path.
-std::expected<qint64, platform::FileReadError> openPictureFile(const QString& path, qint64 maxBytes, QFile& file)
+std::expected<qint64, platform::FileReadError> openPictureFile(const QString& path, qint64 maxBytes, QFile& file,
+                                                               QIODevice::OpenMode mode)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
@@ -384,7 +449,7 @@ std::expected<qint64, platform::FileReadError> openPictureFile(const QString& pa
         refused = platform::FileReadError::NotRegularFile;
     else if (status.st_size > maxBytes)
         refused = platform::FileReadError::TooLarge;
-    else if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+    else if (!file.open(fd, mode, QFileDevice::AutoCloseHandle))
         refused = platform::FileReadError::Unreadable;
     if (refused) {
         ::close(fd);
@@ -428,7 +493,8 @@ QString cannotRead(const QString& reason)
 std::optional<QImage> readLargePngFile(const QString& path, int maxPixelSize, QString& why)
 {
     QFile file;
-    const std::expected<qint64, platform::FileReadError> opened = openPictureFile(path, kMaxRowReadPictureBytes, file);
+    const std::expected<qint64, platform::FileReadError> opened =
+        openPictureFile(path, kMaxRowReadPictureBytes, file, QIODevice::ReadOnly | QIODevice::Unbuffered);
     if (!opened) {
         why = opened.error() == platform::FileReadError::TooLarge
                   ? QStringLiteral("is too large to read: a picture file is read up to %1 MB.")
@@ -572,18 +638,18 @@ std::optional<QImage> loadImageForFile(const QString& path, bool accessSecurityS
 
 QSize pictureSize(const PictureSource& source)
 {
-    if (!source.path.isEmpty() && source.frame == 0) {
-        // A PNG past what is read into memory is read row by row: its size is in its first bytes.
-        QFile file;
-        const std::expected<qint64, platform::FileReadError> opened =
-            openPictureFile(source.path, kMaxRowReadPictureBytes, file);
-        if (opened && *opened > kMaxPictureBytes) {
-            const std::optional<PngHead> head = pngHead(file.peek(kPngHeadBytes));
-            return head ? head->size : QSize();
-        }
+    // A PNG past what is decoded from memory is read row by row, so its size is asked too; a frame past
+    // the first is looked for only within the bound of a decode.
+    const qint64 maxBytes = source.frame == 0 ? kMaxRowReadPictureBytes : kMaxPictureBytes;
+    BoundedImageReader opened(source, maxBytes, BoundedImageReader::FileRead::asAsked);
+    if (!opened.isOpen())
+        return {};
+    if (opened.fileSize() > kMaxPictureBytes) {
+        QIODevice* file = opened.reader().device();
+        const std::optional<PngHead> head = pngHead(file->peek(kPngHeadBytes));
+        return head ? head->size : QSize();
     }
-    BoundedImageReader opened(source, kMaxPictureBytes);
-    if (!opened.isOpen() || !opened.reader().canRead())
+    if (!opened.reader().canRead())
         return {};
     const QSize size = opened.reader().size();
     return opened.reader().transformation().testFlag(QImageIOHandler::TransformationRotate90) ? size.transposed()
@@ -644,14 +710,9 @@ void noteDecodeHeld(QSize size)
 
 std::optional<PictureFrames> pictureFrames(const QString& path)
 {
-    // Read from the file as the reader goes, not copied whole: most formats tell their pictures and
-    // text from the header. Opened without blocking, and only a regular file within the bound.
-    QFile file;
-    if (!openPictureFile(path, kMaxPictureBytes, file))
-        return std::nullopt;
-    QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
-    reader.setAllocationLimit(kPictureAllocationLimitMiB);
-    if (!reader.canRead())
+    BoundedImageReader opened(PictureSource::file(path), kMaxPictureBytes, BoundedImageReader::FileRead::asAsked);
+    QImageReader& reader = opened.reader();
+    if (!opened.isOpen() || !reader.canRead())
         return std::nullopt;
     PictureFrames frames;
     frames.count = std::max(reader.imageCount(), 0);
@@ -688,6 +749,26 @@ std::optional<QImage> decodePicture(const PictureSource& source, int maxPixelSiz
 
 namespace {
 
+// Why a picture file is refused for the size its header promises, asked before the file is read
+// whole: a picture too large to decode costs its header, not the tens of megabytes read to refuse it.
+// None when the header does not refuse it (or does not read: the whole read says why).
+std::optional<QString> refusedByItsHeader(const PictureSource& source, int maxPixelSize)
+{
+    BoundedImageReader opened(source, kMaxPictureBytes, BoundedImageReader::FileRead::asAsked);
+    QImageReader& reader = opened.reader();
+    if (!opened.isOpen() || !reader.canRead() || decodesAtScaledSize(reader))
+        return std::nullopt;
+    const QSize size = reader.size();
+    if (fullSizeBytes(size) <= qint64(kPictureAllocationLimitMiB) * 1024 * 1024)
+        return std::nullopt;
+    QIODevice* file = reader.device();
+    const std::optional<PngHead> head = file->seek(0) ? pngHead(file->peek(kPngHeadBytes)) : std::nullopt;
+    // A PNG that is not interlaced is read row by row at the size shown.
+    if (head && !head->interlaced && maxPixelSize > 0)
+        return std::nullopt;
+    return head && head->interlaced ? interlacedTooLarge(size) : tooLargeToShow(size);
+}
+
 std::optional<QImage> decodeOnce(const PictureSource& source, int maxPixelSize, QString& why)
 {
     ++g_decodesBegun;
@@ -696,6 +777,12 @@ std::optional<QImage> decodeOnce(const PictureSource& source, int maxPixelSize, 
             platform::checkRegularFile(source.path, kMaxPictureBytes);
         if (!file && file.error() == platform::FileReadError::TooLarge)
             return readLargePngFile(source.path, maxPixelSize, why);
+    }
+    if (!source.path.isEmpty()) {
+        if (const std::optional<QString> refused = refusedByItsHeader(source, maxPixelSize)) {
+            why = *refused;
+            return std::nullopt;
+        }
     }
     BoundedImageReader opened(source, kMaxPictureBytes);
     if (!opened.isOpen()) {
