@@ -3,6 +3,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/files/BoundedFile.h"
 #include "platform/work/WorkerPool.h"
+#include "strip/PngRows.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -18,14 +19,11 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include <png.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
-#include <csetjmp>
 #include <cstring>
 #include <expected>
 #include <functional>
@@ -275,103 +273,34 @@ std::optional<QImage> cachedThumbnail(const QString& path, int pixelSize)
 // A PNG whose whole picture is past this is read row by row instead of whole.
 constexpr qint64 kWholePngBytes = 64LL * 1024 * 1024;
 
-struct PngMemory {
-    const QByteArray* bytes = nullptr;
-    qsizetype offset = 0;
-};
-
-void readPngFile(png_structp png, png_bytep out, png_size_t length)
+// The rows of a PNG averaged into the size `targetFor` gives for its own: see decodePngByRows.
+std::optional<QImage> readPngRows(PngRowReader& png, const std::function<QSize(QSize)>& targetFor)
 {
-    auto* file = static_cast<QFile*>(png_get_io_ptr(png));
-    if (file->read(reinterpret_cast<char*>(out), qint64(length)) != qint64(length))
-        png_error(png, "cut short");
-}
-
-void readPngMemory(png_structp png, png_bytep out, png_size_t length)
-{
-    auto* memory = static_cast<PngMemory*>(png_get_io_ptr(png));
-    if (qsizetype(length) > memory->bytes->size() - memory->offset)
-        png_error(png, "cut short");
-    std::memcpy(out, memory->bytes->constData() + memory->offset, length);
-    memory->offset += qsizetype(length);
-}
-
-void pngFailed(png_structp png, png_const_charp)
-{
-    std::longjmp(png_jmpbuf(png), 1);
-}
-
-void pngWarning(png_structp, png_const_charp)
-{
-}
-
-// What a row-by-row read works in. It lives on the heap, behind a pointer set before libpng's jump
-// point, so an error jumping back there leaves nothing of it in doubt.
-struct PngRows {
-    std::vector<png_byte> row;
+    if (!png.readable())
+        return std::nullopt;
+    const int width = png.width();
+    const int height = png.height();
+    const QSize target = targetFor(QSize(width, height));
+    const int outWidth = std::clamp(target.width(), 1, width);
+    const int outHeight = std::clamp(target.height(), 1, height);
+    QImage image(outWidth, outHeight, QImage::Format_ARGB32);
+    noteDecodeHeld(image.size());
+    std::vector<png_byte> row(size_t(width) * 4);
     // Per output pixel: red, green and blue weighted by alpha, alpha, and the count of input pixels.
-    std::vector<quint64> sums;
-    std::vector<int> column;
-    QImage image;
-};
-
-// The rows of a PNG averaged into the size `targetFor` gives for its own: see decodePngByRows. The
-// PNG comes through `readFn` from `io`.
-std::optional<QImage> readPngRows(png_rw_ptr readFn, void* io, const std::function<QSize(QSize)>& targetFor)
-{
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarning);
-    if (!png)
-        return std::nullopt;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return std::nullopt;
-    }
-    const std::unique_ptr<PngRows> work = std::make_unique<PngRows>();
-    PngRows* const rows = work.get();
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return std::nullopt;
-    }
-    png_set_read_fn(png, io, readFn);
-    png_read_info(png, info);
-    const png_uint_32 width = png_get_image_width(png, info);
-    const png_uint_32 height = png_get_image_height(png, info);
-    const int colourType = png_get_color_type(png, info);
-    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE || width == 0 || height == 0) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return std::nullopt;
-    }
-    // Every kind of PNG arrives as 8-bit RGBA.
-    png_set_expand(png);
-    png_set_strip_16(png);
-    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
-        png_set_gray_to_rgb(png);
-    png_set_filler(png, 0xff, PNG_FILLER_AFTER);
-    png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != size_t(width) * 4) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return std::nullopt;
-    }
-    const QSize target = targetFor(QSize(int(width), int(height)));
-    const int outWidth = std::clamp(target.width(), 1, int(width));
-    const int outHeight = std::clamp(target.height(), 1, int(height));
-    rows->image = QImage(outWidth, outHeight, QImage::Format_ARGB32);
-    noteDecodeHeld(rows->image.size());
-    rows->row.resize(size_t(width) * 4);
-    rows->sums.assign(size_t(outWidth) * 5, 0);
-    rows->column.resize(width);
-    for (png_uint_32 x = 0; x < width; ++x)
-        rows->column[x] = int(quint64(x) * quint64(outWidth) / width);
+    std::vector<quint64> sums(size_t(outWidth) * 5, 0);
+    std::vector<int> column(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x)
+        column[size_t(x)] = int(qint64(x) * outWidth / width);
     // Every row is inflated, but a few rows and columns for each output pixel are enough to average:
     // at most about four each way.
-    const png_uint_32 rowStep = std::max<png_uint_32>(1, height / (png_uint_32(outHeight) * 4));
-    const png_uint_32 columnStep = std::max<png_uint_32>(1, width / (png_uint_32(outWidth) * 4));
-    for (png_uint_32 y = 0; y < height; ++y) {
-        png_read_row(png, rows->row.data(), nullptr);
-        for (png_uint_32 x = 0; y % rowStep == 0 && x < width; x += columnStep) {
-            const png_byte* p = &rows->row[size_t(x) * 4];
-            quint64* s = &rows->sums[size_t(rows->column[x]) * 5];
+    const int rowStep = std::max(1, height / (outHeight * 4));
+    const int columnStep = std::max(1, width / (outWidth * 4));
+    for (int y = 0; y < height; ++y) {
+        if (!png.readRow(row.data()))
+            return std::nullopt;
+        for (int x = 0; y % rowStep == 0 && x < width; x += columnStep) {
+            const png_byte* p = &row[size_t(x) * 4];
+            quint64* s = &sums[size_t(column[size_t(x)]) * 5];
             s[0] += quint64(p[0]) * p[3];
             s[1] += quint64(p[1]) * p[3];
             s[2] += quint64(p[2]) * p[3];
@@ -379,32 +308,29 @@ std::optional<QImage> readPngRows(png_rw_ptr readFn, void* io, const std::functi
             s[4] += 1;
         }
         // Input rows map onto output rows in order; the last input row of each output row writes it.
-        const int outY = int(quint64(y) * quint64(outHeight) / height);
-        const bool lastOfOutputRow = y + 1 == height || int(quint64(y + 1) * quint64(outHeight) / height) != outY;
+        const int outY = int(qint64(y) * outHeight / height);
+        const bool lastOfOutputRow = y + 1 == height || int(qint64(y + 1) * outHeight / height) != outY;
         if (!lastOfOutputRow)
             continue;
-        auto* line = reinterpret_cast<QRgb*>(rows->image.scanLine(outY));
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(outY));
         for (int x = 0; x < outWidth; ++x) {
-            const quint64* s = &rows->sums[size_t(x) * 5];
+            const quint64* s = &sums[size_t(x) * 5];
             const quint64 alpha = s[3];
             line[x] = alpha == 0 ? qRgba(0, 0, 0, 0)
                                  : qRgba(int(s[0] / alpha), int(s[1] / alpha), int(s[2] / alpha),
                                          int(alpha / std::max<quint64>(s[4], 1)));
         }
-        std::fill(rows->sums.begin(), rows->sums.end(), 0);
-        if (platform::workersStopping()) {
-            png_destroy_read_struct(&png, &info, nullptr);
+        std::fill(sums.begin(), sums.end(), 0);
+        if (platform::workersStopping())
             return std::nullopt;
-        }
     }
-    png_destroy_read_struct(&png, &info, nullptr);
-    return std::move(rows->image);
+    return image;
 }
 
 std::optional<QImage> readPngByRows(const QByteArray& bytes, QSize target)
 {
-    PngMemory memory{&bytes, 0};
-    return readPngRows(readPngMemory, &memory, [target](QSize) { return target; });
+    PngRowReader png(bytes);
+    return readPngRows(png, [target](QSize) { return target; });
 }
 
 constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -512,9 +438,9 @@ std::optional<QImage> readLargePngFile(const QString& path, int maxPixelSize, QS
         why = head->interlaced ? interlacedTooLarge(head->size) : tooLargeToShow(head->size);
         return std::nullopt;
     }
-    std::optional<QImage> image = readPngRows(readPngFile, &file, [maxPixelSize](QSize size) {
-        return size.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio);
-    });
+    PngRowReader png(file);
+    std::optional<QImage> image = readPngRows(
+        png, [maxPixelSize](QSize size) { return size.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio); });
     if (!image)
         why = cannotRead(QStringLiteral("the PNG is damaged or cut short"));
     return image;
