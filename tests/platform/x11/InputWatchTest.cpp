@@ -212,8 +212,12 @@ TEST(InputWatch, OnlyGesturesThatReachTheClipboardsOwnerAreCopyGestures)
 
     tessarine::testing::PlainWindow terminal(*session, QRect(500, 300, 400, 300), QStringLiteral("terminal"));
     ASSERT_TRUE(terminal.activate());
+    const int batchesBefore = watch.counts().mainThreadBatches;
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(clickAt(700, 450));
+    // Weighed on the watch's reading thread, they never reach the main thread.
+    ASSERT_TRUE(X11Session::waitUntil([&] { return watch.counts().clicks == 3; }));
+    EXPECT_EQ(watch.counts().mainThreadBatches, batchesBefore) << "clicks in another program woke the main thread";
     // A menu of the program that keeps the clipboard, popped up over the other program's active window.
     QMenu menu;
     menu.addAction(QStringLiteral("Copy"));
