@@ -140,9 +140,19 @@ public:
             m_buffer.open(QIODevice::ReadOnly);
         }
         m_reader.setDevice(device);
-        // Formats without a signature of their own (TGA) are known by the file's extension only.
-        m_reader.setFormat(source.path.isEmpty() ? source.format
-                                                 : QFileInfo(source.path).suffix().toLower().toLatin1());
+        // Formats without a signature of their own (TGA) are known by the file's extension only; a file
+        // whose name lies about its format (a photo saved as ".png") is read as what it holds. Bytes in
+        // memory keep the format they came with.
+        const QByteArray named = source.path.isEmpty() ? source.format
+                                                       : QFileInfo(source.path).suffix().toLower().toLatin1();
+        m_reader.setFormat(named);
+        if (!source.path.isEmpty() && !m_reader.canRead()) {
+            const QByteArray held = QImageReader::imageFormat(device);
+            if (!held.isEmpty() && held != named) {
+                m_reader.setDevice(device);
+                m_reader.setFormat(held);
+            }
+        }
         m_reader.setAutoTransform(true);
         m_reader.setAllocationLimit(kPictureAllocationLimitMiB);
         m_open = source.frame == 0 || m_reader.jumpToImage(source.frame);

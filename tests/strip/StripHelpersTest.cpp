@@ -1080,6 +1080,9 @@ TEST(StripPictureDecoding, SizesOfFilesInEveryFormatAndOrientation)
                   QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='120' height='80'>"
                              "<rect width='120' height='80' fill='red'/></svg>"),
                   QSize(120, 80)});
+    // A file's name may lie about its format: what it holds decides.
+    cases.append({QStringLiteral("photo-saved-as.png"), jpeg, QSize(300, 200)});
+    cases.append({QStringLiteral("drawing-saved-as.jpg"), encoded(picture, "png"), QSize(300, 200)});
     cases.append({QStringLiteral("cut-short.jpg"), jpeg.left(20), QSize()});
     cases.append({QStringLiteral("empty.png"), QByteArray(), QSize()});
     for (const Case& c : cases) {
@@ -1090,7 +1093,9 @@ TEST(StripPictureDecoding, SizesOfFilesInEveryFormatAndOrientation)
         EXPECT_EQ(pictureSize(PictureSource::file(path)), c.size);
         if (!c.size.isValid())
             continue;
-        EXPECT_EQ(pictureSize(PictureSource::data(c.bytes, QFileInfo(path).suffix().toLatin1())), c.size);
+        if (!c.name.contains(QLatin1String("-saved-as."))) {
+            EXPECT_EQ(pictureSize(PictureSource::data(c.bytes, QFileInfo(path).suffix().toLatin1())), c.size);
+        }
         const std::optional<QImage> decoded = decodePicture(PictureSource::file(path), 0);
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded->size(), c.size);
