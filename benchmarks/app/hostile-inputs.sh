@@ -15,7 +15,7 @@
 # BUILD_DIR defaults to build/dev (it needs tessarine and tessarine_app_hostile_input_tests built);
 # REPETITIONS (default 1) runs the table that many times and reports each row's worst figures; ROWS (a
 # gtest filter, default every row) runs only some, e.g. 'Table/*/NothingHostile:Table/*/Git*' for the
-# git rows beside the baseline.
+# git rows beside the baseline; it picks the text-field program's cases too, e.g. 'Areas/*' for the walks.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${1:-$root/build/dev}"
@@ -47,7 +47,7 @@ awk -F' [|] ' '
     if (v["longest-log-line"] > logl[name]) logl[name] = v["longest-log-line"]
   }
   END {
-    if (n == 0) { print "no figures: the test binary printed no hostile-input lines"; exit 1 }
+    if (n == 0) { print "no figures: the test binary printed no hostile-input lines (or ROWS picked none)"; exit 0 }
     base = "nothing hostile"
     bound = 250
     printf "%-58s %9s %9s %9s %11s %11s %9s %9s\n", "input", "stall ms", "own ms", "vs base", "rss growth", "vs base",
@@ -113,7 +113,7 @@ else
   fields_out="$(mktemp)"
   trap 'rm -f "$out" "${paste_out:-}" "${fields_out:-}" "${pictures_out:-}"' EXIT
   for ((i = 0; i < repetitions; i++)); do
-    "$root/tests/support/run-x11" dbus-run-session -- "$text_fields" --gtest_brief=1 --gtest_also_run_disabled_tests >>"$fields_out" 2>&1 || true
+    "$root/tests/support/run-x11" dbus-run-session -- "$text_fields" --gtest_brief=1 --gtest_also_run_disabled_tests --gtest_filter="$rows" >>"$fields_out" 2>&1 || true
   done
   echo
   echo "Text fields and growing lists; probe every 50 ms on the single-instance socket."
@@ -153,6 +153,8 @@ else
       }
     }' "$fields_out"
   grep -E '^walk: ' "$fields_out" | sort -u | head -n 20 || true
+  # The walks' slowest steps: what led up to the named line (closing a view, opening the next, reading it).
+  grep -E '^walk step: ' "$fields_out" | sort -t' ' -k4 -n -r | head -n 8 || true
   grep -E '^\[  (FAILED|PASSED|SKIPPED) ' "$fields_out" | sort -u || true
 fi
 

@@ -20,6 +20,7 @@
 #include "settings/Migration.h"
 #include "platform/workspace/LaunchFailures.h"
 #include "strip/BoundedTextInput.h"
+#include "strip/ImageHelpers.h"
 #include "strip/TessarineNotificationManager.h"
 
 #include <QApplication>
@@ -237,6 +238,9 @@ int main(int argc, char** argv)
         QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vantorel.Tessarine"),
                                                      QIcon(QStringLiteral(":/app/vantorel.Tessarine.svg"))));
     });
+    // The picture decoders wait for the strip too, then load on a worker: the first page, popover or
+    // style bitmap the user opens finds them in memory.
+    platform::StartGate::whenOpen(&app, [&app] { strip::loadPictureDecodersAhead(&app); });
     // Every text field, wherever it is, takes at most its limit from a paste or a drop, read off this thread.
     const strip::TextInputBounds textInputBounds;
     // The strip and the tray are the program; closing a configure window must not end it.

@@ -619,6 +619,24 @@ quint64 pictureDecodesBegun()
     return g_decodesBegun.load();
 }
 
+void loadPictureDecodersAhead(QObject* context, std::function<void()> done)
+{
+    platform::runInBackground(
+        context,
+        [] {
+            // Bytes of no format: the reader asks every decoder whether it knows them, which loads each.
+            QByteArray nothing(16, '\x01');
+            QBuffer buffer(&nothing);
+            buffer.open(QIODevice::ReadOnly);
+            QImageReader reader(&buffer);
+            (void)reader.canRead();
+        },
+        [done = std::move(done)] {
+            if (done)
+                done();
+        });
+}
+
 void giveBackPictureMemory()
 {
 #if defined(__GLIBC__)

@@ -131,6 +131,13 @@ void resetLargestDecodeHeld();
 // For the kit's decoders: a decode holds a picture of this size.
 void noteDecodeHeld(QSize size);
 
+// The toolkit loads its picture decoders (a plug-in per format, each with its libraries) the first time
+// any picture is read, on whichever thread reads it: the first check box a configure page paints loaded
+// ten of them on the GUI thread. This loads them all on a worker, so the GUI thread finds them in
+// memory; `done` runs on the GUI thread once they are, while `context` lives. Calling it again costs a
+// look-up only.
+void loadPictureDecodersAhead(QObject* context, std::function<void()> done = {});
+
 // Hands what picture work freed back to the system at once; the allocator would otherwise keep the
 // program at its largest file and picture for good. For workers, after work on a large file.
 void giveBackPictureMemory();

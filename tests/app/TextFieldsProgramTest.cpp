@@ -256,7 +256,25 @@ TEST_P(TextFieldsWalkTest, EveryTextFieldTakesAtMostItsLimitByEveryRouteWithoutA
     };
     // Each step of the walk answers within this; a walk that stopped is a fault, not a wait.
     constexpr int kStepTimeoutMs = 120000;
+    // The step of the walk that raised the longest stall since the last paste (closing what was open,
+    // opening a view, reading its fields) is named by the line that ended it, so the worst step of a
+    // walk is known, not only its figure. Nothing resets the probe between steps: a stall that spans
+    // a step's end counts whole. "at" is the monotonic clock's seconds, to line a step up with a
+    // profile of the program.
+    std::chrono::milliseconds stepWorst{0};
+    const auto nameStep = [&](const QByteArray& line) {
+        const ProgramProbe::Figures f = program.probe().figures();
+        if (f.longestOwnStall <= stepWorst)
+            return;
+        stepWorst = f.longestOwnStall;
+        std::printf("walk step: own-stall-ms %lld | longest-stall-ms %lld | at %.3f | before %s\n",
+                    static_cast<long long>(f.longestOwnStall.count()),
+                    static_cast<long long>(f.longestRoundTrip.count()),
+                    std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(),
+                    line.left(120).data());
+    };
     while (const std::optional<QByteArray> line = walk.nextLine(kStepTimeoutMs)) {
+        nameStep(*line);
         if (line->startsWith("paste ")) {
             const QList<QByteArray> parts = line->mid(6).split('|');
             foldBetween();
@@ -276,6 +294,7 @@ TEST_P(TextFieldsWalkTest, EveryTextFieldTakesAtMostItsLimitByEveryRouteWithoutA
                         int(step.multiLine), static_cast<long long>(step.characters));
             pasted.push_back(step);
             program.probe().reset();
+            stepWorst = {};
         } else if (line->startsWith("note ")) {
             notes.append(QString::fromUtf8(line->mid(5)));
         } else if (line->startsWith("done ")) {
@@ -283,6 +302,7 @@ TEST_P(TextFieldsWalkTest, EveryTextFieldTakesAtMostItsLimitByEveryRouteWithoutA
             break;
         }
     }
+    nameStep("the end");
     foldBetween();
     printFigures(QStringLiteral("walking the %1").arg(QString::fromLatin1(area.area)), between);
     for (const QString& note : notes)

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
+#include <QLibraryInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QThread>
@@ -673,6 +674,37 @@ QByteArray pngPromising(int width, int height)
 
 // Pictures are sized from their header before anything is decoded, decoded at the size shown, and one
 // whose decode would take more memory than the limit is refused rather than tried.
+// Once the ahead-load says it is done, every installed picture decoder is in memory: the first picture
+// the GUI thread reads (a style's bitmap on a page) maps no library.
+TEST(StripPictureDecoding, DecodersLoadedAheadAreAllInMemoryWhenItSaysSo)
+{
+    const QStringList decoders = QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/imageformats"))
+                                     .entryList({QStringLiteral("*.so")}, QDir::Files);
+    if (decoders.isEmpty())
+        GTEST_SKIP() << "no picture decoder plug-ins installed";
+    QObject context;
+    bool done = false;
+    loadPictureDecodersAhead(&context, [&] { done = true; });
+    EXPECT_FALSE(done) << "the work is a worker's, answered from the event loop";
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return done; }));
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    for (const QString& decoder : decoders)
+        EXPECT_TRUE(mapped.contains(decoder.toUtf8())) << decoder.toStdString();
+
+    // Nothing is said for a context that went away meanwhile.
+    bool late = false;
+    {
+        QObject gone;
+        loadPictureDecodersAhead(&gone, [&] { late = true; });
+    }
+    bool after = false;
+    loadPictureDecodersAhead(&context, [&] { after = true; });
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return after; }));
+    EXPECT_FALSE(late);
+}
+
 TEST(StripPictureDecoding, SizeIsReadFirstAndDecodesStayWithinTheLimit)
 {
     QImage photo(6000, 4000, QImage::Format_RGB32);

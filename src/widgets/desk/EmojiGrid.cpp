@@ -5,6 +5,9 @@
 #include "widgets/desk/EmojiManager.h"
 #include "widgets/desk/EmojiSettings.h"
 
+#include "platform/work/WorkerPool.h"
+
+#include <QCache>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,8 +20,40 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 
 namespace tessarine::widgets::desk {
+
+namespace {
+
+// Every grid's drawn cells, GUI thread only; the cost is in KiB, about the whole catalogue at scale 2.
+QCache<QString, QImage>& drawnCells()
+{
+    static QCache<QString, QImage> cells(24 * 1024);
+    return cells;
+}
+
+QString cellKey(const QString& id, const QFont& font, const QColor& ink, qreal ratio)
+{
+    return id + u'|' + QString::number(font.pixelSize()) + u'|' + QString::number(ratio) + u'|'
+           + QString::number(ink.rgba(), 16);
+}
+
+// One cell as the grid used to draw it straight onto itself: the emoji centred in its square.
+QImage drawCell(const QString& id, const QFont& font, const QColor& ink, qreal ratio)
+{
+    const int side = int(std::ceil(EmojiGrid::kCell * ratio));
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(ink);
+    painter.drawText(QRect(0, 0, EmojiGrid::kCell, EmojiGrid::kCell), Qt::AlignCenter, id);
+    return image;
+}
+
+} // namespace
 
 EmojiGrid::EmojiGrid(std::function<void(const QString&)> onSelect, QWidget* parent)
     : QWidget(parent), m_onSelect(std::move(onSelect))
@@ -80,8 +115,10 @@ qsizetype EmojiGrid::indexAt(const QPoint& point) const
 void EmojiGrid::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.setFont(emojiFont(font(), kEmojiPixelSize));
-    painter.setPen(palette().color(QPalette::WindowText));
+    const QFont font = emojiFont(this->font(), kEmojiPixelSize);
+    const QColor ink = palette().color(QPalette::WindowText);
+    const qreal ratio = devicePixelRatioF();
+    QStringList missing;
     // Only the rows in view are drawn; the rest of the catalogue costs nothing while scrolled away.
     const int firstRow = std::max(0, event->rect().top() / (kCell + kSpacing));
     const int lastRow = std::min(rowCount() - 1, event->rect().bottom() / (kCell + kSpacing));
@@ -89,10 +126,43 @@ void EmojiGrid::paintEvent(QPaintEvent* event)
         for (int column = 0; column < kColumns; ++column) {
             const qsizetype index = qsizetype(row) * kColumns + column;
             if (index >= m_entries.size())
-                return;
-            painter.drawText(cellRect(index), Qt::AlignCenter, m_entries[index].id);
+                break;
+            const QString& id = m_entries[index].id;
+            if (const QImage* cell = drawnCells().object(cellKey(id, font, ink, ratio)))
+                painter.drawImage(cellRect(index).topLeft(), *cell);
+            else if (!m_preparing.contains(id))
+                missing.append(id);
         }
     }
+    if (!missing.isEmpty())
+        prepareCells(missing, font, ink, ratio);
+}
+
+void EmojiGrid::prepareCells(const QStringList& ids, const QFont& font, const QColor& ink, qreal ratio)
+{
+    for (const QString& id : ids)
+        m_preparing.insert(id);
+    using Drawn = std::vector<std::pair<QString, QImage>>;
+    platform::runInBackground(
+        this,
+        [ids, font, ink, ratio] {
+            Drawn drawn;
+            for (const QString& id : ids) {
+                if (platform::workersStopping())
+                    break;
+                drawn.emplace_back(id, drawCell(id, font, ink, ratio));
+            }
+            return drawn;
+        },
+        [this, ids, font, ink, ratio](Drawn drawn) {
+            for (auto& [id, image] : drawn) {
+                const int cost = std::max<int>(1, int(image.sizeInBytes() / 1024));
+                drawnCells().insert(cellKey(id, font, ink, ratio), new QImage(std::move(image)), cost);
+            }
+            for (const QString& id : ids)
+                m_preparing.remove(id);
+            update();
+        });
 }
 
 void EmojiGrid::mousePressEvent(QMouseEvent* event)

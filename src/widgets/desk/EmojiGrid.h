@@ -2,6 +2,7 @@
 
 #include "widgets/desk/EmojiCatalogue.h"
 
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -9,6 +10,9 @@
 namespace tessarine::widgets::desk {
 
 // A grid of emoji cells in ten columns; only the rows in view are drawn. A click picks the cell's emoji.
+// A colour emoji's first drawing decodes its bitmap from the font, about 2 ms each: a gallery opening
+// on sixty of them froze the GUI thread. Cells are drawn into pictures on a worker, kept for every grid
+// of the program, and a cell whose picture is not ready yet stays empty for the moment it takes.
 class EmojiGrid : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +32,8 @@ public:
     // The entry under a point, or -1.
     qsizetype indexAt(const QPoint& point) const;
     int rowCount() const;
+    // Cells in view whose picture is being drawn on a worker.
+    int cellsInPreparation() const { return int(m_preparing.size()); }
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -39,9 +45,11 @@ protected:
 
 private:
     qreal columnWidth() const;
+    void prepareCells(const QStringList& ids, const QFont& font, const QColor& ink, qreal ratio);
 
     std::function<void(const QString&)> m_onSelect;
     QList<EmojiWithName> m_entries;
+    QSet<QString> m_preparing;
 };
 
 } // namespace tessarine::widgets::desk

@@ -8,9 +8,13 @@
 #include "widgets/desk/EmojiWidgetView.h"
 #include "support/WaitUntil.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+
+#include <algorithm>
+#include <memory>
 
 namespace tessarine::widgets::desk {
 namespace {
@@ -36,6 +40,18 @@ protected:
         for (const EmojiIconButton* button : view.buttons())
             list.append(button->emoji());
         return list;
+    }
+
+    // Paints `widget` once, so its grids ask for the cells in view, and waits until a worker drew them.
+    static void drawEmojiCells(QWidget& widget)
+    {
+        (void)widget.grab();
+        // Grids a search replaced go away meanwhile: the ones there now are asked each time.
+        EXPECT_TRUE(tessarine::testing::waitUntil([&] {
+            const QList<EmojiGrid*> grids = widget.findChildren<EmojiGrid*>();
+            return std::all_of(grids.begin(), grids.end(),
+                               [](const EmojiGrid* grid) { return grid->cellsInPreparation() == 0; });
+        }));
     }
 
     EmojiGalleryPopover* gallery(const EmojiMenuBarView& view)
@@ -101,6 +117,7 @@ TEST_F(EmojiViewsTest, RightClickOpensTheGalleryAndAPickCopiesClosesAndRecords)
     ASSERT_NE(view.openPopover(), nullptr);
     EXPECT_EQ(view.openPopover()->size(), QSize(340, 360 + 8));
     EXPECT_NEAR(view.openPopover()->geometry().center().x(), strip::globalRectOf(view.buttons()[1]).center().x(), 1);
+    drawEmojiCells(*view.openPopover());
     saveScreenshot(*view.openPopover(), QStringLiteral("emoji-gallery"));
 
     // Another icon moves the gallery there.
@@ -169,6 +186,7 @@ TEST_F(EmojiViewsTest, GalleryShowsRecentsThenAllAndSearchReplacesBoth)
         EXPECT_TRUE(entry.searchText.contains(QStringLiteral("heart"))
                     || entry.searchText.contains(QStringLiteral("love")));
     QApplication::processEvents(); // new grids are shown on the next turn
+    drawEmojiCells(popover);
     saveScreenshot(popover, QStringLiteral("emoji-gallery-search"));
 
     popover.searchField()->clear();
@@ -193,6 +211,49 @@ TEST_F(EmojiViewsTest, GridHasTenColumnsOfCellsFourPointsApart)
     EXPECT_EQ(grid.indexAt(QPoint(grid.cellRect(24).right() + 40, grid.cellRect(24).center().y())), -1);
     QTest::mousePress(&grid, Qt::LeftButton, {}, grid.cellRect(12).center());
     EXPECT_EQ(picked, scalar(0x1F600 + 12));
+}
+
+// The cells' colour emoji are decoded from the font on a worker: the first paint draws none of them
+// and asks for them; once drawn, every grid of the same look draws them at its first paint.
+TEST_F(EmojiViewsTest, GridDrawsItsEmojiOnAWorkerOnceForEveryGrid)
+{
+    QList<EmojiWithName> entries;
+    for (char32_t value = 0x1F600; value < 0x1F600 + 25; ++value)
+        entries.append(EmojiWithName{scalar(value), QString(), QString()});
+    // An ink of its own, so no other test's cells are found ready.
+    QPalette ink;
+    ink.setColor(QPalette::WindowText, QColor(1, 2, 3));
+    const auto makeGrid = [&] {
+        auto grid = std::make_unique<EmojiGrid>([](const QString&) {});
+        grid->setPalette(ink);
+        grid->setEntries(entries);
+        grid->resize(304, grid->heightForWidth(304));
+        return grid;
+    };
+    const auto inkedPixels = [](const QImage& image, const QRect& cell) {
+        int count = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                count += qAlpha(image.pixel(x, y)) > 0 && image.pixel(x, y) != QColor(Qt::white).rgba();
+        }
+        return count;
+    };
+
+    const auto first = makeGrid();
+    QImage before(first->size(), QImage::Format_ARGB32_Premultiplied);
+    before.fill(Qt::transparent);
+    first->render(&before, {}, {}, QWidget::DrawChildren);
+    EXPECT_EQ(first->cellsInPreparation(), 25) << "every cell in view is asked for at once";
+    EXPECT_EQ(inkedPixels(before, first->cellRect(0)), 0) << "nothing is decoded while painting";
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return first->cellsInPreparation() == 0; }));
+
+    const auto second = makeGrid();
+    QImage after(second->size(), QImage::Format_ARGB32_Premultiplied);
+    after.fill(Qt::transparent);
+    second->render(&after, {}, {}, QWidget::DrawChildren);
+    EXPECT_EQ(second->cellsInPreparation(), 0) << "drawn cells serve every grid";
+    for (const qsizetype index : {qsizetype(0), qsizetype(12), qsizetype(24)})
+        EXPECT_GT(inkedPixels(after, second->cellRect(index)), 20) << "cell " << index;
 }
 
 TEST_F(EmojiViewsTest, MainViewShowsTilesOrTheHint)
