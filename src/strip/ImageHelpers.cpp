@@ -143,8 +143,8 @@ public:
         // Formats without a signature of their own (TGA) are known by the file's extension only; a file
         // whose name lies about its format (a photo saved as ".png") is read as what it holds. Bytes in
         // memory keep the format they came with.
-        const QByteArray named = source.path.isEmpty() ? source.format
-                                                       : QFileInfo(source.path).suffix().toLower().toLatin1();
+        const QByteArray named =
+            source.path.isEmpty() ? source.format : QFileInfo(source.path).suffix().toLower().toLatin1();
         m_reader.setFormat(named);
         if (!source.path.isEmpty() && !m_reader.canRead()) {
             const QByteArray held = QImageReader::imageFormat(device);
