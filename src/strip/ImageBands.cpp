@@ -1,4 +1,5 @@
 #include "strip/ImageHelpers.h"
+#include "strip/PngRows.h"
 
 #include "platform/work/WorkerPool.h"
 
@@ -6,15 +7,10 @@
 #include <QImageIOHandler>
 #include <QImageReader>
 
-#include <png.h>
-
 #include <algorithm>
-#include <climits>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <memory>
-#include <utility>
 #include <vector>
 
 // jpeglib.h wants FILE and size_t declared before it.
@@ -131,176 +127,6 @@ private:
     int m_height = 0;
     int m_rowX = 0;
     int m_rowWidth = 0;
-};
-
-// A PNG written a row at a time into memory that refuses to grow past a limit: the write stops at the
-// first byte past it.
-class PngRowWriter {
-public:
-    // How the rows handed in lie in memory: as a QImage's RGB32 (blue, green, red, a byte left out), or
-    // red, green, blue and alpha, the alpha kept or left out.
-    enum class Rows { bgrx, rgba, rgbx };
-
-    PngRowWriter(int width, int height, qint64 maxBytes, Rows rows = Rows::bgrx) : m_maxBytes(maxBytes)
-    {
-        m_png = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, failed, warned);
-        if (m_png)
-            m_info = png_create_info_struct(m_png);
-        if (!m_png || !m_info) {
-            m_failed = true;
-            return;
-        }
-        if (setjmp(png_jmpbuf(m_png))) {
-            m_failed = true;
-            return;
-        }
-        png_set_write_fn(m_png, this, write, flush);
-        png_set_IHDR(m_png, m_info, png_uint_32(width), png_uint_32(height), 8,
-                     rows == Rows::rgba ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(m_png, m_info);
-        if (rows == Rows::bgrx)
-            png_set_bgr(m_png);
-        if (rows != Rows::rgba)
-            png_set_filler(m_png, 0, PNG_FILLER_AFTER);
-    }
-    ~PngRowWriter() { png_destroy_write_struct(&m_png, &m_info); }
-    PngRowWriter(const PngRowWriter&) = delete;
-    PngRowWriter& operator=(const PngRowWriter&) = delete;
-
-    bool writeRow(const QRgb* row)
-    {
-        if (m_failed || m_tooLarge)
-            return false;
-        if (setjmp(png_jmpbuf(m_png))) {
-            m_failed = !m_tooLarge;
-            return false;
-        }
-        png_write_row(m_png, reinterpret_cast<png_const_bytep>(row));
-        return true;
-    }
-    bool finish()
-    {
-        if (m_failed || m_tooLarge)
-            return false;
-        if (setjmp(png_jmpbuf(m_png))) {
-            m_failed = !m_tooLarge;
-            return false;
-        }
-        png_write_end(m_png, nullptr);
-        return true;
-    }
-    bool tooLarge() const { return m_tooLarge; }
-    QByteArray take() { return std::move(m_data); }
-
-private:
-    static void failed(png_structp png, png_const_charp) { std::longjmp(png_jmpbuf(png), 1); }
-    static void warned(png_structp, png_const_charp) {}
-    static void write(png_structp png, png_bytep data, png_size_t length)
-    {
-        auto* self = static_cast<PngRowWriter*>(png_get_io_ptr(png));
-        if (qint64(self->m_data.size()) + qint64(length) > self->m_maxBytes) {
-            self->m_tooLarge = true;
-            self->m_data.clear();
-            self->m_data.squeeze();
-            png_error(png, "past the limit");
-        }
-        self->m_data.append(reinterpret_cast<const char*>(data), qsizetype(length));
-    }
-    static void flush(png_structp) {}
-
-    png_structp m_png = nullptr;
-    png_infop m_info = nullptr;
-    QByteArray m_data;
-    qint64 m_maxBytes = 0;
-    bool m_failed = false;
-    bool m_tooLarge = false;
-};
-
-void pngReadMemory(png_structp png, png_bytep out, png_size_t length)
-{
-    auto* source = static_cast<std::pair<const QByteArray*, qsizetype>*>(png_get_io_ptr(png));
-    if (qsizetype(length) > source->first->size() - source->second)
-        png_error(png, "cut short");
-    std::memcpy(out, source->first->constData() + source->second, length);
-    source->second += qsizetype(length);
-}
-
-void pngReadFailed(png_structp png, png_const_charp)
-{
-    std::longjmp(png_jmpbuf(png), 1);
-}
-
-void pngReadWarned(png_structp, png_const_charp)
-{
-}
-
-// A PNG in memory read a row at a time as red, green, blue and alpha, 8 bits each, whatever it stores.
-// Like the writer, every call into libpng sets its own return point.
-class PngRowReader {
-public:
-    explicit PngRowReader(const QByteArray& bytes) : m_source(&bytes, 0)
-    {
-        m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, pngReadFailed, pngReadWarned);
-        if (m_png)
-            m_info = png_create_info_struct(m_png);
-        if (!m_png || !m_info) {
-            m_failed = true;
-            return;
-        }
-        if (setjmp(png_jmpbuf(m_png))) {
-            m_failed = true;
-            return;
-        }
-        png_set_read_fn(m_png, &m_source, pngReadMemory);
-        png_read_info(m_png, m_info);
-        m_width = int(std::min<png_uint_32>(png_get_image_width(m_png, m_info), INT_MAX));
-        m_height = int(std::min<png_uint_32>(png_get_image_height(m_png, m_info), INT_MAX));
-        m_interlaced = png_get_interlace_type(m_png, m_info) != PNG_INTERLACE_NONE;
-        const int colourType = png_get_color_type(m_png, m_info);
-        m_alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(m_png, m_info, PNG_INFO_tRNS) != 0;
-        png_set_expand(m_png);
-        png_set_strip_16(m_png);
-        if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
-            png_set_gray_to_rgb(m_png);
-        png_set_filler(m_png, 0xff, PNG_FILLER_AFTER);
-        png_read_update_info(m_png, m_info);
-        m_readable =
-            !m_interlaced && m_width > 0 && m_height > 0 && png_get_rowbytes(m_png, m_info) == size_t(m_width) * 4;
-    }
-    ~PngRowReader() { png_destroy_read_struct(&m_png, &m_info, nullptr); }
-    PngRowReader(const PngRowReader&) = delete;
-    PngRowReader& operator=(const PngRowReader&) = delete;
-
-    // Interlaced rows come in seven passes: those are decoded whole instead.
-    bool readable() const { return !m_failed && m_readable; }
-    bool interlaced() const { return m_interlaced; }
-    bool hasAlpha() const { return m_alpha; }
-    int width() const { return m_width; }
-    int height() const { return m_height; }
-
-    bool readRow(png_bytep out)
-    {
-        if (m_failed)
-            return false;
-        if (setjmp(png_jmpbuf(m_png))) {
-            m_failed = true;
-            return false;
-        }
-        png_read_row(m_png, out, nullptr);
-        return true;
-    }
-
-private:
-    std::pair<const QByteArray*, qsizetype> m_source;
-    png_structp m_png = nullptr;
-    png_infop m_info = nullptr;
-    bool m_failed = false;
-    bool m_readable = false;
-    bool m_interlaced = false;
-    bool m_alpha = false;
-    int m_width = 0;
-    int m_height = 0;
 };
 
 BandedPng failedWith(BandedPngOutcome outcome);

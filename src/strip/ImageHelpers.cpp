@@ -3,6 +3,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/files/BoundedFile.h"
 #include "platform/work/WorkerPool.h"
+#include "strip/PngRows.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -18,14 +19,11 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include <png.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
-#include <csetjmp>
 #include <cstring>
 #include <expected>
 #include <functional>
@@ -61,19 +59,75 @@ constexpr qint64 kMaxThumbnailFileBytes = 8LL * 1024 * 1024;
 // allocator would otherwise keep the program at its largest picture for good.
 constexpr qint64 kTrimAfterBytes = 32LL * 1024 * 1024;
 
-// Decoders read from memory, never from the path: a FIFO named like a picture would block the
-// reading thread for good, and a link to a device or a growing file would never end.
+std::expected<qint64, platform::FileReadError> openPictureFile(const QString& path, qint64 maxBytes, QFile& file,
+                                                               QIODevice::OpenMode mode);
+
+// A picture file as a decoder reads it, never past the size it had when it was opened: a file that
+// grows while a decoder walks it (a GIF's frames, an SVG read whole) ends where it ended then.
+class OpenedPictureFile : public QIODevice {
+public:
+    OpenedPictureFile() = default;
+
+    std::expected<qint64, platform::FileReadError> open(const QString& path, qint64 maxBytes)
+    {
+        // The file buffers its reads; this device only bounds them, so it keeps no buffer of its own.
+        const std::expected<qint64, platform::FileReadError> opened =
+            openPictureFile(path, maxBytes, m_file, QIODevice::ReadOnly);
+        if (!opened)
+            return opened;
+        m_size = *opened;
+        QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        return opened;
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_size; }
+    bool seek(qint64 position) override
+    {
+        return position >= 0 && position <= m_size && m_file.seek(position) && QIODevice::seek(position);
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 left = m_size - m_file.pos();
+        if (left <= 0)
+            return 0;
+        return m_file.read(data, std::min(maxSize, left));
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QFile m_file;
+    qint64 m_size = 0;
+};
+
+// A decoder over a picture's bytes, each kind of source bounded. A decode reads a file whole into memory
+// first and the decoder reads from there: a decoder given the path would block for good on a FIFO named
+// like a picture and never end on a link to a device. A question the header answers (a size, the number
+// of pictures) reads the file only as far as the decoder asks, through OpenedPictureFile.
 class BoundedImageReader {
 public:
-    BoundedImageReader(const PictureSource& source, qint64 maxBytes)
+    enum class FileRead { whole, asAsked };
+
+    BoundedImageReader(const PictureSource& source, qint64 maxBytes, FileRead read = FileRead::whole)
     {
-        if (!source.path.isEmpty()) {
+        QIODevice* device = &m_buffer;
+        if (!source.path.isEmpty() && read == FileRead::asAsked) {
+            const std::expected<qint64, platform::FileReadError> opened = m_file.open(source.path, maxBytes);
+            if (!opened) {
+                m_error = opened.error();
+                return;
+            }
+            m_fileSize = *opened;
+            device = &m_file;
+        } else if (!source.path.isEmpty()) {
             auto bytes = platform::readRegularFile(source.path, maxBytes);
             if (!bytes) {
                 m_error = bytes.error();
                 return;
             }
             m_bytes = std::move(*bytes);
+            m_fileSize = m_bytes.size();
         } else {
             if (source.bytes.size() > maxBytes) {
                 m_error = platform::FileReadError::TooLarge;
@@ -81,18 +135,17 @@ public:
             }
             m_bytes = source.bytes;
         }
-        m_buffer.setBuffer(&m_bytes);
-        m_buffer.open(QIODevice::ReadOnly);
-        m_reader.setDevice(&m_buffer);
+        if (device == &m_buffer) {
+            m_buffer.setBuffer(&m_bytes);
+            m_buffer.open(QIODevice::ReadOnly);
+        }
+        m_reader.setDevice(device);
         // Formats without a signature of their own (TGA) are known by the file's extension only.
         m_reader.setFormat(source.path.isEmpty() ? source.format
                                                  : QFileInfo(source.path).suffix().toLower().toLatin1());
         m_reader.setAutoTransform(true);
         m_reader.setAllocationLimit(kPictureAllocationLimitMiB);
         m_open = source.frame == 0 || m_reader.jumpToImage(source.frame);
-    }
-    BoundedImageReader(const QString& path, qint64 maxBytes) : BoundedImageReader(PictureSource::file(path), maxBytes)
-    {
     }
     BoundedImageReader(const BoundedImageReader&) = delete;
     BoundedImageReader& operator=(const BoundedImageReader&) = delete;
@@ -101,12 +154,17 @@ public:
     // Why the bytes could not be had; none when they were (and the frame asked for was missing).
     std::optional<platform::FileReadError> error() const { return m_error; }
     QImageReader& reader() { return m_reader; }
+    // What was read into memory; nothing for a file read as asked.
     const QByteArray& bytes() const { return m_bytes; }
+    // The file's size when it was opened; -1 for bytes handed in.
+    qint64 fileSize() const { return m_fileSize; }
 
 private:
     QByteArray m_bytes;
     QBuffer m_buffer;
+    OpenedPictureFile m_file;
     QImageReader m_reader;
+    qint64 m_fileSize = -1;
     bool m_open = false;
     std::optional<platform::FileReadError> m_error;
 };
@@ -188,15 +246,19 @@ std::optional<QImage> cachedThumbnail(const QString& path, int pixelSize)
     const qint64 mtime = info.lastModified().toSecsSinceEpoch();
     for (const QString& folder : folders) {
         const QString candidate = cacheHome() + QStringLiteral("/thumbnails/") + folder + QLatin1Char('/') + name;
-        BoundedImageReader source(candidate, kMaxThumbnailFileBytes);
+        BoundedImageReader source(PictureSource::file(candidate), kMaxThumbnailFileBytes,
+                                  BoundedImageReader::FileRead::asAsked);
         if (!source.isOpen())
+            continue;
+        // A thumbnail writes its stamp ahead of its pixels: one of an older file is passed over unread.
+        QString stamp = source.reader().text(QStringLiteral("Thumb::MTime"));
+        if (!stamp.isEmpty() && stamp.toLongLong() != mtime)
             continue;
         const QImage image = normalized(source.reader().read());
         if (image.isNull())
             continue;
-        QString stamp = image.text(QStringLiteral("Thumb::MTime"));
         if (stamp.isEmpty())
-            stamp = source.reader().text(QStringLiteral("Thumb::MTime"));
+            stamp = image.text(QStringLiteral("Thumb::MTime"));
         if (!stamp.isEmpty() && stamp.toLongLong() != mtime)
             continue;
         // The cache is named by a hash; the entry still has to say it is this file's.
@@ -211,103 +273,34 @@ std::optional<QImage> cachedThumbnail(const QString& path, int pixelSize)
 // A PNG whose whole picture is past this is read row by row instead of whole.
 constexpr qint64 kWholePngBytes = 64LL * 1024 * 1024;
 
-struct PngMemory {
-    const QByteArray* bytes = nullptr;
-    qsizetype offset = 0;
-};
-
-void readPngFile(png_structp png, png_bytep out, png_size_t length)
+// The rows of a PNG averaged into the size `targetFor` gives for its own: see decodePngByRows.
+std::optional<QImage> readPngRows(PngRowReader& png, const std::function<QSize(QSize)>& targetFor)
 {
-    auto* file = static_cast<QFile*>(png_get_io_ptr(png));
-    if (file->read(reinterpret_cast<char*>(out), qint64(length)) != qint64(length))
-        png_error(png, "cut short");
-}
-
-void readPngMemory(png_structp png, png_bytep out, png_size_t length)
-{
-    auto* memory = static_cast<PngMemory*>(png_get_io_ptr(png));
-    if (qsizetype(length) > memory->bytes->size() - memory->offset)
-        png_error(png, "cut short");
-    std::memcpy(out, memory->bytes->constData() + memory->offset, length);
-    memory->offset += qsizetype(length);
-}
-
-void pngFailed(png_structp png, png_const_charp)
-{
-    std::longjmp(png_jmpbuf(png), 1);
-}
-
-void pngWarning(png_structp, png_const_charp)
-{
-}
-
-// What a row-by-row read works in. It lives on the heap, behind a pointer set before libpng's jump
-// point, so an error jumping back there leaves nothing of it in doubt.
-struct PngRows {
-    std::vector<png_byte> row;
+    if (!png.readable())
+        return std::nullopt;
+    const int width = png.width();
+    const int height = png.height();
+    const QSize target = targetFor(QSize(width, height));
+    const int outWidth = std::clamp(target.width(), 1, width);
+    const int outHeight = std::clamp(target.height(), 1, height);
+    QImage image(outWidth, outHeight, QImage::Format_ARGB32);
+    noteDecodeHeld(image.size());
+    std::vector<png_byte> row(size_t(width) * 4);
     // Per output pixel: red, green and blue weighted by alpha, alpha, and the count of input pixels.
-    std::vector<quint64> sums;
-    std::vector<int> column;
-    QImage image;
-};
-
-// The rows of a PNG averaged into the size `targetFor` gives for its own: see decodePngByRows. The
-// PNG comes through `readFn` from `io`.
-std::optional<QImage> readPngRows(png_rw_ptr readFn, void* io, const std::function<QSize(QSize)>& targetFor)
-{
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarning);
-    if (!png)
-        return std::nullopt;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return std::nullopt;
-    }
-    const std::unique_ptr<PngRows> work = std::make_unique<PngRows>();
-    PngRows* const rows = work.get();
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return std::nullopt;
-    }
-    png_set_read_fn(png, io, readFn);
-    png_read_info(png, info);
-    const png_uint_32 width = png_get_image_width(png, info);
-    const png_uint_32 height = png_get_image_height(png, info);
-    const int colourType = png_get_color_type(png, info);
-    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE || width == 0 || height == 0) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return std::nullopt;
-    }
-    // Every kind of PNG arrives as 8-bit RGBA.
-    png_set_expand(png);
-    png_set_strip_16(png);
-    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
-        png_set_gray_to_rgb(png);
-    png_set_filler(png, 0xff, PNG_FILLER_AFTER);
-    png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != size_t(width) * 4) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return std::nullopt;
-    }
-    const QSize target = targetFor(QSize(int(width), int(height)));
-    const int outWidth = std::clamp(target.width(), 1, int(width));
-    const int outHeight = std::clamp(target.height(), 1, int(height));
-    rows->image = QImage(outWidth, outHeight, QImage::Format_ARGB32);
-    noteDecodeHeld(rows->image.size());
-    rows->row.resize(size_t(width) * 4);
-    rows->sums.assign(size_t(outWidth) * 5, 0);
-    rows->column.resize(width);
-    for (png_uint_32 x = 0; x < width; ++x)
-        rows->column[x] = int(quint64(x) * quint64(outWidth) / width);
+    std::vector<quint64> sums(size_t(outWidth) * 5, 0);
+    std::vector<int> column(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x)
+        column[size_t(x)] = int(qint64(x) * outWidth / width);
     // Every row is inflated, but a few rows and columns for each output pixel are enough to average:
     // at most about four each way.
-    const png_uint_32 rowStep = std::max<png_uint_32>(1, height / (png_uint_32(outHeight) * 4));
-    const png_uint_32 columnStep = std::max<png_uint_32>(1, width / (png_uint_32(outWidth) * 4));
-    for (png_uint_32 y = 0; y < height; ++y) {
-        png_read_row(png, rows->row.data(), nullptr);
-        for (png_uint_32 x = 0; y % rowStep == 0 && x < width; x += columnStep) {
-            const png_byte* p = &rows->row[size_t(x) * 4];
-            quint64* s = &rows->sums[size_t(rows->column[x]) * 5];
+    const int rowStep = std::max(1, height / (outHeight * 4));
+    const int columnStep = std::max(1, width / (outWidth * 4));
+    for (int y = 0; y < height; ++y) {
+        if (!png.readRow(row.data()))
+            return std::nullopt;
+        for (int x = 0; y % rowStep == 0 && x < width; x += columnStep) {
+            const png_byte* p = &row[size_t(x) * 4];
+            quint64* s = &sums[size_t(column[size_t(x)]) * 5];
             s[0] += quint64(p[0]) * p[3];
             s[1] += quint64(p[1]) * p[3];
             s[2] += quint64(p[2]) * p[3];
@@ -315,32 +308,29 @@ std::optional<QImage> readPngRows(png_rw_ptr readFn, void* io, const std::functi
             s[4] += 1;
         }
         // Input rows map onto output rows in order; the last input row of each output row writes it.
-        const int outY = int(quint64(y) * quint64(outHeight) / height);
-        const bool lastOfOutputRow = y + 1 == height || int(quint64(y + 1) * quint64(outHeight) / height) != outY;
+        const int outY = int(qint64(y) * outHeight / height);
+        const bool lastOfOutputRow = y + 1 == height || int(qint64(y + 1) * outHeight / height) != outY;
         if (!lastOfOutputRow)
             continue;
-        auto* line = reinterpret_cast<QRgb*>(rows->image.scanLine(outY));
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(outY));
         for (int x = 0; x < outWidth; ++x) {
-            const quint64* s = &rows->sums[size_t(x) * 5];
+            const quint64* s = &sums[size_t(x) * 5];
             const quint64 alpha = s[3];
             line[x] = alpha == 0 ? qRgba(0, 0, 0, 0)
                                  : qRgba(int(s[0] / alpha), int(s[1] / alpha), int(s[2] / alpha),
                                          int(alpha / std::max<quint64>(s[4], 1)));
         }
-        std::fill(rows->sums.begin(), rows->sums.end(), 0);
-        if (platform::workersStopping()) {
-            png_destroy_read_struct(&png, &info, nullptr);
+        std::fill(sums.begin(), sums.end(), 0);
+        if (platform::workersStopping())
             return std::nullopt;
-        }
     }
-    png_destroy_read_struct(&png, &info, nullptr);
-    return std::move(rows->image);
+    return image;
 }
 
 std::optional<QImage> readPngByRows(const QByteArray& bytes, QSize target)
 {
-    PngMemory memory{&bytes, 0};
-    return readPngRows(readPngMemory, &memory, [target](QSize) { return target; });
+    PngRowReader png(bytes);
+    return readPngRows(png, [target](QSize) { return target; });
 }
 
 constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -370,7 +360,8 @@ std::optional<PngHead> pngHead(const QByteArray& head)
 
 // `file` opened on `path` when it is a regular file of at most maxBytes: opened without waiting (a FIFO
 // is refused, never read) and checked on what was opened, not on the path.
-std::expected<qint64, platform::FileReadError> openPictureFile(const QString& path, qint64 maxBytes, QFile& file)
+std::expected<qint64, platform::FileReadError> openPictureFile(const QString& path, qint64 maxBytes, QFile& file,
+                                                               QIODevice::OpenMode mode)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
@@ -384,7 +375,7 @@ std::expected<qint64, platform::FileReadError> openPictureFile(const QString& pa
         refused = platform::FileReadError::NotRegularFile;
     else if (status.st_size > maxBytes)
         refused = platform::FileReadError::TooLarge;
-    else if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+    else if (!file.open(fd, mode, QFileDevice::AutoCloseHandle))
         refused = platform::FileReadError::Unreadable;
     if (refused) {
         ::close(fd);
@@ -428,7 +419,8 @@ QString cannotRead(const QString& reason)
 std::optional<QImage> readLargePngFile(const QString& path, int maxPixelSize, QString& why)
 {
     QFile file;
-    const std::expected<qint64, platform::FileReadError> opened = openPictureFile(path, kMaxRowReadPictureBytes, file);
+    const std::expected<qint64, platform::FileReadError> opened =
+        openPictureFile(path, kMaxRowReadPictureBytes, file, QIODevice::ReadOnly | QIODevice::Unbuffered);
     if (!opened) {
         why = opened.error() == platform::FileReadError::TooLarge
                   ? QStringLiteral("is too large to read: a picture file is read up to %1 MB.")
@@ -446,9 +438,9 @@ std::optional<QImage> readLargePngFile(const QString& path, int maxPixelSize, QS
         why = head->interlaced ? interlacedTooLarge(head->size) : tooLargeToShow(head->size);
         return std::nullopt;
     }
-    std::optional<QImage> image = readPngRows(readPngFile, &file, [maxPixelSize](QSize size) {
-        return size.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio);
-    });
+    PngRowReader png(file);
+    std::optional<QImage> image = readPngRows(
+        png, [maxPixelSize](QSize size) { return size.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio); });
     if (!image)
         why = cannotRead(QStringLiteral("the PNG is damaged or cut short"));
     return image;
@@ -572,18 +564,18 @@ std::optional<QImage> loadImageForFile(const QString& path, bool accessSecurityS
 
 QSize pictureSize(const PictureSource& source)
 {
-    if (!source.path.isEmpty() && source.frame == 0) {
-        // A PNG past what is read into memory is read row by row: its size is in its first bytes.
-        QFile file;
-        const std::expected<qint64, platform::FileReadError> opened =
-            openPictureFile(source.path, kMaxRowReadPictureBytes, file);
-        if (opened && *opened > kMaxPictureBytes) {
-            const std::optional<PngHead> head = pngHead(file.peek(kPngHeadBytes));
-            return head ? head->size : QSize();
-        }
+    // A PNG past what is decoded from memory is read row by row, so its size is asked too; a frame past
+    // the first is looked for only within the bound of a decode.
+    const qint64 maxBytes = source.frame == 0 ? kMaxRowReadPictureBytes : kMaxPictureBytes;
+    BoundedImageReader opened(source, maxBytes, BoundedImageReader::FileRead::asAsked);
+    if (!opened.isOpen())
+        return {};
+    if (opened.fileSize() > kMaxPictureBytes) {
+        QIODevice* file = opened.reader().device();
+        const std::optional<PngHead> head = pngHead(file->peek(kPngHeadBytes));
+        return head ? head->size : QSize();
     }
-    BoundedImageReader opened(source, kMaxPictureBytes);
-    if (!opened.isOpen() || !opened.reader().canRead())
+    if (!opened.reader().canRead())
         return {};
     const QSize size = opened.reader().size();
     return opened.reader().transformation().testFlag(QImageIOHandler::TransformationRotate90) ? size.transposed()
@@ -644,14 +636,9 @@ void noteDecodeHeld(QSize size)
 
 std::optional<PictureFrames> pictureFrames(const QString& path)
 {
-    // Read from the file as the reader goes, not copied whole: most formats tell their pictures and
-    // text from the header. Opened without blocking, and only a regular file within the bound.
-    QFile file;
-    if (!openPictureFile(path, kMaxPictureBytes, file))
-        return std::nullopt;
-    QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
-    reader.setAllocationLimit(kPictureAllocationLimitMiB);
-    if (!reader.canRead())
+    BoundedImageReader opened(PictureSource::file(path), kMaxPictureBytes, BoundedImageReader::FileRead::asAsked);
+    QImageReader& reader = opened.reader();
+    if (!opened.isOpen() || !reader.canRead())
         return std::nullopt;
     PictureFrames frames;
     frames.count = std::max(reader.imageCount(), 0);
@@ -688,6 +675,26 @@ std::optional<QImage> decodePicture(const PictureSource& source, int maxPixelSiz
 
 namespace {
 
+// Why a picture file is refused for the size its header promises, asked before the file is read
+// whole: a picture too large to decode costs its header, not the tens of megabytes read to refuse it.
+// None when the header does not refuse it (or does not read: the whole read says why).
+std::optional<QString> refusedByItsHeader(const PictureSource& source, int maxPixelSize)
+{
+    BoundedImageReader opened(source, kMaxPictureBytes, BoundedImageReader::FileRead::asAsked);
+    QImageReader& reader = opened.reader();
+    if (!opened.isOpen() || !reader.canRead() || decodesAtScaledSize(reader))
+        return std::nullopt;
+    const QSize size = reader.size();
+    if (fullSizeBytes(size) <= qint64(kPictureAllocationLimitMiB) * 1024 * 1024)
+        return std::nullopt;
+    QIODevice* file = reader.device();
+    const std::optional<PngHead> head = file->seek(0) ? pngHead(file->peek(kPngHeadBytes)) : std::nullopt;
+    // A PNG that is not interlaced is read row by row at the size shown.
+    if (head && !head->interlaced && maxPixelSize > 0)
+        return std::nullopt;
+    return head && head->interlaced ? interlacedTooLarge(size) : tooLargeToShow(size);
+}
+
 std::optional<QImage> decodeOnce(const PictureSource& source, int maxPixelSize, QString& why)
 {
     ++g_decodesBegun;
@@ -696,6 +703,12 @@ std::optional<QImage> decodeOnce(const PictureSource& source, int maxPixelSize, 
             platform::checkRegularFile(source.path, kMaxPictureBytes);
         if (!file && file.error() == platform::FileReadError::TooLarge)
             return readLargePngFile(source.path, maxPixelSize, why);
+    }
+    if (!source.path.isEmpty()) {
+        if (const std::optional<QString> refused = refusedByItsHeader(source, maxPixelSize)) {
+            why = *refused;
+            return std::nullopt;
+        }
     }
     BoundedImageReader opened(source, kMaxPictureBytes);
     if (!opened.isOpen()) {

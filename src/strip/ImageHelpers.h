@@ -90,7 +90,8 @@ quint64 pictureDecodesBegun();
 // The pictures a file holds and the text its first one carries (a dynamic wallpaper's schedule), read
 // from the header as far as the format allows (a few kilobytes of a JPEG or PNG); none for a path that
 // is no regular picture file within kMaxPictureBytes. Never decodes a picture; a format that counts
-// its pictures by walking the file (GIF) reads it whole, so keep it to workers where that can be.
+// its pictures by walking the file (GIF) reads it to the size it had when opened, so keep it to workers
+// where that can be.
 struct PictureFrames {
     int count = 0;
     QMap<QString, QString> text;
@@ -98,8 +99,10 @@ struct PictureFrames {
 std::optional<PictureFrames> pictureFrames(const QString& path);
 
 // The picture's size with its orientation applied, from its header alone (a PNG file past
-// kMaxPictureBytes too); invalid when no installed decoder reads it. Of bytes in memory, cheap enough
-// for any thread; of a file, workers only.
+// kMaxPictureBytes too); invalid when no installed decoder reads it. A file is read only as far as its
+// decoder asks (tens of kilobytes of a camera's JPEG, its EXIF orientation included), never past the
+// size it had when opened; a GIF is walked to its end. Of bytes in memory, cheap enough for any thread;
+// of a file, workers only.
 QSize pictureSize(const PictureSource& source);
 
 // The format a decoder recognises in the data ("png", "jpeg"); empty when none does. Header only.

@@ -32,6 +32,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <tuple>
+
+#include <sys/stat.h>
 
 using namespace tessarine::strip;
 
@@ -944,6 +947,184 @@ TEST(StripPictureDecoding, AFailedFileIsNotReadAgainUntilItChanges)
     ASSERT_TRUE(fixed);
     EXPECT_EQ(fixed->size(), QSize(128, 85));
     EXPECT_EQ(pictureDecodesBegun(), before + 2);
+}
+
+namespace {
+
+// What this thread has read from files and pipes so far, by the kernel's count.
+qint64 bytesReadByThisThread()
+{
+    QFile io(QStringLiteral("/proc/thread-self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// Colour noise, as a photo's grain: it keeps a PNG of it as large as its pixels.
+QImage grain(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    quint32 state = 78;
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            line[x] = 0xff000000u | (state >> 8);
+        }
+    }
+    return image;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+// A picture file's size, and what it holds, come from its header: a camera's 28 MB photo and a PNG of
+// tens of megabytes cost their first kilobytes, not a read of the whole file.
+TEST(StripPictureDecoding, AFilesSizeIsReadFromItsHeaderAlone)
+{
+    tessarine::testing::TempHome home;
+    const QString photo = tessarine::testing::cameraPhoto(95);
+    ASSERT_FALSE(photo.isEmpty());
+    const QString png = home.file(QStringLiteral("grain.png"));
+    ASSERT_TRUE(grain(3000, 2000).save(png, "PNG", 90));
+    ASSERT_NE(bytesReadByThisThread(), -1);
+    // Past what is decoded from memory, a PNG is read by rows: a sparse file holds one here.
+    const QString past = home.file(QStringLiteral("past.png"));
+    {
+        QFile file(past);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pngPromising(12000, 9000));
+        ASSERT_TRUE(file.resize(kMaxPictureBytes + 1024 * 1024));
+    }
+    const std::tuple<const char*, QString, QSize> cases[] = {
+        {"a camera's finest JPEG", photo, QSize(6000, 4000)},
+        {"a PNG of grain", png, QSize(3000, 2000)},
+        {"a PNG past what is decoded from memory", past, QSize(12000, 9000)},
+    };
+    constexpr qint64 kHeaderBytes = 256 * 1024;
+    for (const auto& [name, path, size] : cases) {
+        SCOPED_TRACE(name);
+        const qint64 fileSize = QFileInfo(path).size();
+        ASSERT_GT(fileSize, 1024 * 1024) << "a file much larger than its header";
+        qint64 before = bytesReadByThisThread();
+        EXPECT_EQ(pictureSize(PictureSource::file(path)), size);
+        EXPECT_LT(bytesReadByThisThread() - before, kHeaderBytes) << "of " << fileSize;
+        // The frames of a file are told within the bound of a decode only.
+        if (fileSize > kMaxPictureBytes)
+            continue;
+        before = bytesReadByThisThread();
+        const std::optional<PictureFrames> frames = pictureFrames(path);
+        ASSERT_TRUE(frames);
+        EXPECT_EQ(frames->count, 1);
+        EXPECT_LT(bytesReadByThisThread() - before, kHeaderBytes) << "of " << fileSize;
+    }
+
+    // A picture refused for its size is refused on its header, before its file is read whole.
+    const QString promising = home.file(QStringLiteral("promising.png"));
+    ASSERT_TRUE(writeFile(promising, pngPromising(19000, 19000) + QByteArray(8 * 1024 * 1024, '\0')));
+    const qint64 before = bytesReadByThisThread();
+    QString why;
+    EXPECT_FALSE(decodePicture(PictureSource::file(promising), 0, &why));
+    EXPECT_TRUE(why.startsWith(QStringLiteral("is too large to show (19000 \u00d7 19000)"))) << why.toStdString();
+    EXPECT_LT(bytesReadByThisThread() - before, kHeaderBytes);
+}
+
+// Every format the program reads answers its size from its file as it is shown: a photo held any of
+// the eight ways, turned as its EXIF says. What is no regular picture file answers nothing at once.
+TEST(StripPictureDecoding, SizesOfFilesInEveryFormatAndOrientation)
+{
+    tessarine::testing::TempHome home;
+    const QString dir = home.file(QStringLiteral("pictures"));
+    QDir().mkpath(dir);
+    const QImage picture = grain(300, 200);
+    const QByteArray jpeg = encoded(picture, "JPEG", 80);
+    struct Case {
+        QString name;
+        QByteArray bytes;
+        QSize size; // invalid: no size
+    };
+    QList<Case> cases;
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        cases.append({QStringLiteral("held-%1.jpg").arg(orientation), withOrientation(jpeg, orientation),
+                      orientation <= 4 ? QSize(300, 200) : QSize(200, 300)});
+    }
+    // The toolkit writes no GIF: ImageMagick's, of three frames.
+    QFile gif(tessarine::testing::imageMagickPicture(QStringLiteral("three-frames-300x200.gif"),
+                                                     {QStringLiteral("-size"), QStringLiteral("300x200"),
+                                                      QStringLiteral("xc:red"), QStringLiteral("xc:blue"),
+                                                      QStringLiteral("xc:green")}));
+    ASSERT_TRUE(gif.open(QIODevice::ReadOnly));
+    cases.append({QStringLiteral("frames.gif"), gif.readAll(), QSize(300, 200)});
+    // Nor TGA, a format with no signature, known by its extension: a header, rows of blue, green, red, and
+    // the footer of its second version.
+    QByteArray tga(18, '\0');
+    tga[2] = 2;
+    tga[12] = char(300 & 0xff), tga[13] = char(300 >> 8), tga[14] = char(200), tga[16] = 24, tga[17] = 0x20;
+    tga += QByteArray(300 * 200 * 3, '\x60');
+    tga += QByteArray(8, '\0') + QByteArray("TRUEVISION-XFILE.", 18);
+    cases.append({QStringLiteral("picture.tga"), tga, QSize(300, 200)});
+    for (const char* format : {"png", "bmp", "webp", "tiff", "ico"}) {
+        const QImage shown = QByteArray(format) == "ico" ? picture.scaled(200, 100) : picture;
+        cases.append({QStringLiteral("picture.") + QLatin1String(format), encoded(shown, format), shown.size()});
+    }
+    cases.append({QStringLiteral("drawing.svg"),
+                  QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='120' height='80'>"
+                             "<rect width='120' height='80' fill='red'/></svg>"),
+                  QSize(120, 80)});
+    cases.append({QStringLiteral("cut-short.jpg"), jpeg.left(20), QSize()});
+    cases.append({QStringLiteral("empty.png"), QByteArray(), QSize()});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString path = dir + QLatin1Char('/') + c.name;
+        ASSERT_FALSE(c.bytes.isEmpty() && c.size.isValid()) << "the toolkit wrote nothing";
+        ASSERT_TRUE(writeFile(path, c.bytes));
+        EXPECT_EQ(pictureSize(PictureSource::file(path)), c.size);
+        if (!c.size.isValid())
+            continue;
+        EXPECT_EQ(pictureSize(PictureSource::data(c.bytes, QFileInfo(path).suffix().toLatin1())), c.size);
+        const std::optional<QImage> decoded = decodePicture(PictureSource::file(path), 0);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->size(), c.size);
+    }
+
+    const QString fifo = dir + QStringLiteral("/Screenshot.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zeros = dir + QStringLiteral("/zeros.jpg");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zeros));
+    const QString sparse = dir + QStringLiteral("/sparse.png");
+    {
+        QFile file(sparse);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(encoded(picture, "png"));
+        ASSERT_TRUE(file.resize(4LL * 1024 * 1024 * 1024));
+    }
+    const QString bigJpeg = dir + QStringLiteral("/big.jpg");
+    {
+        QFile file(bigJpeg);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(jpeg);
+        ASSERT_TRUE(file.resize(kMaxPictureBytes + 1));
+    }
+    const QString folder = dir + QStringLiteral("/folder.png");
+    QDir().mkpath(folder);
+    const std::optional<PictureFrames> frames = pictureFrames(dir + QStringLiteral("/frames.gif"));
+    ASSERT_TRUE(frames);
+    EXPECT_EQ(frames->count, 3);
+
+    for (const QString& path : {fifo, zeros, sparse, bigJpeg, folder, dir + QStringLiteral("/missing.png")}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_FALSE(pictureSize(PictureSource::file(path)).isValid());
+        EXPECT_FALSE(pictureFrames(path));
+    }
 }
 
 // Pictures many views draw (icons, mood pictures, photos of contacts) are decoded once, on a worker,
