@@ -82,8 +82,8 @@ public:
     qint64 changeCount() const override { return m_changeCount; }
     const QMimeData* contents() const override;
     // On X11 the selection is fetched on a worker with a connection of its own, cut to the bounds as it
-    // arrives and within a deadline, so a huge or silent owner never holds the main thread. Elsewhere
-    // (Wayland) and for this program's own copies, the toolkit's contents.
+    // arrives and given up when its owner goes silent, so a huge or hung owner never holds the main
+    // thread. Elsewhere (Wayland) and for this program's own copies, the toolkit's contents.
     void readContents(QObject* context, const ReadLimits& limits, ContentsHandler done) override;
     void setContents(std::unique_ptr<QMimeData> data) override;
 

@@ -129,12 +129,13 @@ private:
     bool m_cut = false;
 };
 
-// One connection, one window that receives the conversions, and the deadline shared by all of them.
+// One connection, one window that receives the conversions, and the bounds shared by all of them.
 class SelectionTransfer {
 public:
     enum class Outcome { done, refused, failed };
 
-    SelectionTransfer(const QByteArray& displayName, QDeadlineTimer deadline) : m_deadline(deadline)
+    SelectionTransfer(const QByteArray& displayName, const SelectionReadLimits& limits)
+        : m_silence(limits.silence), m_deadline(limits.deadline)
     {
         int screenNumber = 0;
         m_connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber);
@@ -223,9 +224,11 @@ public:
                 const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(candidate);
                 return notify->requestor == m_window && notify->selection == selection && notify->target == target;
             },
-            m_deadline));
-        if (!event)
+            nextWord()));
+        if (!event) {
+            reportGivenUp();
             return Outcome::failed;
+        }
         if (reinterpret_cast<const xcb_selection_notify_event_t*>(event.get())->property == XCB_NONE)
             return Outcome::refused;
 
@@ -255,8 +258,9 @@ public:
             return Outcome::done;
         }
         for (;;) {
-            SelectionReply<xcb_generic_event_t> change(waitForEvent(newValueOf(property), m_deadline));
+            SelectionReply<xcb_generic_event_t> change(waitForEvent(newValueOf(property), nextWord()));
             if (!change) {
+                reportGivenUp();
                 drainIncrements(property);
                 return Outcome::failed;
             }
@@ -284,12 +288,28 @@ public:
     }
 
 private:
-    // How long an owner may take over one increment while the rest of a transfer is dropped, and over
-    // the whole rest: a copy of hundreds of megabytes drains in seconds, an owner that stalls is given up.
-    static constexpr std::chrono::milliseconds kDrainIncrementWait{5000};
+    // How long the rest of a transfer that is dropped may take: a copy of hundreds of megabytes drains
+    // in seconds; each of its increments is awaited as long as any answer of the owner.
     static constexpr std::chrono::milliseconds kDrainWait{60000};
     // How long the window of a transfer made in increments outlives the read.
     static constexpr std::chrono::seconds kLingerAfterIncrements{10};
+
+    // When the owner's next word is due: its silence is bounded from each request, and a read that is
+    // answered steadily still ends at the deadline.
+    QDeadlineTimer nextWord() const
+    {
+        const QDeadlineTimer silence(m_silence);
+        return silence.deadline() < m_deadline.deadline() ? silence : m_deadline;
+    }
+
+    void reportGivenUp() const
+    {
+        if (m_deadline.hasExpired())
+            qCInfo(lcSelection) << "Gave up reading the selection: it was still arriving at the read's deadline";
+        else
+            qCInfo(lcSelection) << "Gave up reading the selection: its owner was silent for" << m_silence.count()
+                                << "ms";
+    }
 
     // Matches the event that says the owner put a new value (the next increment) in `property`.
     std::function<bool(const xcb_generic_event_t*)> newValueOf(xcb_atom_t property) const
@@ -310,7 +330,7 @@ private:
     {
         const QDeadlineTimer whole(kDrainWait);
         for (;;) {
-            QDeadlineTimer next(kDrainIncrementWait);
+            QDeadlineTimer next(m_silence);
             if (whole.deadline() < next.deadline())
                 next = whole;
             SelectionReply<xcb_generic_event_t> change(waitForEvent(newValueOf(property), next));
@@ -391,6 +411,7 @@ private:
 
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_window = XCB_NONE;
+    std::chrono::milliseconds m_silence;
     QDeadlineTimer m_deadline;
     bool m_incremental = false;
 };
@@ -406,7 +427,7 @@ SelectionContents readSelection(const QByteArray& displayName, const QStringList
                                 const SelectionReadLimits& limits, const QByteArray& selection)
 {
     SelectionContents contents;
-    SelectionTransfer transfer(displayName, QDeadlineTimer(limits.deadline));
+    SelectionTransfer transfer(displayName, limits);
     if (!transfer.ready()) {
         qCDebug(lcSelection) << "No X display to read the selection from";
         return contents;
@@ -425,10 +446,8 @@ SelectionContents readSelection(const QByteArray& displayName, const QStringList
     SelectionBytesSink targetSink(64 * 1024);
     const auto targetsOutcome =
         transfer.convert(fixed[kSelection], fixed[kTargets], fixed[kTargetsProperty], fixed[kIncr], targetSink);
-    if (targetsOutcome == SelectionTransfer::Outcome::failed) {
-        qCInfo(lcSelection) << "The selection's owner did not answer within" << limits.deadline.count() << "ms";
+    if (targetsOutcome == SelectionTransfer::Outcome::failed)
         return contents;
-    }
     contents.answered = true;
     QList<QByteArray> textTargets;
     QList<QByteArray> dataTargets;
@@ -493,7 +512,7 @@ SelectionContents readSelection(const QByteArray& displayName, const QStringList
                                               atoms[size_t(targetCount + index)], fixed[kIncr], sink);
         if (outcome == SelectionTransfer::Outcome::refused)
             continue;
-        // A text broken off by the deadline is not the text that was copied, unless it was cut anyway.
+        // A text broken off mid-way is not the text that was copied, unless it was cut anyway.
         if (outcome == SelectionTransfer::Outcome::done || sink.cut()) {
             contents.textCut = sink.cut();
             contents.text = sink.take();

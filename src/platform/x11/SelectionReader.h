@@ -12,19 +12,23 @@ namespace tessarine::platform {
 
 // What one read of a selection may take. A text longer than `maxTextLength` UTF-16 units is cut as it
 // arrives; one unit more than the bound is kept, so the caller can tell the text was longer. A picture
-// over `maxImageBytes` or any other type over `maxOtherBytes` is left out. Reading ends at `deadline`,
-// whatever the owner does; a transfer given up then, or over a bound, is still taken to its end and
-// dropped unread, so the owner stays able to serve every other program (that part is bounded too).
+// over `maxImageBytes` or any other type over `maxOtherBytes` is left out.
+// An owner is given up once it stays `silence` without a word: no answer to a request, or no next
+// increment of a large transfer. One that keeps answering is read on, since an owner on busy cores
+// takes seconds over each increment of megabytes, but never past `deadline` from the start. A transfer given up, or
+// over a bound, is still taken to its end and dropped unread, so the owner stays able to serve every
+// other program (that part is bounded too).
 struct SelectionReadLimits {
     qsizetype maxTextLength = 1 << 20;
     qsizetype maxImageBytes = 64 << 20;
     qsizetype maxOtherBytes = 4 << 20;
-    std::chrono::milliseconds deadline{5000};
+    std::chrono::milliseconds silence{10000};
+    std::chrono::milliseconds deadline{30000};
 };
 
 // What a selection held, in MIME terms.
 struct SelectionContents {
-    // False when the display could not be reached or the owner did not answer within the deadline.
+    // False when the display could not be reached or the owner did not answer the first request.
     bool answered = false;
     // The targets the owner offered, by their X11 names (MIME types, UTF8_STRING, TARGETS, ...).
     QStringList offered;
@@ -38,8 +42,8 @@ struct SelectionContents {
 
 // Reads a selection of an X display ($DISPLAY when `displayName` is empty) on a connection of its own,
 // with the incremental protocol large owners use. `types` are the MIME types to read besides text; an
-// entry "image/*" stands for the first picture type offered. Blocks until done or the deadline: call
-// it on a worker thread, never on the main one.
+// entry "image/*" stands for the first picture type offered. Blocks until done or given up: call it on
+// a worker thread, never on the main one.
 SelectionContents readSelection(const QByteArray& displayName, const QStringList& types,
                                 const SelectionReadLimits& limits,
                                 const QByteArray& selection = QByteArrayLiteral("CLIPBOARD"));

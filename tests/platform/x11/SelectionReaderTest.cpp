@@ -11,9 +11,13 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <poll.h>
+#include <thread>
 #include <xcb/xcb.h>
 
 using tessarine::platform::readSelection;
@@ -268,20 +272,233 @@ private:
     bool m_owning = false;
 };
 
-TEST_F(SelectionReaderTest, OwnerThatNeverAnswersEndsTheReadAtItsDeadline)
+TEST_F(SelectionReaderTest, OwnerThatNeverAnswersIsGivenUpAfterItsSilence)
 {
     SilentOwner owner(session->display());
     ASSERT_TRUE(owner.owning());
     SelectionReadLimits limits;
-    limits.deadline = 300ms;
+    limits.silence = 300ms;
     QElapsedTimer elapsed;
     elapsed.start();
     const SelectionContents contents = read(limits);
-    // Bounded by the deadline, with room for a loaded machine: the point is that it ends at all.
+    // Bounded by the silence, with room for a loaded machine: the point is that it ends at all.
     EXPECT_LT(elapsed.elapsed(), 5000);
     EXPECT_FALSE(contents.answered);
     EXPECT_FALSE(contents.text.has_value());
     EXPECT_TRUE(contents.data.isEmpty());
+}
+
+// An owner that sends a text in small increments with a pause before each, as a program starved of
+// CPU does, on a thread of its own. With `silentAfter`, its first transfer stops after that many
+// increments (the owner hung mid-way), while later requests are still served whole.
+class PacedOwner {
+public:
+    struct Pace {
+        qsizetype increment = 1000;
+        std::chrono::milliseconds pause{0};
+        std::optional<int> silentAfter;
+    };
+
+    PacedOwner(const QByteArray& display, const QByteArray& selection, QByteArray text, Pace pace)
+        : m_text(std::move(text)), m_pace(pace)
+    {
+        m_connection = xcb_connect(display.constData(), nullptr);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        m_selection = atom(selection);
+        m_targets = atom("TARGETS");
+        m_utf8 = atom("UTF8_STRING");
+        m_incr = atom("INCR");
+        xcb_set_selection_owner(m_connection, m_window, m_selection, XCB_CURRENT_TIME);
+        xcb_get_selection_owner_reply_t* owner =
+            xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, m_selection), nullptr);
+        m_owning = owner && owner->owner == m_window;
+        std::free(owner);
+        if (m_owning)
+            m_thread = std::thread([this] { serve(); });
+    }
+
+    ~PacedOwner()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        xcb_disconnect(m_connection);
+    }
+
+    PacedOwner(const PacedOwner&) = delete;
+    PacedOwner& operator=(const PacedOwner&) = delete;
+
+    bool owning() const { return m_owning; }
+
+private:
+    struct Transfer {
+        xcb_window_t requestor = XCB_NONE;
+        xcb_atom_t property = XCB_NONE;
+        qsizetype offset = 0;
+        int sent = 0;
+        bool silent = false;
+        bool finished = false;
+        std::optional<std::chrono::steady_clock::time_point> due;
+    };
+
+    xcb_atom_t atom(const QByteArray& name) const
+    {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(name.size()), name.constData()), nullptr);
+        const xcb_atom_t result = reply ? reply->atom : XCB_NONE;
+        std::free(reply);
+        return result;
+    }
+
+    void answer(const xcb_selection_request_event_t& request)
+    {
+        const xcb_atom_t property = request.property == XCB_NONE ? request.target : request.property;
+        xcb_selection_notify_event_t notify{};
+        notify.response_type = XCB_SELECTION_NOTIFY;
+        notify.time = request.time;
+        notify.requestor = request.requestor;
+        notify.selection = request.selection;
+        notify.target = request.target;
+        notify.property = property;
+        if (request.target == m_targets) {
+            const xcb_atom_t offered[] = {m_targets, m_utf8};
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32, 2,
+                                offered);
+        } else if (request.target == m_utf8) {
+            const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_change_window_attributes(m_connection, request.requestor, XCB_CW_EVENT_MASK, &events);
+            const uint32_t size = uint32_t(m_text.size());
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, property, m_incr, 32, 1, &size);
+            Transfer transfer;
+            transfer.requestor = request.requestor;
+            transfer.property = property;
+            m_transfers.push_back(transfer);
+        } else {
+            notify.property = XCB_NONE;
+        }
+        xcb_send_event(m_connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&notify));
+        xcb_flush(m_connection);
+    }
+
+    // Puts the next increment in place; an empty one ends the transfer.
+    void sendNext(Transfer& transfer, bool first)
+    {
+        const qsizetype size = std::min(m_pace.increment, m_text.size() - transfer.offset);
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, transfer.requestor, transfer.property, m_utf8, 8,
+                            uint32_t(size), m_text.constData() + transfer.offset);
+        xcb_flush(m_connection);
+        transfer.offset += size;
+        transfer.finished = size == 0;
+        transfer.silent = first && m_pace.silentAfter && ++transfer.sent >= *m_pace.silentAfter;
+    }
+
+    void serve()
+    {
+        using Clock = std::chrono::steady_clock;
+        while (!m_stop) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+                const uint8_t type = event->response_type & 0x7f;
+                if (type == XCB_SELECTION_REQUEST) {
+                    answer(*reinterpret_cast<const xcb_selection_request_event_t*>(event));
+                } else if (type == XCB_PROPERTY_NOTIFY) {
+                    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                    for (Transfer& transfer : m_transfers) {
+                        if (notify->state == XCB_PROPERTY_DELETE && transfer.requestor == notify->window
+                            && transfer.property == notify->atom && !transfer.finished && !transfer.silent)
+                            transfer.due = Clock::now() + m_pace.pause;
+                    }
+                }
+                std::free(event);
+            }
+            if (xcb_connection_has_error(m_connection))
+                return;
+            auto wake = Clock::now() + std::chrono::milliseconds(50);
+            for (size_t i = 0; i < m_transfers.size(); ++i) {
+                Transfer& transfer = m_transfers[i];
+                if (transfer.due && *transfer.due <= Clock::now()) {
+                    transfer.due.reset();
+                    sendNext(transfer, i == 0);
+                } else if (transfer.due) {
+                    wake = std::min(wake, *transfer.due);
+                }
+            }
+            pollfd descriptor{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+            const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now());
+            ::poll(&descriptor, 1, int(std::max<qint64>(0, timeout.count())));
+        }
+    }
+
+    QByteArray m_text;
+    Pace m_pace;
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_window = XCB_NONE;
+    xcb_atom_t m_selection = XCB_NONE;
+    xcb_atom_t m_targets = XCB_NONE;
+    xcb_atom_t m_utf8 = XCB_NONE;
+    xcb_atom_t m_incr = XCB_NONE;
+    bool m_owning = false;
+    std::vector<Transfer> m_transfers;
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread;
+};
+
+// An owner is given up when it stays silent, not when its transfer is long: one starved of CPU that
+// keeps sending is read whole, one that stops mid-way or keeps sending past the read's deadline is
+// given up without a cut text, and the owner still serves the next read whole. Each row reads the
+// selection one of the program's readers reads: the clipboard, the middle-click paste and a drop.
+TEST_F(SelectionReaderTest, OwnerIsGivenUpWhenSilentNotWhenSlow)
+{
+    struct Case {
+        const char* name;
+        QByteArray selection;
+        PacedOwner::Pace pace;
+        std::chrono::milliseconds silence;
+        std::chrono::milliseconds deadline;
+        bool readWhole;
+    };
+    // 40 increments with a tenth of a second before each: the transfer outlasts a three-second silence
+    // bound, while each pause is a thirtieth of it; in 20 increments it still outlasts a deadline of 1 s.
+    const std::vector<Case> cases = {
+        {"slow but steady", QByteArrayLiteral("CLIPBOARD"), {1000, 100ms, std::nullopt}, 3s, 60s, true},
+        {"silent after three increments", QByteArrayLiteral("PRIMARY"), {1000, 0ms, 3}, 1s, 60s, false},
+        {"steady past the read's deadline",
+         QByteArrayLiteral("XdndSelection"),
+         {2000, 100ms, std::nullopt},
+         60s,
+         1s,
+         false},
+    };
+    const QString text = mixedText(20000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PacedOwner owner(session->display(), c.selection, text.toUtf8(), c.pace);
+        ASSERT_TRUE(owner.owning());
+        SelectionReadLimits limits;
+        limits.silence = c.silence;
+        limits.deadline = c.deadline;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const SelectionContents contents = readSelection(session->display(), {}, limits, c.selection);
+        EXPECT_TRUE(contents.answered);
+        EXPECT_FALSE(contents.textCut);
+        if (c.readWhole) {
+            ASSERT_TRUE(contents.text.has_value());
+            EXPECT_TRUE(*contents.text == text) << firstDifference(*contents.text, text);
+            continue;
+        }
+        EXPECT_FALSE(contents.text.has_value());
+        // Given up by the bound the row sets, far before the other one.
+        EXPECT_LT(elapsed.elapsed(), 30000);
+
+        // The owner is left able to serve: the next read takes the whole text.
+        const SelectionContents next = readSelection(session->display(), {}, {}, c.selection);
+        ASSERT_TRUE(next.text.has_value());
+        EXPECT_TRUE(*next.text == text) << firstDifference(*next.text, text);
+    }
 }
 
 TEST_F(SelectionReaderTest, EmptyClipboardAndMissingDisplayAreAnsweredAtOnce)
