@@ -62,7 +62,9 @@ runtime_parent="$workdir"
 export XDG_RUNTIME_DIR="$runtime_parent/runtime"
 mkdir -p "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-[[ "$runtime_parent" != "$workdir" ]] && trap '_workdir_cleanup; rm -rf "$runtime_parent"' EXIT
+# Like the folder's own clean-up, only in this shell, never in a copy of it started in the background.
+[[ "$runtime_parent" != "$workdir" ]] \
+  && trap '_workdir_cleanup; [[ "$BASHPID" != "$_workdir_shell" ]] || rm -rf "$runtime_parent"' EXIT
 if command -v dbus-daemon >/dev/null; then
   dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" >"$workdir/dbus.log" 2>&1 &
   pids+=($!)

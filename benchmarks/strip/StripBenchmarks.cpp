@@ -32,6 +32,21 @@ struct Program : benchmarks::IsolatedStrip {
     }
 };
 
+// That strip's view at the width of a wide screen, shown off screen; `built` has its items made
+// before the first measured change.
+struct ShownStrip {
+    Program program;
+    strip::StripView view{program.source, program.notifications};
+    explicit ShownStrip(bool built)
+    {
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.resize(1512, 30);
+        view.show();
+        if (built)
+            view.refreshNow();
+    }
+};
+
 double processCpuSeconds()
 {
     return benchmarks::ProcessUsage::now().cpuSeconds;
@@ -39,11 +54,9 @@ double processCpuSeconds()
 
 void BM_StripRelayout(benchmark::State& state)
 {
-    Program program;
-    strip::StripView view(program.source, program.notifications);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.resize(1512, 30);
-    view.show();
+    ShownStrip shown(false);
+    Program& program = shown.program;
+    strip::StripView& view = shown.view;
     bool flip = false;
     for (auto _ : state) {
         // A change that keeps the items but re-lays the row out: the separators switch.
@@ -60,12 +73,9 @@ BENCHMARK(BM_StripRelayout)->Unit(benchmark::kMicrosecond);
 // strip, which reads its sources again and finds nothing to do.
 void BM_StripUnshownSettingWritten(benchmark::State& state)
 {
-    Program program;
-    strip::StripView view(program.source, program.notifications);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.resize(1512, 30);
-    view.show();
-    view.refreshNow();
+    ShownStrip shown(true);
+    Program& program = shown.program;
+    strip::StripView& view = shown.view;
     int rebuilt = 0;
     QObject::connect(&view, &strip::StripView::contentRebuilt, &view, [&] { ++rebuilt; });
     double alpha = 0.2;
@@ -81,12 +91,8 @@ BENCHMARK(BM_StripUnshownSettingWritten)->Unit(benchmark::kMicrosecond);
 // The desktop's look turns: every item is drawn in the other look.
 void BM_StripLookTurns(benchmark::State& state)
 {
-    Program program;
-    strip::StripView view(program.source, program.notifications);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.resize(1512, 30);
-    view.show();
-    view.refreshNow();
+    ShownStrip shown(true);
+    strip::StripView& view = shown.view;
     bool dark = true;
     for (auto _ : state) {
         dark = !dark;

@@ -4,12 +4,17 @@
 use_workdir() {
   workdir="$(mktemp -d "${TMPDIR:-/tmp}/tessarine-$1.XXXXXX")"
   pids=()
+  _workdir_shell="$BASHPID"
   trap _workdir_cleanup EXIT
   trap 'exit 130' INT TERM
 }
 
 _workdir_cleanup() {
   local i
+  # A function started in the background runs in a copy of this shell, which holds these traps until
+  # it has dropped them: a signal in that moment (an activity stopped as soon as it started) ran the
+  # cleanup there, stopping this shell's processes and waiting for processes that were not its own.
+  [[ "$BASHPID" == "$_workdir_shell" ]] || return 0
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
     kill "${pids[i]}" 2>/dev/null || true
     wait "${pids[i]}" 2>/dev/null || true

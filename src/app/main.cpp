@@ -16,6 +16,7 @@
 #include "platform/work/BackgroundLoad.h"
 #include "platform/work/WorkerPool.h"
 #include "platform/x11/AppearanceSource.h"
+#include "platform/x11/X11Connection.h"
 #include "settings/FormControls.h"
 #include "settings/Migration.h"
 #include "platform/workspace/LaunchFailures.h"
@@ -219,6 +220,9 @@ int main(int argc, char** argv)
 
     g_nextMessageHandler = qInstallMessageHandler(endWhenTheDisplayIsLost);
     QApplication app(argc, argv);
+    // Every click anywhere would otherwise wake the program twice for nothing it reads.
+    if (const platform::X11Connection* x11 = platform::X11Connection::forApplication())
+        x11->limitKeyboardStateNotices();
     // Declared after the application, so its end comes first.
     const app::StartModulePreload::FinishOnLeaving finishPreload;
     app::StartModulePreload::applicationMade();

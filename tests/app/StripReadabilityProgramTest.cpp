@@ -307,6 +307,23 @@ TEST_P(StripReadabilityTest, TextReadsOverLightDarkAndMidGreyWallpapers)
     }
 }
 
+// Every widget with an item of its own, more than a strip at twice the size holds: the overflow item
+// shows.
+QStringList everyWidgetOfTheShortStrip()
+{
+    return {QStringLiteral("pomodoro"),   QStringLiteral("timer"),         QStringLiteral("calendar"),
+            QStringLiteral("git"),        QStringLiteral("systemmonitor"), QStringLiteral("weather"),
+            QStringLiteral("clipboard"),  QStringLiteral("quicknote"),     QStringLiteral("todos"),
+            QStringLiteral("habits"),     QStringLiteral("mood"),          QStringLiteral("emoji"),
+            QStringLiteral("websearch"),  QStringLiteral("quicktext"),     QStringLiteral("drives"),
+            QStringLiteral("quickfiles"), QStringLiteral("quicksettings"), QStringLiteral("voicememo"),
+            QStringLiteral("stocks"),     QStringLiteral("maps"),          QStringLiteral("mirror"),
+            QStringLiteral("dropzone"),   QStringLiteral("sharezone"),     QStringLiteral("quickactions"),
+            QStringLiteral("slack"),      QStringLiteral("jira"),          QStringLiteral("googleworkspace"),
+            QStringLiteral("facetime"),   QStringLiteral("applauncher"),   QStringLiteral("music"),
+            QStringLiteral("video")};
+}
+
 // Every widget at twice the size on a strip too short for them: the overflow item, the only way to the
 // widgets that do not fit, stands on the backing the items stand on, as big as an item cut down to its
 // symbol, its symbol reading at 3:1 or more over black, white and mid-grey wallpapers; a click anywhere on
@@ -314,18 +331,7 @@ TEST_P(StripReadabilityTest, TextReadsOverLightDarkAndMidGreyWallpapers)
 TEST_P(StripReadabilityTest, OverflowItemReadsAndTakesAClickAnywhereOnIt)
 {
     const QString scheme = QString::fromLatin1(GetParam());
-    const QStringList widgets{
-        QStringLiteral("pomodoro"),   QStringLiteral("timer"),         QStringLiteral("calendar"),
-        QStringLiteral("git"),        QStringLiteral("systemmonitor"), QStringLiteral("weather"),
-        QStringLiteral("clipboard"),  QStringLiteral("quicknote"),     QStringLiteral("todos"),
-        QStringLiteral("habits"),     QStringLiteral("mood"),          QStringLiteral("emoji"),
-        QStringLiteral("websearch"),  QStringLiteral("quicktext"),     QStringLiteral("drives"),
-        QStringLiteral("quickfiles"), QStringLiteral("quicksettings"), QStringLiteral("voicememo"),
-        QStringLiteral("stocks"),     QStringLiteral("maps"),          QStringLiteral("mirror"),
-        QStringLiteral("dropzone"),   QStringLiteral("sharezone"),     QStringLiteral("quickactions"),
-        QStringLiteral("slack"),      QStringLiteral("jira"),          QStringLiteral("googleworkspace"),
-        QStringLiteral("facetime"),   QStringLiteral("applauncher"),   QStringLiteral("music"),
-        QStringLiteral("video")};
+    const QStringList widgets = everyWidgetOfTheShortStrip();
     // An event going on now, with a long title: the calendar's view grows long.
     QFile events(home.file(QStringLiteral(".local/share/evolution/calendar/system/calendar.ics")));
     ASSERT_TRUE(events.open(QIODevice::WriteOnly));
@@ -454,18 +460,7 @@ TEST_P(StripReadabilityTest, DimmedSymbolsAndWarningColoursReadOnTheirBacking)
 TEST_P(StripReadabilityTest, TheOverflowShelfTakesTheFirstClickAndStaysOpenWhileTheStripRefreshes)
 {
     const QString scheme = QString::fromLatin1(GetParam());
-    const QStringList widgets{
-        QStringLiteral("pomodoro"),   QStringLiteral("timer"),         QStringLiteral("calendar"),
-        QStringLiteral("git"),        QStringLiteral("systemmonitor"), QStringLiteral("weather"),
-        QStringLiteral("clipboard"),  QStringLiteral("quicknote"),     QStringLiteral("todos"),
-        QStringLiteral("habits"),     QStringLiteral("mood"),          QStringLiteral("emoji"),
-        QStringLiteral("websearch"),  QStringLiteral("quicktext"),     QStringLiteral("drives"),
-        QStringLiteral("quickfiles"), QStringLiteral("quicksettings"), QStringLiteral("voicememo"),
-        QStringLiteral("stocks"),     QStringLiteral("maps"),          QStringLiteral("mirror"),
-        QStringLiteral("dropzone"),   QStringLiteral("sharezone"),     QStringLiteral("quickactions"),
-        QStringLiteral("slack"),      QStringLiteral("jira"),          QStringLiteral("googleworkspace"),
-        QStringLiteral("facetime"),   QStringLiteral("applauncher"),   QStringLiteral("music"),
-        QStringLiteral("video")};
+    const QStringList widgets = everyWidgetOfTheShortStrip();
     const QRgb wallpaper = qRgb(119, 119, 119);
     setWallpaper(wallpaper);
     constexpr double kScale = 2;

@@ -15,9 +15,10 @@ on a worker, or that the program reaches only as it leaves, is listed below with
                                             of FILE (the check's own test over a fixture tree)
 """
 
-import pathlib
 import re
 import sys
+
+import source_scan
 
 PATTERNS = [
     ("a child program run to its end", re.compile(r"\bProcessRunner::run\s*\(|\bQProcess::execute\s*\(")),
@@ -96,77 +97,22 @@ ALLOWED = [
 ]
 
 
-def code_of(line):
-    """The line's code: without a // comment, and with what string literals hold blanked out."""
-    code = []
-    in_string = False
-    i = 0
-    while i < len(line):
-        c = line[i]
-        if in_string:
-            if c == "\\":
-                code.append("  ")
-                i += 2
-                continue
-            if c == '"':
-                in_string = False
-                code.append(c)
-            else:
-                code.append(" ")
-        elif c == '"':
-            in_string = True
-            code.append(c)
-        elif line.startswith("//", i):
-            break
-        else:
-            code.append(c)
-        i += 1
-    return "".join(code)
-
-
-def allowed(relative, text, used):
-    for index, (path, line, _) in enumerate(ALLOWED):
-        if relative == path and (line is None or text.strip() == line):
-            used.add(index)
-            return True
-    return False
-
-
-def find(src, used=None):
-    src = pathlib.Path(src)
-    used = set() if used is None else used
-    found = []
-    for file in sorted(list(src.rglob("*.cpp")) + list(src.rglob("*.h"))):
-        relative = "src/" + file.relative_to(src).as_posix()
-        for number, raw in enumerate(file.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
-            text = code_of(raw)
-            if text.lstrip().startswith("#include"):
-                continue
-            for what, pattern in PATTERNS:
-                if pattern.search(text) and not allowed(relative, raw, used):
-                    found.append(f"{relative}:{number}: {what}: {raw.strip()}")
-                    break
-    return found
+def find(src, allowed=None):
+    return source_scan.find(src, PATTERNS, allowed if allowed is not None else source_scan.Allowed(ALLOWED), blank_strings=True)
 
 
 def main(arguments):
-    if len(arguments) == 3 and arguments[0] == "--expect":
-        expected = [l for l in pathlib.Path(arguments[1]).read_text().splitlines() if l.strip()]
-        found = find(arguments[2])
-        if found != expected:
-            print("Expected:\n  " + "\n  ".join(expected) + "\nFound:\n  " + "\n  ".join(found))
-            return 1
-        print(f"The check found the fixture's {len(found)} waits and nothing else")
-        return 0
+    expected = source_scan.expect(arguments, find, "waits")
+    if expected is not None:
+        return expected
     if len(arguments) != 1:
         print(__doc__)
         return 2
-    used = set()
-    found = find(arguments[0], used)
+    allowed = source_scan.Allowed(ALLOWED)
+    found = find(arguments[0], allowed)
     # An allowed place that is gone (moved to a worker, rewritten) leaves the table: a stale line
     # would let a new wait of the same text through unseen.
-    stale = [f"{path}: {line}" for index, (path, line, _) in enumerate(ALLOWED)
-             if index not in used and line is not None]
+    stale = allowed.stale()
     if stale:
         print("Allowed places no longer found (remove them from tests/layering/check_outside_waits.py):")
         for place in stale:

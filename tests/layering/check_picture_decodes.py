@@ -14,9 +14,10 @@ camera's photo or a damaged file freezes the program there. This names each plac
                                             of FILE (the check's own test over a fixture tree)
 """
 
-import pathlib
 import re
 import sys
+
+import source_scan
 
 # What counts as a decode of a file or bytes of outside origin. A compiled-in resource (":/...") is
 # the program's own and is not matched.
@@ -48,49 +49,14 @@ ALLOWED = [
 ]
 
 
-def strip_comment(line):
-    """The line without a // comment (not inside a string: a URL in a literal stays)."""
-    in_string = False
-    for i, c in enumerate(line):
-        if c == '"' and (i == 0 or line[i - 1] != "\\"):
-            in_string = not in_string
-        elif not in_string and line.startswith("//", i):
-            return line[:i]
-    return line
-
-
-def allowed(relative, text):
-    for path, line, _ in ALLOWED:
-        if relative == path and (line is None or text.strip() == line):
-            return True
-    return False
-
-
 def find(src):
-    src = pathlib.Path(src)
-    found = []
-    for file in sorted(list(src.rglob("*.cpp")) + list(src.rglob("*.h"))):
-        relative = "src/" + file.relative_to(src).as_posix()
-        for number, raw in enumerate(file.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
-            text = strip_comment(raw)
-            if text.lstrip().startswith("#include"):
-                continue
-            for what, pattern in PATTERNS:
-                if pattern.search(text) and not allowed(relative, raw):
-                    found.append(f"{relative}:{number}: {what}: {raw.strip()}")
-                    break
-    return found
+    return source_scan.find(src, PATTERNS, source_scan.Allowed(ALLOWED))
 
 
 def main(arguments):
-    if len(arguments) == 3 and arguments[0] == "--expect":
-        expected = [l for l in pathlib.Path(arguments[1]).read_text().splitlines() if l.strip()]
-        found = find(arguments[2])
-        if found != expected:
-            print("Expected:\n  " + "\n  ".join(expected) + "\nFound:\n  " + "\n  ".join(found))
-            return 1
-        print(f"The check found the fixture's {len(found)} decodes and nothing else")
-        return 0
+    expected = source_scan.expect(arguments, find, "decodes")
+    if expected is not None:
+        return expected
     if len(arguments) != 1:
         print(__doc__)
         return 2

@@ -16,6 +16,8 @@ import pathlib
 import re
 import sys
 
+import source_scan
+
 PATTERN = re.compile(
     r"\b(?:QMediaDevices|QMediaPlayer|QMediaRecorder|QMediaCaptureSession|QAudioSource|QAudioSink|"
     r"QAudioInput|QAudioOutput|QSoundEffect|QCamera|QImageCapture)\b(?!\.h\b)")
@@ -28,18 +30,8 @@ ALLOWED = {
 }
 
 
-def strip_comment(line):
-    in_string = False
-    for i, c in enumerate(line):
-        if c == '"' and (i == 0 or line[i - 1] != "\\"):
-            in_string = not in_string
-        elif not in_string and line.startswith("//", i):
-            return line[:i]
-    return line
-
-
 def matches(line):
-    code = strip_comment(line)
+    code = source_scan.code_of(line)
     if code.lstrip().startswith("#include"):
         return False
     return bool(PATTERN.search(code))
@@ -58,17 +50,9 @@ def selftest():
 def main(argv):
     if argv[1:] == ["--selftest"]:
         return selftest()
-    root = pathlib.Path(argv[1]).resolve()
-    places = []
-    for path in sorted(root.rglob("*")):
-        if path.suffix not in (".cpp", ".h"):
-            continue
-        relative = "src/" + path.relative_to(root).as_posix()
-        if relative in ALLOWED:
-            continue
-        for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
-            if matches(line):
-                places.append(f"{relative}:{number}: {line.strip()}")
+    places = [f"{relative}:{number}: {line.strip()}"
+              for relative, number, line in source_scan.source_lines(pathlib.Path(argv[1]).resolve())
+              if relative not in ALLOWED and matches(line)]
     for place in places:
         print(place)
     if places:

@@ -3,7 +3,6 @@
 #include "platform/x11/X11Connection.h"
 
 #include <QLoggingCategory>
-#include <QSocketNotifier>
 
 #include <xcb/xinput.h>
 // The XKB header names a member "explicit", which C++ reserves.
@@ -113,12 +112,19 @@ RawInputWatch::RawInputWatch(const QByteArray& displayName, QObject* parent) : Q
     m_controlHeld = state && (state->mods & XCB_MOD_MASK_CONTROL);
     m_altHeld = state && (state->mods & XCB_MOD_MASK_1);
     m_x->flush();
-    m_notifier = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &RawInputWatch::readEvents);
+    m_reader = std::make_unique<X11EventReader>(c, m_x->root(),
+                                                [this](const xcb_generic_event_t& event) { return keepEvent(event); });
+    connect(m_reader.get(), &X11EventReader::eventsWaiting, this, [this] { readEvents(m_reader->take()); });
+    connect(m_reader.get(), &X11EventReader::connectionLost, this,
+            [] { qCWarning(lcX11) << "Lost the connection to the X server; input on the desktop is no longer seen"; });
     updateKeyHearing();
 }
 
-RawInputWatch::~RawInputWatch() = default;
+RawInputWatch::~RawInputWatch()
+{
+    // The reading thread ends before the connection it reads.
+    m_reader.reset();
+}
 
 void RawInputWatch::readKeyboardMap()
 {
@@ -199,6 +205,7 @@ bool RawInputWatch::keyPressed(uint8_t keycode)
 void RawInputWatch::leaveMenu()
 {
     m_inMenu = false;
+    m_inMenuForReader = false;
     m_menuIdle.stop();
 }
 
@@ -235,22 +242,44 @@ RawInputWatch::Reached RawInputWatch::reachedClipboardOwner(bool key, bool point
     return {key && ownerActive, pointer && (ownerActive || (under && owners(under->child)))};
 }
 
-void RawInputWatch::readEvents()
+bool RawInputWatch::keepEvent(const xcb_generic_event_t& event)
 {
-    // The round trip that tells whether a gesture reached the clipboard's owner may read events along
-    // with its answer; the socket no longer announces those, so they are read at once.
-    while (readEventBatch()) {
-    }
+    const uint8_t type = event.response_type & ~0x80;
+    // The keyboard's modifiers and the keys heard while they matter are the main thread's to weigh.
+    if (type == m_xkbFirstEvent)
+        return true;
+    if (type != XCB_GE_GENERIC)
+        return false;
+    const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+    if (generic.extension != m_xinputOpcode)
+        return false;
+    // Servers of XInput 2.1 on send a raw event twice: from the device that made it and from the
+    // master device that device drives. Both are asked for, since older servers send the first
+    // only; the master's copy is left out, so a click or a key is heard, and asked about, once.
+    const auto masterCopy = [](const auto& raw) { return raw.deviceid != raw.sourceid; };
+    if (generic.event_type == XCB_INPUT_RAW_KEY_PRESS)
+        return !masterCopy(reinterpret_cast<const xcb_input_raw_key_press_event_t&>(event));
+    if (generic.event_type != XCB_INPUT_RAW_BUTTON_RELEASE)
+        return false;
+    const auto& release = reinterpret_cast<const xcb_input_raw_button_release_event_t&>(event);
+    // Wheel steps (buttons 4 to 7) pick nothing from a menu.
+    if (masterCopy(release) || (release.detail >= 4 && release.detail <= 7))
+        return false;
+    ++m_clicks;
+    ++m_questions;
+    const bool copies = reachedClipboardOwner(false, true).pointer;
+    if (copies)
+        ++m_pointerCopies;
+    return copies || m_inMenuForReader;
 }
 
-bool RawInputWatch::readEventBatch()
+void RawInputWatch::readEvents(std::vector<X11EventReader::Event> events)
 {
-    auto* c = m_x->connection();
+    ++m_mainThreadBatches;
     bool keyGesture = false;
     bool chordGesture = false;
-    bool pointerGesture = false;
-    while (xcb_generic_event_t* raw = xcb_poll_for_event(c)) {
-        std::unique_ptr<xcb_generic_event_t, ReplyFree> event(raw);
+    bool clicked = false;
+    for (const X11EventReader::Event& event : events) {
         const uint8_t type = event->response_type & ~0x80;
         if (type == m_xkbFirstEvent) {
             const auto* state = reinterpret_cast<xcb_xkb_state_notify_event_t*>(event.get());
@@ -271,7 +300,7 @@ bool RawInputWatch::readEventBatch()
                 m_altChord = AltChord::none;
             // Alt tapped, or held with a letter, opens a menu; Alt-Tab and the like do not.
             if (!alt && m_altHeld && !control && m_altChord != AltChord::other) {
-                m_inMenu = true;
+                m_inMenu = m_inMenuForReader = true;
                 m_menuIdle.start();
             }
             m_controlHeld = control;
@@ -279,51 +308,26 @@ bool RawInputWatch::readEventBatch()
             updateKeyHearing();
             continue;
         }
-        if (type != XCB_GE_GENERIC)
-            continue;
-        auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event.get());
-        if (generic->extension != m_xinputOpcode)
-            continue;
-        // Servers of XInput 2.1 on send a raw event twice: from the device that made it and from the
-        // master device that device drives. Both are asked for, since older servers send the first
-        // only; the master's copy is left out, so a click or a key is heard, and asked about, once.
-        const auto masterCopy = [](const auto* raw) { return raw->deviceid != raw->sourceid; };
-        if ((generic->event_type == XCB_INPUT_RAW_KEY_PRESS
-             && masterCopy(reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event.get())))
-            || (generic->event_type == XCB_INPUT_RAW_BUTTON_RELEASE
-                && masterCopy(reinterpret_cast<const xcb_input_raw_button_release_event_t*>(event.get()))))
-            continue;
+        const auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event.get());
         if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS) {
             if (keyPressed(uint8_t(reinterpret_cast<xcb_input_raw_key_press_event_t*>(event.get())->detail)))
                 keyGesture = true;
             updateKeyHearing();
             continue;
         }
-        if (generic->event_type != XCB_INPUT_RAW_BUTTON_RELEASE)
-            continue;
-        // Wheel steps (buttons 4 to 7) pick nothing from a menu.
-        const uint32_t button = reinterpret_cast<xcb_input_raw_button_release_event_t*>(event.get())->detail;
-        if (button < 4 || button > 7) {
-            ++m_counts.clicks;
-            pointerGesture = true;
-            leaveMenu();
-            updateKeyHearing();
-        }
+        // A click kept for the main thread: it reached the clipboard's owner, or it ends a menu.
+        clicked = true;
+        leaveMenu();
+        updateKeyHearing();
     }
-    if (xcb_connection_has_error(c)) {
-        qCWarning(lcX11) << "Lost the connection to the X server; input on the desktop is no longer seen";
-        m_notifier->setEnabled(false);
-        return false;
+    if (keyGesture) {
+        ++m_questions;
+        if (reachedClipboardOwner(true, false).key)
+            emit keyCopyGesture(chordGesture);
     }
-    if (!keyGesture && !pointerGesture)
-        return false;
-    ++m_counts.questions;
-    const Reached reached = reachedClipboardOwner(keyGesture, pointerGesture);
-    if (reached.key)
-        emit keyCopyGesture(chordGesture);
-    if (reached.pointer)
+    // One notice for the clicks of a batch: each would read the same clipboard.
+    if (clicked && m_pointerCopies.exchange(0) > 0)
         emit pointerCopyGesture();
-    return true;
 }
 
 } // namespace tessarine::platform

@@ -5,11 +5,13 @@
 #include <QTimer>
 
 #include <array>
+#include <atomic>
 #include <memory>
+#include <vector>
 
 #include <cstdint>
 
-class QSocketNotifier;
+#include "platform/x11/X11EventReader.h"
 
 namespace tessarine::platform {
 
@@ -31,6 +33,8 @@ class X11Connection;
 // when it reached the program that keeps the clipboard: its window is the active one, or, for a click,
 // it landed on a menu of that program's (a window of its own that the window manager does not frame).
 // Clicks and chords in a terminal while another program keeps the clipboard read nothing.
+// Events are read on a thread of the watch's own; a click is weighed there, question and all, so a
+// click that reaches no owner of the clipboard never wakes the main thread.
 class RawInputWatch final : public QObject {
     Q_OBJECT
 public:
@@ -39,17 +43,19 @@ public:
     ~RawInputWatch() override;
 
     // False without an X server or without XKB and XInput 2 there.
-    bool isActive() const { return m_notifier != nullptr; }
+    bool isActive() const { return m_reader != nullptr; }
     // Keys pressed now are heard (Control or Alt is held, or a menu may be open).
     bool hearsKeys() const { return m_keysHeard; }
 
     // What the watch has heard and asked since it started: clicks (a button released, wheel steps
-    // left out) and the questions to the X server whether a gesture reached the clipboard's owner.
+    // left out), the questions to the X server whether a gesture reached the clipboard's owner, and
+    // the batches of events the main thread was woken for.
     struct Counts {
         int clicks = 0;
         int questions = 0;
+        int mainThreadBatches = 0;
     };
-    Counts counts() const { return m_counts; }
+    Counts counts() const { return {m_clicks.load(), m_questions.load(), m_mainThreadBatches}; }
 
     // How long a menu opened from the keyboard is taken to stay open without a key pressed.
     static constexpr int kMenuIdleMs = 10000;
@@ -71,9 +77,9 @@ private:
         kModifier = 16, // changes no menu
         kCancel = 32,   // closes a menu
     };
-    void readEvents();
-    // Reads the events at hand; true when it then asked the X server a question (see readEvents).
-    bool readEventBatch();
+    // On the reading thread: true keeps the event for the main thread.
+    bool keepEvent(const xcb_generic_event_t& event);
+    void readEvents(std::vector<X11EventReader::Event> events);
     void readKeyboardMap();
     // Hears keys while they can make a copy; on starting, the keys already down count as pressed now.
     void updateKeyHearing();
@@ -89,7 +95,8 @@ private:
     Reached reachedClipboardOwner(bool key, bool pointer);
 
     std::unique_ptr<X11Connection> m_x;
-    QSocketNotifier* m_notifier = nullptr;
+    // Declared after the connection, which it reads until it ends.
+    std::unique_ptr<X11EventReader> m_reader;
     uint8_t m_xinputOpcode = 0;
     uint8_t m_xkbFirstEvent = 0;
     uint32_t m_clipboard = 0; // atoms
@@ -102,8 +109,15 @@ private:
     // While Alt is held: no key yet, only letters, or something else (Alt-Tab).
     enum class AltChord { none, letters, other } m_altChord = AltChord::none;
     bool m_inMenu = false;
+    // m_inMenu as the reading thread sees it: a click while a menu may be open ends the menu, which
+    // the main thread must hear of.
+    std::atomic_bool m_inMenuForReader{false};
+    // Clicks the reading thread found to reach the clipboard's owner, not yet told.
+    std::atomic_int m_pointerCopies{0};
     QTimer m_menuIdle;
-    Counts m_counts;
+    std::atomic_int m_clicks{0};
+    std::atomic_int m_questions{0};
+    int m_mainThreadBatches = 0;
 };
 
 } // namespace tessarine::platform

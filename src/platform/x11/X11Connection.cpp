@@ -4,6 +4,10 @@
 #include <QLoggingCategory>
 
 #include <xcb/xinput.h>
+// The XKB header names a member "explicit", which C++ reserves.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <cstdlib>
 #include <cstring>
@@ -101,6 +105,35 @@ void X11Connection::selectInputEvents(uint16_t device, uint32_t mask) const
     selection.head.mask_len = 1;
     selection.mask = mask;
     xcb_input_xi_select_events(m_connection, m_root, 1, &selection.head);
+}
+
+bool X11Connection::limitKeyboardStateNotices() const
+{
+    const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(m_connection, &xcb_xkb_id);
+    if (!xkb || !xkb->present)
+        return false;
+    // The server answers XKB requests only after the client said which version it speaks; Qt has
+    // said so on its connection, and saying it again changes nothing.
+    auto* version = xcb_xkb_use_extension_reply(
+        m_connection, xcb_xkb_use_extension(m_connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr);
+    const bool supported = version && version->supported;
+    std::free(version);
+    if (!supported)
+        return false;
+    constexpr uint16_t kRead = XCB_XKB_STATE_PART_MODIFIER_STATE | XCB_XKB_STATE_PART_MODIFIER_BASE
+                               | XCB_XKB_STATE_PART_MODIFIER_LATCH | XCB_XKB_STATE_PART_MODIFIER_LOCK
+                               | XCB_XKB_STATE_PART_GROUP_STATE | XCB_XKB_STATE_PART_GROUP_BASE
+                               | XCB_XKB_STATE_PART_GROUP_LATCH | XCB_XKB_STATE_PART_GROUP_LOCK;
+    // Only the state notices' details are touched: the keyboard map and new keyboard notices stay
+    // as the connection chose them.
+    xcb_xkb_select_events_details_t details{};
+    details.affectState = (XCB_XKB_STATE_PART_POINTER_BUTTONS << 1) - 1; // every part
+    details.stateDetails = kRead;
+    xcb_generic_error_t* error = xcb_request_check(
+        m_connection, xcb_xkb_select_events_aux_checked(m_connection, XCB_XKB_ID_USE_CORE_KBD,
+                                                        XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, 0, 0, &details));
+    std::free(error);
+    return error == nullptr;
 }
 
 std::optional<uint8_t> X11Connection::selectRawInput(uint32_t mask) const

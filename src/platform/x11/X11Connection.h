@@ -41,6 +41,12 @@ public:
     // Chooses the input extension's events of `device` (or XCB_INPUT_DEVICE_ALL...) on the root window;
     // a mask of 0 ends them. Not flushed.
     void selectInputEvents(uint16_t device, uint32_t mask) const;
+    // A client that asks XKB for every change of the keyboard's state (Qt does) is also told of each
+    // mouse button going down or up, since the buttons are part of that state: two notices, and two
+    // wake-ups of its reading and main threads, for every click anywhere on the desktop. What a
+    // toolkit reads of the state is the modifiers and the layout group; this connection is told of
+    // changes of those only. False without XKB on the server.
+    bool limitKeyboardStateNotices() const;
 
 private:
     X11Connection(xcb_connection_t* connection, int screenNumber, bool owned);

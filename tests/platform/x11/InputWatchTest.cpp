@@ -8,21 +8,27 @@
 #include "support/PlainWindow.h"
 #include "support/X11Session.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QWidget>
 
 #include <QSignalSpy>
-#include <QSocketNotifier>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
+// The XKB header names a member "explicit", which C++ reserves.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 using tessarine::platform::PointerZoneWatch;
 using tessarine::platform::RawInputWatch;
+using tessarine::platform::X11Connection;
 using tessarine::testing::X11Session;
 
 namespace {
@@ -86,10 +92,7 @@ TEST(InputWatch, TypingWakesNothingAndOnlyACopyChordIsACopyGesture)
     ASSERT_TRUE(watch.isActive());
     QSignalSpy keys(&watch, &RawInputWatch::keyCopyGesture);
     QSignalSpy clicks(&watch, &RawInputWatch::pointerCopyGesture);
-    auto* notifier = watch.findChild<QSocketNotifier*>();
-    ASSERT_NE(notifier, nullptr);
-    int wakes = 0;
-    QObject::connect(notifier, &QSocketNotifier::activated, [&] { ++wakes; });
+    const auto wakes = [&] { return watch.counts().mainThreadBatches; };
 
     ASSERT_TRUE(xdotool(
         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), QStringLiteral("quick brown fox")}));
@@ -97,14 +100,14 @@ TEST(InputWatch, TypingWakesNothingAndOnlyACopyChordIsACopyGesture)
     ASSERT_TRUE(chord(watch, QStringLiteral("ctrl"), QStringLiteral("c")));
     ASSERT_TRUE(X11Session::waitUntil([&] { return !keys.isEmpty(); }));
     EXPECT_EQ(keys.count(), 1);
-    EXPECT_LE(wakes, 2) << "typing woke the watch";
+    EXPECT_LE(wakes(), 2) << "typing woke the watch";
     ASSERT_TRUE(X11Session::waitUntil([&] { return !watch.hearsKeys(); }));
-    wakes = 0;
+    const int wakesAfterChord = wakes();
     ASSERT_TRUE(xdotool(
         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), QStringLiteral("jumps over")}));
     ASSERT_TRUE(chord(watch, QStringLiteral("ctrl"), QStringLiteral("x")));
     ASSERT_TRUE(X11Session::waitUntil([&] { return keys.count() == 2; }));
-    EXPECT_LE(wakes, 4) << "typing after a chord woke the watch";
+    EXPECT_LE(wakes() - wakesAfterChord, 4) << "typing after a chord woke the watch";
 
     struct Case {
         const char* key;
@@ -209,8 +212,12 @@ TEST(InputWatch, OnlyGesturesThatReachTheClipboardsOwnerAreCopyGestures)
 
     tessarine::testing::PlainWindow terminal(*session, QRect(500, 300, 400, 300), QStringLiteral("terminal"));
     ASSERT_TRUE(terminal.activate());
+    const int batchesBefore = watch.counts().mainThreadBatches;
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(clickAt(700, 450));
+    // Weighed on the watch's reading thread, they never reach the main thread.
+    ASSERT_TRUE(X11Session::waitUntil([&] { return watch.counts().clicks == 3; }));
+    EXPECT_EQ(watch.counts().mainThreadBatches, batchesBefore) << "clicks in another program woke the main thread";
     // A menu of the program that keeps the clipboard, popped up over the other program's active window.
     QMenu menu;
     menu.addAction(QStringLiteral("Copy"));
@@ -318,6 +325,73 @@ TEST(InputWatch, PointerIsToldOnlyAboutItsZones)
     moved.clear();
     QTest::qWait(3 * int(PointerZoneWatch::kWarpLook.count()));
     EXPECT_TRUE(moved.isEmpty()) << "a resting pointer was told";
+}
+
+// The keyboard state notices that reach this program's own connection, until the first that has Shift
+// down: what came before it is all the notices the input made before the Shift key was pressed.
+class StateNotices final : public QAbstractNativeEventFilter {
+public:
+    explicit StateNotices(uint8_t xkbFirstEvent) : m_xkbFirstEvent(xkbFirstEvent)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~StateNotices() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if (type != "xcb_generic_event_t" || (event->response_type & ~0x80) != m_xkbFirstEvent)
+            return false;
+        const auto* state = static_cast<const xcb_xkb_state_notify_event_t*>(message);
+        if (state->xkbType != XCB_XKB_STATE_NOTIFY || shiftSeen)
+            return false;
+        if (state->mods & XCB_MOD_MASK_SHIFT)
+            shiftSeen = true;
+        else
+            ++beforeShift;
+        return false;
+    }
+    int beforeShift = 0;
+    bool shiftSeen = false;
+
+private:
+    uint8_t m_xkbFirstEvent;
+};
+
+// Qt asks XKB for every change of the keyboard's state, and the mouse buttons are part of it: each click
+// anywhere on the desktop would wake the program's reading and main threads twice. Limited, clicks
+// bring the program's own connection no notice, and its text fields still follow the modifiers.
+TEST(InputWatch, ClicksBringTheToolkitNoKeyboardNoticeAndItsKeysKeepTheirModifiers)
+{
+    X11Session* session = X11Session::current();
+    ASSERT_NE(session, nullptr) << "needs an X server (run under tests/support/run-x11)";
+    const X11Connection* x = X11Connection::forApplication();
+    ASSERT_NE(x, nullptr);
+    ASSERT_TRUE(x->limitKeyboardStateNotices());
+    const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(x->connection(), &xcb_xkb_id);
+    ASSERT_TRUE(xkb && xkb->present);
+    StateNotices notices(xkb->first_event);
+
+    tessarine::testing::PlainWindow terminal(*session, QRect(500, 300, 400, 300), QStringLiteral("terminal"));
+    ASSERT_TRUE(terminal.activate());
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("450")}));
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+        ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("3")}));
+    }
+    // The server sends notices in order: once Shift's has come, the clicks' would have come before it.
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("shift")}));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return notices.shiftSeen; })) << "Shift was not told";
+    EXPECT_EQ(notices.beforeShift, 0) << "clicks were told as keyboard state";
+
+    QLineEdit field;
+    field.setGeometry(40, 40, 300, 40);
+    field.show();
+    field.activateWindow();
+    ASSERT_TRUE(X11Session::waitUntil([&] { return session->activeWindow() == field.winId() && field.hasFocus(); }));
+    ASSERT_TRUE(
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("aB:c")}));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return field.text() == QLatin1String("aB:c"); }))
+        << field.text().toStdString();
 }
 
 } // namespace

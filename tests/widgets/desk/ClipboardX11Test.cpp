@@ -4,6 +4,7 @@
 #include "platform/clipboard/Pasteboard.h"
 #include "platform/clock/Clock.h"
 #include "platform/x11/RawInputWatch.h"
+#include "platform/x11/X11Connection.h"
 #include "platform/x11/X11WindowSystem.h"
 #include "support/FakeTimerQueue.h"
 #include "DeskViewFixture.h"
@@ -481,16 +482,21 @@ void runEventLoopFor(int ms)
 
 // Plain clicks in a terminal, two a second, while another program keeps 900 KB of text on the
 // clipboard: a click there can copy nothing without the clipboard changing hands, so nothing is read
-// from the owner, and the program wakes only to hear the clicks. The window system follows the active
-// window meanwhile, with a listener that reads the stacking order at each restack, as the strip does:
-// the window manager raising the clicked window, already on top, is no restack.
+// from the owner, and the program wakes only to hear the clicks, on the threads that read the X
+// server: the main thread is not woken at all. The window system follows the active window meanwhile,
+// with a listener that reads the stacking order at each restack, as the strip does: the window manager
+// raising the clicked window, already on top, is no restack. Qt's own connection is told of the
+// keyboard's modifiers only, as in the program.
 TEST(ClipboardKeptByItsOwnerTest, PlainClicksReadNothingFromAnOwnerKeepingALargeText)
 {
     X11Session* session = X11Session::current();
     if (!session || QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs an X server (run under tests/support/run-x11)";
+    ASSERT_TRUE(platform::X11Connection::forApplication()->limitKeyboardStateNotices());
     platform::SystemPasteboard board;
     ASSERT_TRUE(board.watchCopyGestures());
+    const auto* watch = board.findChild<platform::RawInputWatch*>();
+    ASSERT_NE(watch, nullptr);
     platform::FakeClock clock;
     ClipboardManager manager(board, clock, platform::scheduleOnTimer);
     platform::X11WindowSystem windows(session->display());
@@ -539,12 +545,18 @@ TEST(ClipboardKeptByItsOwnerTest, PlainClicksReadNothingFromAnOwnerKeepingALarge
     const int restacksBefore = restacks;
     // Only the threads' own wake-ups are counted: a loaded machine adds switches of its own.
     const qint64 wakesBefore = tessarine::testing::threadWakeUps(true);
+    const platform::RawInputWatch::Counts heardBefore = watch->counts();
     ASSERT_TRUE(clicks(10));
     const qint64 woken = tessarine::testing::threadWakeUps(true) - wakesBefore;
+    const platform::RawInputWatch::Counts heard = watch->counts();
     EXPECT_EQ(readsServed() - before, 0) << "plain clicks in another program read the clipboard";
+    EXPECT_EQ(heard.clicks - heardBefore.clicks, 10);
+    EXPECT_LE(heard.questions - heardBefore.questions, 10) << "a click was asked about more than once";
+    EXPECT_EQ(heard.mainThreadBatches, heardBefore.mainThreadBatches) << "plain clicks woke the main thread";
     EXPECT_EQ(restacks, restacksBefore) << "clicks in the window on top were told as restacks";
-    // Each click wakes the program a few times (the click and one question to the X server; the window
-    // manager's rewrite of the stacking list and one question about it on the reading thread); reading
+    // Each click wakes the program a few times (the click and one question to the X server on the
+    // watch's reading thread; the window manager's rewrite of the stacking list and one question about
+    // it on the window system's; Qt's own threads for that rewrite); reading
     // the text twice a click, as it was, woke it thousands of times, and reading every window again at
     // each rewrite some twenty times a click.
     EXPECT_LT(woken, 150) << "ten clicks woke the program's threads " << woken << " times";
