@@ -3,8 +3,9 @@
 # private Xvfb with openbox, left 8 s to finish its start, then asked for the palette once over its
 # single-instance socket (as Control-Space or --toggle-palette asks). A probe pings the same socket
 # every 20 ms from 1 s before the request to 5 s after it: the longest wait for an answer, the same less
-# the main thread's waits for a CPU ("own"), the time until the palette's window is mapped, and the
-# main thread's time spent registering widget modules (the program's own log lines).
+# the main thread's waits for a CPU ("own"), the time until the palette's window is mapped, the main
+# thread's time on a CPU in the 1.5 s from the request (the probe's pings included, alike for both
+# programs), and the main thread's time spent registering widget modules (the program's own log lines).
 #
 #   benchmarks/app/palette-first-opening.sh [program] [earlier program] [starts]
 #
@@ -51,9 +52,12 @@ def ask(message, timeout=10.0):
     finally:
         s.close()
 
-def main_thread_wait_ns():
+def main_thread_schedstat():
     with open(f"/proc/{child.pid}/task/{child.pid}/schedstat") as f:
-        return int(f.read().split()[1])
+        return [int(field) for field in f.read().split()[:2]]
+
+def main_thread_wait_ns():
+    return main_thread_schedstat()[1]
 
 deadline = time.monotonic() + 60
 while not ask(b"ping", 1.0):
@@ -78,6 +82,11 @@ thread.start()
 time.sleep(1)
 asked = time.monotonic()
 logged = os.path.getsize(home + "/log.txt")
+# The main thread's time on a CPU over the 1.5 s from the request: a busy machine stretches the stall
+# but not this.
+ran = [main_thread_schedstat()[0]]
+timer = threading.Timer(1.5, lambda: ran.append(main_thread_schedstat()[0]))
+timer.start()
 ask(b"toggle-palette")
 mapped = None
 while time.monotonic() - asked < 10:
@@ -89,6 +98,8 @@ while time.monotonic() - asked < 10:
 time.sleep(max(0.0, 5 - (time.monotonic() - asked)))
 stop.set()
 thread.join()
+timer.join()
+busy = (ran[1] - ran[0]) / 1e6 if len(ran) == 2 else 0
 child.terminate()
 child.wait(30)
 after = [f for f in figures if f[0] + f[1] >= asked]
@@ -101,8 +112,8 @@ with open(home + "/log.txt") as f:
         if "Loaded the" in line and "widgets in" in line:
             registering += int(line.rsplit(" in ", 1)[1].split()[0])
 print(f"{label:10s} stall {longest:7.0f} ms   own {own:7.0f} ms   palette mapped after "
-      f"{(mapped or 0) * 1000:6.0f} ms{'' if mapped else ' (never)'}   modules registered on the main thread "
-      f"{registering:5d} ms")
+      f"{(mapped or 0) * 1000:6.0f} ms{'' if mapped else ' (never)'}   main thread on a CPU {busy:5.0f} ms   "
+      f"modules registered on the main thread {registering:5d} ms")
 EOF
 
 echo "The palette's first opening, a fresh start each; probe every 20 ms on the single-instance socket."

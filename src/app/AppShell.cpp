@@ -235,6 +235,10 @@ void AppShell::start()
     // The tray icon and its menu, and the bus questions that find the tray, come after the strip has
     // shown.
     platform::StartGate::whenOpen(this, [this] { showStatusItem(); });
+    // The palette's window is made ahead, hidden, once the start's own work is done: its first opening
+    // then only maps it.
+    platform::StartGate::whenOpen(
+        this, [] { palette::QuickCommandPaletteController::shared().prepareWhenIdle(kPreparePaletteAfterStartMs); });
 
     m_delegate->attach(*qGuiApp);
     m_delegate->applicationDidFinishLaunching();

@@ -19,6 +19,8 @@ class AppShell : public QObject {
 public:
     // Messages a second `tessarine` forwards to the running one.
     static constexpr const char* kTogglePaletteMessage = "toggle-palette";
+    // How long after the strip has shown the palette's window is made ahead.
+    static constexpr int kPreparePaletteAfterStartMs = 3000;
     static constexpr const char* kFocusStripMessage = "focus-strip";
     static constexpr const char* kOpenSettingsMessage = "open-settings";
     // Asks for nothing: the running program's answer to it shows that its main thread is free, which

@@ -4,6 +4,7 @@
 #include "platform/files/BoundedFile.h"
 #include "platform/paths/AppPaths.h"
 #include "platform/symbols/StartSymbols.h"
+#include "platform/work/BackgroundLoad.h"
 #include "platform/work/WorkerPool.h"
 
 #include <QFile>
@@ -158,12 +159,12 @@ void StartModulePreload::start(const QString& moduleFolder, const QStringList& n
         if (isModuleName(name))
             files.append(QFile::encodeName(moduleFile(moduleFolder, name)));
     }
-    // Widgets draw their symbols from the icon theme's SVG files: the toolkit's SVG icon engine is
-    // needed for the first paint.
-    const QString svgIcons =
-        QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/iconengines/libqsvgicon.so");
-    if (!files.isEmpty() && QFileInfo(svgIcons).isFile())
-        files.append(QFile::encodeName(svgIcons));
+    // Widgets draw their symbols from the icon theme's SVG files, and so do the program's icon and, on a
+    // first start, the configure window: the toolkit's SVG icon engine is needed early at every start.
+    const QByteArray svgIcons = svgIconEngineFile();
+    const bool textAhead = !files.isEmpty();
+    if (!svgIcons.isEmpty())
+        files.append(svgIcons);
     // The symbols the strip drew before its first paint last time, for its views to tint instead of
     // asking the icon theme; this start's own are kept for the next.
     const QString symbolsFile = platform::StartSymbols::file();
@@ -171,7 +172,7 @@ void StartModulePreload::start(const QString& moduleFolder, const QStringList& n
     platform::StartSymbols::offerPrepared(symbols->get_future().share());
     platform::StartSymbols::rememberInto(symbolsFile);
     preload.thread = std::thread([toolkit = toolkitLoadsAhead(), files = std::move(files), metadata, moduleFolder,
-                                  symbols, symbolsFile, &stop = preload.stop] {
+                                  symbols, symbolsFile, textAhead, &stop = preload.stop] {
         for (const QByteArray& file : toolkit)
             ::dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         metadata->set_value(WidgetModules::readFolder(moduleFolder));
@@ -183,7 +184,6 @@ void StartModulePreload::start(const QString& moduleFolder, const QStringList& n
         // keeps one default configuration for the process, made once whichever thread asks first. A
         // strip with no widgets measures no text before its first paint: there the reading (files mapped
         // while the toolkit starts) would only slow the GUI thread down.
-        const bool textAhead = !files.isEmpty();
         if (textAhead)
             FcInit();
         for (const QByteArray& file : files) {
@@ -196,6 +196,22 @@ void StartModulePreload::start(const QString& moduleFolder, const QStringList& n
         if (textAhead && preloadThread().waitForApplication())
             buildFontDatabaseAhead();
     });
+}
+
+QByteArray StartModulePreload::svgIconEngineFile()
+{
+    const QString file = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/iconengines/libqsvgicon.so");
+    return QFileInfo(file).isFile() ? QFile::encodeName(file) : QByteArray();
+}
+
+platform::BackgroundLoad& StartModulePreload::svgIconEngine()
+{
+    // Made once and kept, as the library is.
+    static auto* load = new platform::BackgroundLoad([file = svgIconEngineFile()] {
+        if (!file.isEmpty())
+            ::dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    });
+    return *load;
 }
 
 void StartModulePreload::applicationMade()

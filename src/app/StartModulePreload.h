@@ -7,6 +7,10 @@
 
 #include <future>
 
+namespace tessarine::platform {
+class BackgroundLoad;
+}
+
 namespace tessarine::app {
 
 // Loading a widget module maps its libraries and resolves them, most of what showing a strip of
@@ -42,6 +46,10 @@ public:
         FinishOnLeaving& operator=(const FinishOnLeaving&) = delete;
         ~FinishOnLeaving() { finish(); }
     };
+    // The toolkit's SVG icon engine, mapped on a worker; for an SVG icon made on the GUI thread before the
+    // start's own thread may have mapped it. Its file, empty when the toolkit has none.
+    static platform::BackgroundLoad& svgIconEngine();
+    static QByteArray svgIconEngineFile();
     // Keeps `names` for the next start when they differ from the list read at this start; the file is
     // written off the GUI thread.
     static void remember(const QStringList& names);

@@ -239,10 +239,26 @@ void WidgetModules::mapNext()
         });
 }
 
+void WidgetModules::loadForInBackground(const QString& widgetId)
+{
+    for (Module& module : m_modules) {
+        if (!module.widgets.contains(widgetId))
+            continue;
+        if (module.loaded || module.failed || module.queued)
+            return;
+        module.queued = true;
+        m_queue.append(module.name);
+        mapNext();
+        return;
+    }
+}
+
 void WidgetModules::loadLaunchEngines(const settings::WidgetSettingsStore& store)
 {
+    // Nothing waits for the engine: the tint follows whatever focus phase there is, and the engine's
+    // day check runs from its registration.
     if (store.pomodoroDesktopTint())
-        loadFor(QStringLiteral("pomodoro"));
+        loadForInBackground(QStringLiteral("pomodoro"));
 }
 
 QStringList WidgetModules::loadedNames() const

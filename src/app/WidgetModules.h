@@ -58,6 +58,8 @@ public:
     // other, and each is registered here as it arrives, `arrived` called after each registration.
     // Nothing is called when every module the need names is loaded already.
     void loadInBackground(settings::ModuleNeed need, std::function<void()> arrived);
+    // Loads the module that serves `widgetId` the same way, once; nothing when none serves it.
+    void loadForInBackground(const QString& widgetId);
     // Whether a module is still to arrive from a load in the background.
     bool isLoadingInBackground() const { return !m_queue.isEmpty() || m_mapping; }
     // For tests: called with the module's name before its file is mapped, on whichever thread maps it
@@ -66,7 +68,7 @@ public:
     static void setMappingHold(std::function<void(const QString& name)> hold);
     // What exists from launch whatever the strip shows: while the desktop tint is on (its default), the
     // focus timer's engine, which the tint follows and whose day check keeps today's count current.
-    // Called once the strip has shown, so the start never waits for it.
+    // Called once the strip has shown, so the start never waits for it; mapped on a worker.
     void loadLaunchEngines(const settings::WidgetSettingsStore& store);
 
     const QList<Module>& modules() const { return m_modules; }

@@ -13,6 +13,7 @@
 #include "platform/instance/SessionBus.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/work/StartGate.h"
+#include "platform/work/BackgroundLoad.h"
 #include "platform/work/WorkerPool.h"
 #include "platform/x11/AppearanceSource.h"
 #include "platform/x11/X11Connection.h"
@@ -234,9 +235,11 @@ int main(int argc, char** argv)
     // Every window (strip, popovers, configure window, palette) carries the program's icon; the theme's
     // copy wins where one is installed. Looking it up in the icon themes and loading the picture code
     // waits for the strip: windows take the icon when it is set.
-    platform::StartGate::whenOpen(&app, [] {
-        QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vantorel.Tessarine"),
-                                                     QIcon(QStringLiteral(":/app/vantorel.Tessarine.svg"))));
+    platform::StartGate::whenOpen(&app, [&app] {
+        app::StartModulePreload::svgIconEngine().whenDone(&app, [] {
+            QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vantorel.Tessarine"),
+                                                         QIcon(QStringLiteral(":/app/vantorel.Tessarine.svg"))));
+        });
     });
     // The picture decoders wait for the strip too, then load on a worker: the first page, popover or
     // style bitmap the user opens finds them in memory.

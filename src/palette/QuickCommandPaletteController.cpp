@@ -6,6 +6,7 @@
 #include "platform/x11/GlobalHotKey.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QGuiApplication>
 #include <QParallelAnimationGroup>
@@ -41,6 +42,7 @@ QuickCommandPaletteController::QuickCommandPaletteController(QObject* parent) : 
 QuickCommandPaletteController::~QuickCommandPaletteController()
 {
     tearDown();
+    delete m_prepared.data();
 }
 
 QuickCommandPaletteController& QuickCommandPaletteController::shared()
@@ -74,6 +76,62 @@ QuickCommandsPaletteView* QuickCommandPaletteController::view() const
     return m_panel ? m_panel->findChild<QuickCommandsPaletteView*>() : nullptr;
 }
 
+QWidget* QuickCommandPaletteController::makePanel(bool composited)
+{
+    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    panel->setObjectName(QStringLiteral("quickCommandPalettePanel"));
+    panel->setWindowTitle(QStringLiteral("Commands"));
+    panel->setAttribute(Qt::WA_TranslucentBackground, composited);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const QPointer<QuickCommandPaletteController> self(this);
+    QuickCommandsPaletteView* content = m_hooks.makeView([self] {
+        if (self)
+            QTimer::singleShot(0, self, [self] { self->dismiss(false); });
+    });
+    content->setOpaqueBackdrop(!composited);
+    layout->addWidget(content);
+    return panel;
+}
+
+void QuickCommandPaletteController::prepare()
+{
+    if (m_prepared || !m_hooks.makeView || QCoreApplication::closingDown())
+        return;
+    const bool composited = !m_hooks.windows || m_hooks.windows->compositorActive();
+    QWidget* panel = makePanel(composited);
+    panel->resize(kWidth, kHeight);
+    // The window exists on the display, unmapped, and its content is laid out, styled and drawn once
+    // off screen: the opening then only places and maps it. Nothing shows until then.
+    panel->ensurePolished();
+    panel->layout()->activate();
+    panel->winId();
+    if (QWindow* window = panel->windowHandle())
+        window->setFlag(Qt::WindowStaysOnTopHint);
+    panel->grab();
+    m_prepared = panel;
+    m_preparedComposited = composited;
+}
+
+void QuickCommandPaletteController::prepareWhenIdle(int delayMs)
+{
+    if (!m_hooks.makeView || m_prepared)
+        return;
+    // Made when the user has settled, never in the middle of a start or a closing's fade.
+    QTimer::singleShot(delayMs, this, [this] {
+        if (!isOpen())
+            prepare();
+    });
+}
+
+void QuickCommandPaletteController::discardPrepared()
+{
+    if (m_prepared)
+        m_prepared->deleteLater();
+    m_prepared = nullptr;
+}
+
 void QuickCommandPaletteController::toggle(quint32 keyTime)
 {
     Q_UNUSED(keyTime);
@@ -98,20 +156,16 @@ void QuickCommandPaletteController::toggle(quint32 keyTime)
 
     // Without a compositor see-through pixels are black: the panel is then opaque and cut to shape.
     const bool composited = !m_hooks.windows || m_hooks.windows->compositorActive();
-    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    panel->setObjectName(QStringLiteral("quickCommandPalettePanel"));
-    panel->setWindowTitle(QStringLiteral("Commands"));
-    panel->setAttribute(Qt::WA_TranslucentBackground, composited);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    const QPointer<QuickCommandPaletteController> self(this);
-    QuickCommandsPaletteView* content = m_hooks.makeView([self] {
-        if (self)
-            QTimer::singleShot(0, self, [self] { self->dismiss(false); });
-    });
-    content->setOpaqueBackdrop(!composited);
-    layout->addWidget(content);
+    // The panel made ahead is taken when it was made for the desktop as it is now.
+    if (m_prepared && m_preparedComposited != composited)
+        discardPrepared();
+    QWidget* panel = m_prepared.data();
+    m_prepared = nullptr;
+    if (!panel)
+        panel = makePanel(composited);
+    QuickCommandsPaletteView* content = panel->findChild<QuickCommandsPaletteView*>();
+    // What the rows show may have changed since the panel was made.
+    content->catalogue().invalidate();
     m_panel = panel;
 
     m_catcher = std::make_unique<platform::ClickCatcher>();
@@ -127,8 +181,17 @@ void QuickCommandPaletteController::toggle(quint32 keyTime)
     }
     panel->raise();
     panel->activateWindow();
-    m_catcher->keepBelow({panel->windowHandle(), m_hooks.stripWindow ? m_hooks.stripWindow() : nullptr});
-    content->refreshSources();
+    // Asking the display where the windows are and refreshing the sources wait for the next turns: the
+    // panel shows first.
+    const QPointer<QuickCommandPaletteController> self(this);
+    QMetaObject::invokeMethod(
+        panel,
+        [self, content] {
+            if (self && self->m_catcher && self->m_panel)
+                self->m_catcher->keepBelow({self->m_panel->windowHandle(), self->stripWindow()});
+            QMetaObject::invokeMethod(content, &QuickCommandsPaletteView::refreshSources, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 
     auto* group = new QParallelAnimationGroup(panel);
     auto* fade = new QPropertyAnimation(panel, "windowOpacity", group);
@@ -162,7 +225,7 @@ void QuickCommandPaletteController::focusSearchField()
         return;
     // The window manager maps the panel in its own time; the catcher goes under it once it has.
     if (m_catcher)
-        m_catcher->keepBelow({m_panel->windowHandle(), m_hooks.stripWindow ? m_hooks.stripWindow() : nullptr});
+        m_catcher->keepBelow({m_panel->windowHandle(), stripWindow()});
     m_panel->activateWindow();
     content->searchField()->setFocus(Qt::OtherFocusReason);
 }
@@ -223,6 +286,8 @@ void QuickCommandPaletteController::tearDown()
             m_hooks.windows->activate(m_previousWindow);
         if (!m_afterClosing.empty())
             runWhenFocusReturns(std::exchange(m_afterClosing, {}));
+        // The next opening finds its panel made, each with a fresh view as before.
+        prepareWhenIdle(kPrepareAfterClosingMs);
         emit openChanged();
     }
 }

@@ -52,7 +52,19 @@ public:
     ~QuickCommandPaletteController() override;
     static QuickCommandPaletteController& shared();
 
+    // How long after a closing the next opening's panel is made, once the fade has ended.
+    static constexpr int kPrepareAfterClosingMs = 1000;
+
     void setHooks(PaletteWindowHooks hooks) { m_hooks = std::move(hooks); }
+
+    // Makes the next opening's panel now: its window and content, hidden, so that an opening only
+    // places and maps it. The opening makes one itself when there is none. The program asks for it in
+    // an idle moment after its start, and the controller after each closing.
+    void prepare();
+    // The same, `delayMs` from now unless the palette is open then.
+    void prepareWhenIdle(int delayMs);
+    bool isPrepared() const { return m_prepared != nullptr; }
+    QWidget* preparedPanel() const { return m_prepared; }
 
     // Opens the palette, or closes it with the fade when it shows. `keyTime` is the X time of the
     // key press that asked, for taking the focus (0: none).
@@ -87,11 +99,17 @@ signals:
 
 private:
     void tearDown();
+    QWidget* makePanel(bool composited);
+    void discardPrepared();
     void focusSearchField();
+    QWindow* stripWindow() const { return m_hooks.stripWindow ? m_hooks.stripWindow() : nullptr; }
     void runWhenFocusReturns(std::vector<std::function<void()>> work);
 
     PaletteWindowHooks m_hooks;
     QPointer<QWidget> m_panel;
+    // The next opening's panel, hidden, and whether it was made for a compositing desktop.
+    QPointer<QWidget> m_prepared;
+    bool m_preparedComposited = false;
     std::unique_ptr<platform::ClickCatcher> m_catcher;
     std::unique_ptr<platform::GlobalHotKey> m_hotKey;
     QPointer<QParallelAnimationGroup> m_animation;

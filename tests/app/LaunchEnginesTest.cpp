@@ -13,10 +13,16 @@
 #include "settings/WidgetSettingsManager.h"
 #include "settings/WidgetSettingsStore.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 #include "widgets/trackers/PomodoroManager.h"
 #include "widgets/trackers/TrackersModule.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace tessarine::app {
 namespace {
@@ -55,7 +61,16 @@ TEST_F(LaunchEnginesTest, WithTheTintOnTheFocusTimersEngineRunsWithoutTheFocusTi
     ASSERT_FALSE(focusGroups.effectiveEnabledWidgetIds(store).contains(QStringLiteral("pomodoro")));
     ASSERT_TRUE(store.pomodoroDesktopTint()) << "on by default";
     modules.scan();
+    // The module is mapped on a worker: the GUI thread reads no library from disk for it.
+    std::atomic<bool> mappedOnGuiThread = false;
+    WidgetModules::setMappingHold([&mappedOnGuiThread](const QString&) {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            mappedOnGuiThread = true;
+    });
     modules.loadLaunchEngines(store);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !modules.isLoadingInBackground(); }, 120000));
+    WidgetModules::setMappingHold({});
+    EXPECT_FALSE(mappedOnGuiThread);
     EXPECT_EQ(modules.loadedNames(), QStringList{QStringLiteral("trackers")});
     TrackersModule* module = trackers();
     ASSERT_NE(module, nullptr);
@@ -79,6 +94,7 @@ TEST_F(LaunchEnginesTest, WithTheTintOffNothingLoadsBeforeItIsNeeded)
     store.setPomodoroDesktopTint(false);
     modules.scan();
     modules.loadLaunchEngines(store);
+    EXPECT_FALSE(modules.isLoadingInBackground());
     EXPECT_TRUE(modules.loadedNames().isEmpty());
     EXPECT_EQ(trackers(), nullptr);
 }

@@ -181,6 +181,36 @@ TEST_F(ProgramTest, FirstStartOpensTheConfigureWindowOnce)
         << "the unreadable file was not kept aside";
 }
 
+// A first start (no list of the modules the strip needed last time) maps every library it needs on
+// other threads: the widget modules, the focus timer's engine that comes once the strip has shown, and
+// the toolkit's SVG icon engine for the program's icon and the configure window.
+TEST_F(ProgramTest, AFirstStartMapsNoLibraryOnTheMainThread)
+{
+    if (TESSARINE_SANITIZED)
+        GTEST_SKIP() << "a library put in front of a sanitized program stops it";
+    ASSERT_TRUE(QFile::remove(preferencesFile()));
+    const QString record = home.path() + QStringLiteral("/main-thread-maps");
+    QProcessEnvironment environment = session->environment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TESSARINE_MAIN_THREAD_MAPS));
+    environment.insert(QStringLiteral("TESSARINE_TEST_MAIN_THREAD_MAPS"), record);
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tessarine.modules.info=true"));
+    QProcess* first = launch({}, environment);
+    const xcb_window_t strip = waitForStrip(first);
+    ASSERT_NE(strip, XCB_NONE) << first->readAllStandardError().toStdString();
+    ASSERT_TRUE(X11Session::waitUntil([&] { return iconSet(strip); })) << "the program's icon never came";
+    ASSERT_TRUE(X11Session::waitUntil([&] { return configureWindows(first) > 0; }));
+    QByteArray log;
+    ASSERT_TRUE(X11Session::waitUntil([&] {
+        log += first->readAllStandardError();
+        return log.contains("Loaded the \"trackers\" widgets");
+    })) << log.toStdString();
+    ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
+    ASSERT_TRUE(first->waitForFinished(tessarine::testing::kEventBoundMs));
+    QFile mapped(record);
+    const QByteArray names = mapped.open(QIODevice::ReadOnly) ? mapped.readAll() : QByteArray();
+    EXPECT_EQ(names.toStdString(), "");
+}
+
 // Task managers tie a window to its menu entry through WM_CLASS and show the icon the window carries.
 TEST_F(ProgramTest, StripWindowNamesTheDesktopEntryAndCarriesTheIcon)
 {

@@ -1,9 +1,11 @@
 #include "palette/QuickCommandPaletteController.h"
 #include "palette/QuickCommandsPaletteView.h"
 
+#include "support/FakeWindowSystem.h"
 #include "support/QtPrinters.h"
 #include "support/WaitUntil.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -106,6 +108,78 @@ TEST_F(PaletteControllerTest, EscapeAndRunningARowCloseAtOnceAndReopeningStartsE
     EXPECT_EQ(ran, 1);
     ASSERT_TRUE(waitClosed());
     EXPECT_FALSE(controller.isClosingAnimated());
+}
+
+// The panel made ahead is the one the opening shows: no view and no window is made then, and the
+// view's rows are those of the moment it opens. A closing makes the next one in an idle moment.
+TEST_F(PaletteControllerTest, APanelMadeAheadIsTheOneTheOpeningShowsAndAClosingMakesTheNext)
+{
+    controller.prepare();
+    ASSERT_TRUE(controller.isPrepared());
+    QWidget* prepared = controller.preparedPanel();
+    EXPECT_EQ(made, 1);
+    ASSERT_NE(prepared->windowHandle(), nullptr);
+    EXPECT_NE(prepared->windowHandle()->handle(), nullptr) << "its window exists ahead";
+    EXPECT_FALSE(prepared->isVisible()) << "nothing shows before the opening";
+    EXPECT_FALSE(controller.isOpen());
+    const QWidgetList windowsBefore = QApplication::topLevelWidgets();
+
+    controller.toggle();
+    ASSERT_TRUE(controller.isOpen());
+    EXPECT_EQ(controller.panel(), prepared);
+    EXPECT_EQ(made, 1) << "the opening made no view";
+    EXPECT_FALSE(controller.isPrepared());
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_TRUE(windowsBefore.contains(window)) << "a window made at the opening";
+    QuickCommandsPaletteView* view = controller.view();
+    QTest::keyClicks(view->searchField(), QStringLiteral("dark"));
+    EXPECT_EQ(view->query(), QStringLiteral("dark"));
+    QTest::keyClick(view->searchField(), Qt::Key_Return);
+    EXPECT_EQ(ran, 1);
+    ASSERT_TRUE(waitClosed());
+
+    // The next opening's panel is made after the closing, fresh.
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return controller.isPrepared(); }));
+    EXPECT_EQ(made, 2);
+    controller.toggle();
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(controller.view()->query(), QString());
+    controller.dismiss(false);
+}
+
+// A panel made for a desktop with a compositor is see-through; made without one it is opaque and cut
+// to shape. One made ahead is taken only when the desktop is still as it was.
+TEST_F(PaletteControllerTest, APanelMadeAheadIsMadeAgainWhenTheCompositorCameOrWent)
+{
+    const struct {
+        bool before;
+        bool atOpening;
+    } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.before ? "composited" : "opaque") + " ahead, "
+                                 + (c.atOpening ? "composited" : "opaque") + " at the opening";
+        tessarine::testing::FakeWindowSystem windows;
+        PaletteWindowHooks hooks;
+        hooks.makeView = [this](std::function<void()> onDismiss) {
+            ++made;
+            return new QuickCommandsPaletteView({}, {}, std::move(onDismiss));
+        };
+        hooks.windows = &windows;
+        QuickCommandPaletteController own;
+        own.setHooks(hooks);
+        made = 0;
+        windows.setCompositorActive(c.before);
+        own.prepare();
+        QWidget* prepared = own.preparedPanel();
+        windows.setCompositorActive(c.atOpening);
+        own.toggle();
+        ASSERT_TRUE(own.isOpen()) << what;
+        EXPECT_EQ(own.panel() == prepared, c.before == c.atOpening) << what;
+        EXPECT_EQ(made, c.before == c.atOpening ? 1 : 2) << what;
+        EXPECT_EQ(own.view()->isOpaqueBackdrop(), !c.atOpening) << what;
+        EXPECT_EQ(own.panel()->testAttribute(Qt::WA_TranslucentBackground), c.atOpening) << what;
+        own.dismiss(false);
+    }
 }
 
 } // namespace

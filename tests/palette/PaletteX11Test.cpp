@@ -59,6 +59,19 @@ protected:
         return X11Session::waitUntil([&] { return window.isActiveWindow(); });
     }
 
+    // A palette of empty views under a strip along the top, on this session's windows.
+    static palette::PaletteWindowHooks paletteHooks()
+    {
+        palette::PaletteWindowHooks hooks;
+        hooks.makeView = [](std::function<void()> onDismiss) {
+            return new palette::QuickCommandsPaletteView({}, {}, std::move(onDismiss));
+        };
+        hooks.stripFrame = [] { return QRect(400, 0, 700, 30); };
+        hooks.stripAtTop = [] { return true; };
+        hooks.windows = &platform::WindowSystem::shared();
+        return hooks;
+    }
+
     X11Session* session = nullptr;
 };
 
@@ -151,7 +164,19 @@ TEST_F(PaletteX11Test, AGrabHeldByAnotherClientIsLoggedAndRefused)
     xcb_flush(other);
 }
 
-TEST_F(PaletteX11Test, AClickOutsideClosesThePaletteAndTheUserWindowGetsFocusBack)
+// Whether an X window is mapped.
+bool isMapped(xcb_connection_t* c, xcb_window_t window)
+{
+    auto* reply = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    const bool mapped = reply && reply->map_state != XCB_MAP_STATE_UNMAPPED;
+    std::free(reply);
+    return mapped;
+}
+
+// The panel made ahead opens as its own window was made, unmapped until then: the keyboard alone
+// reaches its field from the first key, a click on it keeps it, a click elsewhere closes it and gives
+// the user's window its focus back; then the next one is made, unmapped again.
+TEST_F(PaletteX11Test, APanelMadeAheadTakesTheFirstKeysAndAClickOutsideClosesItAndFocusReturns)
 {
     QWidget userWindow;
     userWindow.setGeometry(100, 500, 300, 200);
@@ -163,18 +188,20 @@ TEST_F(PaletteX11Test, AClickOutsideClosesThePaletteAndTheUserWindowGetsFocusBac
     const xcb_window_t userActive = session->activeWindow();
 
     palette::QuickCommandPaletteController controller;
-    palette::PaletteWindowHooks hooks;
-    hooks.makeView = [](std::function<void()> onDismiss) {
-        return new palette::QuickCommandsPaletteView({}, {}, std::move(onDismiss));
-    };
-    hooks.stripFrame = [] { return QRect(400, 0, 700, 30); };
-    hooks.stripAtTop = [] { return true; };
-    hooks.windows = &platform::WindowSystem::shared();
-    controller.setHooks(hooks);
+    controller.setHooks(paletteHooks());
+    controller.prepare();
+    ASSERT_TRUE(controller.isPrepared());
+    const auto madeAhead = xcb_window_t(controller.preparedPanel()->winId());
+    auto* c = session->x().connection();
+    EXPECT_FALSE(isMapped(c, madeAhead));
     controller.toggle();
     ASSERT_TRUE(controller.isOpen());
+    EXPECT_EQ(xcb_window_t(controller.panel()->winId()), madeAhead) << "the window made ahead, no new one";
     ASSERT_TRUE(controller.clickCatcher() && controller.clickCatcher()->isShown());
     ASSERT_TRUE(X11Session::waitUntil([&] { return session->activeWindow() != userActive; }));
+    ASSERT_TRUE(session->xdotool({"type", "dark"}));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return controller.view()->query() == QStringLiteral("dark"); }))
+        << controller.view()->query().toStdString();
 
     // A click on the panel itself does not close it.
     const QRect panel = controller.panel()->frameGeometry();
@@ -186,12 +213,19 @@ TEST_F(PaletteX11Test, AClickOutsideClosesThePaletteAndTheUserWindowGetsFocusBac
     ASSERT_TRUE(session->xdotool({"mousemove", "1300", "800", "click", "1"}));
     ASSERT_TRUE(X11Session::waitUntil([&] { return !controller.panel(); }));
     EXPECT_TRUE(X11Session::waitUntil([&] { return session->activeWindow() == userActive; }));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return controller.isPrepared(); }));
+    EXPECT_FALSE(isMapped(c, xcb_window_t(controller.preparedPanel()->winId())));
 }
 
 TEST_F(PaletteX11Test, WithoutACompositorTheCornersShowWhatLiesBehindInsteadOfBlack)
 {
+    // A panel made ahead while the compositor ran is made again, opaque, when it has gone.
+    palette::QuickCommandPaletteController controller;
+    controller.setHooks(paletteHooks());
+    controller.prepare();
     session->stopCompositor();
     ASSERT_FALSE(session->compositorRunning());
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !platform::WindowSystem::shared().compositorActive(); }));
     // A white window behind where the palette opens.
     QWidget behind(nullptr, Qt::FramelessWindowHint);
     QPalette white = behind.palette();
@@ -202,15 +236,6 @@ TEST_F(PaletteX11Test, WithoutACompositorTheCornersShowWhatLiesBehindInsteadOfBl
     behind.show();
     ASSERT_TRUE(X11Session::waitUntil([&] { return pixelAt(QPoint(600, 300)) == QColor(Qt::white); }));
 
-    palette::QuickCommandPaletteController controller;
-    palette::PaletteWindowHooks hooks;
-    hooks.makeView = [](std::function<void()> onDismiss) {
-        return new palette::QuickCommandsPaletteView({}, {}, std::move(onDismiss));
-    };
-    hooks.stripFrame = [] { return QRect(400, 0, 700, 30); };
-    hooks.stripAtTop = [] { return true; };
-    hooks.windows = &platform::WindowSystem::shared();
-    controller.setHooks(hooks);
     controller.toggle();
     ASSERT_TRUE(controller.isOpen());
     ASSERT_TRUE(controller.view()->isOpaqueBackdrop());

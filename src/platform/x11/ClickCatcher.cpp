@@ -14,21 +14,31 @@ namespace tessarine::platform {
 
 namespace {
 
-// The window's ancestor that is a child of the root: the frame a window manager put around it.
-xcb_window_t topLevelOf(xcb_connection_t* c, xcb_window_t window, xcb_window_t root)
+// Each window's ancestor that is a child of the root: the frame a window manager put around it. The
+// windows are walked up side by side, one round trip to the display per level, not one per window and
+// level.
+QList<xcb_window_t> topLevelsOf(xcb_connection_t* c, QList<xcb_window_t> windows, xcb_window_t root)
 {
-    xcb_window_t current = window;
-    for (int depth = 0; depth < 16; ++depth) {
-        auto* reply = xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr);
-        if (!reply)
-            return current;
-        const xcb_window_t parent = reply->parent;
-        std::free(reply);
-        if (parent == root || parent == XCB_WINDOW_NONE)
-            return current;
-        current = parent;
+    QList<bool> done(windows.size(), false);
+    for (int depth = 0; depth < 16 && done.contains(false); ++depth) {
+        QList<xcb_query_tree_cookie_t> asked(windows.size());
+        for (qsizetype i = 0; i < windows.size(); ++i) {
+            if (!done[i])
+                asked[i] = xcb_query_tree(c, windows[i]);
+        }
+        for (qsizetype i = 0; i < windows.size(); ++i) {
+            if (done[i])
+                continue;
+            auto* reply = xcb_query_tree_reply(c, asked[i], nullptr);
+            const xcb_window_t parent = reply ? reply->parent : xcb_window_t(XCB_WINDOW_NONE);
+            std::free(reply);
+            if (parent == root || parent == XCB_WINDOW_NONE)
+                done[i] = true;
+            else
+                windows[i] = parent;
+        }
     }
-    return current;
+    return windows;
 }
 
 } // namespace
@@ -74,12 +84,15 @@ void ClickCatcher::keepBelow(const QList<QWindow*>& windows)
     if (!m_window || !m_connection)
         return;
     xcb_connection_t* c = m_connection->connection();
-    QList<xcb_window_t> frames;
+    QList<xcb_window_t> ids;
     for (QWindow* window : windows) {
         if (window && window->handle())
-            frames.append(topLevelOf(c, static_cast<xcb_window_t>(window->winId()), m_connection->root()));
+            ids.append(static_cast<xcb_window_t>(window->winId()));
     }
-    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, m_connection->root()), nullptr);
+    // The stacking order is asked for together with the walk's first level: no round trip of its own.
+    const xcb_query_tree_cookie_t stacking = xcb_query_tree(c, m_connection->root());
+    const QList<xcb_window_t> frames = topLevelsOf(c, ids, m_connection->root());
+    auto* tree = xcb_query_tree_reply(c, stacking, nullptr);
     if (!tree)
         return;
     // The root's children come bottom first.
