@@ -24,14 +24,18 @@
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetModule.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/ImageHelpers.h"
 #include "strip/StripPanelController.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMimeData>
 #include <QPointer>
 #include <QSet>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace tessarine::app {
 
@@ -101,6 +105,30 @@ palette::PaletteViewSources programSources()
 
 } // namespace
 
+namespace {
+
+// Runs its work once, when the widget it watches is first shown, then goes.
+class FirstShowWatch : public QObject {
+public:
+    FirstShowWatch(QObject* parent, std::function<void()> work) : QObject(parent), m_work(std::move(work)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && m_work) {
+            watched->removeEventFilter(this);
+            std::exchange(m_work, {})();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_work;
+};
+
+} // namespace
+
 palette::QuickCommandsPaletteView* makeProgramPaletteView(std::function<void()> onDismiss)
 {
     using namespace palette;
@@ -118,15 +146,19 @@ palette::QuickCommandsPaletteView* makeProgramPaletteView(std::function<void()> 
         }
     };
     watchNewKinds();
-    // The widgets' modules load on a worker: the palette opens at once and a widget's rows fill in
-    // when its module arrives.
-    settings::loadWidgetModulesInBackground(settings::ModuleNeed::paletteRows,
-                                            [view = QPointer<QuickCommandsPaletteView>(view), watchNewKinds] {
-                                                if (!view)
-                                                    return;
-                                                watchNewKinds();
-                                                view->catalogue().invalidate();
-                                            });
+    // The widgets' modules load on a worker when the palette first shows: it opens at once and a
+    // widget's rows fill in as its module arrives. A palette made ahead and never opened loads none,
+    // so the program at rest holds only the modules of what its strip shows.
+    auto* firstShow = new FirstShowWatch(view, [view = QPointer<QuickCommandsPaletteView>(view), watchNewKinds] {
+        strip::loadPictureDecodersAhead(view);
+        settings::loadWidgetModulesInBackground(settings::ModuleNeed::paletteRows, [view, watchNewKinds] {
+            if (!view)
+                return;
+            watchNewKinds();
+            view->catalogue().invalidate();
+        });
+    });
+    view->installEventFilter(firstShow);
     return view;
 }
 

@@ -21,7 +21,6 @@
 #include "settings/Migration.h"
 #include "platform/workspace/LaunchFailures.h"
 #include "strip/BoundedTextInput.h"
-#include "strip/ImageHelpers.h"
 #include "strip/TessarineNotificationManager.h"
 
 #include <QApplication>
@@ -241,9 +240,6 @@ int main(int argc, char** argv)
                                                          QIcon(QStringLiteral(":/app/vantorel.Tessarine.svg"))));
         });
     });
-    // The picture decoders wait for the strip too, then load on a worker: the first page, popover or
-    // style bitmap the user opens finds them in memory.
-    platform::StartGate::whenOpen(&app, [&app] { strip::loadPictureDecodersAhead(&app); });
     // Every text field, wherever it is, takes at most its limit from a paste or a drop, read off this thread.
     const strip::TextInputBounds textInputBounds;
     // The strip and the tray are the program; closing a configure window must not end it.

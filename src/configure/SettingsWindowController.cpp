@@ -6,6 +6,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notifications/NotificationCenter.h"
+#include "strip/ImageHelpers.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -113,6 +114,9 @@ void SettingsWindowController::showWindow()
 
 void SettingsWindowController::createWindow()
 {
+    // The window's first paint reads the style's own pictures, which loads every picture decoder: they
+    // load on a worker while the window is built, not on this thread when it paints.
+    strip::loadPictureDecodersAhead(this);
     m_bridge.setColorScheme(m_appearance->resolveDark() ? ColorScheme::dark : ColorScheme::light);
     useReadableIndicators();
 
