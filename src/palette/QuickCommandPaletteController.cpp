@@ -112,6 +112,7 @@ void QuickCommandPaletteController::prepare()
     panel->grab();
     m_prepared = panel;
     m_preparedComposited = composited;
+    qCDebug(lcPalette) << "the palette's panel is made ahead";
 }
 
 void QuickCommandPaletteController::prepareWhenIdle(int delayMs)

@@ -555,10 +555,18 @@ TEST_F(ProgramTest, AtRestOnlyTheCodeOfWhatTheStripShowsIsLoaded)
                               R"("widgetIds":[]},{"id":"fg-play","name":"Play","widgetIds":[]}])";
     ASSERT_TRUE(tessarine::platform::FilePreferencesStorage(preferencesFile())
                     .save({{"focusGroups", groups}, {"focusGroup.activeId", QStringLiteral("fg-work")}}));
-    QProcess* program = launch();
+    QProcessEnvironment environment = session->environment();
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tessarine.palette.debug=true"));
+    QProcess* program = launch({}, environment);
     const xcb_window_t strip = waitForStrip(program);
     ASSERT_NE(strip, XCB_NONE) << program->readAllStandardError().toStdString();
     ASSERT_TRUE(X11Session::waitUntil([&] { return iconSet(strip); })) << "the start did not finish";
+    // What the program makes ahead of a first use (the palette's panel) is part of its rest.
+    QByteArray log;
+    ASSERT_TRUE(X11Session::waitUntil([&] {
+        log += program->readAllStandardError();
+        return log.contains("the palette's panel is made ahead");
+    })) << "the palette was not made ahead";
     const bool iconInstalled =
         !tessarine::platform::NotificationIcon::find(
              QStringLiteral("vantorel.Tessarine"),
