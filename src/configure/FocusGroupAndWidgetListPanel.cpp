@@ -161,6 +161,9 @@ FocusGroupAndWidgetListPanel::FocusGroupAndWidgetListPanel(ConfigureServices& se
         auto* check = new QCheckBox(row);
         check->setObjectName(QStringLiteral("enabled:") + widget.id());
         check->setAccessibleName(QStringLiteral("Show %1 in the strip").arg(widget.name()));
+        // The row is reached with the arrows and ticked with Space; were each box a Tab stop, Tab would
+        // walk through every row's box, unseen by a screen reader, before leaving the list.
+        check->setFocusPolicy(Qt::NoFocus);
         rowLayout->addWidget(check);
         auto* icon = new settings::WidgetIconView(widget.icon(), 16, palette().color(QPalette::WindowText), row);
         icon->setObjectName(QStringLiteral("icon"));

@@ -258,6 +258,43 @@ TEST_F(ControllerTest, SidebarControlsHaveAccessibleNames)
         EXPECT_FALSE(QKeySequence::mnemonic(sidebar->findChild<QPushButton*>(name)->text()).isEmpty()) << name;
 }
 
+// Walked with Tab alone, the window's stops come round to the start, and the widget list is one stop
+// however many rows it has: its rows are reached with the arrows, their boxes ticked with Space.
+TEST_F(ControllerTest, TabPassesTheWidgetListInOneStepAndComesRound)
+{
+    auto controller = makeController();
+    open(QStringLiteral("pomodoro"));
+    settle();
+    QWidget* window = controller->window();
+    ASSERT_NE(window, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, tessarine::testing::kEventBoundMs));
+    QListWidget* list = controller->settingsView()->sidebar()->widgetList();
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+
+    QStringList stops;
+    QWidget* focus = list;
+    for (int step = 0; step < 200; ++step) {
+        QTest::keyClick(focus, Qt::Key_Tab);
+        focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "Tab left the keys on nothing after " << stops.join(", ").toStdString();
+        if (focus == list)
+            break;
+        EXPECT_FALSE(list->isAncestorOf(focus)) << "a stop inside the list: " << focus->objectName().toStdString();
+        EXPECT_TRUE(focus->isVisibleTo(window)) << "a hidden stop: " << focus->objectName().toStdString();
+        stops << focus->objectName();
+    }
+    EXPECT_EQ(focus, list) << "Tab never came back to the list; stops: " << stops.join(", ").toStdString();
+    EXPECT_GE(stops.size(), 5) << "the page's own controls were not reached";
+
+    // Shift-Tab from the stop after the list comes back to it.
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), list);
+}
+
 TEST_F(ControllerTest, ARequestWithoutAPageDiscardsOneStillPending)
 {
     auto controller = makeController();
