@@ -20,6 +20,10 @@ QPoint globalPointOf(const QWidget* widget, QPoint point);
 // The screen rectangle of the window a widget sits in, through the turned row to the strip's window.
 QRect globalWindowRectOf(const QWidget* widget);
 
+// A property a custom-painted button sets to true when it draws its own keyboard focus; a popover
+// rings any other such button the keys move to.
+inline constexpr const char* kPaintsOwnFocus = "tessarinePaintsOwnFocus";
+
 // A strip item's popover: a popup window holding the widget's content, with an arrow pointing at its
 // item. It closes when the user clicks anywhere outside it; a click on its own item closes it without
 // opening it again. It always fits the screen it opens on: a content larger than the room beside the
@@ -61,6 +65,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Rings the control the keys moved to when it draws no focus itself, so the keys are never lost
+    // from sight inside the popover.
+    void ringKeyboardFocus(QWidget* old, QWidget* now);
     void place();
     QRect contentRect() const;
     // The room the content has beside the strip on the anchor's screen.

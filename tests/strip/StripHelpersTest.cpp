@@ -9,6 +9,8 @@
 #include "strip/PictureCache.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
+#include "strip/StripFocusRing.h"
+#include "strip/StripPopover.h"
 #include "strip/SymbolButton.h"
 #include "support/MadePictures.h"
 #include "support/Screenshots.h"
@@ -20,8 +22,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
+#include <QAbstractButton>
 #include <QLibraryInfo>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QThread>
 #include <QTest>
@@ -86,6 +90,70 @@ TEST(StripPopoverAnchor, ShowsRefreshesAndClosesWithTheFlag)
 
     f.present(true);
     EXPECT_NE(f.anchor->popover(), nullptr) << "the next presentation makes a new popover";
+}
+
+namespace {
+
+// A button that paints itself, as a mood tile or a habit row does.
+class PaintedButton : public QAbstractButton {
+public:
+    explicit PaintedButton(const QString& name, QWidget* parent) : QAbstractButton(parent)
+    {
+        setObjectName(name);
+        setFocusPolicy(Qt::StrongFocus);
+        setFixedSize(60, 30);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::gray); }
+};
+
+} // namespace
+
+// Keys moving through a popover leave a ring on a button that paints itself and draws no focus; the
+// style's buttons and a button that draws its own focus get none, and the ring goes with the keys.
+TEST(StripPopoverAnchor, KeysMovingThroughAPopoverRingWhatDrawsNoFocusOfItsOwn)
+{
+    AnchorFixture f;
+    QPointer<QWidget> content;
+    f.anchor->updatePopover(
+        true, [] {},
+        [&content] {
+            auto* holder = new QWidget;
+            auto* row = new QVBoxLayout(holder);
+            row->addWidget(new PaintedButton(QStringLiteral("painted"), holder));
+            row->addWidget(new QPushButton(QStringLiteral("Styled"), holder));
+            auto* own = new PaintedButton(QStringLiteral("ownFocus"), holder);
+            own->setProperty(kPaintsOwnFocus, true);
+            row->addWidget(own);
+            content = holder;
+            return holder;
+        });
+    StripPopover* popover = f.anchor->popover();
+    ASSERT_NE(popover, nullptr);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return popover->isVisible(); }));
+    ASSERT_TRUE(content);
+    auto* painted = content->findChild<QWidget*>(QStringLiteral("painted"));
+    auto* styled = content->findChild<QPushButton*>();
+    auto* own = content->findChild<QWidget*>(QStringLiteral("ownFocus"));
+
+    const struct {
+        QWidget* target;
+        bool ringed;
+    } cases[] = {{painted, true}, {styled, false}, {own, false}, {painted, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target->objectName().toStdString() + " " + c.target->metaObject()->className());
+        c.target->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return c.target->hasFocus(); }));
+        EXPECT_EQ(StripFocusRing::isShown(c.target), c.ringed);
+        for (QWidget* other : std::initializer_list<QWidget*>{painted, styled, own}) {
+            if (other != c.target) {
+                EXPECT_FALSE(StripFocusRing::isShown(other))
+                    << "a ring stayed behind on " << other->objectName().toStdString();
+            }
+        }
+    }
+    f.present(false);
 }
 
 TEST(StripPopoverAnchor, AnEmptyAnchorShowsNothingAndClosesAnOpenPopover)

@@ -1,5 +1,6 @@
 #include "widgets/team/JiraPlainButton.h"
 
+#include "strip/StripPopover.h"
 #include "widgets/team/JiraViewStyle.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ JiraPlainButton::JiraPlainButton(QWidget* parent) : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
+    setProperty(strip::kPaintsOwnFocus, true);
 }
 
 QSize JiraPlainButton::sizeHint() const
