@@ -132,7 +132,12 @@ StripPopover::StripPopover(QWidget* content, QSize contentSize, bool forceDark, 
     if (forceDark)
         setPalette(darkPalette(palette()));
     replaceContent(content);
-    connect(qApp, &QApplication::focusChanged, this, &StripPopover::ringKeyboardFocus);
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, &StripPopover::ringKeyboardFocus);
+}
+
+StripPopover::~StripPopover()
+{
+    disconnect(m_focusWatch);
 }
 
 namespace {

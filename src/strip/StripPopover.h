@@ -35,6 +35,8 @@ public:
     // the screen.
     StripPopover(QWidget* content, QSize contentSize, bool forceDark, QRect anchorRect, QRect stripRect = {});
 
+    ~StripPopover() override;
+
     QWidget* content() const { return m_content; }
     void replaceContent(QWidget* content);
     // A new size for the content, kept against the same edge of the anchor.
@@ -68,6 +70,8 @@ private:
     // Rings the control the keys moved to when it draws no focus itself, so the keys are never lost
     // from sight inside the popover.
     void ringKeyboardFocus(QWidget* old, QWidget* now);
+    // Focus moves while the window's children are destroyed, after this class's part is gone.
+    QMetaObject::Connection m_focusWatch;
     void place();
     QRect contentRect() const;
     // The room the content has beside the strip on the anchor's screen.
