@@ -290,6 +290,9 @@ TEST(ProgramPalette, OpensAndAnswersWhileAWidgetModuleIsStillLoading)
     });
 
     std::unique_ptr<palette::QuickCommandsPaletteView> view(makeProgramPaletteView([] {}));
+    // A palette made ahead asks for no module until it opens.
+    EXPECT_FALSE(programWidgetModules().isLoadingInBackground());
+    view->show();
     EXPECT_FALSE(heldOnGuiThread) << "a widget module was loaded on the GUI thread";
     ASSERT_TRUE(tessarine::testing::waitUntil([&] { return held.load() == 1; }, tessarine::testing::kEventBoundMs));
     const auto titles = [&view](const QString& query) {

@@ -162,7 +162,14 @@ def find_app(pid):
 
 
 def windows(app):
-    return [w for w in children(app) if w is not None]
+    """The program's windows on screen. A window made ahead of its first use (the palette's) is in the
+    tree unshown until then."""
+    return [w for w in children(app) if w is not None and has_state(w, Atspi.StateType.VISIBLE)]
+
+
+def new_window(app, before):
+    """A window on screen now that was not in `before`; None while there is none."""
+    return next((w for w in windows(app) if w not in before), None)
 
 
 def name_of(node):
@@ -459,12 +466,12 @@ OPENS_IN_THE_MIDDLE = {"Commands"}
 
 def open_and_walk(app, target, action, what):
     """Runs the action, walks the popover it opens and closes it; False when none opened."""
-    before = len(windows(app))
+    before = windows(app)
     if not do_action(target, action):
         faults.append(f"{what}: the {action} action failed")
         return False
     # A loaded machine may take seconds to build a popover's content before it shows.
-    popover = wait_until(lambda: len(windows(app)) > before and windows(app)[-1], 20)
+    popover = wait_until(lambda: new_window(app, before), 20)
     if not popover:
         return False
     # Its content is built and laid out over the next turns of the event loop.
@@ -473,7 +480,7 @@ def open_and_walk(app, target, action, what):
         faults.append(f"{what}: the popover's window has no name")
     faults.extend(naming_faults(popover, what))
     xdotool("key", "Escape")
-    if not wait_until(lambda: len(windows(app)) <= before, 5):
+    if not wait_until(lambda: len(windows(app)) <= len(before), 5):
         faults.append(f"{what}: Escape did not close it")
     return True
 
@@ -594,9 +601,9 @@ def check_small_screen(app, names):
         name = name_of(item)
         if name not in names or not has_state(item, Atspi.StateType.SHOWING):
             continue
-        before = len(windows(app))
+        before = windows(app)
         do_action(item, "Press")
-        popover = wait_until(lambda: len(windows(app)) > before and windows(app)[-1], 20)
+        popover = wait_until(lambda: new_window(app, before), 20)
         if not popover:
             faults.append(f"pressing the {name} item opened no popover")
             continue
@@ -612,7 +619,7 @@ def check_small_screen(app, names):
         if name not in OPENS_IN_THE_MIDDLE and not box[0] <= middle <= box[0] + box[2]:
             faults.append(f"the {name} popover at {box} opened away from its item at {middle}")
         xdotool("key", "Escape")
-        wait_until(lambda: len(windows(app)) <= before, 5)
+        wait_until(lambda: len(windows(app)) <= len(before), 5)
 
 
 class FocusWatch:
@@ -719,9 +726,9 @@ def check_keyboard_only(app, program, env):
         return
     if active_window_name() != "Configure Tessarine":
         faults.append(f"the strip took the active window from the configure window ({active_window_name()!r})")
-    before = len(windows(app))
+    before = windows(app)
     key("Return")
-    popover = wait_until(lambda: len(windows(app)) > before and windows(app)[-1], 10)
+    popover = wait_until(lambda: new_window(app, before), 10)
     if not popover:
         faults.append("Return on the Notes item opened no popover")
         return
@@ -732,7 +739,7 @@ def check_keyboard_only(app, program, env):
     if not wait_until(lambda: any(name_of(n) == "from keys" for n, _ in walk(popover)), 10):
         faults.append("the note typed into the popover did not show in it")
     key("Escape")
-    if not wait_until(lambda: len(windows(app)) <= before, 10):
+    if not wait_until(lambda: len(windows(app)) <= len(before), 10):
         faults.append("Escape did not close the Notes popover")
     key("Escape")
     if not wait_until(lambda: not any(has_state(i, Atspi.StateType.FOCUSED) for i in strip_items(strip)), 10):
@@ -810,7 +817,7 @@ def check_palette(app, program, env):
     before = windows(app)
     subprocess.run([program, "--toggle-palette"], env=env, timeout=30, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
-    palette = wait_until(lambda: next((w for w in windows(app) if w not in before), None), 20)
+    palette = wait_until(lambda: new_window(app, before), 20)
     if not palette:
         faults.append("the palette opened no window")
         return

@@ -73,7 +73,8 @@ def xdotool(*arguments):
 
 
 def windows(app):
-    return app.children()
+    # On screen only: a window made ahead of its first use (the palette's) is in the tree unshown.
+    return [w for w in app.children() if w.live_has(Atspi.StateType.VISIBLE)]
 
 
 def window_named(app, name):
