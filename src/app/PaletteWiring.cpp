@@ -32,6 +32,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -146,16 +147,18 @@ palette::QuickCommandsPaletteView* makeProgramPaletteView(std::function<void()> 
         }
     };
     watchNewKinds();
-    // The widgets' modules load on a worker when the palette first shows: it opens at once and a
-    // widget's rows fill in as its module arrives. A palette made ahead and never opened loads none,
-    // so the program at rest holds only the modules of what its strip shows.
+    // The widgets' modules load on a worker once the palette's first opening has played: it opens at
+    // once and a widget's rows fill in as its module arrives. A palette made ahead and never opened
+    // loads none, so the program at rest holds only the modules of what its strip shows.
     auto* firstShow = new FirstShowWatch(view, [view = QPointer<QuickCommandsPaletteView>(view), watchNewKinds] {
-        strip::loadPictureDecodersAhead(view);
-        settings::loadWidgetModulesInBackground(settings::ModuleNeed::paletteRows, [view, watchNewKinds] {
-            if (!view)
-                return;
-            watchNewKinds();
-            view->catalogue().invalidate();
+        QTimer::singleShot(QuickCommandPaletteController::kOpeningMs, view, [view, watchNewKinds] {
+            strip::loadPictureDecodersAhead(view);
+            settings::loadWidgetModulesInBackground(settings::ModuleNeed::paletteRows, [view, watchNewKinds] {
+                if (!view)
+                    return;
+                watchNewKinds();
+                view->catalogue().invalidate();
+            });
         });
     });
     view->installEventFilter(firstShow);

@@ -43,6 +43,7 @@ QuickCommandPaletteController::~QuickCommandPaletteController()
 {
     tearDown();
     delete m_prepared.data();
+    delete m_preparing.data();
 }
 
 QuickCommandPaletteController& QuickCommandPaletteController::shared()
@@ -99,20 +100,40 @@ void QuickCommandPaletteController::prepare()
 {
     if (m_prepared || !m_hooks.makeView || QCoreApplication::closingDown())
         return;
-    const bool composited = !m_hooks.windows || m_hooks.windows->compositorActive();
-    QWidget* panel = makePanel(composited);
-    panel->resize(kWidth, kHeight);
+    if (!m_preparing) {
+        m_preparingComposited = !m_hooks.windows || m_hooks.windows->compositorActive();
+        m_preparingStep = 0;
+    }
+    while (!advancePreparing()) {
+    }
+}
+
+bool QuickCommandPaletteController::advancePreparing()
+{
     // The window exists on the display, unmapped, and its content is laid out, styled and drawn once
     // off screen: the opening then only places and maps it. Nothing shows until then.
-    panel->ensurePolished();
-    panel->layout()->activate();
-    panel->winId();
-    if (QWindow* window = panel->windowHandle())
-        window->setFlag(Qt::WindowStaysOnTopHint);
-    panel->grab();
-    m_prepared = panel;
-    m_preparedComposited = composited;
-    qCDebug(lcPalette) << "the palette's panel is made ahead";
+    switch (m_preparingStep++) {
+    case 0:
+        m_preparing = makePanel(m_preparingComposited);
+        m_preparing->resize(kWidth, kHeight);
+        return false;
+    case 1:
+        m_preparing->ensurePolished();
+        m_preparing->layout()->activate();
+        return false;
+    case 2:
+        m_preparing->winId();
+        if (QWindow* window = m_preparing->windowHandle())
+            window->setFlag(Qt::WindowStaysOnTopHint);
+        return false;
+    default:
+        m_preparing->grab();
+        m_prepared = m_preparing;
+        m_preparedComposited = m_preparingComposited;
+        m_preparing = nullptr;
+        qCDebug(lcPalette) << "the palette's panel is made ahead";
+        return true;
+    }
 }
 
 void QuickCommandPaletteController::prepareWhenIdle(int delayMs)
@@ -121,9 +142,21 @@ void QuickCommandPaletteController::prepareWhenIdle(int delayMs)
         return;
     // Made when the user has settled, never in the middle of a start or a closing's fade.
     QTimer::singleShot(delayMs, this, [this] {
-        if (!isOpen())
-            prepare();
+        if (isOpen() || m_prepared || m_preparing || QCoreApplication::closingDown())
+            return;
+        m_preparingComposited = !m_hooks.windows || m_hooks.windows->compositorActive();
+        m_preparingStep = 0;
+        stepPreparing();
     });
+}
+
+void QuickCommandPaletteController::stepPreparing()
+{
+    // An opening meanwhile finished the panel and took it.
+    if (m_preparingStep > 0 && !m_preparing)
+        return;
+    if (!advancePreparing())
+        QTimer::singleShot(0, m_preparing.data(), [this] { stepPreparing(); });
 }
 
 void QuickCommandPaletteController::discardPrepared()
@@ -157,6 +190,9 @@ void QuickCommandPaletteController::toggle(quint32 keyTime)
 
     // Without a compositor see-through pixels are black: the panel is then opaque and cut to shape.
     const bool composited = !m_hooks.windows || m_hooks.windows->compositorActive();
+    // A panel half made ahead is finished rather than begun again.
+    if (m_preparing)
+        prepare();
     // The panel made ahead is taken when it was made for the desktop as it is now.
     if (m_prepared && m_preparedComposited != composited)
         discardPrepared();
@@ -182,26 +218,26 @@ void QuickCommandPaletteController::toggle(quint32 keyTime)
     }
     panel->raise();
     panel->activateWindow();
-    // Asking the display where the windows are and refreshing the sources wait for the next turns: the
-    // panel shows first.
+    // Asking the display where the windows are waits for the next turn: the panel shows first. The
+    // sources' refresh waits for the opening to end: it maps the modules that list files and more.
     const QPointer<QuickCommandPaletteController> self(this);
     QMetaObject::invokeMethod(
         panel,
-        [self, content] {
+        [self] {
             if (self && self->m_catcher && self->m_panel)
                 self->m_catcher->keepBelow({self->m_panel->windowHandle(), self->stripWindow()});
-            QMetaObject::invokeMethod(content, &QuickCommandsPaletteView::refreshSources, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
+    QTimer::singleShot(kOpeningMs, content, &QuickCommandsPaletteView::refreshSources);
 
     auto* group = new QParallelAnimationGroup(panel);
     auto* fade = new QPropertyAnimation(panel, "windowOpacity", group);
-    fade->setDuration(160);
+    fade->setDuration(kOpeningMs);
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
     fade->setEasingCurve(QEasingCurve::OutCubic);
     auto* grow = new QPropertyAnimation(panel, "geometry", group);
-    grow->setDuration(160);
+    grow->setDuration(kOpeningMs);
     grow->setStartValue(startFrame(frame));
     grow->setEndValue(frame);
     grow->setEasingCurve(QEasingCurve::OutCubic);

@@ -54,6 +54,10 @@ public:
 
     // How long after a closing the next opening's panel is made, once the fade has ended.
     static constexpr int kPrepareAfterClosingMs = 1000;
+    // How long the opening's fade and growth last. Work an opening starts that maps libraries on a
+    // worker waits for it: the dynamic loader's lock, held by a worker mapping one, stalls the GUI
+    // thread at its next thread-local, symbol or library question, in the frames the user watches.
+    static constexpr int kOpeningMs = 160;
 
     void setHooks(PaletteWindowHooks hooks) { m_hooks = std::move(hooks); }
 
@@ -61,7 +65,9 @@ public:
     // places and maps it. The opening makes one itself when there is none. The program asks for it in
     // an idle moment after its start, and the controller after each closing.
     void prepare();
-    // The same, `delayMs` from now unless the palette is open then.
+    // The same, `delayMs` from now unless the palette is open then, one step per turn of the event
+    // loop: made whole it held the GUI thread for tens of milliseconds (the view with its fonts, the
+    // window, the first drawing with its symbols), and the program answers nothing meanwhile.
     void prepareWhenIdle(int delayMs);
     bool isPrepared() const { return m_prepared != nullptr; }
     QWidget* preparedPanel() const { return m_prepared; }
@@ -101,6 +107,9 @@ private:
     void tearDown();
     QWidget* makePanel(bool composited);
     void discardPrepared();
+    // The next step of the panel being made ahead in idle turns; true once it is made.
+    bool advancePreparing();
+    void stepPreparing();
     void focusSearchField();
     QWindow* stripWindow() const { return m_hooks.stripWindow ? m_hooks.stripWindow() : nullptr; }
     void runWhenFocusReturns(std::vector<std::function<void()>> work);
@@ -110,6 +119,10 @@ private:
     // The next opening's panel, hidden, and whether it was made for a compositing desktop.
     QPointer<QWidget> m_prepared;
     bool m_preparedComposited = false;
+    // The panel being made in idle turns, the step it has reached, and the desktop it is made for.
+    QPointer<QWidget> m_preparing;
+    int m_preparingStep = 0;
+    bool m_preparingComposited = false;
     std::unique_ptr<platform::ClickCatcher> m_catcher;
     std::unique_ptr<platform::GlobalHotKey> m_hotKey;
     QPointer<QParallelAnimationGroup> m_animation;

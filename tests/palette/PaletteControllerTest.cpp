@@ -147,6 +147,38 @@ TEST_F(PaletteControllerTest, APanelMadeAheadIsTheOneTheOpeningShowsAndAClosingM
     controller.dismiss(false);
 }
 
+// Made in idle turns, the panel is made one step per turn; an opening in the middle finishes that
+// panel and shows it: no second view, and no half-made window left behind hidden.
+TEST_F(PaletteControllerTest, AnOpeningWhileThePanelIsMadeInStepsTakesThatPanel)
+{
+    const auto panelsMade = [] {
+        int count = 0;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            count += window->objectName() == QLatin1String("quickCommandPalettePanel") ? 1 : 0;
+        return count;
+    };
+    controller.prepareWhenIdle(0);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return made == 1; }));
+    const bool halfMade = !controller.isPrepared();
+
+    controller.toggle();
+    ASSERT_TRUE(controller.isOpen());
+    EXPECT_EQ(made, 1) << (halfMade ? "the half-made panel was not taken" : "the made panel was not taken");
+    EXPECT_FALSE(controller.isPrepared());
+    EXPECT_EQ(panelsMade(), 1);
+    QuickCommandsPaletteView* view = controller.view();
+    ASSERT_NE(view, nullptr);
+    QTest::keyClicks(view->searchField(), QStringLiteral("dark"));
+    QTest::keyClick(view->searchField(), Qt::Key_Return);
+    EXPECT_EQ(ran, 1);
+    ASSERT_TRUE(waitClosed());
+
+    // Steps left over from the half-made panel make nothing more; the closing makes the next.
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return controller.isPrepared(); }));
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(panelsMade(), 1);
+}
+
 // A panel made for a desktop with a compositor is see-through; made without one it is opaque and cut
 // to shape. One made ahead is taken only when the desktop is still as it was.
 TEST_F(PaletteControllerTest, APanelMadeAheadIsMadeAgainWhenTheCompositorCameOrWent)

@@ -126,12 +126,17 @@ std::optional<QString> AppPaths::siblingExecutable(const QString& name)
 
 QByteArray AppPaths::kitLibrary(const char* name)
 {
-    // This code is in the platform library itself, so its own file says where the folder is.
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<const void*>(&AppPaths::kitLibrary), &info) == 0 || !info.dli_fname)
-        return name;
-    const QByteArray file(info.dli_fname);
-    return file.left(file.lastIndexOf('/') + 1) + name;
+    // This code is in the platform library itself, so its own file says where the folder is. Asked
+    // once: the question takes the dynamic loader's lock, which a worker mapping a module holds for
+    // milliseconds, and the GUI thread asks at every web request.
+    static const std::optional<QByteArray> folder = []() -> std::optional<QByteArray> {
+        Dl_info info{};
+        if (::dladdr(reinterpret_cast<const void*>(&AppPaths::kitLibrary), &info) == 0 || !info.dli_fname)
+            return std::nullopt;
+        const QByteArray file(info.dli_fname);
+        return file.left(file.lastIndexOf('/') + 1);
+    }();
+    return folder ? *folder + name : QByteArray(name);
 }
 
 } // namespace tessarine::platform
