@@ -7,9 +7,11 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QGuiApplication>
 #include <QParallelAnimationGroup>
+#include <QPixmap>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTimer>
@@ -125,7 +127,28 @@ bool QuickCommandPaletteController::advancePreparing()
         m_preparing->winId();
         if (QWindow* window = m_preparing->windowHandle())
             window->setFlag(Qt::WindowStaysOnTopHint);
+        m_preparingParts.clear();
+        for (QWidget* part : m_preparing->findChildren<QWidget*>())
+            m_preparingParts.append(part);
         return false;
+    case 3: {
+        // Each part drawn alone first, a few milliseconds' worth per turn: its first drawing looks up
+        // and draws its symbols and fonts, and the whole panel's drawing then finds them made.
+        QElapsedTimer spent;
+        spent.start();
+        while (!m_preparingParts.isEmpty() && spent.elapsed() < kPreparingTurnMs) {
+            const QPointer<QWidget> part = m_preparingParts.takeFirst();
+            // A hidden part is drawn by nothing, and may hold what the program loads only when used.
+            if (!part || part->size().isEmpty() || !part->isVisibleTo(m_preparing))
+                continue;
+            QPixmap scratch(part->size());
+            scratch.fill(Qt::transparent);
+            part->render(&scratch, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        }
+        if (!m_preparingParts.isEmpty())
+            --m_preparingStep;
+        return false;
+    }
     default:
         m_preparing->grab();
         m_prepared = m_preparing;

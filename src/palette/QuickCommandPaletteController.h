@@ -2,6 +2,7 @@
 
 #include "platform/x11/WindowSystem.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -123,6 +124,9 @@ private:
     QPointer<QWidget> m_preparing;
     int m_preparingStep = 0;
     bool m_preparingComposited = false;
+    // Its parts still to be drawn once on their own, and how long one turn draws them.
+    QList<QPointer<QWidget>> m_preparingParts;
+    static constexpr int kPreparingTurnMs = 8;
     std::unique_ptr<platform::ClickCatcher> m_catcher;
     std::unique_ptr<platform::GlobalHotKey> m_hotKey;
     QPointer<QParallelAnimationGroup> m_animation;
