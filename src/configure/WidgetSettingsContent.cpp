@@ -101,6 +101,11 @@ WidgetSettingsContent::WidgetSettingsContent(const QString& widgetId, ConfigureS
             auto* button = new QPushButton(toString(tab), picker);
             button->setObjectName(QStringLiteral("tab:") + toString(tab));
             button->setCheckable(true);
+            // Two halves of one switch: a screen reader hears radio buttons naming the page each shows,
+            // and which is chosen; the arrows move between them as in any radio group.
+            button->setAutoExclusive(true);
+            button->setAccessibleName(toString(tab) + QStringLiteral(" page"));
+            button->setAccessibleDescription(QStringLiteral("Shows the widget's settings or its dashboard"));
             m_tabs->addButton(button, static_cast<int>(tab));
             pickerLayout->addWidget(button, 1);
         }
