@@ -119,8 +119,11 @@ WidgetSettingsContent::WidgetSettingsContent(const QString& widgetId, ConfigureS
             " border-color: palette(highlight); }"
             "#detailTabs QPushButton#tab\\:Settings { border-top-left-radius: 6px; border-bottom-left-radius: 6px; }"
             "#detailTabs QPushButton#tab\\:Dashboard { border-top-right-radius: 6px; border-bottom-right-radius: 6px; }"));
-        connect(m_tabs, &QButtonGroup::idClicked, this,
-                [this](int id) { setSelectedTab(static_cast<WidgetDetailTab>(id)); });
+        // Toggled, not clicked: a screen reader's toggle action checks a half without clicking it.
+        connect(m_tabs, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+            if (checked)
+                setSelectedTab(static_cast<WidgetDetailTab>(id));
+        });
         layout->addWidget(picker);
     }
     m_scroll = new QScrollArea(this);

@@ -117,6 +117,14 @@ TEST_F(SectionsTest, TheTabsReadAsARadioPairNamingThePageAndWhichIsOpen)
     EXPECT_EQ(heard(dashboardTab), std::make_tuple(QAccessible::RadioButton, QStringLiteral("Dashboard page"), true));
     QTest::keyClick(dashboardTab, Qt::Key_Left);
     EXPECT_EQ(content->selectedTab(), WidgetDetailTab::settings);
+
+    // A screen reader's own action on a half opens its page too.
+    QAccessibleInterface* dashboard = QAccessible::queryAccessibleInterface(dashboardTab);
+    ASSERT_TRUE(dashboard->actionInterface());
+    ASSERT_TRUE(dashboard->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    dashboard->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(content->selectedTab(), WidgetDetailTab::dashboard);
+    EXPECT_TRUE(visible("dashboard"));
 }
 
 // The look switched while the page is open: the tabs take the new look's colours, not the old one's.
