@@ -136,7 +136,7 @@ bool X11Connection::limitKeyboardStateNotices() const
     return error == nullptr;
 }
 
-std::optional<uint8_t> X11Connection::selectRawInput(uint32_t mask) const
+std::optional<uint8_t> X11Connection::selectRawInput(uint32_t mask, RawCopies copies)
 {
     const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(m_connection, &xcb_input_id);
     if (!xinput || !xinput->present)
@@ -144,12 +144,12 @@ std::optional<uint8_t> X11Connection::selectRawInput(uint32_t mask) const
     xcb_input_xi_query_version_reply_t* version =
         xcb_input_xi_query_version_reply(m_connection, xcb_input_xi_query_version(m_connection, 2, 2), nullptr);
     const bool usable = version && version->major_version >= 2;
+    m_rawFromMasters = usable && (version->major_version > 2 || version->minor_version >= 1);
     std::free(version);
     if (!usable)
         return std::nullopt;
-    // Every device is named, since some servers send raw events for physical ones only; the doubles
-    // this brings change nothing to those who count events as news.
-    selectInputEvents(XCB_INPUT_DEVICE_ALL, mask);
+    selectInputEvents(copies == RawCopies::onceEach ? rawInputDevicesHeardOnce() : uint16_t(XCB_INPUT_DEVICE_ALL),
+                      mask);
     xcb_flush(m_connection);
     return xinput->major_opcode;
 }

@@ -551,6 +551,7 @@ TEST(ClipboardKeptByItsOwnerTest, PlainClicksReadNothingFromAnOwnerKeepingALarge
     const platform::RawInputWatch::Counts heard = watch->counts();
     EXPECT_EQ(readsServed() - before, 0) << "plain clicks in another program read the clipboard";
     EXPECT_EQ(heard.clicks - heardBefore.clicks, 10);
+    EXPECT_EQ(heard.inputEvents - heardBefore.inputEvents, 10) << "a click came to the watch twice";
     EXPECT_LE(heard.questions - heardBefore.questions, 10) << "a click was asked about more than once";
     EXPECT_EQ(heard.mainThreadBatches, heardBefore.mainThreadBatches) << "plain clicks woke the main thread";
     EXPECT_EQ(restacks, restacksBefore) << "clicks in the window on top were told as restacks";
