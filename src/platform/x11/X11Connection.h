@@ -58,6 +58,19 @@ public:
     // toolkit reads of the state is the modifiers and the layout group; this connection is told of
     // changes of those only. False without XKB on the server.
     bool limitKeyboardStateNotices() const;
+    // Qt asks for every change of a root window property, though it reads only the work area and the
+    // window manager's list of supported hints; a window manager rewrites the stacking list and the
+    // active window at every click, waking Qt's reading and main threads for nothing. Taken off, this
+    // connection is told of the two it reads by tellRootPropertyChanged (its root event mask
+    // otherwise stays as it was). True when the notices were on and are now off.
+    bool stopRootPropertyNotices();
+    // Turns the notices on again (after stopRootPropertyNotices).
+    void restoreRootPropertyNotices();
+    // Brings this connection a notice that the root property `atom` changed, without a round trip:
+    // the notices are turned on for the moment the server sends it. Every other client that follows
+    // the root's properties hears it too, as a notice sent by a client, and at worst reads the
+    // property again.
+    void tellRootPropertyChanged(xcb_atom_t atom) const;
 
 private:
     X11Connection(xcb_connection_t* connection, int screenNumber, bool owned);
@@ -69,6 +82,8 @@ private:
     bool m_owned = false;
     bool m_ewmhReady = false;
     bool m_rawFromMasters = false;
+    // The root event mask without property notices, while they are off.
+    std::optional<uint32_t> m_rootEventsWithoutProperties;
 };
 
 } // namespace tessarine::platform

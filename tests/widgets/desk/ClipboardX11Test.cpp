@@ -557,7 +557,7 @@ TEST(ClipboardKeptByItsOwnerTest, PlainClicksReadNothingFromAnOwnerKeepingALarge
     EXPECT_EQ(restacks, restacksBefore) << "clicks in the window on top were told as restacks";
     // Each click wakes the program a few times (the click and one question to the X server on the
     // watch's reading thread; the window manager's rewrite of the stacking list and one question about
-    // it on the window system's; Qt's own threads for that rewrite); reading
+    // it on the window system's; Qt's threads no more, as Qt no longer hears that rewrite); reading
     // the text twice a click, as it was, woke it thousands of times, and reading every window again at
     // each rewrite some twenty times a click.
     EXPECT_LT(woken, 150) << "ten clicks woke the program's threads " << woken << " times";
