@@ -440,10 +440,11 @@ TEST_F(X11WindowSystemTest, ClicksInTheTopWindowAreNoRestack)
     EXPECT_LE(told.size(), 2) << told.size() << " restacks told for ten clicks and one activation";
 }
 
-// The root window's property notices that reach this program's own (Qt's) connection, by atom.
+// The root window's property notices that reach this program's own (Qt's) connection, by atom, from
+// the notice of `mark` on: those before it may still have been on their way when the notices stopped.
 class RootPropertyNotices final : public QAbstractNativeEventFilter {
 public:
-    explicit RootPropertyNotices(xcb_window_t root) : m_root(root)
+    RootPropertyNotices(xcb_window_t root, xcb_atom_t mark) : m_root(root), m_mark(mark)
     {
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
@@ -453,15 +454,19 @@ public:
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
         if (type == "xcb_generic_event_t" && (event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
             const auto* notify = static_cast<const xcb_property_notify_event_t*>(message);
-            if (notify->window == m_root)
+            if (notify->window == m_root && notify->atom == m_mark)
+                marked = true;
+            else if (notify->window == m_root && marked)
                 ++byAtom[notify->atom];
         }
         return false;
     }
+    bool marked = false;
     QHash<xcb_atom_t, int> byAtom;
 
 private:
     xcb_window_t m_root;
+    xcb_atom_t m_mark;
 };
 
 uint32_t rootEventMask(const tessarine::platform::X11Connection& x)
@@ -483,9 +488,11 @@ TEST_F(X11WindowSystemTest, TheToolkitFollowsTheWorkAreaAndHearsNoClick)
     const uint32_t mask = rootEventMask(*toolkit);
     EXPECT_FALSE(mask & XCB_EVENT_MASK_PROPERTY_CHANGE) << "Qt still hears every root property";
     EXPECT_TRUE(mask & XCB_EVENT_MASK_STRUCTURE_NOTIFY) << "the rest of Qt's root events were dropped";
-    RootPropertyNotices notices(toolkit->root());
     auto watcher = tessarine::platform::X11Connection::open(session->display());
     ASSERT_TRUE(watcher);
+    RootPropertyNotices notices(toolkit->root(), watcher->atom("TESSARINE_TEST_MARK"));
+    toolkit->tellRootPropertyChanged(watcher->atom("TESSARINE_TEST_MARK"));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return notices.marked; }));
     const xcb_atom_t stacking = watcher->ewmh()->_NET_CLIENT_LIST_STACKING;
     const xcb_atom_t workArea = watcher->ewmh()->_NET_WORKAREA;
 
