@@ -290,9 +290,8 @@ start_app() {
 # A background activity, stopped with stop_activity.
 activity_pid=""
 start_activity() {
-  "$@" >/dev/null 2>&1 &
-  activity_pid=$!
-  pids+=($activity_pid)
+  start_in_background "$@" >/dev/null 2>&1
+  activity_pid="$background_pid"
 }
 stop_activity() {
   [[ -n "$activity_pid" ]] || return 0
@@ -444,14 +443,14 @@ for i in $(seq 1 9); do
   terminals+=("$app_window")
 done
 busy="${terminals[8]}"
-(
-  step=0
+moving_busy() {
+  local step=0
   while sleep 1; do
     step=$((step + 1))
     xdotool windowmove "$busy" $((100 + 40 * (step % 10))) 300 >/dev/null 2>&1 || true
   done
-) &
-pids+=($!)
+}
+start_in_background moving_busy
 xdotool windowactivate --sync "$busy" >/dev/null 2>&1 || true
 run_configuration "9 terminals, busy" "${default_ids[@]}"
 if [[ "${IDLE_COST_SHARES:-1}" != 0 ]]; then

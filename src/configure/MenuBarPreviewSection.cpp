@@ -12,7 +12,7 @@
 namespace tessarine::configure {
 
 MenuBarPreviewSection::MenuBarPreviewSection(ConfigureServices& services, std::function<bool()> menuBarIsDark,
-                                             QWidget* parent)
+                                             QWidget* parent, PreviewStrip::Build build)
     : QWidget(parent), m_services(services), m_menuBarIsDark(std::move(menuBarIsDark))
 {
     setObjectName(QStringLiteral("menuBarPreview"));
@@ -34,7 +34,7 @@ MenuBarPreviewSection::MenuBarPreviewSection(ConfigureServices& services, std::f
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setFixedHeight(static_cast<int>(PreviewStrip::kStripHeight)
                              + m_scroll->horizontalScrollBar()->sizeHint().height());
-    m_strip = new PreviewStrip(services, m_scroll);
+    m_strip = new PreviewStrip(services, m_scroll, build);
     m_strip->setAutoFillBackground(false);
     m_scroll->setWidget(m_strip);
     layout->addWidget(m_scroll, 1);

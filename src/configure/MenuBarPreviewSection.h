@@ -1,6 +1,7 @@
 #pragma once
 
 #include "configure/ConfigureServices.h"
+#include "configure/PreviewStrip.h"
 
 #include <QString>
 #include <QWidget>
@@ -27,7 +28,7 @@ class MenuBarPreviewSection : public QWidget {
 public:
     // `menuBarIsDark` samples the desktop's look; light when empty.
     MenuBarPreviewSection(ConfigureServices& services, std::function<bool()> menuBarIsDark = {},
-                          QWidget* parent = nullptr);
+                          QWidget* parent = nullptr, PreviewStrip::Build build = PreviewStrip::Build::atOnce);
     ~MenuBarPreviewSection() override;
 
     QString focusGroupId() const { return m_focusGroupId; }

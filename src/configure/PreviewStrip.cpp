@@ -1,5 +1,7 @@
 #include "configure/PreviewStrip.h"
 
+#include "configure/SlicedWork.h"
+
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetCatalogue.h"
 #include "settings/WidgetSettingsManager.h"
@@ -70,7 +72,8 @@ QPainterPath notchEar(const QRectF& rect, bool left)
 
 } // namespace
 
-PreviewStrip::PreviewStrip(ConfigureServices& services, QWidget* parent) : QWidget(parent), m_services(services)
+PreviewStrip::PreviewStrip(ConfigureServices& services, QWidget* parent, Build build)
+    : QWidget(parent), m_services(services), m_build(build)
 {
     setObjectName(QStringLiteral("previewStrip"));
     setMouseTracking(true);
@@ -116,7 +119,7 @@ PreviewStrip::PreviewStrip(ConfigureServices& services, QWidget* parent) : QWidg
 
 void PreviewStrip::setFocusGroupId(const QString& id)
 {
-    if (m_focusGroupId == id && !m_cells.isEmpty())
+    if (m_focusGroupId == id && (!m_cells.isEmpty() || !isBuilt()))
         return;
     m_focusGroupId = id;
     rebuild();
@@ -164,23 +167,55 @@ void PreviewStrip::rebuild()
     }
     qDeleteAll(m_views);
     m_views.clear();
-    for (const QString& id : previewedIds()) {
-        if (m_views.contains(id))
-            continue;
-        const auto widget = settings::widgetForId(id);
-        if (!widget)
-            continue;
-        QWidget* view = widget->makeMenuBarSnapshotView(this);
-        if (!view)
-            continue;
-        view->setObjectName(preview::barItemId(id));
-        view->setAttribute(Qt::WA_TransparentForMouseEvents);
-        for (QWidget* child : view->findChildren<QWidget*>())
-            child->setAttribute(Qt::WA_TransparentForMouseEvents);
-        view->show();
-        m_views.insert(id, view);
+    ++m_generation;
+    if (m_build == Build::inSteps) {
+        m_pendingIds = previewedIds();
+        if (!m_pendingIds.isEmpty()) {
+            // A rebuild meanwhile makes its own list: the steps of this one stop.
+            const int generation = m_generation;
+            runInSlices(
+                this,
+                [this, generation] {
+                    if (generation != m_generation || m_pendingIds.isEmpty())
+                        return false;
+                    addView(m_pendingIds.takeFirst());
+                    return !m_pendingIds.isEmpty();
+                },
+                [this, generation] {
+                    if (generation != m_generation)
+                        return;
+                    // Once shown, a rebuild swaps every view in one turn: in steps, the strip would
+                    // empty and refill.
+                    m_build = Build::atOnce;
+                    layoutCells();
+                    emit built();
+                });
+            return;
+        }
     }
+    m_pendingIds.clear();
+    for (const QString& id : previewedIds())
+        addView(id);
     layoutCells();
+    emit built();
+}
+
+void PreviewStrip::addView(const QString& id)
+{
+    if (m_views.contains(id))
+        return;
+    const auto widget = settings::widgetForId(id);
+    if (!widget)
+        return;
+    QWidget* view = widget->makeMenuBarSnapshotView(this);
+    if (!view)
+        return;
+    view->setObjectName(preview::barItemId(id));
+    view->setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (QWidget* child : view->findChildren<QWidget*>())
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    view->show();
+    m_views.insert(id, view);
 }
 
 void PreviewStrip::layoutCells()

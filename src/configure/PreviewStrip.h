@@ -23,7 +23,12 @@ public:
     // The strip's height; the section fits its scroller to it.
     static constexpr double kStripHeight = 32;
 
-    PreviewStrip(ConfigureServices& services, QWidget* parent);
+    // How the items' views are made: all at once, or a few at a time, one short turn of the event loop
+    // each, so a strip of every widget never holds the thread for the sum of them. built() says when
+    // every view of the latest rebuild is there.
+    enum class Build { atOnce, inSteps };
+
+    PreviewStrip(ConfigureServices& services, QWidget* parent, Build build = Build::atOnce);
 
     void setFocusGroupId(const QString& id);
     void setDark(bool dark);
@@ -31,6 +36,7 @@ public:
     void rebuild();
 
     QStringList previewedIds() const;
+    bool isBuilt() const { return m_pendingIds.isEmpty(); }
     // Frames of the drawn items by bar-item id, in this widget's coordinates.
     QHash<QString, QRectF> itemFrames() const { return m_itemFrames; }
     QString draggingBarItemId() const { return m_draggingBarItemId; }
@@ -46,6 +52,9 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+signals:
+    void built();
 
 protected:
     bool event(QEvent* event) override;
@@ -69,6 +78,7 @@ private:
     };
 
     void layoutCells();
+    void addView(const QString& id);
     double videoTrailing() const;
     QString itemAt(const QPointF& point) const;
     void updateFloatingCopy();
@@ -94,6 +104,9 @@ private:
     std::optional<QPointF> m_pressPoint;
     QLabel* m_floating = nullptr;
     bool m_rebuildPending = false;
+    Build m_build = Build::atOnce;
+    QStringList m_pendingIds;
+    int m_generation = 0;
 };
 
 } // namespace tessarine::configure

@@ -23,7 +23,8 @@
 
 namespace tessarine::configure {
 
-SettingsView::SettingsView(ConfigureServices& services, std::function<bool()> menuBarIsDark, QWidget* parent)
+SettingsView::SettingsView(ConfigureServices& services, std::function<bool()> menuBarIsDark, QWidget* parent,
+                           PreviewStrip::Build previewBuild)
     : QWidget(parent), m_services(services), m_selection(new ConfigureSelection(this))
 {
     setObjectName(QStringLiteral("settingsView"));
@@ -62,7 +63,7 @@ SettingsView::SettingsView(ConfigureServices& services, std::function<bool()> me
         layout->addLayout(toolbar);
     }
 
-    m_preview = new MenuBarPreviewSection(services, std::move(menuBarIsDark), this);
+    m_preview = new MenuBarPreviewSection(services, std::move(menuBarIsDark), this, previewBuild);
     layout->addWidget(m_preview);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "configure/ConfigureServices.h"
+#include "configure/PreviewStrip.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -31,7 +32,8 @@ public:
     static constexpr double kDefaultLeftPanelWidth = 212;
     static constexpr double kMinLeftPanelWidth = 200;
 
-    SettingsView(ConfigureServices& services, std::function<bool()> menuBarIsDark = {}, QWidget* parent = nullptr);
+    SettingsView(ConfigureServices& services, std::function<bool()> menuBarIsDark = {}, QWidget* parent = nullptr,
+                 PreviewStrip::Build previewBuild = PreviewStrip::Build::atOnce);
     ~SettingsView() override;
 
     ConfigureSelection& selection() { return *m_selection; }

@@ -1,11 +1,14 @@
 #include "configure/SettingsWindowController.h"
 
 #include "configure/ConfigureNotifications.h"
+#include "configure/MenuBarPreviewSection.h"
 #include "configure/SettingsView.h"
+#include "configure/SlicedWork.h"
 
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notifications/NotificationCenter.h"
+#include "settings/WidgetIconView.h"
 #include "strip/ImageHelpers.h"
 
 #include <QApplication>
@@ -100,6 +103,9 @@ void SettingsWindowController::showWindow()
         createWindow();
         return;
     }
+    // The window being built shows itself, and the chosen page with it.
+    if (m_showPending)
+        return;
     // A minimised or hidden window is brought back rather than replaced: two windows would be two
     // editors of the same settings.
     if (m_window->isMinimized())
@@ -140,8 +146,12 @@ void SettingsWindowController::createWindow()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setFocusPolicy(Qt::NoFocus);
+    // The preview's views (one per widget on the strip, each a small strip item of its own) are the
+    // window's largest part: they are made a few a turn and the window shows once they are all there,
+    // so it opens complete and no turn holds the thread for the sum of them.
     m_view = new SettingsView(
-        m_services, [this] { return m_bridge.colorScheme() == ColorScheme::dark; }, scroll);
+        m_services, [this] { return m_bridge.colorScheme() == ColorScheme::dark; }, scroll,
+        PreviewStrip::Build::inSteps);
     scroll->setWidget(m_view);
     layout->addWidget(scroll);
 
@@ -161,6 +171,42 @@ void SettingsWindowController::createWindow()
     m_window = window;
     window->installEventFilter(this);
     applyAppearance();
+    m_showPending = true;
+    PreviewStrip* strip = m_view->preview()->strip();
+    if (strip->isBuilt())
+        prepareIconsThenShow();
+    else
+        connect(strip, &PreviewStrip::built, this, &SettingsWindowController::prepareIconsThenShow,
+                Qt::SingleShotConnection);
+}
+
+void SettingsWindowController::prepareIconsThenShow()
+{
+    // Every row of the widget list and many preview items show a symbol drawn from the icon theme's
+    // pictures: drawn all at once, they would make the first paint the longest turn of the opening.
+    auto icons = std::make_shared<QList<QPointer<settings::WidgetIconView>>>();
+    if (m_view) {
+        for (settings::WidgetIconView* icon : m_view->findChildren<settings::WidgetIconView*>())
+            icons->append(icon);
+    }
+    runInSlices(
+        this,
+        [icons] {
+            if (icons->isEmpty())
+                return false;
+            if (const QPointer<settings::WidgetIconView> icon = icons->takeFirst())
+                icon->prepare();
+            return !icons->isEmpty();
+        },
+        [this] { showCreatedWindow(); });
+}
+
+void SettingsWindowController::showCreatedWindow()
+{
+    m_showPending = false;
+    QWidget* window = m_window;
+    if (!window)
+        return;
     window->show();
     window->raise();
     window->activateWindow();

@@ -58,6 +58,8 @@ public:
     static QIcon applicationIcon();
 
     QWidget* window() const { return m_window; }
+    // Made, not yet shown: its preview is still being filled in, a few items a turn.
+    bool isOpening() const { return m_showPending; }
     SettingsView* settingsView() const { return m_view; }
     ConfigureColorSchemeBridge& colorSchemeBridge() { return m_bridge; }
 
@@ -77,6 +79,8 @@ private slots:
 
 private:
     void createWindow();
+    void prepareIconsThenShow();
+    void showCreatedWindow();
     void applyAppearance();
     void deliverPendingSelection();
     void announceAppearance();
@@ -94,6 +98,8 @@ private:
     QPointer<SettingsView> m_view;
     bool m_didRegisterAppearanceObservers = false;
     bool m_fitting = false;
+    // Built, not yet shown: its preview's views are still being made, a few a turn.
+    bool m_showPending = false;
     ConfigureColorSchemeBridge m_bridge;
     std::optional<QString> m_pendingConfigureWidgetId;
     std::unique_ptr<platform::ObserverToken> m_openToken;

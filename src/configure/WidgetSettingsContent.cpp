@@ -101,6 +101,11 @@ WidgetSettingsContent::WidgetSettingsContent(const QString& widgetId, ConfigureS
             auto* button = new QPushButton(toString(tab), picker);
             button->setObjectName(QStringLiteral("tab:") + toString(tab));
             button->setCheckable(true);
+            // Two halves of one switch: a screen reader hears radio buttons naming the page each shows,
+            // and which is chosen; the arrows move between them as in any radio group.
+            button->setAutoExclusive(true);
+            button->setAccessibleName(toString(tab) + QStringLiteral(" page"));
+            button->setAccessibleDescription(QStringLiteral("Shows the widget's settings or its dashboard"));
             m_tabs->addButton(button, static_cast<int>(tab));
             pickerLayout->addWidget(button, 1);
         }
@@ -114,8 +119,11 @@ WidgetSettingsContent::WidgetSettingsContent(const QString& widgetId, ConfigureS
             " border-color: palette(highlight); }"
             "#detailTabs QPushButton#tab\\:Settings { border-top-left-radius: 6px; border-bottom-left-radius: 6px; }"
             "#detailTabs QPushButton#tab\\:Dashboard { border-top-right-radius: 6px; border-bottom-right-radius: 6px; }"));
-        connect(m_tabs, &QButtonGroup::idClicked, this,
-                [this](int id) { setSelectedTab(static_cast<WidgetDetailTab>(id)); });
+        // Toggled, not clicked: a screen reader's toggle action checks a half without clicking it.
+        connect(m_tabs, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+            if (checked)
+                setSelectedTab(static_cast<WidgetDetailTab>(id));
+        });
         layout->addWidget(picker);
     }
     m_scroll = new QScrollArea(this);

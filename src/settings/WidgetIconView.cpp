@@ -130,20 +130,30 @@ void WidgetIconView::paintEvent(QPaintEvent*)
         painter.setPen(m_foregroundStyle);
         painter.drawText(rect(), Qt::AlignCenter, m_icon);
         return;
-    case Kind::Asset: {
-        const QPixmap pixmap = assetPixmap(assetName(m_icon), side, devicePixelRatioF());
-        if (!pixmap.isNull()) {
-            painter.drawPixmap(square, pixmap);
-            return;
-        }
-        // An asset the program does not ship draws like an unknown symbol.
-        painter.drawPixmap(square, platform::symbolPixmap(QString(), side, m_foregroundStyle, devicePixelRatioF()));
-        return;
-    }
+    case Kind::Asset:
     case Kind::Symbol:
-        painter.drawPixmap(square, platform::symbolPixmap(m_icon, side, m_foregroundStyle, devicePixelRatioF()));
+        painter.drawPixmap(square, picture(side));
         return;
     }
+}
+
+QPixmap WidgetIconView::picture(int side) const
+{
+    if (kindOf(m_icon) == Kind::Asset) {
+        const QPixmap pixmap = assetPixmap(assetName(m_icon), side, devicePixelRatioF());
+        if (!pixmap.isNull())
+            return pixmap;
+        // An asset the program does not ship draws like an unknown symbol.
+        return platform::symbolPixmap(QString(), side, m_foregroundStyle, devicePixelRatioF());
+    }
+    return platform::symbolPixmap(m_icon, side, m_foregroundStyle, devicePixelRatioF());
+}
+
+void WidgetIconView::prepare() const
+{
+    // An asset is read afresh at each paint: only symbols are kept.
+    if (kindOf(m_icon) == Kind::Symbol)
+        picture(qMax(1, qRound(m_size)));
 }
 
 } // namespace tessarine::settings

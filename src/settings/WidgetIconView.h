@@ -37,6 +37,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    // Draws the symbol or asset it will paint (each kept once drawn), so a window that shows many of
+    // them at once can draw them a few at a time before it shows.
+    void prepare() const;
+
 signals:
     void iconChanged();
     void pointSizeChanged();
@@ -47,6 +51,8 @@ protected:
 
 private:
     QFont emojiFont() const;
+    // The picture a symbol or asset paints as, at `side` pixels.
+    QPixmap picture(int side) const;
 
     QString m_icon;
     qreal m_size = 16;

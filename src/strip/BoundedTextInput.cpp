@@ -139,6 +139,28 @@ void insertBounded(QWidget* field, const QString& incoming, std::optional<QPoint
         place(plain);
 }
 
+// Cutting a text to the room left walks its characters, work that grows with the text read (a field of
+// several lines reads up to 32 units a character of room, megabytes for the largest): a long text is
+// cut on a worker, so only what fits reaches this thread. A short one is cut here, at once.
+constexpr qsizetype kCutHereUnits = 16384;
+
+void insertCut(QWidget* field, QString text, std::optional<QPoint> at)
+{
+    if (text.size() <= kCutHereUnits) {
+        insertBounded(field, text, at);
+        return;
+    }
+    // The room is taken now; the insert cuts again to what is left then, cheaply, as the text is short.
+    const qint64 room = roomIn(field);
+    QPointer<QWidget> guard(field);
+    platform::runInBackground(
+        field, [text = std::move(text), room] { return fittingPrefix(text, room); },
+        [guard, at](const QString& cut) {
+            if (guard)
+                insertBounded(guard, cut, at);
+        });
+}
+
 void readDragText(QObject* context, qsizetype maxUnits, TextInputBounds::TextDone done)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
@@ -245,7 +267,7 @@ void TextInputBounds::paste(QWidget* field, bool fromSelection, std::optional<QP
     QPointer<QWidget> guard(field);
     read(field, readSpan(field), [guard, at](std::optional<QString> text) {
         if (guard && text)
-            insertBounded(guard, *text, at);
+            insertCut(guard, std::move(*text), at);
     });
 }
 
@@ -361,7 +383,7 @@ bool TextInputBounds::filterDrag(QWidget* field, QEvent* event)
     std::shared_ptr<DragRead> read = std::exchange(m_drag, nullptr);
     auto insert = [guard, at, read] {
         if (guard && read->text)
-            insertBounded(guard, *read->text, at);
+            insertCut(guard, std::move(*read->text), at);
     };
     if (read->done)
         insert();

@@ -1,6 +1,7 @@
 #include "strip/StripFocusRing.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QPainter>
 
 #include <algorithm>
@@ -8,25 +9,53 @@
 namespace tessarine::strip {
 
 namespace {
-const QString kRingName = QStringLiteral("stripFocusRing");
+
+// How far the ring reaches beyond its item: into the spacing between items and the strip's margin.
+constexpr int kOutset = 3;
+
+// Rings by the widget they go around; the ring is the item's sibling, so the item's children cannot
+// name it.
+QHash<const QWidget*, StripFocusRing*>& rings()
+{
+    static QHash<const QWidget*, StripFocusRing*> byTarget;
+    return byTarget;
 }
 
-StripFocusRing::StripFocusRing(QWidget* target) : QWidget(target)
+} // namespace
+
+StripFocusRing::StripFocusRing(QWidget* target)
+    : QWidget(target->parentWidget() ? target->parentWidget() : target), m_target(target)
 {
-    setObjectName(kRingName);
+    setObjectName(QStringLiteral("stripFocusRing"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
+    rings().insert(target, this);
     target->installEventFilter(this);
+    if (parentWidget() != target)
+        parentWidget()->installEventFilter(this);
+    // A target that goes takes its ring with it at once, also when the ring lives in the target's
+    // parent: a widget made later at the same address must not find it.
+    connect(target, &QObject::destroyed, this, [this] { delete this; });
     raise();
-    show();
+    setVisible(target->isVisible() || parentWidget() == target);
+}
+
+StripFocusRing::~StripFocusRing()
+{
+    for (auto it = rings().begin(); it != rings().end(); ++it) {
+        if (it.value() == this) {
+            rings().erase(it);
+            break;
+        }
+    }
 }
 
 void StripFocusRing::set(QWidget* target, bool shown, const QRect& area)
 {
     if (!target)
         return;
-    auto* ring = target->findChild<StripFocusRing*>(kRingName, Qt::FindDirectChildrenOnly);
+    StripFocusRing* ring = rings().value(target);
     if (!shown) {
         delete ring;
         return;
@@ -39,23 +68,44 @@ void StripFocusRing::set(QWidget* target, bool shown, const QRect& area)
 
 void StripFocusRing::place()
 {
-    setGeometry(m_area.isEmpty() ? parentWidget()->rect() : m_area);
+    if (!m_target)
+        return;
+    const QRect around = m_area.isEmpty() ? m_target->rect() : m_area;
+    if (parentWidget() == m_target) {
+        setGeometry(around);
+    } else {
+        const QRect placed = around.translated(m_target->pos()).adjusted(-kOutset, -kOutset, kOutset, kOutset);
+        setGeometry(placed.intersected(parentWidget()->rect()));
+    }
     update();
 }
 
 bool StripFocusRing::isShown(const QWidget* target)
 {
-    return target && target->findChild<StripFocusRing*>(kRingName, Qt::FindDirectChildrenOnly);
+    return target && rings().contains(target);
 }
 
 bool StripFocusRing::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parent()) {
-        if (event->type() == QEvent::Resize)
+    if (watched == m_target) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
             place();
-        else if (event->type() == QEvent::ChildAdded)
-            raise();
+            break;
+        case QEvent::Show:
+        case QEvent::Hide:
+            if (parentWidget() != m_target) {
+                setVisible(m_target->isVisible());
+                raise();
+            }
+            break;
+        default:
+            break;
+        }
     }
+    if (watched == parent() && event->type() == QEvent::ChildAdded)
+        raise();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -67,12 +117,24 @@ void StripFocusRing::paintEvent(QPaintEvent*)
     // an item's own background.
     const QColor ink = palette().color(QPalette::WindowText);
     const QColor edge = ink.lightness() > 127 ? QColor(0, 0, 0, 200) : QColor(255, 255, 255, 200);
-    const QRectF outer = QRectF(rect()).adjusted(2, 2, -2, -2);
-    const double radius = std::min(outer.height() / 2, 8.0);
-    painter.setPen(QPen(edge, 3.5));
-    painter.drawRoundedRect(outer.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-    painter.setPen(QPen(ink, 2));
-    painter.drawRoundedRect(outer.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    if (parentWidget() == m_target) {
+        // An item with no parent to lie in is ringed inside, clear of its edge.
+        const QRectF outer = QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5);
+        const double radius = std::min(outer.height() / 2, 8.0);
+        painter.setPen(QPen(edge, 3.5));
+        painter.drawRoundedRect(outer, radius, radius);
+        painter.setPen(QPen(ink, 2));
+        painter.drawRoundedRect(outer, radius, radius);
+        return;
+    }
+    // Around an item the ring keeps to the room beside it; a small rounding crosses no more than the
+    // item's corners.
+    const QRectF outer = QRectF(rect()).adjusted(kOutset / 2.0, kOutset / 2.0, -kOutset / 2.0, -kOutset / 2.0);
+    const double radius = std::min(outer.height() / 2, 4.0);
+    painter.setPen(QPen(edge, kOutset));
+    painter.drawRoundedRect(outer, radius, radius);
+    painter.setPen(QPen(ink, kOutset / 2.0));
+    painter.drawRoundedRect(outer, radius, radius);
 }
 
 } // namespace tessarine::strip

@@ -194,7 +194,9 @@ protected:
         ASSERT_TRUE(portal.waitForReadyRead(tessarine::testing::kEventBoundMs));
         ASSERT_EQ(portal.readLine().trimmed(), "serving");
 
-        program.setProcessEnvironment(session->environment());
+        QProcessEnvironment environment = session->environment();
+        environment.insert(extraEnvironment);
+        program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(tessarine::testing::programUnderTest(QStringLiteral(TESSARINE_PROGRAM)), {});
         ASSERT_TRUE(program.waitForStarted(tessarine::testing::kEventBoundMs));
@@ -277,6 +279,8 @@ protected:
     }
 
     tessarine::testing::TempHome home;
+    // Set before startProgram: more of the program's environment.
+    QProcessEnvironment extraEnvironment;
     X11Session* session = nullptr;
     QTemporaryDir pictures;
     QProcess portal;
@@ -450,6 +454,32 @@ TEST_P(StripReadabilityTest, DimmedSymbolsAndWarningColoursReadOnTheirBacking)
         const double orange = bestContrastOf(shown, islands[1], isOrange);
         EXPECT_GE(orange, 4.5) << "the git item's warning reads at " << orange << ":1 on "
                                << islands[1].backing.name().toStdString() << "; see " << name.toStdString();
+    }
+}
+
+// Text that stands for something not there yet, dimmer than the label: a ticker whose quote could not
+// be fetched ("AAPL —", and "AAPL …" while it is fetched) reads at 4.5:1 on its backing, as any text does.
+TEST_P(StripReadabilityTest, PlaceholdersReadOnTheirBacking)
+{
+    const QString scheme = QString::fromLatin1(GetParam());
+    // No quote service answers: a port nothing listens on refuses at once.
+    for (const char* service : {"TESSARINE_STOOQ_URL", "TESSARINE_CHART_URL", "TESSARINE_COINGECKO_URL"})
+        extraEnvironment.insert(QString::fromLatin1(service), QStringLiteral("http://127.0.0.1:9"));
+    startProgram(scheme, {QStringLiteral("stocks")},
+                 {{QStringLiteral("tessarine_stocks_tickers"), QStringList{QStringLiteral("AAPL")}}});
+    ASSERT_NE(strip, XCB_NONE);
+    for (const QRgb wallpaper : {qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(119, 119, 119)}) {
+        SCOPED_TRACE(QColor(wallpaper).name().toStdString());
+        setWallpaper(wallpaper);
+        QImage shown;
+        const std::vector<Island> islands = islandsOver(wallpaper, &shown, 1);
+        const QString name = QStringLiteral("strip-placeholder-%1-%2.png").arg(scheme, QColor(wallpaper).name().mid(1));
+        if (!shown.isNull())
+            shown.save(QDir::current().filePath(name));
+        ASSERT_EQ(islands.size(), size_t(1)) << "see " << name.toStdString();
+        EXPECT_GE(islands[0].bestContrast, 4.5)
+            << "the ticker with no quote reads at " << islands[0].bestContrast << ":1 on "
+            << islands[0].backing.name().toStdString() << "; see " << name.toStdString();
     }
 }
 

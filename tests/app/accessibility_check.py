@@ -554,6 +554,38 @@ def check_configure_list(app, program, env, strip):
         faults.append("ticking the Weather row did not put Weather on the strip")
     if not wait_until(lambda: has_state(weather, Atspi.StateType.CHECKED), 5):
         faults.append("the Weather row does not say it is on the strip after it was ticked")
+    check_page_switch(window, rows)
+
+
+def check_page_switch(window, rows):
+    # A widget with a dashboard: its page's two-way switch is heard as a pair of radio buttons naming
+    # the page each shows, the open one checked; pressing the other moves the check.
+    row = rows.get("Pomodoro")
+    if row is None:
+        faults.append("no Pomodoro row")
+        return
+    box = Atspi.Component.get_extents(row, Atspi.CoordType.SCREEN)
+    xdotool("mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2), "click", "1")
+
+    def halves():
+        found = {name_of(n): n for n, _ in walk(window)
+                 if name_of(n) in ("Settings page", "Dashboard page") and has_state(n, Atspi.StateType.SHOWING)}
+        return found if len(found) == 2 else None
+    found = wait_until(halves, 10)
+    if not found:
+        faults.append("the Pomodoro page has no 'Settings page' and 'Dashboard page' switch")
+        return
+    for name, node in found.items():
+        if node.get_role() != Atspi.Role.RADIO_BUTTON:
+            faults.append(f"the page switch's '{name}' is heard as {node.get_role_name()}, not a radio button")
+    if not has_state(found["Settings page"], Atspi.StateType.CHECKED) \
+            or has_state(found["Dashboard page"], Atspi.StateType.CHECKED):
+        faults.append("the page switch does not say the settings page is the open one")
+    if not do_action(found["Dashboard page"], "Toggle"):
+        do_action(found["Dashboard page"], "Press")
+    if not wait_until(lambda: has_state(found["Dashboard page"], Atspi.StateType.CHECKED)
+                      and not has_state(found["Settings page"], Atspi.StateType.CHECKED), 5):
+        faults.append("pressing 'Dashboard page' did not move the switch's check")
 
 
 def screen_rect():

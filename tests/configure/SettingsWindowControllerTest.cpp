@@ -4,11 +4,15 @@
 #include "configure/ConfigureNotifications.h"
 #include "configure/ConfigureSelection.h"
 #include "configure/FocusGroupAndWidgetListPanel.h"
+#include "configure/MenuBarPreviewSection.h"
+#include "configure/PreviewStrip.h"
 #include "configure/SettingsView.h"
 #include "configure/WidgetSettingsPanel.h"
+#include "settings/WidgetCatalogue.h"
 #include "support/WaitUntil.h"
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QApplication>
 #include <QKeySequence>
 #include <QLabel>
@@ -91,10 +95,25 @@ protected:
         AppearanceResolver::StyleReader reader = [] { return QVariant(); },
         AppearanceResolver::Probe probe = [] { return false; }, QRect visible = QRect(0, 0, 1440, 875))
     {
-        return std::make_unique<SettingsWindowController>(*services,
-                                                          std::make_unique<AppearanceResolver>(clock, reader, probe),
-                                                          [visible] { return std::optional<QRect>(visible); });
+        auto controller = std::make_unique<SettingsWindowController>(
+            *services, std::make_unique<AppearanceResolver>(clock, reader, probe),
+            [visible] { return std::optional<QRect>(visible); });
+        m_controller = controller.get();
+        return controller;
     }
+
+    // The window fills its preview in over several turns, more of them on a loaded machine: a settled
+    // controller has shown it.
+    void settle()
+    {
+        ConfigureTest::settle();
+        const bool shown =
+            tessarine::testing::waitUntil([this] { return !m_controller || !m_controller->isOpening(); });
+        EXPECT_TRUE(shown) << "the window was never shown";
+        ConfigureTest::settle();
+    }
+
+    QPointer<SettingsWindowController> m_controller;
 
     void open(const std::optional<QString>& id = std::nullopt)
     {
@@ -141,6 +160,106 @@ TEST_F(ControllerTest, OpeningWithAPageShowsTheWindowThenSelectsThenAnnounces)
     EXPECT_EQ(controller->window(), first);
     EXPECT_EQ(configurePosts(), QStringList({tessarineConfigureSelectWidget, tessarineConfigureWindowDidAppear}));
     EXPECT_EQ(view->panel()->pageKind(), WidgetSettingsPanel::PageKind::stripSettings);
+}
+
+// Strip views that each take a few milliseconds to make, as a real widget's does on a loaded machine;
+// `made` lists the ids in the order their views were made. The registrations go with the returned guard.
+[[nodiscard]] std::shared_ptr<void> registerCostlyViews(const QStringList& ids, QStringList& made)
+{
+    for (const QString& id : ids) {
+        settings::registerWidgetViews(id, {{},
+                                           [id, &made](const settings::StripViewContext&, QWidget* parent) {
+                                               QElapsedTimer cost;
+                                               cost.start();
+                                               while (cost.elapsed() < 5) {
+                                               }
+                                               made << id;
+                                               return new QLabel(id, parent);
+                                           },
+                                           {}});
+    }
+    return std::shared_ptr<void>(nullptr, [](void*) { settings::resetWidgetViewRegistrations(); });
+}
+
+// A strip built in steps makes a few views a turn, ends with every view of the latest group (a group
+// change while it builds starts over), and says so once.
+TEST_F(ControllerTest, APreviewBuiltInStepsEndsWithEveryViewOfItsLatestGroup)
+{
+    const QStringList first{"pomodoro", "timer", "weather", "stocks", "clipboard", "quicknote", "habits", "todos"};
+    const QStringList second{"emoji", "mood", "quicktext", "timer"};
+    QStringList made;
+    const auto registered = registerCostlyViews(first + second, made);
+    useGroups({{"fg-a", "A", first}, {"fg-b", "B", second}}, "fg-a");
+
+    PreviewStrip strip(*services, nullptr, PreviewStrip::Build::inSteps);
+    int built = 0;
+    QObject::connect(&strip, &PreviewStrip::built, [&] { ++built; });
+    strip.setFocusGroupId(QStringLiteral("fg-a"));
+    EXPECT_LT(made.size(), first.size()) << "every view was made in one turn";
+    EXPECT_FALSE(strip.isBuilt());
+    EXPECT_EQ(built, 0);
+
+    strip.setFocusGroupId(QStringLiteral("fg-b"));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return strip.isBuilt(); }));
+    settle();
+    EXPECT_EQ(built, 1);
+    QStringList shown = strip.itemFrames().keys();
+    shown.sort();
+    QStringList expected;
+    for (const QString& id : second)
+        expected << preview::barItemId(id);
+    expected.sort();
+    EXPECT_EQ(shown, expected);
+
+    // Built, it swaps its views in one turn: a shown strip never empties and refills.
+    made.clear();
+    strip.rebuild();
+    EXPECT_EQ(made.size(), second.size());
+    EXPECT_EQ(strip.itemFrames().size(), second.size());
+}
+
+// The window shows once its preview holds every item, with the chosen page, named and focused as when
+// it was made in one go.
+TEST_F(ControllerTest, TheWindowShowsOnlyWithEveryPreviewItemAndThePageItWasOpenedAt)
+{
+    QStringList ids;
+    for (const settings::AnyTessarineWidget& widget : settings::pickableWidgets())
+        ids << widget.id();
+    QStringList made;
+    const auto registered = registerCostlyViews(ids, made);
+    useGroups({{"fg-a", "A", ids}}, "fg-a");
+    auto controller = makeController();
+    open(QStringLiteral("weather"));
+    bool shownEarly = false;
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] {
+        QWidget* window = controller->window();
+        const bool shown = window && window->isVisible();
+        if (shown && controller->settingsView()->preview()->strip()->itemFrames().size() < ids.size())
+            shownEarly = true;
+        return shown && configurePosts().size() == 2;
+    }));
+    EXPECT_FALSE(shownEarly) << "the window showed before its preview held every item";
+    EXPECT_EQ(made.size(), ids.size());
+    SettingsView* view = controller->settingsView();
+    EXPECT_EQ(view->selection().selectedWidgetId(), "weather");
+    EXPECT_EQ(view->panel()->pageKind(), WidgetSettingsPanel::PageKind::widget);
+    EXPECT_EQ(configurePosts(), QStringList({tessarineConfigureSelectWidget, tessarineConfigureWindowDidAppear}));
+    auto* strip = view->preview()->strip();
+    const QString stripName = QAccessible::queryAccessibleInterface(strip)->text(QAccessible::Name);
+    EXPECT_TRUE(stripName.startsWith(QStringLiteral("Strip order"))) << stripName.toStdString();
+
+    // A second request while it is still being made opens nothing more and still reaches its page.
+    controller.reset();
+    made.clear();
+    controller = makeController();
+    open(QStringLiteral("weather"));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return controller->isOpening(); }));
+    open(QStringLiteral("stocks"));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] {
+        return controller->window() && controller->window()->isVisible()
+               && controller->settingsView()->selection().selectedWidgetId() == QLatin1String("stocks");
+    }));
+    EXPECT_EQ(made.size(), ids.size()) << "a second window or preview was made";
 }
 
 // On a screen smaller than the window's usual minimum (1024 x 600 at scale 1.5) the whole window is

@@ -6,6 +6,7 @@
 #include "settings/FormControls.h"
 #include "support/PageControls.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QTest>
 
 #include <limits>
+#include <tuple>
 
 namespace tessarine::configure {
 namespace {
@@ -91,6 +93,38 @@ TEST_F(SectionsTest, AWidgetWithADashboardShowsTwoTabsAndFillsTheChosenOne)
 
     open("timer");
     EXPECT_FALSE(visible("detailTabs")) << "no dashboard, no tabs";
+}
+
+// Read by a screen reader, the two tabs are one switch: radio buttons named for the page each shows
+// (never "Settings" alone, which the sidebar's own entry is called), the open one checked; the arrows
+// move the choice, as in any radio group.
+TEST_F(SectionsTest, TheTabsReadAsARadioPairNamingThePageAndWhichIsOpen)
+{
+    open("pomodoro");
+    auto* settingsTab = find<QPushButton>("tab:Settings");
+    auto* dashboardTab = find<QPushButton>("tab:Dashboard");
+    auto heard = [](QPushButton* tab) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(tab);
+        return std::make_tuple(node->role(), node->text(QAccessible::Name), bool(node->state().checked));
+    };
+    EXPECT_EQ(heard(settingsTab), std::make_tuple(QAccessible::RadioButton, QStringLiteral("Settings page"), true));
+    EXPECT_EQ(heard(dashboardTab), std::make_tuple(QAccessible::RadioButton, QStringLiteral("Dashboard page"), false));
+
+    settingsTab->setFocus();
+    QTest::keyClick(settingsTab, Qt::Key_Right);
+    EXPECT_EQ(content->selectedTab(), WidgetDetailTab::dashboard);
+    EXPECT_EQ(heard(settingsTab), std::make_tuple(QAccessible::RadioButton, QStringLiteral("Settings page"), false));
+    EXPECT_EQ(heard(dashboardTab), std::make_tuple(QAccessible::RadioButton, QStringLiteral("Dashboard page"), true));
+    QTest::keyClick(dashboardTab, Qt::Key_Left);
+    EXPECT_EQ(content->selectedTab(), WidgetDetailTab::settings);
+
+    // A screen reader's own action on a half opens its page too.
+    QAccessibleInterface* dashboard = QAccessible::queryAccessibleInterface(dashboardTab);
+    ASSERT_TRUE(dashboard->actionInterface());
+    ASSERT_TRUE(dashboard->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    dashboard->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(content->selectedTab(), WidgetDetailTab::dashboard);
+    EXPECT_TRUE(visible("dashboard"));
 }
 
 // The look switched while the page is open: the tabs take the new look's colours, not the old one's.

@@ -156,6 +156,43 @@ TEST(StripPopoverAnchor, KeysMovingThroughAPopoverRingWhatDrawsNoFocusOfItsOwn)
     f.present(false);
 }
 
+TEST(StripFocusRingPlace, TheRingGoesAroundItsItemCoveringNoneOfItAndLeavesWithIt)
+{
+    // An item whose text fills it edge to edge, as a two-line item does at a large scale, laid out
+    // with room beside it as on the strip.
+    QWidget strip;
+    strip.setAttribute(Qt::WA_DontShowOnScreen);
+    strip.resize(120, 40);
+    auto* item = new QLabel(&strip);
+    item->setAutoFillBackground(true);
+    QPalette filled = item->palette();
+    filled.setColor(QPalette::Window, QColor(20, 200, 90));
+    item->setPalette(filled);
+    item->setGeometry(40, 8, 40, 24);
+    strip.show();
+    // Its text, that is all of it but the corners' last pixels.
+    const auto itemPixels = [&] { return strip.grab(item->geometry().adjusted(2, 2, -2, -2)).toImage(); };
+    const QImage bare = itemPixels();
+
+    StripFocusRing::set(item, true);
+    ASSERT_TRUE(StripFocusRing::isShown(item));
+    const QImage ringed = strip.grab().toImage();
+    EXPECT_EQ(itemPixels(), bare) << "the ring was drawn over the item";
+    const auto changedAt = [&](QPoint at) { return ringed.pixelColor(at) != strip.palette().color(QPalette::Window); };
+    EXPECT_TRUE(changedAt({item->geometry().left() - 2, item->geometry().center().y()})) << "no ring beside the item";
+
+    // It follows the item, and a ring taken away or an item gone leaves nothing behind.
+    item->move(10, 8);
+    EXPECT_EQ(itemPixels(), bare);
+    StripFocusRing::set(item, false);
+    EXPECT_FALSE(StripFocusRing::isShown(item));
+    StripFocusRing::set(item, true);
+    delete item;
+    EXPECT_EQ(strip.findChild<StripFocusRing*>(), nullptr);
+    auto* next = new QLabel(&strip);
+    EXPECT_FALSE(StripFocusRing::isShown(next));
+}
+
 TEST(StripPopoverAnchor, AnEmptyAnchorShowsNothingAndClosesAnOpenPopover)
 {
     AnchorFixture f;

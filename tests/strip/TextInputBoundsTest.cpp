@@ -1,4 +1,6 @@
 #include "strip/BoundedTextInput.h"
+
+#include "platform/work/WorkerPool.h"
 #include "strip/KeyedListModel.h"
 #include "support/WaitUntil.h"
 
@@ -10,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -232,6 +235,37 @@ TEST(TextInputBounds, EveryFieldTakesAtMostItsLimitByEveryRoute)
             }
         }
     }
+}
+
+// A long text is cut on a worker: a field closed meanwhile is left alone when the cut comes back, and
+// one that filled up meanwhile takes only what is left of its room.
+TEST(TextInputBounds, ALongPasteCutOnAWorkerHonoursWhatChangedMeanwhile)
+{
+    HugeSources huge;
+    TextInputBounds bounds(huge.sources());
+    auto settleWorkers = [] {
+        EXPECT_TRUE(tessarine::platform::workerPool().waitForDone(tessarine::testing::kEventBoundMs));
+        QCoreApplication::processEvents();
+    };
+
+    auto closed = std::make_unique<QPlainTextEdit>();
+    closed->show();
+    closed->setFocus();
+    QTest::keyClick(closed.get(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return huge.reads == 1; }));
+    QCoreApplication::processEvents(); // the read is in; the cut is on its way
+    closed.reset();
+    settleWorkers();
+
+    QPlainTextEdit filling;
+    filling.show();
+    filling.setFocus();
+    QTest::keyClick(&filling, Qt::Key_V, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    filling.setPlainText(QString(kTextFieldLimit - 10, u'k'));
+    settleWorkers();
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return filling.toPlainText().size() > kTextFieldLimit - 10; }));
+    EXPECT_EQ(filling.toPlainText().size(), kTextFieldLimit);
 }
 
 // A paste replaces what is selected, and a full field takes nothing more; a field whose owner shows a

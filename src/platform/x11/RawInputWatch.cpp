@@ -86,9 +86,10 @@ RawInputWatch::RawInputWatch(const QByteArray& displayName, QObject* parent) : Q
             c, xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr)
                             : nullptr);
     // A released button: a "Copy" menu item picked, also while the menu holds a grab.
-    const std::optional<uint8_t> opcode = xkbVersion && xkbVersion->supported
-                                              ? m_x->selectRawInput(XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE)
-                                              : std::nullopt;
+    const std::optional<uint8_t> opcode =
+        xkbVersion && xkbVersion->supported
+            ? m_x->selectRawInput(XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE, X11Connection::RawCopies::onceEach)
+            : std::nullopt;
     if (!opcode) {
         qCInfo(lcX11) << "The X server lacks XInput 2 or XKB; copies made with the keyboard or a menu go unseen";
         return;
@@ -155,8 +156,8 @@ void RawInputWatch::updateKeyHearing()
         return;
     m_keysHeard = wanted;
     auto* c = m_x->connection();
-    m_x->selectInputEvents(XCB_INPUT_DEVICE_ALL, XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE
-                                                     | (wanted ? XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS : 0));
+    m_x->selectInputEvents(m_x->rawInputDevicesHeardOnce(), XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE
+                                                                | (wanted ? XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS : 0));
     if (!wanted) {
         m_x->flush();
         return;
@@ -253,17 +254,15 @@ bool RawInputWatch::keepEvent(const xcb_generic_event_t& event)
     const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
     if (generic.extension != m_xinputOpcode)
         return false;
-    // Servers of XInput 2.1 on send a raw event twice: from the device that made it and from the
-    // master device that device drives. Both are asked for, since older servers send the first
-    // only; the master's copy is left out, so a click or a key is heard, and asked about, once.
-    const auto masterCopy = [](const auto& raw) { return raw.deviceid != raw.sourceid; };
+    // Each click or key comes once (the devices asked are those that send one copy of each).
+    ++m_rawEvents;
     if (generic.event_type == XCB_INPUT_RAW_KEY_PRESS)
-        return !masterCopy(reinterpret_cast<const xcb_input_raw_key_press_event_t&>(event));
+        return true;
     if (generic.event_type != XCB_INPUT_RAW_BUTTON_RELEASE)
         return false;
     const auto& release = reinterpret_cast<const xcb_input_raw_button_release_event_t&>(event);
     // Wheel steps (buttons 4 to 7) pick nothing from a menu.
-    if (masterCopy(release) || (release.detail >= 4 && release.detail <= 7))
+    if (release.detail >= 4 && release.detail <= 7)
         return false;
     ++m_clicks;
     ++m_questions;

@@ -47,15 +47,17 @@ public:
     // Keys pressed now are heard (Control or Alt is held, or a menu may be open).
     bool hearsKeys() const { return m_keysHeard; }
 
-    // What the watch has heard and asked since it started: clicks (a button released, wheel steps
-    // left out), the questions to the X server whether a gesture reached the clipboard's owner, and
-    // the batches of events the main thread was woken for.
+    // What the watch has heard and asked since it started: the input extension's events its reading
+    // thread took in, clicks (a button released, wheel steps left out), the questions to the X server
+    // whether a gesture reached the clipboard's owner, and the batches of events the main thread was
+    // woken for.
     struct Counts {
+        int inputEvents = 0;
         int clicks = 0;
         int questions = 0;
         int mainThreadBatches = 0;
     };
-    Counts counts() const { return {m_clicks.load(), m_questions.load(), m_mainThreadBatches}; }
+    Counts counts() const { return {m_rawEvents.load(), m_clicks.load(), m_questions.load(), m_mainThreadBatches}; }
 
     // How long a menu opened from the keyboard is taken to stay open without a key pressed.
     static constexpr int kMenuIdleMs = 10000;
@@ -115,6 +117,7 @@ private:
     // Clicks the reading thread found to reach the clipboard's owner, not yet told.
     std::atomic_int m_pointerCopies{0};
     QTimer m_menuIdle;
+    std::atomic_int m_rawEvents{0};
     std::atomic_int m_clicks{0};
     std::atomic_int m_questions{0};
     int m_mainThreadBatches = 0;

@@ -136,7 +136,56 @@ bool X11Connection::limitKeyboardStateNotices() const
     return error == nullptr;
 }
 
-std::optional<uint8_t> X11Connection::selectRawInput(uint32_t mask) const
+bool X11Connection::stopRootPropertyNotices()
+{
+    if (m_rootEventsWithoutProperties)
+        return false;
+    auto* attributes =
+        xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, m_root), nullptr);
+    const uint32_t mask = attributes ? attributes->your_event_mask : 0;
+    std::free(attributes);
+    if (!(mask & XCB_EVENT_MASK_PROPERTY_CHANGE))
+        return false;
+    m_rootEventsWithoutProperties = mask & ~uint32_t(XCB_EVENT_MASK_PROPERTY_CHANGE);
+    xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &*m_rootEventsWithoutProperties);
+    xcb_flush(m_connection);
+    return true;
+}
+
+void X11Connection::restoreRootPropertyNotices()
+{
+    if (!m_rootEventsWithoutProperties)
+        return;
+    const uint32_t mask = *m_rootEventsWithoutProperties | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    m_rootEventsWithoutProperties.reset();
+    xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(m_connection);
+}
+
+void X11Connection::tellRootPropertyChanged(xcb_atom_t atom) const
+{
+    if (!m_rootEventsWithoutProperties)
+        return;
+    // The server handles a connection's requests in order: the notice is sent while this connection
+    // asks for such notices, and the mask is as before right after.
+    const uint32_t withProperties = *m_rootEventsWithoutProperties | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &withProperties);
+    // The server takes 32 bytes for any event; a property notice is shorter.
+    union {
+        xcb_property_notify_event_t notice;
+        char bytes[32];
+    } event{};
+    event.notice.response_type = XCB_PROPERTY_NOTIFY;
+    event.notice.window = m_root;
+    event.notice.atom = atom;
+    event.notice.time = XCB_CURRENT_TIME;
+    event.notice.state = XCB_PROPERTY_NEW_VALUE;
+    xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_PROPERTY_CHANGE, event.bytes);
+    xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &*m_rootEventsWithoutProperties);
+    xcb_flush(m_connection);
+}
+
+std::optional<uint8_t> X11Connection::selectRawInput(uint32_t mask, RawCopies copies)
 {
     const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(m_connection, &xcb_input_id);
     if (!xinput || !xinput->present)
@@ -144,12 +193,12 @@ std::optional<uint8_t> X11Connection::selectRawInput(uint32_t mask) const
     xcb_input_xi_query_version_reply_t* version =
         xcb_input_xi_query_version_reply(m_connection, xcb_input_xi_query_version(m_connection, 2, 2), nullptr);
     const bool usable = version && version->major_version >= 2;
+    m_rawFromMasters = usable && (version->major_version > 2 || version->minor_version >= 1);
     std::free(version);
     if (!usable)
         return std::nullopt;
-    // Every device is named, since some servers send raw events for physical ones only; the doubles
-    // this brings change nothing to those who count events as news.
-    selectInputEvents(XCB_INPUT_DEVICE_ALL, mask);
+    selectInputEvents(copies == RawCopies::onceEach ? rawInputDevicesHeardOnce() : uint16_t(XCB_INPUT_DEVICE_ALL),
+                      mask);
     xcb_flush(m_connection);
     return xinput->major_opcode;
 }

@@ -4,6 +4,7 @@
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
+#include <xcb/xinput.h>
 
 #include <cstdint>
 #include <memory>
@@ -34,10 +35,20 @@ public:
     // A compositing manager runs on this screen (it owns _NET_WM_CM_S<n>), so see-through parts of a
     // window show what lies beneath; without one they show black.
     bool compositorActive() const;
-    // Asks for the XInput 2 raw events of `mask` (XCB_INPUT_XI_EVENT_MASK_RAW_...) from every device,
-    // on the root window, where they come whoever has the focus or a grab. The extension's opcode,
-    // which its events carry; none without XInput 2 on the server.
-    std::optional<uint8_t> selectRawInput(uint32_t mask) const;
+    // Asks for the XInput 2 raw events of `mask` (XCB_INPUT_XI_EVENT_MASK_RAW_...) on the root window,
+    // where they come whoever has the focus or a grab: from every device (some come twice), or from the
+    // devices that bring each once (see rawInputDevicesHeardOnce). The extension's opcode, which its
+    // events carry; none without XInput 2 on the server.
+    enum class RawCopies { any, onceEach };
+    std::optional<uint8_t> selectRawInput(uint32_t mask, RawCopies copies = RawCopies::any);
+    // The devices to ask for raw events so that each comes once. From XInput 2.1 on, the server sends a
+    // raw event from the device that made it and again from the master device it drives; the masters
+    // alone then hear everything, one copy each. Older servers send raw events from physical devices
+    // only, so those ask every device. Known once selectRawInput has run.
+    uint16_t rawInputDevicesHeardOnce() const
+    {
+        return m_rawFromMasters ? XCB_INPUT_DEVICE_ALL_MASTER : XCB_INPUT_DEVICE_ALL;
+    }
     // Chooses the input extension's events of `device` (or XCB_INPUT_DEVICE_ALL...) on the root window;
     // a mask of 0 ends them. Not flushed.
     void selectInputEvents(uint16_t device, uint32_t mask) const;
@@ -47,6 +58,19 @@ public:
     // toolkit reads of the state is the modifiers and the layout group; this connection is told of
     // changes of those only. False without XKB on the server.
     bool limitKeyboardStateNotices() const;
+    // Qt asks for every change of a root window property, though it reads only the work area and the
+    // window manager's list of supported hints; a window manager rewrites the stacking list and the
+    // active window at every click, waking Qt's reading and main threads for nothing. Taken off, this
+    // connection is told of the two it reads by tellRootPropertyChanged (its root event mask
+    // otherwise stays as it was). True when the notices were on and are now off.
+    bool stopRootPropertyNotices();
+    // Turns the notices on again (after stopRootPropertyNotices).
+    void restoreRootPropertyNotices();
+    // Brings this connection a notice that the root property `atom` changed, without a round trip:
+    // the notices are turned on for the moment the server sends it. Every other client that follows
+    // the root's properties hears it too, as a notice sent by a client, and at worst reads the
+    // property again.
+    void tellRootPropertyChanged(xcb_atom_t atom) const;
 
 private:
     X11Connection(xcb_connection_t* connection, int screenNumber, bool owned);
@@ -57,6 +81,9 @@ private:
     int m_screenNumber = 0;
     bool m_owned = false;
     bool m_ewmhReady = false;
+    bool m_rawFromMasters = false;
+    // The root event mask without property notices, while they are off.
+    std::optional<uint32_t> m_rootEventsWithoutProperties;
 };
 
 } // namespace tessarine::platform

@@ -84,6 +84,10 @@ X11WindowSystem::X11WindowSystem(const QByteArray& displayName, QObject* parent)
         connect(qGuiApp, &QGuiApplication::screenRemoved, this, &X11WindowSystem::noteScreenSizes);
     }
     startReading();
+    // After this connection asked for the root's property notices, so no change goes unheard between.
+    if (X11Connection* toolkit = X11Connection::forApplication();
+        toolkit && display == qgetenv("DISPLAY") && toolkit->stopRootPropertyNotices())
+        m_toolkit = toolkit;
 }
 
 void X11WindowSystem::startReading()
@@ -92,9 +96,10 @@ void X11WindowSystem::startReading()
     const xcb_window_t root = m_x->root();
     m_rootPixmapAtoms[0] = m_x->atom("_XROOTPMAP_ID");
     m_rootPixmapAtoms[1] = m_x->atom("ESETROOT_PMAP_ID");
-    const std::array<xcb_atom_t, 6> rootAtoms{
+    const std::array<xcb_atom_t, 8> rootAtoms{
         ewmh->_NET_ACTIVE_WINDOW, ewmh->_NET_CURRENT_DESKTOP, ewmh->_NET_CLIENT_LIST_STACKING,
-        ewmh->_NET_CLIENT_LIST,   m_rootPixmapAtoms[0],       m_rootPixmapAtoms[1]};
+        ewmh->_NET_CLIENT_LIST,   m_rootPixmapAtoms[0],       m_rootPixmapAtoms[1],
+        ewmh->_NET_WORKAREA,      ewmh->_NET_SUPPORTED};
     const uint8_t selectionNotify =
         m_xfixesFirstEvent != 0 ? uint8_t(m_xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) : 0;
     // The size the active window had at its last notice, known to the reading thread only.
@@ -241,6 +246,9 @@ X11WindowSystem::~X11WindowSystem()
     // The reader's thread reads the connection: it stops before the connection closes.
     delete m_reader;
     m_reader = nullptr;
+    // Only while the application lives: its connection ends with it.
+    if (m_toolkit && X11Connection::forApplication() == m_toolkit)
+        m_toolkit->restoreRootPropertyNotices();
 }
 
 QList<ScreenInfo> X11WindowSystem::screens() const
@@ -718,6 +726,11 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
                     clientsChanged = true;
                 else if (notify->atom == m_rootPixmapAtoms[0] || notify->atom == m_rootPixmapAtoms[1])
                     pictureChanged = true;
+                // Passed on to Qt, which no longer hears the root's properties itself; its own
+                // passing on comes back here as a sent notice, and goes no further.
+                else if ((notify->atom == ewmh->_NET_WORKAREA || notify->atom == ewmh->_NET_SUPPORTED) && m_toolkit
+                         && !(event->response_type & 0x80))
+                    m_toolkit->tellRootPropertyChanged(notify->atom);
             }
         } else if (type == XCB_CONFIGURE_NOTIFY) {
             const auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event.get());

@@ -87,6 +87,9 @@ private:
     QRect toQt(const QRect& native) const;
 
     std::unique_ptr<X11Connection> m_x;
+    // Qt's connection to the same display, whose root property notices this object took off and
+    // passes on (the work area, the supported hints); null when it took none off.
+    X11Connection* m_toolkit = nullptr;
     X11EventReader* m_reader = nullptr;
     bool m_connectionLost = false;
     // _XROOTPMAP_ID and ESETROOT_PMAP_ID, and the pixmap they named when last read.

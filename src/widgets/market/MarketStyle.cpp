@@ -15,12 +15,12 @@
 
 namespace tessarine::widgets::market {
 
-namespace {
-
 bool isDark(const QPalette& palette)
 {
     return palette.color(QPalette::WindowText).lightnessF() > 0.5;
 }
+
+namespace {
 
 constexpr double kThreshold = 0.0001;
 
@@ -34,6 +34,7 @@ QColor toneColor(Tone tone, const QPalette& palette)
     case Tone::label:
         return label;
     case Tone::secondary:
+    case Tone::greyed:
         return strip::textShade(palette, strip::TextShade::secondary);
     case Tone::tertiary:
         return strip::textShade(palette, strip::TextShade::tertiary);
@@ -151,7 +152,7 @@ StyledText stocksStripLabel(const StockData& quote, bool hideDecimals, bool hide
     const double size = 13 * scale;
     const QFont font = systemFont(size);
     StyledText text;
-    const auto tone = [&](Tone fresh) { return quote.stale ? Tone::tertiary : fresh; };
+    const auto tone = [&](Tone fresh) { return quote.stale ? Tone::greyed : fresh; };
     if (showTrendArrows) {
         text.append(trendGlyph(quote.changePercentage), systemFont(size, QFont::Black),
                     tone(trendColor(trendArrowsColored, quote.changePercentage)));
@@ -170,7 +171,7 @@ StyledText stocksStripLabelWithFont(const StockData& quote, bool hideDecimals, b
                                     bool trendArrowsColored, const QFont& font)
 {
     StyledText text;
-    const auto tone = [&](Tone fresh) { return quote.stale ? Tone::tertiary : fresh; };
+    const auto tone = [&](Tone fresh) { return quote.stale ? Tone::greyed : fresh; };
     if (showTrendArrows) {
         text.append(trendGlyph(quote.changePercentage), systemFont(13, QFont::Black),
                     tone(trendColor(trendArrowsColored, quote.changePercentage)));
@@ -188,7 +189,7 @@ StyledText stocksMissingLabel(const StockData& quote, bool loading, const QFont&
 {
     StyledText text;
     text.append(quote.ticker + u' ' + (loading ? QStringLiteral("\u2026") : QStringLiteral("\u2014")), font,
-                Tone::tertiary);
+                Tone::greyed);
     return text;
 }
 

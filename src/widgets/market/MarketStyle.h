@@ -19,8 +19,13 @@ namespace tessarine::widgets::market {
 
 // Colours by role, resolved against the palette a view is drawn with (the strip's, a popover's or the
 // configure window's), so light and dark looks both read.
-enum class Tone { label, secondary, tertiary, green, red, accent, orange };
+// `greyed` is text standing for something missing or old (a ticker not fetched yet, a quote or the
+// weather not renewed): dimmer than the label, yet read at 4.5:1 on the strip and in a popover, as
+// tertiary is not.
+enum class Tone { label, secondary, tertiary, green, red, accent, orange, greyed };
 QColor toneColor(Tone tone, const QPalette& palette);
+// Whether a palette is the dark look's (its text is light): an item's popover opens in its item's look.
+bool isDark(const QPalette& palette);
 
 // Up above 0.0001, down below -0.0001, else (and for not-a-number) flat.
 enum class TrendDirection { up, down, flat };

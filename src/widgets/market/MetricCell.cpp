@@ -65,13 +65,25 @@ void MetricCell::paintEvent(QPaintEvent*)
     const QFont valueFont = systemFont(valuePixelSize());
     const QFontMetricsF labelMetrics(labelFont);
     const QFontMetricsF valueMetrics(valueFont);
-    const double top = (height() - (labelMetrics.height() + valueMetrics.height() - 4)) / 2.0;
+    // The lines are placed by their ink, not their line boxes: a caption's descender ("Up", "Temp")
+    // ends a clear gap above the figures' tops whatever the scale rounds the two fonts to. The block
+    // of ink is centred in the cell, whose size stays what the line boxes give.
+    // A figure's top is its tallest glyph's (a degree sign stands above the digits in some faces), the
+    // same for every value so the figures of neighbouring cells share a baseline.
+    constexpr double kGap = 1.5;
+    const double figureHeight =
+        std::max(valueMetrics.capHeight(), -valueMetrics.tightBoundingRect(QStringLiteral("0123456789%°")).top());
+    const double labelInk = labelMetrics.capHeight() + labelMetrics.descent();
+    const double ink = labelInk + kGap + figureHeight;
+    const double top = (height() - ink) / 2.0;
+    const double labelBaseline = top + labelMetrics.capHeight();
+    const double valueBaseline = top + labelInk + kGap + figureHeight;
     painter.setFont(labelFont);
     painter.setPen(toneColor(Tone::secondary, palette()));
-    painter.drawText(QPointF(0, top + labelMetrics.ascent()), m_label);
+    painter.drawText(QPointF(0, labelBaseline), m_label);
     painter.setFont(valueFont);
     painter.setPen(toneColor(Tone::label, palette()));
-    painter.drawText(QPointF(0, top + labelMetrics.height() - 4 + valueMetrics.ascent()), m_value);
+    painter.drawText(QPointF(0, valueBaseline), m_value);
 }
 
 } // namespace tessarine::widgets::market

@@ -277,6 +277,8 @@ void StocksMenuBarView::setShowFullPopover(bool show)
 
 void StocksMenuBarView::updatePopover()
 {
+    // The popover opens in the look its item is drawn in, light or dark.
+    m_anchor->setForceDark(isDark(palette()));
     m_anchor->updatePopover(
         m_showFullPopover, [this] { m_showFullPopover = false; },
         [this] {
@@ -307,9 +309,9 @@ QMenu* StocksMenuBarView::makeMenu(QWidget* parent)
                                         : stocksStripLabelWithFont(quote, false, false, true, true, font);
         if (quote.missing)
             text.append(loading ? QStringLiteral(" (not loaded yet)") : QStringLiteral(" (could not be loaded)"), font,
-                        Tone::tertiary);
+                        Tone::greyed);
         else if (quote.stale)
-            text.append(QStringLiteral(" (not updated)"), font, Tone::tertiary);
+            text.append(QStringLiteral(" (not updated)"), font, Tone::greyed);
         row->setStyledText(text);
         // The row sits in the menu's own margins, like a text item.
         auto* holder = new QWidget;

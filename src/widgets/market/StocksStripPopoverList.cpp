@@ -42,8 +42,7 @@ protected:
         const QRectF centre(column + 6, 0, column, height());
         const QRectF trailing(2 * column + 12, 0, column, height());
         // A quote the last refresh could not renew is greyed.
-        const Tone tone =
-            m_quote.stale || m_quote.missing ? Tone::tertiary : trendColor(true, m_quote.changePercentage);
+        const Tone tone = m_quote.stale || m_quote.missing ? Tone::greyed : trendColor(true, m_quote.changePercentage);
 
         const QFont glyphFont = systemFont(13, QFont::Black);
         painter.setFont(glyphFont);
@@ -53,7 +52,7 @@ protected:
         const double glyphWidth = QFontMetricsF(glyphFont).horizontalAdvance(glyph) + 4;
         const QFont tickerFont = textStyleFont(TextStyle::subheadline);
         painter.setFont(tickerFont);
-        painter.setPen(toneColor(m_quote.stale || m_quote.missing ? Tone::tertiary : Tone::label, palette()));
+        painter.setPen(toneColor(m_quote.stale || m_quote.missing ? Tone::greyed : Tone::label, palette()));
         const QRectF tickerRect = leading.adjusted(glyphWidth, 0, 0, 0);
         painter.drawText(tickerRect, Qt::AlignLeft | Qt::AlignVCenter,
                          QFontMetricsF(tickerFont).elidedText(m_quote.ticker, Qt::ElideRight, tickerRect.width()));
@@ -61,7 +60,7 @@ protected:
         painter.setFont(m_rowFont);
         if (m_quote.missing) {
             // Not fetched yet: a dash where the price would be, and no change.
-            painter.setPen(toneColor(Tone::tertiary, palette()));
+            painter.setPen(toneColor(Tone::greyed, palette()));
             painter.drawText(centre, Qt::AlignHCenter | Qt::AlignVCenter, QStringLiteral("\u2014"));
             return;
         }

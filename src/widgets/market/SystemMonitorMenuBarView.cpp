@@ -252,6 +252,8 @@ QWidget* SystemMonitorMenuBarView::popover() const
 
 void SystemMonitorMenuBarView::updatePopover()
 {
+    // The popover opens in the look its item is drawn in, light or dark.
+    m_anchor->setForceDark(isDark(palette()));
     m_anchor->updatePopover(
         m_showPopover, [this] { m_showPopover = false; },
         [this] { return new SystemMonitorPopoverContent(m_services.provider, m_services.defaults); });

@@ -124,7 +124,7 @@ void WeatherMenuBarView::rebuild()
     // shown from an earlier load is greyed beside it.
     const std::optional<QString>& error = m_services.provider.error();
     const bool failed = error && !m_services.provider.isLoading();
-    const Tone tone = failed ? Tone::tertiary : Tone::label;
+    const Tone tone = failed ? Tone::greyed : Tone::label;
     setToolTip(!failed   ? QString()
                : weather ? QStringLiteral("Weather not updated: ") + *error
                          : QStringLiteral("Weather could not be loaded: ") + *error);

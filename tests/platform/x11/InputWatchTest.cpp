@@ -227,9 +227,10 @@ TEST(InputWatch, OnlyGesturesThatReachTheClipboardsOwnerAreCopyGestures)
     ASSERT_TRUE(clickAt(menu.geometry().center().x(), menu.geometry().center().y()));
     ASSERT_TRUE(X11Session::waitUntil([&] { return !clicks.isEmpty(); }));
     EXPECT_EQ(clicks.count(), 1) << "clicks in another program's window were told";
-    // The server sends each click from the device that made it and again from the master device: each
-    // is heard once, and the server is asked at most once per click.
+    // The server can send each click from the device that made it and again from the master device:
+    // each reaches the reading thread once, and the server is asked at most once per click.
     EXPECT_EQ(watch.counts().clicks, 4);
+    EXPECT_EQ(watch.counts().inputEvents, 4) << "a click's second copy woke the reading thread";
     EXPECT_GE(watch.counts().questions, 1);
     EXPECT_LE(watch.counts().questions, 4);
 

@@ -8,6 +8,7 @@
 #include "support/ProcessState.h"
 #include "support/X11Session.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -437,6 +438,132 @@ TEST_F(X11WindowSystemTest, ClicksInTheTopWindowAreNoRestack)
     ASSERT_GE(rewrites, 10) << "the window manager did not rewrite the stacking list at the clicks";
     // The activation itself may restack in two steps.
     EXPECT_LE(told.size(), 2) << told.size() << " restacks told for ten clicks and one activation";
+}
+
+// The root window's property notices that reach this program's own (Qt's) connection, by atom, from
+// the notice of `mark` on: those before it may still have been on their way when the notices stopped.
+class RootPropertyNotices final : public QAbstractNativeEventFilter {
+public:
+    RootPropertyNotices(xcb_window_t root, xcb_atom_t mark) : m_root(root), m_mark(mark)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~RootPropertyNotices() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if (type == "xcb_generic_event_t" && (event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
+            const auto* notify = static_cast<const xcb_property_notify_event_t*>(message);
+            if (notify->window == m_root && notify->atom == m_mark)
+                marked = true;
+            else if (notify->window == m_root && marked)
+                ++byAtom[notify->atom];
+        }
+        return false;
+    }
+    bool marked = false;
+    QHash<xcb_atom_t, int> byAtom;
+
+private:
+    xcb_window_t m_root;
+    xcb_atom_t m_mark;
+};
+
+uint32_t rootEventMask(const tessarine::platform::X11Connection& x)
+{
+    auto* c = x.connection();
+    auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, x.root()), nullptr);
+    const uint32_t mask = attributes ? attributes->your_event_mask : 0;
+    std::free(attributes);
+    return mask;
+}
+
+// The window manager rewrites the stacking list and the active window at every click, and Qt's own
+// connection woke for each, though it reads only the work area: it hears no click now, and still
+// follows the work area as a dock reserves an edge and gives it back.
+TEST_F(X11WindowSystemTest, TheToolkitFollowsTheWorkAreaAndHearsNoClick)
+{
+    tessarine::platform::X11Connection* toolkit = tessarine::platform::X11Connection::forApplication();
+    ASSERT_NE(toolkit, nullptr);
+    const uint32_t mask = rootEventMask(*toolkit);
+    EXPECT_FALSE(mask & XCB_EVENT_MASK_PROPERTY_CHANGE) << "Qt still hears every root property";
+    EXPECT_TRUE(mask & XCB_EVENT_MASK_STRUCTURE_NOTIFY) << "the rest of Qt's root events were dropped";
+    auto watcher = tessarine::platform::X11Connection::open(session->display());
+    ASSERT_TRUE(watcher);
+    RootPropertyNotices notices(toolkit->root(), watcher->atom("TESSARINE_TEST_MARK"));
+    toolkit->tellRootPropertyChanged(watcher->atom("TESSARINE_TEST_MARK"));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return notices.marked; }));
+    const xcb_atom_t stacking = watcher->ewmh()->_NET_CLIENT_LIST_STACKING;
+    const xcb_atom_t workArea = watcher->ewmh()->_NET_WORKAREA;
+
+    tessarine::testing::PlainWindow terminal(*session, QRect(500, 300, 400, 300), QStringLiteral("terminal"));
+    ASSERT_TRUE(terminal.activate());
+    ASSERT_TRUE(session->xdotool({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("450")}));
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(session->xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+
+    // A dock along the bottom edge that reserves 40 px of it.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect available = screen->availableGeometry();
+    const QRect full = screen->geometry();
+    const int ratio = int(screen->devicePixelRatio());
+    auto* c = watcher->connection();
+    const xcb_window_t dock = xcb_generate_id(c);
+    const int16_t top = int16_t(full.height() * ratio - 40);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, dock, watcher->root(), 0, top, uint16_t(full.width() * ratio), 40, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_atom_t dockType = watcher->ewmh()->_NET_WM_WINDOW_TYPE_DOCK;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, dock, watcher->ewmh()->_NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM, 32, 1,
+                        &dockType);
+    const uint32_t strut[12] = {0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, uint32_t(full.width() * ratio - 1)};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, dock, watcher->ewmh()->_NET_WM_STRUT_PARTIAL, XCB_ATOM_CARDINAL, 32,
+                        12, strut);
+    xcb_map_window(c, dock);
+    watcher->flush();
+    EXPECT_TRUE(X11Session::waitUntil([&] {
+        return screen->availableGeometry().bottom() <= full.bottom() - 40 / ratio;
+    })) << "the work area a dock reserved did not reach Qt";
+    xcb_destroy_window(c, dock);
+    watcher->flush();
+    EXPECT_TRUE(X11Session::waitUntil([&] { return screen->availableGeometry() == available; }))
+        << "the work area given back did not reach Qt";
+
+    EXPECT_EQ(notices.byAtom.value(stacking), 0) << "Qt heard the stacking list rewritten at the clicks";
+    EXPECT_GE(notices.byAtom.value(workArea), 2);
+    for (auto it = notices.byAtom.cbegin(); it != notices.byAtom.cend(); ++it) {
+        EXPECT_TRUE(it.key() == workArea || it.key() == watcher->ewmh()->_NET_SUPPORTED)
+            << "Qt heard root property " << it.key();
+    }
+}
+
+// What Qt is told is a notice like the server's, and the notices come back as they were.
+TEST(RootPropertyNoticesTest, ANoticePassedOnArrivesAndTheMaskComesBack)
+{
+    X11Session* session = X11Session::current();
+    ASSERT_NE(session, nullptr);
+    auto x = tessarine::platform::X11Connection::open(session->display());
+    ASSERT_TRUE(x);
+    auto* c = x->connection();
+    const uint32_t chosen = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, x->root(), XCB_CW_EVENT_MASK, &chosen);
+    ASSERT_TRUE(x->stopRootPropertyNotices());
+    EXPECT_EQ(rootEventMask(*x), uint32_t(XCB_EVENT_MASK_STRUCTURE_NOTIFY));
+    EXPECT_FALSE(x->stopRootPropertyNotices()) << "stopped twice";
+    const xcb_atom_t workArea = x->ewmh()->_NET_WORKAREA;
+    x->tellRootPropertyChanged(workArea);
+    EXPECT_EQ(rootEventMask(*x), uint32_t(XCB_EVENT_MASK_STRUCTURE_NOTIFY)) << "the notices stayed on";
+    bool told = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+        if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
+            const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            told = told || (notify->window == x->root() && notify->atom == workArea);
+        }
+        std::free(event);
+    }
+    EXPECT_TRUE(told);
+    x->restoreRootPropertyNotices();
+    EXPECT_EQ(rootEventMask(*x), chosen);
 }
 
 TEST(X11WindowSystemUnavailableTest, AnUnreachableServerAnswersNone)

@@ -4,6 +4,7 @@
 #include "widgets/market/MetricCell.h"
 #include "widgets/market/MetricSeparator.h"
 #include "widgets/market/StatRow.h"
+#include "widgets/market/StocksMenuBarView.h"
 #include "widgets/market/SymbolView.h"
 #include "widgets/market/SystemMonitorPopoverContent.h"
 #include "widgets/market/SystemMonitorWidgetView.h"
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -106,6 +108,74 @@ TEST_F(MonitorViewsTest, ScaleReachesTheStripButNotThePreview)
     saveShot(&strip, QStringLiteral("systemmonitor-strip-scale-1.5"));
 }
 
+// The rows of a cell drawn at a device pixel ratio that hold ink, as runs [first, last]: black text on
+// nothing, so the caption (drawn at 60 %) and the figure (at full strength) tell apart by alpha.
+struct InkRun {
+    int first;
+    int last;
+    int strongest;
+};
+QList<InkRun> inkRuns(MetricCell& cell, double ratio, const QString& name)
+{
+    QPalette black = cell.palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    cell.setPalette(black);
+    cell.resize(cell.sizeHint());
+    QImage image(cell.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    cell.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    image.save(tessarine::testing::screenshotPath(QStringLiteral("market/") + name));
+    QList<InkRun> runs;
+    for (int y = 0; y < image.height(); ++y) {
+        int strongest = 0;
+        for (int x = 0; x < image.width(); ++x)
+            strongest = std::max(strongest, qAlpha(image.pixel(x, y)));
+        // Faint edge pixels are not a stroke a reader sees joining the lines.
+        if (strongest < 40)
+            continue;
+        if (!runs.isEmpty() && runs.last().last == y - 1) {
+            runs.last().last = y;
+            runs.last().strongest = std::max(runs.last().strongest, strongest);
+        } else {
+            runs.append({y, y, strongest});
+        }
+    }
+    return runs;
+}
+
+TEST_F(MonitorViewsTest, CaptionsStandClearOfTheirFiguresAtEveryScale)
+{
+    const struct {
+        const char* caption;
+        const char* value;
+    } cells[] = {{"CPU", "100%"}, {"RAM", "37%"}, {"Down", "2.9G"}, {"Up", "51M"}, {"Temp", "52°C"}};
+    for (const double ratio : {1.0, 1.25, 1.5, 2.0}) {
+        for (const double stripScale : {1.0, 1.5}) {
+            for (const auto& c : cells) {
+                SCOPED_TRACE(QStringLiteral("%1 at ratio %2, strip scale %3")
+                                 .arg(QLatin1String(c.caption))
+                                 .arg(ratio)
+                                 .arg(stripScale)
+                                 .toStdString());
+                MetricCell cell(QString::fromUtf8(c.caption), QString::fromUtf8(c.value), QStringLiteral("00%"),
+                                stripScale);
+                const QList<InkRun> runs = inkRuns(cell, ratio,
+                                                   QStringLiteral("systemmonitor-cell-%1-x%2-s%3")
+                                                       .arg(QLatin1String(c.caption))
+                                                       .arg(ratio)
+                                                       .arg(stripScale));
+                // Two lines apart: the caption's, then the figure's; neither cut by the cell's edges.
+                ASSERT_EQ(runs.size(), 2);
+                EXPECT_LE(runs[0].strongest, 170);
+                EXPECT_GT(runs[1].strongest, 200);
+                EXPECT_GT(runs[0].first, 0);
+                EXPECT_LT(runs[1].last, static_cast<int>(std::round(cell.height() * ratio)) - 1);
+            }
+        }
+    }
+}
+
 TEST_F(MonitorViewsTest, TheStripSamplesWhileShownAndThePreviewNever)
 {
     SystemMonitorMenuBarView preview(monitorServices(), true);
@@ -152,6 +222,47 @@ TEST_F(MonitorViewsTest, PopoverListsTheFiguresInFullAndSamplesOnItsOwn)
     for (const QString& key : systemmonitor::metricKeys())
         defaults->setBool(key, false);
     EXPECT_TRUE(view.popover()->findChild<SystemMonitorPopoverContent*>()->rows().isEmpty());
+}
+
+// The system monitor's and the collapsed stocks item's popovers open in the look of their item: light
+// ground and dark text on a light strip, the dark popover on a dark one.
+TEST_F(MonitorViewsTest, PopoversOpenInTheLookOfTheirItem)
+{
+    loadQuotes({QStringLiteral("AAPL")});
+    defaults->setBool(stocks::kStripCollapsedKey, true);
+    QPalette light = QApplication::palette();
+    light.setColor(QPalette::Window, QColor(236, 236, 236));
+    light.setColor(QPalette::WindowText, Qt::black);
+    for (const bool dark : {false, true}) {
+        SystemMonitorMenuBarView monitor(monitorServices(), false);
+        StocksMenuBarView stocks(stocksServices(), false);
+        const struct {
+            QWidget* item;
+            std::function<void()> open;
+            std::function<QWidget*()> popover;
+        } items[] = {
+            {&monitor, [&] { monitor.togglePopover(); }, [&] { return monitor.popover(); }},
+            {&stocks, [&] { stocks.activate(); }, [&] { return stocks.popover(); }},
+        };
+        for (const auto& [item, open, shown] : items) {
+            SCOPED_TRACE(item->objectName().toStdString() + (dark ? " dark" : " light"));
+            showOnStrip(item);
+            if (!dark)
+                item->setPalette(light);
+            open();
+            QWidget* popover = shown();
+            ASSERT_TRUE(popover);
+            const QImage shot = popover->grab().toImage();
+            shot.save(tessarine::testing::screenshotPath(
+                QStringLiteral("market/%1-popover-%2").arg(item->objectName(), dark ? "dark" : "light")));
+            // The ground at the middle of the popover's left margin, and the text drawn on it.
+            const QColor ground = shot.pixelColor(6, shot.height() / 2);
+            EXPECT_EQ(ground.lightnessF() < 0.5, dark) << ground.name().toStdString();
+            EXPECT_EQ(popover->palette().color(QPalette::WindowText).lightnessF() > 0.5, dark);
+            popover->close();
+            ASSERT_TRUE(waitUntil([&] { return shown() == nullptr; }));
+        }
+    }
 }
 
 TEST_F(MonitorViewsTest, PopoverWithoutASensorShowsTheThermalCodeOnly)

@@ -86,7 +86,7 @@ TEST_F(StocksViewsTest, AQuoteTheLastRefreshCouldNotRenewStaysGreyed)
     const StyledText staleLabel = stocksStripLabel(msft, false, false, true, true, 1.0);
     for (const StyledRun& run : staleLabel.runs()) {
         if (!run.text.trimmed().isEmpty()) {
-            EXPECT_EQ(run.tone, Tone::tertiary) << run.text.toStdString();
+            EXPECT_EQ(run.tone, Tone::greyed) << run.text.toStdString();
         }
     }
     EXPECT_EQ(stocksStripLabel(stocksProvider.stocks().at(0), false, false, true, true, 1.0).runs().first().tone,
