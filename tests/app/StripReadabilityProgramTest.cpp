@@ -225,6 +225,28 @@ protected:
             .copy();
     }
 
+    // Keeps the strip as shown over `wallpaper` under the build folder for a look, and names the file for
+    // the failure messages.
+    static QString keepShown(const QImage& shown, const QString& what, const QString& scheme, QRgb wallpaper)
+    {
+        const QString name = QStringLiteral("strip-%1-%2-%3.png").arg(what, scheme, QColor(wallpaper).name().mid(1));
+        if (!shown.isNull())
+            shown.save(QDir::current().filePath(name));
+        return name;
+    }
+
+    // Puts up `wallpaper`, waits for `count` items on it (as islandsOver does) and keeps the picture,
+    // named in `name`.
+    std::vector<Island> islandsShownOn(QRgb wallpaper, const QString& what, const QString& scheme, size_t count,
+                                       QString* name)
+    {
+        setWallpaper(wallpaper);
+        QImage shown;
+        std::vector<Island> islands = islandsOver(wallpaper, &shown, count);
+        *name = keepShown(shown, what, scheme, wallpaper);
+        return islands;
+    }
+
     // Waits until `count` items show on the wallpaper (and the same number twice in a row a second
     // apart, when `count` is 0: as many as the strip shows), then reads the screen once more.
     std::vector<Island> islandsOver(QRgb wallpaper, QImage* shown, size_t count = size_t(kTextWidgets.size()))
@@ -295,12 +317,9 @@ TEST_P(StripReadabilityTest, TextReadsOverLightDarkAndMidGreyWallpapers)
     ASSERT_NE(strip, XCB_NONE);
     for (const QRgb wallpaper : {qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(119, 119, 119), qRgb(40, 90, 160)}) {
         SCOPED_TRACE(QColor(wallpaper).name().toStdString());
-        setWallpaper(wallpaper);
-        QImage shown;
-        const std::vector<Island> islands = islandsOver(wallpaper, &shown);
-        const QString name = QStringLiteral("strip-readability-%1-%2.png").arg(scheme, QColor(wallpaper).name().mid(1));
-        if (!shown.isNull())
-            shown.save(QDir::current().filePath(name));
+        QString name;
+        const std::vector<Island> islands =
+            islandsShownOn(wallpaper, QStringLiteral("readability"), scheme, size_t(kTextWidgets.size()), &name);
         ASSERT_EQ(islands.size(), size_t(kTextWidgets.size()))
             << "the items did not all show; see " << name.toStdString();
         for (const Island& island : islands) {
@@ -357,12 +376,8 @@ TEST_P(StripReadabilityTest, OverflowItemReadsAndTakesAClickAnywhereOnIt)
     const int itemSide = int(std::lround(26 * kScale));
     for (const QRgb wallpaper : {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(119, 119, 119)}) {
         SCOPED_TRACE(QColor(wallpaper).name().toStdString());
-        setWallpaper(wallpaper);
-        QImage shown;
-        const std::vector<Island> islands = islandsOver(wallpaper, &shown, 0);
-        const QString name = QStringLiteral("strip-overflow-%1-%2.png").arg(scheme, QColor(wallpaper).name().mid(1));
-        if (!shown.isNull())
-            shown.save(QDir::current().filePath(name));
+        QString name;
+        const std::vector<Island> islands = islandsShownOn(wallpaper, QStringLiteral("overflow"), scheme, 0, &name);
         ASSERT_GE(islands.size(), size_t(3)) << "see " << name.toStdString();
         ASSERT_LT(islands.size(), size_t(widgets.size())) << "everything fit; see " << name.toStdString();
         // The overflow item ends the row.
@@ -442,11 +457,9 @@ TEST_P(StripReadabilityTest, DimmedSymbolsAndWarningColoursReadOnTheirBacking)
             islands = islandsOver(wallpaper, &shown, 0);
             return islands.size() == 2 && bestContrastOf(shown, islands[1], isOrange) > 0;
         });
-        const QString name = QStringLiteral("strip-colours-%1-%2.png").arg(scheme, QColor(wallpaper).name().mid(1));
         if (shown.isNull())
             shown = grabStrip();
-        if (!shown.isNull())
-            shown.save(QDir::current().filePath(name));
+        const QString name = keepShown(shown, QStringLiteral("colours"), scheme, wallpaper);
         ASSERT_EQ(islands.size(), size_t(2)) << "see " << name.toStdString();
         EXPECT_GE(islands[0].bestContrast, 3.0)
             << "the empty clipboard's symbol reads at " << islands[0].bestContrast << ":1 on "
@@ -470,12 +483,8 @@ TEST_P(StripReadabilityTest, PlaceholdersReadOnTheirBacking)
     ASSERT_NE(strip, XCB_NONE);
     for (const QRgb wallpaper : {qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(119, 119, 119)}) {
         SCOPED_TRACE(QColor(wallpaper).name().toStdString());
-        setWallpaper(wallpaper);
-        QImage shown;
-        const std::vector<Island> islands = islandsOver(wallpaper, &shown, 1);
-        const QString name = QStringLiteral("strip-placeholder-%1-%2.png").arg(scheme, QColor(wallpaper).name().mid(1));
-        if (!shown.isNull())
-            shown.save(QDir::current().filePath(name));
+        QString name;
+        const std::vector<Island> islands = islandsShownOn(wallpaper, QStringLiteral("placeholder"), scheme, 1, &name);
         ASSERT_EQ(islands.size(), size_t(1)) << "see " << name.toStdString();
         EXPECT_GE(islands[0].bestContrast, 4.5)
             << "the ticker with no quote reads at " << islands[0].bestContrast << ":1 on "
