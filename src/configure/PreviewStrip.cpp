@@ -1,6 +1,6 @@
 #include "configure/PreviewStrip.h"
 
-#include "configure/SlicedWork.h"
+#include "strip/SlicedWork.h"
 
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetCatalogue.h"
@@ -173,7 +173,7 @@ void PreviewStrip::rebuild()
         if (!m_pendingIds.isEmpty()) {
             // A rebuild meanwhile makes its own list: the steps of this one stop.
             const int generation = m_generation;
-            runInSlices(
+            strip::runInSlices(
                 this,
                 [this, generation] {
                     if (generation != m_generation || m_pendingIds.isEmpty())

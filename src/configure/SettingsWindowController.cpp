@@ -3,7 +3,7 @@
 #include "configure/ConfigureNotifications.h"
 #include "configure/MenuBarPreviewSection.h"
 #include "configure/SettingsView.h"
-#include "configure/SlicedWork.h"
+#include "strip/SlicedWork.h"
 
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
@@ -189,7 +189,7 @@ void SettingsWindowController::prepareIconsThenShow()
         for (settings::WidgetIconView* icon : m_view->findChildren<settings::WidgetIconView*>())
             icons->append(icon);
     }
-    runInSlices(
+    strip::runInSlices(
         this,
         [icons] {
             if (icons->isEmpty())

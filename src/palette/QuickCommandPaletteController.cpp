@@ -4,10 +4,10 @@
 
 #include "platform/x11/ClickCatcher.h"
 #include "platform/x11/GlobalHotKey.h"
+#include "strip/SlicedWork.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QGuiApplication>
 #include <QParallelAnimationGroup>
@@ -131,24 +131,10 @@ bool QuickCommandPaletteController::advancePreparing()
         for (QWidget* part : m_preparing->findChildren<QWidget*>())
             m_preparingParts.append(part);
         return false;
-    case 3: {
-        // Each part drawn alone first, a few milliseconds' worth per turn: its first drawing looks up
-        // and draws its symbols and fonts, and the whole panel's drawing then finds them made.
-        QElapsedTimer spent;
-        spent.start();
-        while (!m_preparingParts.isEmpty() && spent.elapsed() < kPreparingTurnMs) {
-            const QPointer<QWidget> part = m_preparingParts.takeFirst();
-            // A hidden part is drawn by nothing, and may hold what the program loads only when used.
-            if (!part || part->size().isEmpty() || !part->isVisibleTo(m_preparing))
-                continue;
-            QPixmap scratch(part->size());
-            scratch.fill(Qt::transparent);
-            part->render(&scratch, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    case kDrawPartsStep:
+        while (drawNextPart()) {
         }
-        if (!m_preparingParts.isEmpty())
-            --m_preparingStep;
         return false;
-    }
     default:
         m_preparing->grab();
         m_prepared = m_preparing;
@@ -173,11 +159,35 @@ void QuickCommandPaletteController::prepareWhenIdle(int delayMs)
     });
 }
 
+bool QuickCommandPaletteController::drawNextPart()
+{
+    // Each part drawn alone first: its first drawing looks up and draws its symbols and fonts, and the
+    // whole panel's drawing then finds them made.
+    while (m_preparing && !m_preparingParts.isEmpty()) {
+        const QPointer<QWidget> part = m_preparingParts.takeFirst();
+        // A hidden part is drawn by nothing, and may hold what the program loads only when used.
+        if (!part || part->size().isEmpty() || !part->isVisibleTo(m_preparing))
+            continue;
+        QPixmap scratch(part->size());
+        scratch.fill(Qt::transparent);
+        part->render(&scratch, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        return !m_preparingParts.isEmpty();
+    }
+    return false;
+}
+
 void QuickCommandPaletteController::stepPreparing()
 {
     // An opening meanwhile finished the panel and took it.
     if (m_preparingStep > 0 && !m_preparing)
         return;
+    // The parts are drawn a few milliseconds' worth per turn.
+    if (m_preparingStep == kDrawPartsStep) {
+        ++m_preparingStep;
+        strip::runInSlices(
+            m_preparing, [this] { return drawNextPart(); }, [this] { stepPreparing(); });
+        return;
+    }
     if (!advancePreparing())
         QTimer::singleShot(0, m_preparing.data(), [this] { stepPreparing(); });
 }

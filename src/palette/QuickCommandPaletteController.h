@@ -110,6 +110,8 @@ private:
     void discardPrepared();
     // The next step of the panel being made ahead in idle turns; true once it is made.
     bool advancePreparing();
+    // Draws the next part still to be drawn; true while more are left.
+    bool drawNextPart();
     void stepPreparing();
     void focusSearchField();
     QWindow* stripWindow() const { return m_hooks.stripWindow ? m_hooks.stripWindow() : nullptr; }
@@ -124,9 +126,9 @@ private:
     QPointer<QWidget> m_preparing;
     int m_preparingStep = 0;
     bool m_preparingComposited = false;
-    // Its parts still to be drawn once on their own, and how long one turn draws them.
+    // Its parts still to be drawn once on their own, in the step that draws them.
     QList<QPointer<QWidget>> m_preparingParts;
-    static constexpr int kPreparingTurnMs = 8;
+    static constexpr int kDrawPartsStep = 3;
     std::unique_ptr<platform::ClickCatcher> m_catcher;
     std::unique_ptr<platform::GlobalHotKey> m_hotKey;
     QPointer<QParallelAnimationGroup> m_animation;

@@ -37,8 +37,8 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-    // Draws the symbol or asset it will paint (each kept once drawn), so a window that shows many of
-    // them at once can draw them a few at a time before it shows.
+    // Draws the symbol it will paint, which is kept once drawn, so a window that shows many of them at
+    // once can draw them a few at a time before it shows (an asset is read at each paint: nothing to do).
     void prepare() const;
 
 signals:

@@ -1,4 +1,4 @@
-#include "configure/SlicedWork.h"
+#include "strip/SlicedWork.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace tessarine::configure {
+namespace tessarine::strip {
 
 namespace {
 
@@ -43,4 +43,4 @@ void runInSlices(QObject* context, std::function<bool()> next, std::function<voi
     runSlice(std::make_shared<Slices>(Slices{context, std::move(next), std::move(finished)}));
 }
 
-} // namespace tessarine::configure
+} // namespace tessarine::strip

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace tessarine::configure {
+namespace tessarine::strip {
 
 // Work made of many small pieces, done a short slice of one event-loop turn at a time, so the window
 // that waits for it never holds the thread for the sum of them. `next()` does one piece and says whether
@@ -12,4 +12,4 @@ namespace tessarine::configure {
 // once `context` is gone.
 void runInSlices(QObject* context, std::function<bool()> next, std::function<void()> finished);
 
-} // namespace tessarine::configure
+} // namespace tessarine::strip
