@@ -3,6 +3,7 @@
 #include "platform/x11/X11Connection.h"
 
 #include <QLoggingCategory>
+#include <QMetaObject>
 
 #include <xcb/xinput.h>
 // The XKB header names a member "explicit", which C++ reserves.
@@ -70,12 +71,6 @@ uint8_t roleOf(xcb_keysym_t sym, uint8_t copyKey, uint8_t letter, uint8_t pick, 
 
 RawInputWatch::RawInputWatch(const QByteArray& displayName, QObject* parent) : QObject(parent)
 {
-    m_menuIdle.setSingleShot(true);
-    m_menuIdle.setInterval(kMenuIdleMs);
-    connect(&m_menuIdle, &QTimer::timeout, this, [this] {
-        leaveMenu();
-        updateKeyHearing();
-    });
     m_x = X11Connection::open(displayName);
     if (!m_x)
         return;
@@ -112,13 +107,13 @@ RawInputWatch::RawInputWatch(const QByteArray& displayName, QObject* parent) : Q
         xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr));
     m_controlHeld = state && (state->mods & XCB_MOD_MASK_CONTROL);
     m_altHeld = state && (state->mods & XCB_MOD_MASK_1);
+    // Before the reading thread starts, which owns this state from then on.
+    updateKeyHearing(XCB_CURRENT_TIME);
     m_x->flush();
     m_reader = std::make_unique<X11EventReader>(c, m_x->root(),
                                                 [this](const xcb_generic_event_t& event) { return keepEvent(event); });
-    connect(m_reader.get(), &X11EventReader::eventsWaiting, this, [this] { readEvents(m_reader->take()); });
     connect(m_reader.get(), &X11EventReader::connectionLost, this,
             [] { qCWarning(lcX11) << "Lost the connection to the X server; input on the desktop is no longer seen"; });
-    updateKeyHearing();
 }
 
 RawInputWatch::~RawInputWatch()
@@ -149,32 +144,38 @@ void RawInputWatch::readKeyboardMap()
     }
 }
 
-void RawInputWatch::updateKeyHearing()
+void RawInputWatch::updateKeyHearing(uint32_t time)
 {
     const bool wanted = m_controlHeld || m_altHeld || m_inMenu;
-    if (wanted == m_keysHeard || !m_x)
+    if (wanted == m_keysHeard.load() || !m_x)
         return;
-    m_keysHeard = wanted;
     auto* c = m_x->connection();
     m_x->selectInputEvents(m_x->rawInputDevicesHeardOnce(), XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE
                                                                 | (wanted ? XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS : 0));
     if (!wanted) {
         m_x->flush();
+        m_keysHeard = false;
         return;
     }
     // A key pressed right after Control may have gone down before the server heard the wish; asked
-    // after it, the server names the keys down now, and every later press comes as an event.
-    std::unique_ptr<xcb_query_keymap_reply_t, ReplyFree> keymap(
-        xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+    // after it, the server names the keys down now, and every later press comes as an event. Who has
+    // the active window is asked in the same round trip: a copy key then needs no question of its own.
+    const auto keymapCookie = xcb_query_keymap(c);
+    const Question question = ask(false);
+    std::unique_ptr<xcb_query_keymap_reply_t, ReplyFree> keymap(xcb_query_keymap_reply(c, keymapCookie, nullptr));
+    ++m_questions;
+    m_ownerActive = answer(question, true, false).key;
+    m_ownerAskedAt = time;
+    m_keysHeard = true;
     if (!keymap)
         return;
     for (int key = 0; key < 256; ++key) {
         if (keymap->keys[key / 8] & (1 << (key % 8)))
-            keyPressed(uint8_t(key));
+            keyPressed(uint8_t(key), time);
     }
 }
 
-bool RawInputWatch::keyPressed(uint8_t keycode)
+bool RawInputWatch::keyPressed(uint8_t keycode, uint32_t time)
 {
     const uint8_t role = m_roles[keycode];
     if (role & kModifier)
@@ -182,7 +183,11 @@ bool RawInputWatch::keyPressed(uint8_t keycode)
     if (m_controlHeld) {
         if ((role & kCopyKey) && !m_copyKeyWithControl) {
             m_copyKeyWithControl = true;
-            emit copyChordKeyDown();
+            // Control held long before the key (another window may have been clicked meanwhile).
+            if (time != XCB_CURRENT_TIME && time - m_ownerAskedAt > kOwnerAnswerMs)
+                askAboutOwner(time);
+            if (m_ownerActive)
+                tellCopyChordKeyDown();
         }
         return false;
     }
@@ -197,32 +202,40 @@ bool RawInputWatch::keyPressed(uint8_t keycode)
         return true;
     }
     if (role & kNavigate)
-        m_menuIdle.start();
+        m_menuTime = time;
     else
         leaveMenu();
     return false;
 }
 
-void RawInputWatch::leaveMenu()
+void RawInputWatch::askAboutOwner(uint32_t time)
 {
-    m_inMenu = false;
-    m_inMenuForReader = false;
-    m_menuIdle.stop();
+    ++m_questions;
+    m_ownerActive = reachedClipboardOwner(true, false).key;
+    m_ownerAskedAt = time;
 }
 
-RawInputWatch::Reached RawInputWatch::reachedClipboardOwner(bool key, bool pointer)
+RawInputWatch::Question RawInputWatch::ask(bool pointer)
 {
     auto* c = m_x->connection();
     const xcb_window_t root = m_x->root();
     // Every question goes out before the first answer is read: one round trip.
-    const auto ownerCookie = xcb_get_selection_owner(c, m_clipboard);
-    const auto activeCookie = xcb_get_property(c, 0, root, m_activeWindow, XCB_ATOM_WINDOW, 0, 1);
-    const auto pointerCookie = pointer ? std::optional(xcb_query_pointer(c, root)) : std::nullopt;
+    Question question;
+    question.owner = xcb_get_selection_owner(c, m_clipboard);
+    question.active = xcb_get_property(c, 0, root, m_activeWindow, XCB_ATOM_WINDOW, 0, 1);
+    if (pointer)
+        question.pointer = xcb_query_pointer(c, root);
+    return question;
+}
+
+RawInputWatch::Reached RawInputWatch::answer(const Question& question, bool key, bool pointer)
+{
+    auto* c = m_x->connection();
     std::unique_ptr<xcb_get_selection_owner_reply_t, ReplyFree> owner(
-        xcb_get_selection_owner_reply(c, ownerCookie, nullptr));
-    std::unique_ptr<xcb_get_property_reply_t, ReplyFree> active(xcb_get_property_reply(c, activeCookie, nullptr));
+        xcb_get_selection_owner_reply(c, question.owner, nullptr));
+    std::unique_ptr<xcb_get_property_reply_t, ReplyFree> active(xcb_get_property_reply(c, question.active, nullptr));
     std::unique_ptr<xcb_query_pointer_reply_t, ReplyFree> under(
-        pointerCookie ? xcb_query_pointer_reply(c, *pointerCookie, nullptr) : nullptr);
+        question.pointer ? xcb_query_pointer_reply(c, *question.pointer, nullptr) : nullptr);
     // No answer: better one read too many than a copy missed.
     if (!owner)
         return {key, pointer};
@@ -246,9 +259,14 @@ RawInputWatch::Reached RawInputWatch::reachedClipboardOwner(bool key, bool point
 bool RawInputWatch::keepEvent(const xcb_generic_event_t& event)
 {
     const uint8_t type = event.response_type & ~0x80;
-    // The keyboard's modifiers and the keys heard while they matter are the main thread's to weigh.
-    if (type == m_xkbFirstEvent)
-        return true;
+    if (type == m_xkbFirstEvent) {
+        const auto& notice = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(event);
+        if (notice.xkbType == XCB_XKB_MAP_NOTIFY || notice.xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY)
+            readKeyboardMap();
+        else if (notice.xkbType == XCB_XKB_STATE_NOTIFY)
+            modifiersChanged(notice.mods & XCB_MOD_MASK_CONTROL, notice.mods & XCB_MOD_MASK_1, notice.time);
+        return false;
+    }
     if (type != XCB_GE_GENERIC)
         return false;
     const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
@@ -256,77 +274,100 @@ bool RawInputWatch::keepEvent(const xcb_generic_event_t& event)
         return false;
     // Each click or key comes once (the devices asked are those that send one copy of each).
     ++m_rawEvents;
-    if (generic.event_type == XCB_INPUT_RAW_KEY_PRESS)
-        return true;
-    if (generic.event_type != XCB_INPUT_RAW_BUTTON_RELEASE)
-        return false;
-    const auto& release = reinterpret_cast<const xcb_input_raw_button_release_event_t&>(event);
-    // Wheel steps (buttons 4 to 7) pick nothing from a menu.
-    if (release.detail >= 4 && release.detail <= 7)
-        return false;
-    ++m_clicks;
-    ++m_questions;
-    const bool copies = reachedClipboardOwner(false, true).pointer;
-    if (copies)
-        ++m_pointerCopies;
-    return copies || m_inMenuForReader;
+    if (generic.event_type == XCB_INPUT_RAW_KEY_PRESS) {
+        const auto& press = reinterpret_cast<const xcb_input_raw_key_press_event_t&>(event);
+        keyEvent(uint8_t(press.detail), press.time);
+    } else if (generic.event_type == XCB_INPUT_RAW_BUTTON_RELEASE) {
+        // Wheel steps (buttons 4 to 7) pick nothing from a menu.
+        const auto& release = reinterpret_cast<const xcb_input_raw_button_release_event_t&>(event);
+        if (release.detail < 4 || release.detail > 7)
+            clicked();
+    }
+    return false;
 }
 
-void RawInputWatch::readEvents(std::vector<X11EventReader::Event> events)
+void RawInputWatch::modifiersChanged(bool control, bool alt, uint32_t time)
 {
-    ++m_mainThreadBatches;
-    bool keyGesture = false;
-    bool chordGesture = false;
-    bool clicked = false;
-    for (const X11EventReader::Event& event : events) {
-        const uint8_t type = event->response_type & ~0x80;
-        if (type == m_xkbFirstEvent) {
-            const auto* state = reinterpret_cast<xcb_xkb_state_notify_event_t*>(event.get());
-            if (state->xkbType == XCB_XKB_MAP_NOTIFY || state->xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY) {
-                readKeyboardMap();
-                continue;
-            }
-            if (state->xkbType != XCB_XKB_STATE_NOTIFY)
-                continue;
-            const bool control = state->mods & XCB_MOD_MASK_CONTROL;
-            const bool alt = state->mods & XCB_MOD_MASK_1;
-            if (control && !m_controlHeld)
-                m_copyKeyWithControl = false;
-            // A chord with Control ends when Control is let go; by then the program has made its copy.
-            if (!control && m_controlHeld && m_copyKeyWithControl)
-                keyGesture = chordGesture = true;
-            if (alt && !m_altHeld)
-                m_altChord = AltChord::none;
-            // Alt tapped, or held with a letter, opens a menu; Alt-Tab and the like do not.
-            if (!alt && m_altHeld && !control && m_altChord != AltChord::other) {
-                m_inMenu = m_inMenuForReader = true;
-                m_menuIdle.start();
-            }
-            m_controlHeld = control;
-            m_altHeld = alt;
-            updateKeyHearing();
-            continue;
-        }
-        const auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event.get());
-        if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS) {
-            if (keyPressed(uint8_t(reinterpret_cast<xcb_input_raw_key_press_event_t*>(event.get())->detail)))
-                keyGesture = true;
-            updateKeyHearing();
-            continue;
-        }
-        // A click kept for the main thread: it reached the clipboard's owner, or it ends a menu.
-        clicked = true;
-        leaveMenu();
-        updateKeyHearing();
+    if (control && !m_controlHeld)
+        m_copyKeyWithControl = false;
+    // A chord with Control ends when Control is let go; by then the program has made its copy.
+    if (!control && m_controlHeld && m_copyKeyWithControl && m_ownerActive)
+        tellKeyCopyGesture(true);
+    if (alt && !m_altHeld)
+        m_altChord = AltChord::none;
+    // Alt tapped, or held with a letter, opens a menu; Alt-Tab and the like do not.
+    if (!alt && m_altHeld && !control && m_altChord != AltChord::other) {
+        m_inMenu = true;
+        m_menuTime = time;
     }
-    if (keyGesture) {
+    m_controlHeld = control;
+    m_altHeld = alt;
+    updateKeyHearing(time);
+}
+
+void RawInputWatch::keyEvent(uint8_t keycode, uint32_t time)
+{
+    // A menu left alone that long has been closed some other way; the key is typing.
+    if (m_inMenu && time - m_menuTime > kMenuIdleMs)
+        leaveMenu();
+    const bool picked = keyPressed(keycode, time);
+    updateKeyHearing(time);
+    if (picked) {
         ++m_questions;
         if (reachedClipboardOwner(true, false).key)
-            emit keyCopyGesture(chordGesture);
+            tellKeyCopyGesture(false);
     }
-    // One notice for the clicks of a batch: each would read the same clipboard.
-    if (clicked && m_pointerCopies.exchange(0) > 0)
-        emit pointerCopyGesture();
+}
+
+void RawInputWatch::clicked()
+{
+    ++m_clicks;
+    // A click while a menu may be open ends the menu.
+    if (m_inMenu) {
+        leaveMenu();
+        updateKeyHearing(XCB_CURRENT_TIME);
+    }
+    ++m_questions;
+    if (reachedClipboardOwner(false, true).pointer)
+        tellPointerCopyGesture();
+}
+
+void RawInputWatch::tellKeyCopyGesture(bool chord)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, chord] {
+            ++m_mainThreadBatches;
+            emit keyCopyGesture(chord);
+        },
+        Qt::QueuedConnection);
+}
+
+void RawInputWatch::tellCopyChordKeyDown()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            ++m_mainThreadBatches;
+            emit copyChordKeyDown();
+        },
+        Qt::QueuedConnection);
+}
+
+void RawInputWatch::tellPointerCopyGesture()
+{
+    // One notice for the clicks read before the main thread hears of the first: each would read the
+    // same clipboard.
+    if (m_pointerCopies.fetch_add(1) > 0)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            ++m_mainThreadBatches;
+            if (m_pointerCopies.exchange(0) > 0)
+                emit pointerCopyGesture();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace tessarine::platform

@@ -2,11 +2,11 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QTimer>
 
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <cstdint>
@@ -32,9 +32,11 @@ class X11Connection;
 // program that copies takes the selection, which the X server announces. So a gesture is told only
 // when it reached the program that keeps the clipboard: its window is the active one, or, for a click,
 // it landed on a menu of that program's (a window of its own that the window manager does not frame).
-// Clicks and chords in a terminal while another program keeps the clipboard read nothing.
-// Events are read on a thread of the watch's own; a click is weighed there, question and all, so a
-// click that reaches no owner of the clipboard never wakes the main thread.
+// Clicks and chords in a terminal while another program keeps the clipboard read nothing. Whether the
+// owner's window is the active one is asked as Control or Alt goes down, in the round trip that asks
+// which keys are down then, and holds for a copy key that follows within a second.
+// Events are read and weighed on a thread of the watch's own, questions to the X server and all: the
+// main thread is woken only to be told of a gesture that may have copied.
 class RawInputWatch final : public QObject {
     Q_OBJECT
 public:
@@ -45,12 +47,12 @@ public:
     // False without an X server or without XKB and XInput 2 there.
     bool isActive() const { return m_reader != nullptr; }
     // Keys pressed now are heard (Control or Alt is held, or a menu may be open).
-    bool hearsKeys() const { return m_keysHeard; }
+    bool hearsKeys() const { return m_keysHeard.load(); }
 
     // What the watch has heard and asked since it started: the input extension's events its reading
     // thread took in, clicks (a button released, wheel steps left out), the questions to the X server
-    // whether a gesture reached the clipboard's owner, and the batches of events the main thread was
-    // woken for.
+    // whether a gesture reached the clipboard's owner, and the times the main thread was woken to be
+    // told of a gesture.
     struct Counts {
         int inputEvents = 0;
         int clicks = 0;
@@ -60,7 +62,10 @@ public:
     Counts counts() const { return {m_rawEvents.load(), m_clicks.load(), m_questions.load(), m_mainThreadBatches}; }
 
     // How long a menu opened from the keyboard is taken to stay open without a key pressed.
-    static constexpr int kMenuIdleMs = 10000;
+    static constexpr uint32_t kMenuIdleMs = 10000;
+    // How long the answer whether the clipboard's owner is the active window, asked as Control goes
+    // down, holds for the copy key of that chord.
+    static constexpr uint32_t kOwnerAnswerMs = 1000;
 
 signals:
     // `chord`: made with Control and a copy key (else an item picked from a menu).
@@ -79,22 +84,39 @@ private:
         kModifier = 16, // changes no menu
         kCancel = 32,   // closes a menu
     };
-    // On the reading thread: true keeps the event for the main thread.
+    // Everything below runs on the reading thread (and in the constructor, before it starts). Always
+    // false: no event is kept for the main thread, which is told of gestures instead.
     bool keepEvent(const xcb_generic_event_t& event);
-    void readEvents(std::vector<X11EventReader::Event> events);
+    void modifiersChanged(bool control, bool alt, uint32_t time);
+    void keyEvent(uint8_t keycode, uint32_t time);
+    void clicked();
     void readKeyboardMap();
-    // Hears keys while they can make a copy; on starting, the keys already down count as pressed now.
-    void updateKeyHearing();
+    // Hears keys while they can make a copy; on starting, the keys already down count as pressed now,
+    // and the owner of the clipboard is asked about in the same round trip.
+    void updateKeyHearing(uint32_t time);
     // True when the key makes a copy gesture.
-    bool keyPressed(uint8_t keycode);
-    void leaveMenu();
+    bool keyPressed(uint8_t keycode, uint32_t time);
+    void leaveMenu() { m_inMenu = false; }
     // Whether the program that keeps the clipboard may have received a key gesture or a click (see
-    // above); one round trip.
+    // above). The questions go out with ask(), the answers are read with answer(): one round trip with
+    // whatever else is asked meanwhile.
     struct Reached {
         bool key = false;
         bool pointer = false;
     };
-    Reached reachedClipboardOwner(bool key, bool pointer);
+    struct Question {
+        xcb_get_selection_owner_cookie_t owner{};
+        xcb_get_property_cookie_t active{};
+        std::optional<xcb_query_pointer_cookie_t> pointer;
+    };
+    Question ask(bool pointer);
+    Reached answer(const Question& question, bool key, bool pointer);
+    Reached reachedClipboardOwner(bool key, bool pointer) { return answer(ask(pointer), key, pointer); }
+    void askAboutOwner(uint32_t time);
+    // Queued to the main thread.
+    void tellKeyCopyGesture(bool chord);
+    void tellCopyChordKeyDown();
+    void tellPointerCopyGesture();
 
     std::unique_ptr<X11Connection> m_x;
     // Declared after the connection, which it reads until it ends.
@@ -104,19 +126,21 @@ private:
     uint32_t m_clipboard = 0; // atoms
     uint32_t m_activeWindow = 0;
     std::array<uint8_t, 256> m_roles{};
-    bool m_keysHeard = false;
+    std::atomic_bool m_keysHeard{false};
     bool m_controlHeld = false;
     bool m_copyKeyWithControl = false;
     bool m_altHeld = false;
     // While Alt is held: no key yet, only letters, or something else (Alt-Tab).
     enum class AltChord { none, letters, other } m_altChord = AltChord::none;
     bool m_inMenu = false;
-    // m_inMenu as the reading thread sees it: a click while a menu may be open ends the menu, which
-    // the main thread must hear of.
-    std::atomic_bool m_inMenuForReader{false};
-    // Clicks the reading thread found to reach the clipboard's owner, not yet told.
+    // The server's time of the last key that kept a menu open.
+    uint32_t m_menuTime = 0;
+    // Whether the program that keeps the clipboard has the active window, and the server's time when
+    // that was asked.
+    bool m_ownerActive = false;
+    uint32_t m_ownerAskedAt = 0;
+    // Clicks found to reach the clipboard's owner, not yet told.
     std::atomic_int m_pointerCopies{0};
-    QTimer m_menuIdle;
     std::atomic_int m_rawEvents{0};
     std::atomic_int m_clicks{0};
     std::atomic_int m_questions{0};

@@ -483,11 +483,12 @@ void runEventLoopFor(int ms)
 // Plain clicks in a terminal, two a second, while another program keeps 900 KB of text on the
 // clipboard: a click there can copy nothing without the clipboard changing hands, so nothing is read
 // from the owner, and the program wakes only to hear the clicks, on the threads that read the X
-// server: the main thread is not woken at all. The window system follows the active window meanwhile,
-// with a listener that reads the stacking order at each restack, as the strip does: the window manager
-// raising the clicked window, already on top, is no restack. Qt's own connection is told of the
-// keyboard's modifiers only, as in the program.
-TEST(ClipboardKeptByItsOwnerTest, PlainClicksReadNothingFromAnOwnerKeepingALargeText)
+// server: the main thread is not woken at all. The same for Control-C there (the terminal interrupts
+// its program), weighed on the watch's reading thread alone. The window system follows the active
+// window meanwhile, with a listener that reads the stacking order at each restack, as the strip does:
+// the window manager raising the clicked window, already on top, is no restack. Qt's own connection
+// is told of the keyboard's modifiers only, as in the program.
+TEST(ClipboardKeptByItsOwnerTest, ClicksAndChordsInAnotherProgramReadNothingFromAnOwnerKeepingALargeText)
 {
     X11Session* session = X11Session::current();
     if (!session || QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -561,6 +562,35 @@ TEST(ClipboardKeptByItsOwnerTest, PlainClicksReadNothingFromAnOwnerKeepingALarge
     // the text twice a click, as it was, woke it thousands of times, and reading every window again at
     // each rewrite some twenty times a click.
     EXPECT_LT(woken, 150) << "ten clicks woke the program's threads " << woken << " times";
+
+    // Control and C pressed together, as a shortcut program or xdotool does, ten times, two a second.
+    QProcess presser;
+    presser.setProcessEnvironment(session->environment());
+    const qint64 chordWakesBefore = tessarine::testing::threadWakeUps(true);
+    const platform::RawInputWatch::Counts chordsBefore = watch->counts();
+    presser.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("key"), QStringLiteral("--repeat"), QStringLiteral("10"),
+                   QStringLiteral("--repeat-delay"), QStringLiteral("500"), QStringLiteral("ctrl+c")});
+    {
+        QEventLoop loop;
+        QObject::connect(&presser, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+        runEventLoopFor(ClipboardManager::kGestureLastLookMs + 500);
+    }
+    ASSERT_EQ(presser.state(), QProcess::NotRunning);
+    ASSERT_EQ(presser.exitCode(), 0);
+    const qint64 chordWakes = tessarine::testing::threadWakeUps(true) - chordWakesBefore;
+    const platform::RawInputWatch::Counts chorded = watch->counts();
+    EXPECT_EQ(readsServed() - before, 0) << "Control-C in another program read the clipboard";
+    EXPECT_EQ(chorded.mainThreadBatches, chordsBefore.mainThreadBatches)
+        << "Control-C in another program woke the main thread";
+    EXPECT_LE(chorded.questions - chordsBefore.questions, 10) << "a chord was asked about more than once";
+    // Each chord wakes the watch's reading thread three or four times (Control down, the one question
+    // asked with the keys already down, Control up, and C when it comes after the question), and Qt's
+    // threads for the modifier as in any Qt program: some thirteen times in all. Weighed on the main
+    // thread, as it was, a chord woke the program some twenty times.
+    EXPECT_LT(chordWakes, 160) << "ten chords woke the program's threads " << chordWakes << " times";
 
     stopTk(tk);
 }
