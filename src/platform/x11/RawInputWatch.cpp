@@ -144,28 +144,46 @@ void RawInputWatch::readKeyboardMap()
     }
 }
 
-void RawInputWatch::updateKeyHearing(uint32_t time)
+void RawInputWatch::updateKeyHearing(uint32_t time, bool askAgain)
 {
-    const bool wanted = m_controlHeld || m_altHeld || m_inMenu;
-    if (wanted == m_keysHeard.load() || !m_x)
+    if (!m_x)
         return;
-    auto* c = m_x->connection();
-    m_x->selectInputEvents(m_x->rawInputDevicesHeardOnce(), XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE
-                                                                | (wanted ? XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS : 0));
+    const bool wanted = m_controlHeld || m_altHeld || m_inMenu;
+    const auto hearKeys = [this](bool on) {
+        m_x->selectInputEvents(m_x->rawInputDevicesHeardOnce(), XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE
+                                                                    | (on ? XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS : 0));
+    };
     if (!wanted) {
-        m_x->flush();
-        m_keysHeard = false;
+        m_ownerAsked = false;
+        if (m_keysHeard.load()) {
+            hearKeys(false);
+            m_x->flush();
+            m_keysHeard = false;
+        }
         return;
     }
+    if (m_ownerAsked && !askAgain)
+        return;
+    m_ownerAsked = true;
     // A key pressed right after Control may have gone down before the server heard the wish; asked
-    // after it, the server names the keys down now, and every later press comes as an event. Who has
-    // the active window is asked in the same round trip: a copy key then needs no question of its own.
+    // after it, the server names the keys down now, and every later press comes as an event. Whether
+    // the clipboard's owner has the active window is asked in the same round trip.
+    auto* c = m_x->connection();
+    hearKeys(true);
     const auto keymapCookie = xcb_query_keymap(c);
     const Question question = ask(false);
     std::unique_ptr<xcb_query_keymap_reply_t, ReplyFree> keymap(xcb_query_keymap_reply(c, keymapCookie, nullptr));
     ++m_questions;
     m_ownerActive = answer(question, true, false).key;
     m_ownerAskedAt = time;
+    if (!m_ownerActive) {
+        // Keys typed in another program's window make no copy the X server leaves unannounced: they
+        // are not heard until a click may have made the owner's window the active one.
+        hearKeys(false);
+        m_x->flush();
+        m_keysHeard = false;
+        return;
+    }
     m_keysHeard = true;
     if (!keymap)
         return;
@@ -281,7 +299,7 @@ bool RawInputWatch::keepEvent(const xcb_generic_event_t& event)
         // Wheel steps (buttons 4 to 7) pick nothing from a menu.
         const auto& release = reinterpret_cast<const xcb_input_raw_button_release_event_t&>(event);
         if (release.detail < 4 || release.detail > 7)
-            clicked();
+            clicked(release.time);
     }
     return false;
 }
@@ -295,8 +313,9 @@ void RawInputWatch::modifiersChanged(bool control, bool alt, uint32_t time)
         tellKeyCopyGesture(true);
     if (alt && !m_altHeld)
         m_altChord = AltChord::none;
-    // Alt tapped, or held with a letter, opens a menu; Alt-Tab and the like do not.
-    if (!alt && m_altHeld && !control && m_altChord != AltChord::other) {
+    // Alt tapped, or held with a letter, opens a menu; Alt-Tab and the like do not. Only a menu of the
+    // clipboard's owner matters, and only then were the keys with Alt heard.
+    if (!alt && m_altHeld && !control && m_altChord != AltChord::other && m_keysHeard.load()) {
         m_inMenu = true;
         m_menuTime = time;
     }
@@ -319,17 +338,21 @@ void RawInputWatch::keyEvent(uint8_t keycode, uint32_t time)
     }
 }
 
-void RawInputWatch::clicked()
+void RawInputWatch::clicked(uint32_t time)
 {
     ++m_clicks;
     // A click while a menu may be open ends the menu.
     if (m_inMenu) {
         leaveMenu();
-        updateKeyHearing(XCB_CURRENT_TIME);
+        updateKeyHearing(time);
     }
     ++m_questions;
-    if (reachedClipboardOwner(false, true).pointer)
+    const Reached reached = reachedClipboardOwner(true, true);
+    if (reached.pointer)
         tellPointerCopyGesture();
+    // With Control or Alt held, the click may have made the owner's window the active one, or another.
+    if (m_ownerAsked && reached.key != m_ownerActive)
+        updateKeyHearing(time, true);
 }
 
 void RawInputWatch::tellKeyCopyGesture(bool chord)

@@ -34,7 +34,8 @@ class X11Connection;
 // it landed on a menu of that program's (a window of its own that the window manager does not frame).
 // Clicks and chords in a terminal while another program keeps the clipboard read nothing. Whether the
 // owner's window is the active one is asked as Control or Alt goes down, in the round trip that asks
-// which keys are down then, and holds for a copy key that follows within a second.
+// which keys are down then; keys are heard only when it is, and the answer holds for a copy key that
+// follows within a second. A click while Control or Alt is held asks again.
 // Events are read and weighed on a thread of the watch's own, questions to the X server and all: the
 // main thread is woken only to be told of a gesture that may have copied.
 class RawInputWatch final : public QObject {
@@ -46,7 +47,8 @@ public:
 
     // False without an X server or without XKB and XInput 2 there.
     bool isActive() const { return m_reader != nullptr; }
-    // Keys pressed now are heard (Control or Alt is held, or a menu may be open).
+    // Keys pressed now are heard (Control or Alt is held, or a menu may be open, in a window of the
+    // program that keeps the clipboard).
     bool hearsKeys() const { return m_keysHeard.load(); }
 
     // What the watch has heard and asked since it started: the input extension's events its reading
@@ -89,11 +91,12 @@ private:
     bool keepEvent(const xcb_generic_event_t& event);
     void modifiersChanged(bool control, bool alt, uint32_t time);
     void keyEvent(uint8_t keycode, uint32_t time);
-    void clicked();
+    void clicked(uint32_t time);
     void readKeyboardMap();
-    // Hears keys while they can make a copy; on starting, the keys already down count as pressed now,
-    // and the owner of the clipboard is asked about in the same round trip.
-    void updateKeyHearing(uint32_t time);
+    // Hears keys while they can make a copy: Control or Alt held, or a menu open, in a window of the
+    // clipboard's owner. Asked once as the first goes down (the keys already down then count as
+    // pressed), and again when `askAgain`.
+    void updateKeyHearing(uint32_t time, bool askAgain = false);
     // True when the key makes a copy gesture.
     bool keyPressed(uint8_t keycode, uint32_t time);
     void leaveMenu() { m_inMenu = false; }
@@ -139,6 +142,8 @@ private:
     // that was asked.
     bool m_ownerActive = false;
     uint32_t m_ownerAskedAt = 0;
+    // Asked since Control, Alt or a menu was last taken up.
+    bool m_ownerAsked = false;
     // Clicks found to reach the clipboard's owner, not yet told.
     std::atomic_int m_pointerCopies{0};
     std::atomic_int m_rawEvents{0};

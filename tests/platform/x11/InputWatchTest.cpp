@@ -192,9 +192,9 @@ TEST(InputWatch, MenuItemPickedWithTheKeyboardIsACopyGesture)
 }
 
 // A copy that leaves the clipboard with its owner can only be made by the owner: a click in another
-// program's window is no copy gesture while this program keeps the clipboard; a click on a menu this
-// program popped up is one though another window is active, and so are a click and a copy chord in its
-// own window.
+// program's window is no copy gesture while this program keeps the clipboard, and keys typed there are
+// not even heard; a click on a menu this program popped up is one though another window is active, and
+// so are a click and a copy chord in its own window.
 TEST(InputWatch, OnlyGesturesThatReachTheClipboardsOwnerAreCopyGestures)
 {
     X11Session* session = X11Session::current();
@@ -242,6 +242,29 @@ TEST(InputWatch, OnlyGesturesThatReachTheClipboardsOwnerAreCopyGestures)
     ASSERT_TRUE(chord(watch, QStringLiteral("ctrl"), QStringLiteral("c")));
     EXPECT_TRUE(X11Session::waitUntil([&] { return keys.count() == keysBefore + 1; }))
         << "a copy chord in the owner's window";
+
+    // Keys typed with Control held in another program's window are not heard at all; once the owner's
+    // window is the active one, Control still held, a click there brings them back.
+    ASSERT_TRUE(terminal.activate());
+    const int questionsBefore = watch.counts().questions;
+    ASSERT_TRUE(xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl")}));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return watch.counts().questions > questionsBefore; }));
+    const int eventsBefore = watch.counts().inputEvents;
+    for (const char* key : {"a", "Left", "c", "x"})
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QString::fromLatin1(key)})) << key;
+    QTest::qWait(200);
+    EXPECT_FALSE(watch.hearsKeys());
+    EXPECT_EQ(watch.counts().inputEvents, eventsBefore) << "keys typed in another program were heard";
+    // Openbox focuses no window clicked with Control held: it is made active as other window managers
+    // do on such a click.
+    ASSERT_TRUE(keeper.activate());
+    ASSERT_TRUE(clickAt(150, 120));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return watch.hearsKeys(); })) << "a click into the owner's window";
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("c")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl")}));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return keys.count() == keysBefore + 2; }))
+        << "a copy chord begun in another program and ended in the owner's window";
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !watch.hearsKeys(); }));
 }
 
 // The pointer moving anywhere else costs the main thread nothing; coming to the edge where a zone lies
