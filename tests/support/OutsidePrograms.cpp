@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <thread>
@@ -29,6 +30,23 @@ constexpr std::chrono::seconds kEndGrace{5};
 
 std::string g_mark; // "NAME=token", as it appears in a marked process's environment
 int g_toGuardian = -1;
+// The temporary folder of this test program and of everything it starts; empty when none was made.
+std::string g_temporaryFolder;
+
+// Removes a folder whatever it holds: names that are not UTF-8 (which QDir cannot name to remove),
+// folders a test made unreadable or unwritable; a link is removed, never followed.
+void removeWhole(const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow, error);
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code kind;
+        if (!it->is_symlink(kind) && it->is_directory(kind))
+            removeWhole(it->path());
+    }
+    fs::remove_all(folder, error);
+}
 
 bool readFile(const std::string& path, std::string& out)
 {
@@ -199,6 +217,9 @@ void report(const char* heading, const std::vector<OutsideProcess>& processes)
             endProcesses(left, kEndGrace);
         }
     }
+    // Once nothing of the test program's runs any more, so that nothing writes there after.
+    if (!g_temporaryFolder.empty())
+        removeWhole(g_temporaryFolder);
     ::_exit(0);
 }
 
@@ -230,9 +251,18 @@ void watchOutsidePrograms()
     std::snprintf(token, sizeof token, "%d-%08x%08x", int(::getpid()), random(), random());
     g_mark = std::string(kProgramMark) + '=' + token;
 
+    // Everything the test program and what it starts leave in the temporary folder goes with the
+    // guardian, however the program ends: a test's own temporary folders cannot always remove
+    // themselves (a name that is not UTF-8), and a program a test started may write there after its
+    // test has removed what it made.
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return;
+    const char* outerTemporary = std::getenv("TMPDIR");
+    std::string temporaryFolder =
+        std::string(outerTemporary && *outerTemporary ? outerTemporary : "/tmp") + "/tessarine-test.XXXXXX";
+    if (::mkdtemp(temporaryFolder.data()))
+        g_temporaryFolder = temporaryFolder;
     const pid_t testProgram = ::getpid();
     // Forked twice, so the guardian is no child of the test program: CTest ends a test that runs past
     // its time by killing the test's process tree, and the guardian must outlive that to end what the
@@ -249,6 +279,9 @@ void watchOutsidePrograms()
     ::close(pipeFds[0]);
     if (middle < 0) {
         ::close(pipeFds[1]);
+        if (!g_temporaryFolder.empty())
+            ::rmdir(g_temporaryFolder.c_str());
+        g_temporaryFolder.clear();
         return;
     }
     while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
@@ -256,6 +289,8 @@ void watchOutsidePrograms()
     g_toGuardian = pipeFds[1];
     // Set after the guardian was made, and after this process started: neither carries the mark itself.
     ::setenv(kProgramMark, token, 1);
+    if (!g_temporaryFolder.empty())
+        ::setenv("TMPDIR", g_temporaryFolder.c_str(), 1);
     std::atexit(checkAtNormalEnd);
 }
 

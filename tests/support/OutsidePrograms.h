@@ -34,7 +34,9 @@ struct OutsideProcess {
 };
 
 // Sets the mark and starts the guardian. The test main calls it first, before any thread or child
-// process exists; later calls do nothing.
+// process exists; later calls do nothing. It also gives the test program a temporary folder of its own
+// ($TMPDIR, inherited by what it starts), which the guardian removes with everything in it once the
+// program and what it started have ended.
 void watchOutsidePrograms();
 
 // The processes running now (zombies left out) that carry this test program's mark.

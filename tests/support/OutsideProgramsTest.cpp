@@ -2,6 +2,7 @@
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -13,6 +14,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tessarine::testing;
@@ -46,12 +49,14 @@ void endLeftovers(const QList<QByteArray>& pids)
 }
 
 // Run only as a child of the test below (and skipped otherwise): starts a program it keeps and one that
-// left it at once, as a daemon does, writes their process ids, and ends as it is told.
+// left it at once, as a daemon does, leaves in the temporary folder what a test's own clean-up cannot
+// remove, writes the programs' process ids, and ends as it is told.
 TEST(OutsideProgramsHelper, DISABLED_StartsProgramsAndEndsAsTold)
 {
     const QByteArray endAs = qgetenv(kEndAs);
     if (endAs.isEmpty())
-        GTEST_SKIP() << "run by OutsidePrograms.WhatATestProgramStartedEndsWithItHoweverItEnds";
+        GTEST_SKIP()
+            << "run by OutsidePrograms.WhatATestProgramStartedOrLeftInTheTemporaryFolderGoesWithItHoweverItEnds";
     auto* kept = new QProcess; // never destroyed: its destructor would end it
     kept->start(QStringLiteral("sleep"), {QStringLiteral("600")});
     ASSERT_TRUE(kept->waitForStarted(kEventBoundMs));
@@ -59,6 +64,14 @@ TEST(OutsideProgramsHelper, DISABLED_StartsProgramsAndEndsAsTold)
     daemonizer.start(QStringLiteral("sh"),
                      {QStringLiteral("-c"), QStringLiteral("sleep 600 >/dev/null 2>&1 & echo $!")});
     ASSERT_TRUE(daemonizer.waitForFinished(kEventBoundMs));
+    const QByteArray temporary = QFile::encodeName(QDir::tempPath());
+    for (const QByteArray& name : {temporary + "/caf\xe9.txt", temporary + "/shut/inside"}) {
+        ASSERT_TRUE(QDir().mkpath(QFile::decodeName(name.left(name.lastIndexOf('/')))));
+        const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0) << name.constData();
+        ::close(fd);
+    }
+    ASSERT_EQ(::chmod((temporary + "/shut").constData(), 0), 0);
     const QByteArray keptPid = QByteArray::number(kept->processId());
     const QByteArray daemonPid = daemonizer.readAllStandardOutput().trimmed();
     // Written only once both are seen running, so that their absence later means they were ended.
@@ -75,9 +88,9 @@ TEST(OutsideProgramsHelper, DISABLED_StartsProgramsAndEndsAsTold)
 }
 
 // However a test program ends (an abort, SIGKILL from a runner past its time, or a normal end with a
-// program left running), what it started ends too, a daemon that left its tree included; at a normal
-// end the test program fails and names what it left.
-TEST(OutsidePrograms, WhatATestProgramStartedEndsWithItHoweverItEnds)
+// program left running), what it started ends too, a daemon that left its tree included, and what it
+// left in the temporary folder goes; at a normal end the test program fails and names what it left.
+TEST(OutsidePrograms, WhatATestProgramStartedOrLeftInTheTemporaryFolderGoesWithItHoweverItEnds)
 {
     struct Case {
         const char* endAs;
@@ -91,6 +104,9 @@ TEST(OutsidePrograms, WhatATestProgramStartedEndsWithItHoweverItEnds)
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(kEndAs), QString::fromLatin1(c.endAs));
         environment.insert(QString::fromLatin1(kPidFile), dir.filePath(QStringLiteral("pids")));
+        const QString temporary = dir.filePath(QStringLiteral("tmp"));
+        ASSERT_TRUE(QDir().mkpath(temporary));
+        environment.insert(QStringLiteral("TMPDIR"), temporary);
         helper.setProcessEnvironment(environment);
         helper.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=OutsideProgramsHelper.*"),
                                                                QStringLiteral("--gtest_also_run_disabled_tests")});
@@ -103,6 +119,13 @@ TEST(OutsidePrograms, WhatATestProgramStartedEndsWithItHoweverItEnds)
 
         EXPECT_TRUE(waitUntil([&] { return !stillSleeping(pids.at(0)) && !stillSleeping(pids.at(1)); }))
             << "left running: " << pids.join(' ').toStdString();
+        EXPECT_TRUE(waitUntil([&] {
+            return QDir(temporary).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        })) << "left in the temporary folder: "
+            << QDir(temporary)
+                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                   .join(u' ')
+                   .toStdString();
         const QString errors = QString::fromLocal8Bit(helper.readAllStandardError());
         if (c.failsNamingIt) {
             EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
