@@ -55,8 +55,12 @@ ProcessOutcome runProcess(const QString& program, const QStringList& arguments, 
 PrivateBus::PrivateBus(std::chrono::milliseconds startTimeout)
 {
     m_daemon.setProgram(QStringLiteral("dbus-daemon"));
+    // An abstract socket goes with the daemon however it ends; the session default, a socket file in
+    // /tmp, is left behind whenever the daemon is killed.
     m_daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                           QStringLiteral("--print-address=1")});
+                           QStringLiteral("--print-address=1"),
+                           QStringLiteral("--address=unix:abstract=/tmp/tessarine-test-bus-")
+                               + QUuid::createUuid().toString(QUuid::Id128)});
     m_daemon.setStandardInputFile(QProcess::nullDevice());
     m_daemon.setProcessChannelMode(QProcess::SeparateChannels);
     m_daemon.start();
@@ -113,7 +117,9 @@ QDBusConnection PrivateBus::connection()
 ProcessOutcome PrivateBus::runInPrivateBus(const QString& program, const QStringList& arguments,
                                            std::chrono::milliseconds timeout)
 {
-    return runProcess(QStringLiteral("dbus-run-session"), QStringList{QStringLiteral("--"), program} + arguments,
+    return runProcess(QStringLiteral("dbus-run-session"),
+                      QStringList{QStringLiteral("--dbus-daemon=" TESSARINE_BUS_DAEMON), QStringLiteral("--"), program}
+                          + arguments,
                       QString(), timeout);
 }
 
