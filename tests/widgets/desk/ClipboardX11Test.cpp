@@ -527,19 +527,22 @@ TEST(ClipboardKeptByItsOwnerTest, ClicksAndChordsInAnotherProgramReadNothingFrom
     ASSERT_TRUE(terminal.activate());
     ASSERT_TRUE(session->xdotool({QStringLiteral("mousemove"), QStringLiteral("800"), QStringLiteral("500")}));
     QTest::qWait(ClipboardManager::kGestureLastLookMs + 500);
-    const auto clicks = [&](int count) {
-        QProcess clicker;
-        clicker.setProcessEnvironment(session->environment());
-        clicker.start(QStringLiteral("xdotool"),
-                      {QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(count),
-                       QStringLiteral("--delay"), QStringLiteral("500"), QStringLiteral("1")});
+    // Real input, two a second, with the event loop running meanwhile and past the last look a
+    // gesture could bring.
+    const auto xdotoolRepeating = [&](const QStringList& arguments) {
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(session->environment());
+        xdotool.start(QStringLiteral("xdotool"), arguments);
         QEventLoop loop;
-        QObject::connect(&clicker, &QProcess::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&xdotool, &QProcess::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         loop.exec();
-        // Past the last look a click could bring.
         runEventLoopFor(ClipboardManager::kGestureLastLookMs + 500);
-        return clicker.state() == QProcess::NotRunning && clicker.exitCode() == 0;
+        return xdotool.state() == QProcess::NotRunning && xdotool.exitCode() == 0;
+    };
+    const auto clicks = [&](int count) {
+        return xdotoolRepeating({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(count),
+                                 QStringLiteral("--delay"), QStringLiteral("500"), QStringLiteral("1")});
     };
 
     int before = readsServed();
@@ -564,22 +567,10 @@ TEST(ClipboardKeptByItsOwnerTest, ClicksAndChordsInAnotherProgramReadNothingFrom
     EXPECT_LT(woken, 150) << "ten clicks woke the program's threads " << woken << " times";
 
     // Control and C pressed together, as a shortcut program or xdotool does, ten times, two a second.
-    QProcess presser;
-    presser.setProcessEnvironment(session->environment());
     const qint64 chordWakesBefore = tessarine::testing::threadWakeUps(true);
     const platform::RawInputWatch::Counts chordsBefore = watch->counts();
-    presser.start(QStringLiteral("xdotool"),
-                  {QStringLiteral("key"), QStringLiteral("--repeat"), QStringLiteral("10"),
-                   QStringLiteral("--repeat-delay"), QStringLiteral("500"), QStringLiteral("ctrl+c")});
-    {
-        QEventLoop loop;
-        QObject::connect(&presser, &QProcess::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        loop.exec();
-        runEventLoopFor(ClipboardManager::kGestureLastLookMs + 500);
-    }
-    ASSERT_EQ(presser.state(), QProcess::NotRunning);
-    ASSERT_EQ(presser.exitCode(), 0);
+    ASSERT_TRUE(xdotoolRepeating({QStringLiteral("key"), QStringLiteral("--repeat"), QStringLiteral("10"),
+                                  QStringLiteral("--repeat-delay"), QStringLiteral("500"), QStringLiteral("ctrl+c")}));
     const qint64 chordWakes = tessarine::testing::threadWakeUps(true) - chordWakesBefore;
     const platform::RawInputWatch::Counts chorded = watch->counts();
     EXPECT_EQ(readsServed() - before, 0) << "Control-C in another program read the clipboard";
