@@ -111,12 +111,17 @@ TEST_F(GitStripX11, TheCommitPopoverOpensWithTheKeysInItsMessageField)
         auto* popover = view->commitAnchor()->popover();
         return popover && popover->isVisible();
     }));
-    auto* content = qobject_cast<GitCommitPopoverContent*>(view->commitAnchor()->popover()->content());
-    ASSERT_TRUE(content);
-    EXPECT_TRUE(X11Session::waitUntil([&] { return content->messageField()->hasFocus(); }));
+    // Looked up at each check: a popover that closes meanwhile takes its content with it.
+    const auto messageField = [&]() -> QLineEdit* {
+        tessarine::strip::StripPopover* popover = view->commitAnchor()->popover();
+        auto* content = popover ? qobject_cast<GitCommitPopoverContent*>(popover->content()) : nullptr;
+        return content ? content->messageField() : nullptr;
+    };
+    EXPECT_TRUE(X11Session::waitUntil([&] { return messageField() && messageField()->hasFocus(); }));
     ASSERT_TRUE(session->xdotool({"type", "--delay", "20", "Fix it"}));
-    EXPECT_TRUE(X11Session::waitUntil([&] { return content->messageField()->text() == QStringLiteral("Fix it"); }))
-        << content->messageField()->text().toStdString();
+    EXPECT_TRUE(X11Session::waitUntil([&] {
+        return messageField() && messageField()->text() == QStringLiteral("Fix it");
+    })) << (messageField() ? messageField()->text().toStdString() : "the popover closed");
     view->setShowCommitPopover(false);
     git.setCommitDraft(QString());
 }
