@@ -54,6 +54,22 @@ public:
                });
     }
 
+    // Takes the selection `name` (serving nothing), as a program that copies does.
+    void takeSelection(const char* name)
+    {
+        if (!m_x || m_window == XCB_NONE)
+            return;
+        xcb_set_selection_owner(m_x->connection(), m_window, m_x->atom(name), XCB_CURRENT_TIME);
+        m_x->flush();
+    }
+    void hide()
+    {
+        if (!m_x || m_window == XCB_NONE)
+            return;
+        xcb_unmap_window(m_x->connection(), m_window);
+        m_x->flush();
+    }
+
 private:
     X11Session& m_session;
     std::unique_ptr<platform::X11Connection> m_x;

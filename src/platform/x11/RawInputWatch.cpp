@@ -5,6 +5,8 @@
 #include <QLoggingCategory>
 #include <QMetaObject>
 
+#include <xcb/res.h>
+#include <xcb/xfixes.h>
 #include <xcb/xinput.h>
 // The XKB header names a member "explicit", which C++ reserves.
 #define explicit explicit_
@@ -93,22 +95,36 @@ RawInputWatch::RawInputWatch(const QByteArray& displayName, QObject* parent) : Q
     m_xkbFirstEvent = xkb->first_event;
     m_clipboard = m_x->atom("CLIPBOARD");
     m_activeWindow = m_x->ewmh()->_NET_ACTIVE_WINDOW;
-
-    // Only changes of the modifiers, and of nothing else the keyboard holds; and a new keyboard map,
-    // which moves the keys that matter.
-    xcb_xkb_select_events_details_t details{};
-    details.affectState = XCB_XKB_STATE_PART_MODIFIER_STATE;
-    details.stateDetails = XCB_XKB_STATE_PART_MODIFIER_STATE;
-    const uint16_t keyboardChanges = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
-    xcb_xkb_select_events_aux(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY | keyboardChanges, 0,
-                              keyboardChanges, 0, 0, &details);
     readKeyboardMap();
-    std::unique_ptr<xcb_xkb_get_state_reply_t, ReplyFree> state(
-        xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr));
-    m_controlHeld = state && (state->mods & XCB_MOD_MASK_CONTROL);
-    m_altHeld = state && (state->mods & XCB_MOD_MASK_1);
+
+    // Each change of the clipboard's owner, to hear input only while the owner can be reached by it.
+    // (A request of an extension the server lacks would end the connection.)
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+    const xcb_query_extension_reply_t* res = xcb_get_extension_data(c, &xcb_res_id);
+    const bool hasXfixes = xfixes && xfixes->present;
+    const bool hasRes = res && res->present;
+    const auto xfixesVersion = hasXfixes
+                                   ? xcb_xfixes_query_version(c, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION)
+                                   : xcb_xfixes_query_version_cookie_t{};
+    const auto resVersion = hasRes ? xcb_res_query_version(c, XCB_RES_MAJOR_VERSION, XCB_RES_MINOR_VERSION)
+                                   : xcb_res_query_version_cookie_t{};
+    const auto ownerCookie = xcb_get_selection_owner(c, m_clipboard);
+    std::unique_ptr<xcb_xfixes_query_version_reply_t, ReplyFree> xfixesAnswer(
+        hasXfixes ? xcb_xfixes_query_version_reply(c, xfixesVersion, nullptr) : nullptr);
+    std::unique_ptr<xcb_res_query_version_reply_t, ReplyFree> resAnswer(
+        hasRes ? xcb_res_query_version_reply(c, resVersion, nullptr) : nullptr);
+    std::unique_ptr<xcb_get_selection_owner_reply_t, ReplyFree> owner(
+        xcb_get_selection_owner_reply(c, ownerCookie, nullptr));
+    m_canCountWindows = resAnswer != nullptr;
+    if (xfixesAnswer) {
+        m_xfixesFirstEvent = xfixes->first_event;
+        xcb_xfixes_select_selection_input(c, m_x->root(), m_clipboard,
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
+                                              | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+                                              | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    }
     // Before the reading thread starts, which owns this state from then on.
-    updateKeyHearing(XCB_CURRENT_TIME);
+    hearInput(!m_xfixesFirstEvent || !owner || ownerWithinReach(owner->owner), XCB_CURRENT_TIME);
     m_x->flush();
     m_reader = std::make_unique<X11EventReader>(c, m_x->root(),
                                                 [this](const xcb_generic_event_t& event) { return keepEvent(event); });
@@ -148,11 +164,8 @@ void RawInputWatch::updateKeyHearing(uint32_t time, bool askAgain)
 {
     if (!m_x)
         return;
-    const bool wanted = m_controlHeld || m_altHeld || m_inMenu;
-    const auto hearKeys = [this](bool on) {
-        m_x->selectInputEvents(m_x->rawInputDevicesHeardOnce(), XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE
-                                                                    | (on ? XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS : 0));
-    };
+    const bool wanted = m_inputHeard.load() && (m_controlHeld || m_altHeld || m_inMenu);
+    const auto hearKeys = [this](bool on) { selectRawEvents(on); };
     if (!wanted) {
         m_ownerAsked = false;
         if (m_keysHeard.load()) {
@@ -191,6 +204,74 @@ void RawInputWatch::updateKeyHearing(uint32_t time, bool askAgain)
         if (keymap->keys[key / 8] & (1 << (key % 8)))
             keyPressed(uint8_t(key), time);
     }
+}
+
+void RawInputWatch::selectRawEvents(bool keys)
+{
+    m_x->selectInputEvents(m_x->rawInputDevicesHeardOnce(),
+                           m_inputHeard.load() ? XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE
+                                                     | (keys ? XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS : 0)
+                                               : 0);
+}
+
+bool RawInputWatch::ownerWithinReach(xcb_window_t owner)
+{
+    // Without an owner, whoever copies takes the selection, and that is announced.
+    if (owner == XCB_NONE)
+        return false;
+    if (!m_canCountWindows)
+        return true;
+    auto* c = m_x->connection();
+    const auto resourcesCookie = xcb_res_query_client_resources(c, owner);
+    const auto attributesCookie = xcb_get_window_attributes(c, owner);
+    std::unique_ptr<xcb_res_query_client_resources_reply_t, ReplyFree> resources(
+        xcb_res_query_client_resources_reply(c, resourcesCookie, nullptr));
+    std::unique_ptr<xcb_get_window_attributes_reply_t, ReplyFree> attributes(
+        xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
+    // Gone meanwhile: the change that follows is announced and asked about in turn.
+    if (!resources || !attributes)
+        return true;
+    uint32_t windows = 0;
+    for (auto it = xcb_res_query_client_resources_types_iterator(resources.get()); it.rem; xcb_res_type_next(&it)) {
+        // The server names its resource types with atoms; a window's is the predefined WINDOW.
+        if (it.data->resource_type == XCB_ATOM_WINDOW)
+            windows += it.data->count;
+    }
+    // Clicks and keys go only to windows on screen (a grab needs one too).
+    return windows > 1 || attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+void RawInputWatch::hearInput(bool on, uint32_t time)
+{
+    auto* c = m_x->connection();
+    m_inputHeard = on;
+    // The modifiers' changes while input is heard; a new keyboard map, which moves the keys that
+    // matter, always (it comes seldom). Only the modifiers, and nothing else the keyboard holds.
+    xcb_xkb_select_events_details_t details{};
+    details.affectState = XCB_XKB_STATE_PART_MODIFIER_STATE;
+    details.stateDetails = XCB_XKB_STATE_PART_MODIFIER_STATE;
+    const uint16_t keyboardChanges = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+    xcb_xkb_select_events_aux(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY | keyboardChanges,
+                              on ? 0 : XCB_XKB_EVENT_TYPE_STATE_NOTIFY, keyboardChanges, 0, 0, &details);
+    if (!on) {
+        m_controlHeld = m_altHeld = m_copyKeyWithControl = false;
+        m_altChord = AltChord::none;
+        leaveMenu();
+        m_ownerAsked = false;
+        m_keysHeard = false;
+        selectRawEvents(false);
+        m_x->flush();
+        return;
+    }
+    selectRawEvents(false);
+    std::unique_ptr<xcb_xkb_get_state_reply_t, ReplyFree> state(
+        xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr));
+    m_controlHeld = state && (state->mods & XCB_MOD_MASK_CONTROL);
+    m_altHeld = state && (state->mods & XCB_MOD_MASK_1);
+    m_ownerAsked = false;
+    m_keysHeard = false;
+    updateKeyHearing(time);
+    m_x->flush();
 }
 
 bool RawInputWatch::keyPressed(uint8_t keycode, uint32_t time)
@@ -283,6 +364,13 @@ bool RawInputWatch::keepEvent(const xcb_generic_event_t& event)
             readKeyboardMap();
         else if (notice.xkbType == XCB_XKB_STATE_NOTIFY)
             modifiersChanged(notice.mods & XCB_MOD_MASK_CONTROL, notice.mods & XCB_MOD_MASK_1, notice.time);
+        return false;
+    }
+    if (m_xfixesFirstEvent != 0 && type == m_xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
+        const auto& notice = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
+        const bool reachable = ownerWithinReach(notice.owner);
+        if (reachable != m_inputHeard.load())
+            hearInput(reachable, notice.timestamp);
         return false;
     }
     if (type != XCB_GE_GENERIC)

@@ -36,6 +36,11 @@ class X11Connection;
 // owner's window is the active one is asked as Control or Alt goes down, in the round trip that asks
 // which keys are down then; keys are heard only when it is, and the answer holds for a copy key that
 // follows within a second. A click while Control or Alt is held asks again.
+// Nothing at all is heard while the clipboard has no owner or its owner has no window a click or a key
+// could reach: a program such as xclip holds the selection with one window that is never mapped, and
+// input goes only to windows on screen. Whether it has others is asked of the server (the X-Resource
+// extension counts a client's windows) each time the selection changes hands; a program that makes more
+// windows later is asked about at the next change.
 // Events are read and weighed on a thread of the watch's own, questions to the X server and all: the
 // main thread is woken only to be told of a gesture that may have copied.
 class RawInputWatch final : public QObject {
@@ -50,6 +55,8 @@ public:
     // Keys pressed now are heard (Control or Alt is held, or a menu may be open, in a window of the
     // program that keeps the clipboard).
     bool hearsKeys() const { return m_keysHeard.load(); }
+    // Clicks and the keyboard's modifiers are heard: the clipboard's owner has a window they could reach.
+    bool hearsInput() const { return m_inputHeard.load(); }
 
     // What the watch has heard and asked since it started: the input extension's events its reading
     // thread took in, clicks (a button released, wheel steps left out), the questions to the X server
@@ -93,6 +100,11 @@ private:
     void keyEvent(uint8_t keycode, uint32_t time);
     void clicked(uint32_t time);
     void readKeyboardMap();
+    // Whether a click or a key can reach the program that owns the clipboard through `owner`.
+    bool ownerWithinReach(xcb_window_t owner);
+    // Hears clicks and the modifiers (the keys follow from them), or nothing at all.
+    void hearInput(bool on, uint32_t time);
+    void selectRawEvents(bool keys);
     // Hears keys while they can make a copy: Control or Alt held, or a menu open, in a window of the
     // clipboard's owner. Asked once as the first goes down (the keys already down then count as
     // pressed), and again when `askAgain`.
@@ -126,10 +138,15 @@ private:
     std::unique_ptr<X11EventReader> m_reader;
     uint8_t m_xinputOpcode = 0;
     uint8_t m_xkbFirstEvent = 0;
+    // None without XFixes: the owner's changes are not followed, and input is always heard.
+    uint8_t m_xfixesFirstEvent = 0;
+    // The X-Resource extension tells how many windows a client has.
+    bool m_canCountWindows = false;
     uint32_t m_clipboard = 0; // atoms
     uint32_t m_activeWindow = 0;
     std::array<uint8_t, 256> m_roles{};
     std::atomic_bool m_keysHeard{false};
+    std::atomic_bool m_inputHeard{false};
     bool m_controlHeld = false;
     bool m_copyKeyWithControl = false;
     bool m_altHeld = false;

@@ -13,12 +13,17 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QWidget>
 
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 #include <xcb/xcb.h>
 // The XKB header names a member "explicit", which C++ reserves.
@@ -265,6 +270,93 @@ TEST(InputWatch, OnlyGesturesThatReachTheClipboardsOwnerAreCopyGestures)
     EXPECT_TRUE(X11Session::waitUntil([&] { return keys.count() == keysBefore + 2; }))
         << "a copy chord begun in another program and ended in the owner's window";
     EXPECT_TRUE(X11Session::waitUntil([&] { return !watch.hearsKeys(); }));
+}
+
+// Input reaches only windows on screen: while the clipboard has no owner, or its owner is a program
+// whose one window is never mapped (xclip), the watch hears no click, key or modifier at all. Whether
+// the owner has a window input could reach is asked each time the selection changes hands.
+TEST(InputWatch, NothingIsHeardWhileTheClipboardsOwnerHasNoWindowInputCouldReach)
+{
+    X11Session* session = X11Session::current();
+    ASSERT_NE(session, nullptr) << "needs an X server (run under tests/support/run-x11)";
+    ClipboardKeeper keeper(QRect(40, 40, 300, 200));
+    ASSERT_TRUE(keeper.activate());
+    RawInputWatch watch(session->display());
+    ASSERT_TRUE(watch.isActive());
+    ASSERT_TRUE(watch.hearsInput());
+    QSignalSpy keys(&watch, &RawInputWatch::keyCopyGesture);
+    QSignalSpy clicks(&watch, &RawInputWatch::pointerCopyGesture);
+    tessarine::testing::PlainWindow terminal(*session, QRect(500, 300, 400, 300), QStringLiteral("terminal"));
+    ASSERT_TRUE(terminal.activate());
+    QProcess xclip;
+    // -quiet keeps xclip in the foreground, serving the selection until it is ended here.
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                                          QStringLiteral("clipboard"), QStringLiteral("-i")});
+    ASSERT_TRUE(xclip.waitForStarted());
+    xclip.write("kept by xclip");
+    xclip.closeWriteChannel();
+    const auto xclipEnds = qScopeGuard([&] {
+        xclip.kill();
+        xclip.waitForFinished();
+    });
+
+    struct Step {
+        const char* owner;
+        std::function<void()> take;
+        bool heard;
+    };
+    const std::vector<Step> steps = {
+        {"xclip, its one window never mapped", [] {}, false},
+        {"this program, with windows on screen", [] { QGuiApplication::clipboard()->setText(QStringLiteral("kept")); },
+         true},
+        {"a program whose one window is on screen", [&] { terminal.takeSelection("CLIPBOARD"); }, true},
+        {"the same window taken off screen, then taking the clipboard again",
+         [&] {
+             terminal.hide();
+             terminal.takeSelection("CLIPBOARD");
+         },
+         false},
+        {"nobody: its program gave the selection up",
+         [&] {
+             QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+             QGuiApplication::clipboard()->clear();
+         },
+         false},
+    };
+    for (const Step& step : steps) {
+        step.take();
+        ASSERT_TRUE(X11Session::waitUntil([&] { return watch.hearsInput() == step.heard; })) << step.owner;
+        if (step.heard)
+            continue;
+        const auto before = watch.counts();
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("450")}));
+            ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")})) << step.owner;
+            ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")})) << step.owner;
+            ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("alt")})) << step.owner;
+        }
+        QTest::qWait(200);
+        const auto after = watch.counts();
+        EXPECT_EQ(after.inputEvents, before.inputEvents) << step.owner << ": input was heard";
+        EXPECT_EQ(after.questions, before.questions) << step.owner << ": the server was asked about input";
+        EXPECT_EQ(after.mainThreadBatches, before.mainThreadBatches) << step.owner << ": the main thread was woken";
+        EXPECT_FALSE(watch.hearsKeys()) << step.owner;
+    }
+    EXPECT_TRUE(keys.isEmpty());
+    EXPECT_TRUE(clicks.isEmpty());
+
+    // Heard again once a program with windows keeps the clipboard: a click and a chord in its window
+    // are told, and nothing of the input made meanwhile comes late.
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    ASSERT_TRUE(keeper.activate());
+    ASSERT_TRUE(X11Session::waitUntil([&] { return watch.hearsInput(); }));
+    const int clicksBefore = watch.counts().clicks;
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("150"), QStringLiteral("120")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return clicks.count() == 1; }));
+    EXPECT_EQ(watch.counts().clicks, clicksBefore + 1);
+    ASSERT_TRUE(chord(watch, QStringLiteral("ctrl"), QStringLiteral("c")));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return keys.count() == 1; }));
 }
 
 // The pointer moving anywhere else costs the main thread nothing; coming to the edge where a zone lies
