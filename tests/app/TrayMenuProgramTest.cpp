@@ -353,8 +353,16 @@ TEST(TrayMenuProgram, SilentSecretServiceHoldsNeitherTheStripNorTheQuit)
     QDBusConnection bus = QDBusConnection::sessionBus();
     ASSERT_TRUE(bus.isConnected()) << "needs a session bus (run under dbus-run-session)";
     SilentSecretService silent;
-    if (!bus.registerService(QStringLiteral("org.freedesktop.secrets")))
-        GTEST_SKIP() << "another secret service owns the name on this bus";
+    const QString secrets = QStringLiteral("org.freedesktop.secrets");
+    if (!bus.registerService(secrets)) {
+        // The bus started the desktop's own secret service for a program of an earlier test: it goes,
+        // and the silent one takes its name.
+        const QDBusReply<uint> pid = bus.interface()->servicePid(secrets);
+        if (pid.isValid() && pid.value() > 0)
+            ::kill(static_cast<pid_t>(pid.value()), SIGTERM);
+        ASSERT_TRUE(X11Session::waitUntil([&] { return bus.registerService(secrets); }))
+            << "another secret service keeps the name on this bus";
+    }
     ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/"), &silent, QDBusConnection::SubPath));
 
     tessarine::testing::TempHome home;
