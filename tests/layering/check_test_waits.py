@@ -16,6 +16,10 @@ on two busy cores, and a late answer must fail one assertion, not abort the whol
 - An xdotool search started by the test itself: xdotool ends at the first window that is gone by the
   time it asks about it, though the one it looks for is there (a window of the test before, closing).
   X11Session::xdotool and xdotoolOutput make such a search again.
+- A strip item (a ...MenuBarView) made in an X11 test whose window is not made a dock window as the
+  strip's is (platform::makeDockWindow): the window manager then gives that window the keyboard when
+  it gets round to it, on a loaded machine after the test has opened a popover, and Qt closes every
+  popup of a program its windows no longer have the keyboard of.
 
 Usage: check_test_waits.py TESTS_DIR            exits 1 and names each fault
        check_test_waits.py --expect FILE DIR    exits 0 only when the faults found are exactly FILE's lines
@@ -30,6 +34,7 @@ WAIT_CALL = re.compile(
     r"(?P<name>(?:\bQTest::)?qWaitFor\b|\bqWaitForWindow(?:Exposed|Active)\b|\bwaitUntil\b|"
     r"(?:\.|->)(?:wait|waitForStarted|waitForFinished|waitForReadyRead|waitForBytesWritten)\b)\s*\(")
 XDOTOOL_START = re.compile(r"(?:\.|->)start\s*\((?=\s*(?:QStringLiteral\()?\"xdotool\")")
+STRIP_ITEM = re.compile(r"\b(?:new\s+|make_unique<\s*)?(?:\w+::)*\w+MenuBarView\b(?:\s*>\s*\(|\s+\w+\s*[({]|\s*\()")
 SPY = re.compile(r"\bQSignalSpy\s+(\w+)\s*[({]")
 TAKE = re.compile(r"\b(\w+)\s*(?:\.(?:first|last|constFirst|constLast|front|back|takeFirst|takeLast)\(\s*\)"
                   r"|\.at\(\s*\d+\s*\)|\[\s*\d+\s*\])")
@@ -136,6 +141,13 @@ def faults_in(path, shown):
         if len(args) > 1 and '"search"' in args[1]:
             found.append(f"{shown}:{line_of(match.start())}: starts an xdotool search itself, which a window "
                          "going away ends; use X11Session::xdotool or xdotoolOutput")
+    if "X11" in os.path.basename(path) and "makeDockWindow(" not in text:
+        for match in STRIP_ITEM.finditer(text):
+            if re.match(r"(?:new\s|make_unique)", match.group(0)) or re.match(r"(?:\w+::)*\w+MenuBarView\s+\w+\s*[({]",
+                                                                          match.group(0)):
+                found.append(f"{shown}:{line_of(match.start())}: shows a strip item in a window that takes the "
+                             "keyboard; make it a dock window as the strip's (platform::makeDockWindow)")
+                break
     return found
 
 
@@ -164,8 +176,9 @@ def main(argv):
         return 1
     for fault in faults:
         print(fault)
-    print(f"{len(faults)} waits or list items a loaded machine breaks" if faults else
-          "every wait for what must come has the kit's bound, every spy's item is taken after an ASSERT")
+    print(f"{len(faults)} waits, list items or strip item windows a loaded machine breaks" if faults else
+          "every wait for what must come has the kit's bound, every spy's item is taken after an ASSERT, "
+          "every strip item of an X11 test is in a dock window")
     return 1 if faults else 0
 
 

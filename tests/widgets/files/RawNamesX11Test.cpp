@@ -5,6 +5,7 @@
 #include "ShareZoneFixture.h"
 
 #include "platform/files/NativePath.h"
+#include "platform/x11/DockWindow.h"
 #include "strip/PopoverAnchor.h"
 #include "support/WaitUntil.h"
 #include "widgets/files/DropzoneViews.h"
@@ -86,6 +87,8 @@ TEST_F(RawNamesX11Test, ALatin1NameOpensFromTheFilesPopoverAndDropsOnBothZonesWi
 
     // Listed in the Files popover, and opened from it.
     QuickFilesMenuBarView files({quickFiles(), settings(), *defaults}, false);
+    // A strip item never takes the keyboard, nor does its window.
+    platform::makeDockWindow(&files);
     files.resize(files.minimumSize());
     files.show();
     QTest::mouseClick(files.clickCatcher(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));

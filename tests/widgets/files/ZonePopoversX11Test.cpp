@@ -3,6 +3,7 @@
 // other one; a press of the same button only closes it.
 #include "ShareZoneFixture.h"
 
+#include "platform/x11/DockWindow.h"
 #include "strip/PopoverAnchor.h"
 #include "support/WaitUntil.h"
 #include "support/X11Session.h"
@@ -26,8 +27,8 @@ protected:
     {
         session = X11Session::current();
         ASSERT_TRUE(session) << "runs inside the test's X server";
-        // A frameless window along the top edge holds the items, as the strip does.
-        window.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        // A window along the top edge that never takes the keyboard holds the items, as the strip does.
+        tessarine::platform::makeDockWindow(&window);
         auto* row = new QHBoxLayout(&window);
         row->setContentsMargins(40, 3, 40, 3);
         row->setSpacing(40);

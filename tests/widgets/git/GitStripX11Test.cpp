@@ -4,6 +4,7 @@
 
 #include "widgets/git/GitManagerFixture.h"
 
+#include "platform/x11/DockWindow.h"
 #include "strip/PopoverAnchor.h"
 #include "support/WaitUntil.h"
 #include "support/X11Session.h"
@@ -40,9 +41,11 @@ protected:
                && session->xdotool({"click", "1"});
     }
 
-    // The strip item in `window`, placed where a strip item sits: along the top, `left` of the middle.
+    // The strip item in `window`, placed where a strip item sits: along the top, `left` of the middle,
+    // in a window that never takes the keyboard, as the strip's own.
     GitMenuBarView* showAsStripItem(QWidget& window, GitManager& git, int left)
     {
+        tessarine::platform::makeDockWindow(&window);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(8, 2, 8, 2);
         auto* view = new GitMenuBarView(git, *store, false);
@@ -63,7 +66,7 @@ protected:
 TEST_F(GitStripX11, TheRepositoryButtonOpensThePickerAndASecondClickClosesIt)
 {
     GitManager& git = makeManager();
-    QWidget window(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    QWidget window;
     GitMenuBarView* const view = showAsStripItem(window, git, 60);
     ASSERT_TRUE(view);
     ASSERT_TRUE(X11Session::waitUntil(
@@ -101,7 +104,7 @@ TEST_F(GitStripX11, TheCommitPopoverOpensWithTheKeysInItsMessageField)
     select(repo.path());
     GitManager& git = makeManager();
     ASSERT_TRUE(refreshAndWait());
-    QWidget window(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    QWidget window;
     GitMenuBarView* const view = showAsStripItem(window, git, 120);
     ASSERT_TRUE(view);
     ASSERT_TRUE(view->row()->commitButton()->isVisible());

@@ -2,6 +2,7 @@
 // in a temporary XDG data folder, clicks from xdotool.
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/x11/DockWindow.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/secrets/SecretStore.h"
 #include "platform/workspace/DesktopWorkspace.h"
@@ -58,8 +59,9 @@ protected:
         manager->refreshTimer()->stop();
         manager->addApp(entry);
         view = std::make_unique<AppLauncherMenuBarView>(*manager, store, settings::StripViewContext{});
-        // Kept above, as the strip is, so the launched program's window never covers it.
-        view->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        // Kept above and never taking the keyboard, as the strip is, so the launched program's window
+        // never covers it.
+        platform::makeDockWindow(view.get());
         view->move(1200, 850);
         view->show();
         ASSERT_TRUE(X11Session::waitUntil([&] { return view->isVisible() && !view->cells().isEmpty(); }));
