@@ -24,6 +24,7 @@ if [[ $# -gt 0 ]]; then
   suppress=(--suppress-tags "$(IFS=,; echo "$*")")
 fi
 echo "lintian ${debs[0]##*/}"
-# As root lintian says once that it should not be; that line is no finding.
-lintian --fail-on error,warning --display-info "${suppress[@]}" "${debs[0]}" 2> >(grep -v 'root privileges' >&2)
+# As root lintian says once that it should not be; that line is no finding. Its temporary files (a
+# database of its own that it leaves behind) go into the work folder, which goes at the end.
+TMPDIR="$work" lintian --fail-on error,warning --display-info "${suppress[@]}" "${debs[0]}" 2> >(grep -v 'root privileges' >&2)
 echo "lintian: no error, no warning"
