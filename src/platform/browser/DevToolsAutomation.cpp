@@ -12,6 +12,7 @@
 #include <QWebSocket>
 
 #include <memory>
+#include <vector>
 
 namespace tessarine::platform {
 
@@ -237,7 +238,7 @@ void DevToolsAutomation::call(const QString& method, const QJsonObject& params, 
                 entry.done(std::nullopt);
             }
         });
-        m_pending.insert(id, {done, timer});
+        m_pending.insert(id, {done, timer, sessionId});
         timer->start(m_options.callTimeoutMs);
         m_socket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
     });
@@ -255,11 +256,31 @@ void DevToolsAutomation::onMessage(const QString& text)
         const QJsonObject params = message.value(QLatin1String("params")).toObject();
         const QString targetId = params.value(QLatin1String("targetId")).toString();
         const QString sessionId = params.value(QLatin1String("sessionId")).toString();
+        QStringList ended;
         for (auto it = m_sessions.begin(); it != m_sessions.end();) {
-            if (it.key() == targetId || it.value() == sessionId)
+            if (it.key() == targetId || it.value() == sessionId) {
+                ended.append(it.value());
                 it = m_sessions.erase(it);
-            else
+            } else {
                 ++it;
+            }
+        }
+        if (!sessionId.isEmpty() && !ended.contains(sessionId))
+            ended.append(sessionId);
+        // A call the tab had not answered before it closed is never answered: it fails now rather than
+        // at its time out.
+        std::vector<Pending> unanswered;
+        for (auto it = m_pending.begin(); it != m_pending.end();) {
+            if (!it->sessionId.isEmpty() && ended.contains(it->sessionId)) {
+                unanswered.push_back(std::move(*it));
+                it = m_pending.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const auto& entry : unanswered) {
+            delete entry.timer;
+            entry.done(std::nullopt);
         }
         return;
     }

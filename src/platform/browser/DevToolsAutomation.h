@@ -75,6 +75,7 @@ private:
     struct Pending {
         ResultCallback done;
         QTimer* timer = nullptr;
+        QString sessionId;
     };
 
     QUrl endpoint(const QString& path) const;

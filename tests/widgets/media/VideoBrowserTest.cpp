@@ -349,6 +349,25 @@ TEST_F(VideoBrowserTest, FrontTabScanOrderClosedTabAndTrustedKeystroke)
     EXPECT_EQ(run(b1, buildVideoProbeScript(false, true)), QStringLiteral("error"));
 }
 
+// A tab closed while a script runs in it never answers the call: the call ends with the tab, well
+// before the layer's own time out (the event bound here).
+TEST_F(VideoBrowserTest, ACallTheTabNeverAnswersEndsAsAnErrorWhenTheTabCloses)
+{
+    const QString tab = open("/busy", page("Busy", "<p>busy</p>"));
+    ASSERT_EQ(run(tab, QStringLiteral("'ready'")), QStringLiteral("ready"));
+    std::optional<std::optional<QString>> answer;
+    automation->runInBrowserTab(
+        VideoBrowserKind::chrome,
+        QStringLiteral("var x=new XMLHttpRequest();x.open('GET','/entered',false);x.send();for(;;){}"), {0, tab},
+        [&](std::optional<QString> a) { answer = a; });
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !server.requestsTo("/entered").isEmpty(); }));
+    browser.closeTab(tab);
+    ASSERT_TRUE(
+        tessarine::testing::waitUntil([&] { return answer.has_value(); }, tessarine::testing::kEventBoundMs / 2))
+        << "the call waited for its time out";
+    EXPECT_EQ(*answer, QStringLiteral("error"));
+}
+
 TEST_F(VideoBrowserTest, HostilePageAnswerTooLargeIsRefusedAndTheLayerRecovers)
 {
     const QString tab =
