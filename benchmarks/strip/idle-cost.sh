@@ -36,8 +36,8 @@
 #                        without widgets
 #   dragged, default 7   the default 7 while the active window is moved 60 times a second
 # For each it prints, for the program, polybar and the bare window measured over the same period
-# (default 30 s, after 5 s of start-up): CPU time as a percentage of one core, wake-ups per second
-# (context switches of all threads), the resident and proportional set sizes at the end of the period
+# (default 30 s, after 5 s of start-up): CPU time as a percentage of one core and wake-ups per second
+# (context switches), both of all threads, the resident and proportional set sizes at the end of the period
 # (RSS counts shared libraries whole, PSS in part, as the kernel shares them out) and the time from
 # start to the first window mapped. Under each row, the program's threads that woke more than once a
 # second, with their wake-ups per second. IDLE_COST_ROWS, a regular expression, runs only the rows
@@ -159,27 +159,32 @@ start_timed "$workdir/bare.log" "$bare"
 bare_pid="$started_pid"
 bare_first="$first_window"
 
-ticks="$(getconf CLK_TCK)"
-# utime+stime in clock ticks, then each thread's voluntary plus involuntary context switches as
-# tid:count, so threads that start or end during the period are counted from their own start.
+# Each thread as tid:switches:ns, its voluntary plus involuntary context switches and the time the
+# scheduler ran it in nanoseconds, so threads that start or end during the period are counted from
+# their own start. The scheduler counts to the nanosecond; the process's clock ticks count whole
+# hundredths of a second, each a third of what a quiet strip runs in a 30 s period.
 sample() {
-  local pid="$1" cpu line="" f tid n
-  cpu="$(awk '{print $14 + $15}' "/proc/$pid/stat")"
+  local pid="$1" line="" f tid n t
   for f in /proc/"$pid"/task/*/status; do
     tid="${f#/proc/"$pid"/task/}"; tid="${tid%/status}"
     # A thread that ended since the folder was listed is left out, not counted as 0.
     n="$(awk '/ctxt_switches/ {s += $2; seen = 1} END {if (seen) print s}' "$f" 2>/dev/null || true)"
-    [[ -n "$n" ]] && line+=" $tid:$n"
+    t="$(awk '{print $1}' "/proc/$pid/task/$tid/schedstat" 2>/dev/null || true)"
+    [[ -n "$n" && -n "$t" ]] && line+=" $tid:$n:$t"
   done
-  echo "$cpu$line"
+  echo "${line# }"
 }
 rate() {
-  awk -v a="$1" -v b="$2" -v t="$ticks" -v s="$seconds" 'BEGIN {
+  awk -v a="$1" -v b="$2" -v s="$seconds" 'BEGIN {
     na = split(a, x, " "); nb = split(b, y, " ");
-    for (i = 2; i <= na; i++) { split(x[i], p, ":"); before[p[1]] = p[2] }
-    switches = 0
-    for (i = 2; i <= nb; i++) { split(y[i], p, ":"); switches += p[2] - ((p[1] in before) ? before[p[1]] : 0) }
-    printf "%5.2f %% %6.1f/s", 100 * (y[1] - x[1]) / t / s, switches / s }'
+    for (i = 1; i <= na; i++) { split(x[i], p, ":"); before[p[1]] = p[2]; ran[p[1]] = p[3] }
+    switches = 0; ns = 0
+    for (i = 1; i <= nb; i++) {
+      split(y[i], p, ":")
+      switches += p[2] - ((p[1] in before) ? before[p[1]] : 0)
+      ns += p[3] - ((p[1] in ran) ? ran[p[1]] : 0)
+    }
+    printf "%6.3f %% %6.1f/s", 100 * ns / 1e9 / s, switches / s }'
 }
 # Each thread's wake-ups per second between two samples, named as the kernel names it, busiest first;
 # threads that woke at most once a second are left out.
@@ -192,10 +197,10 @@ per_thread() {
   done
   awk -v a="$a" -v b="$b" -v names="$names" -v s="$seconds" 'BEGIN {
     na = split(a, x, " "); nb = split(b, y, " "); nn = split(names, z, " ");
-    for (i = 2; i <= na; i++) { split(x[i], p, ":"); before[p[1]] = p[2] }
+    for (i = 1; i <= na; i++) { split(x[i], p, ":"); before[p[1]] = p[2] }
     for (i = 1; i <= nn; i++) { split(z[i], p, ":"); name[p[1]] = p[2] }
     line = ""
-    for (i = 2; i <= nb; i++) {
+    for (i = 1; i <= nb; i++) {
       split(y[i], p, ":"); r = (p[2] - ((p[1] in before) ? before[p[1]] : 0)) / s
       if (r > 1) line = line sprintf("%s %.1f/s, ", name[p[1]], r)
     }

@@ -1,7 +1,9 @@
 #include "platform/x11/X11Connection.h"
 
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QLoggingCategory>
+#include <QVersionNumber>
 
 #include <xcb/xinput.h>
 // The XKB header names a member "explicit", which C++ reserves.
@@ -107,6 +109,14 @@ void X11Connection::selectInputEvents(uint16_t device, uint32_t mask) const
     xcb_input_xi_select_events(m_connection, m_root, 1, &selection.head);
 }
 
+bool X11Connection::toolkitReadsHeldModifiersFromEvents()
+{
+    // Qt 6.4.2 sets its keyboard state from the modifier and group bits of every key, button and
+    // pointer event before it reads the event; the releases before it that we know of took those only
+    // from the state notices, and must keep hearing each modifier go down and up.
+    return QLibraryInfo::version() >= QVersionNumber(6, 4, 2);
+}
+
 bool X11Connection::limitKeyboardStateNotices() const
 {
     const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(m_connection, &xcb_xkb_id);
@@ -120,15 +130,15 @@ bool X11Connection::limitKeyboardStateNotices() const
     std::free(version);
     if (!supported)
         return false;
-    constexpr uint16_t kRead = XCB_XKB_STATE_PART_MODIFIER_STATE | XCB_XKB_STATE_PART_MODIFIER_BASE
-                               | XCB_XKB_STATE_PART_MODIFIER_LATCH | XCB_XKB_STATE_PART_MODIFIER_LOCK
+    constexpr uint16_t kHeld = XCB_XKB_STATE_PART_MODIFIER_STATE | XCB_XKB_STATE_PART_MODIFIER_BASE;
+    constexpr uint16_t kKept = XCB_XKB_STATE_PART_MODIFIER_LATCH | XCB_XKB_STATE_PART_MODIFIER_LOCK
                                | XCB_XKB_STATE_PART_GROUP_STATE | XCB_XKB_STATE_PART_GROUP_BASE
                                | XCB_XKB_STATE_PART_GROUP_LATCH | XCB_XKB_STATE_PART_GROUP_LOCK;
     // Only the state notices' details are touched: the keyboard map and new keyboard notices stay
     // as the connection chose them.
     xcb_xkb_select_events_details_t details{};
     details.affectState = (XCB_XKB_STATE_PART_POINTER_BUTTONS << 1) - 1; // every part
-    details.stateDetails = kRead;
+    details.stateDetails = toolkitReadsHeldModifiersFromEvents() ? kKept : kHeld | kKept;
     xcb_generic_error_t* error = xcb_request_check(
         m_connection, xcb_xkb_select_events_aux_checked(m_connection, XCB_XKB_ID_USE_CORE_KBD,
                                                         XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, 0, 0, &details));

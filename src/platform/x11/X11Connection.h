@@ -56,8 +56,12 @@ public:
     // mouse button going down or up, since the buttons are part of that state: two notices, and two
     // wake-ups of its reading and main threads, for every click anywhere on the desktop. What a
     // toolkit reads of the state is the modifiers and the layout group; this connection is told of
-    // changes of those only. False without XKB on the server.
+    // changes of those only. Where the toolkit takes the held modifiers from each event it handles
+    // (toolkitReadsHeldModifiersFromEvents), it is not told of them going down and up either: a
+    // Control chord in another program then wakes nothing here, and only locks, latches and layout
+    // changes are told. False without XKB on the server.
     bool limitKeyboardStateNotices() const;
+    static bool toolkitReadsHeldModifiersFromEvents();
     // Qt asks for every change of a root window property, though it reads only the work area and the
     // window manager's list of supported hints; a window manager rewrites the stacking list and the
     // active window at every click, waking Qt's reading and main threads for nothing. Taken off, this

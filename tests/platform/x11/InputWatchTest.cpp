@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QShortcut>
 #include <QWidget>
 
 #include <QSignalSpy>
@@ -443,8 +444,8 @@ TEST(InputWatch, PointerIsToldOnlyAboutItsZones)
     EXPECT_TRUE(moved.isEmpty()) << "a resting pointer was told";
 }
 
-// The keyboard state notices that reach this program's own connection, until the first that has Shift
-// down: what came before it is all the notices the input made before the Shift key was pressed.
+// The keyboard state notices that reach this program's own connection, until the first that has Caps
+// Lock locked: what came before it is all the notices the input made before Caps Lock was pressed.
 class StateNotices final : public QAbstractNativeEventFilter {
 public:
     explicit StateNotices(uint8_t xkbFirstEvent) : m_xkbFirstEvent(xkbFirstEvent)
@@ -458,25 +459,27 @@ public:
         if (type != "xcb_generic_event_t" || (event->response_type & ~0x80) != m_xkbFirstEvent)
             return false;
         const auto* state = static_cast<const xcb_xkb_state_notify_event_t*>(message);
-        if (state->xkbType != XCB_XKB_STATE_NOTIFY || shiftSeen)
+        if (state->xkbType != XCB_XKB_STATE_NOTIFY || capsLockSeen)
             return false;
-        if (state->mods & XCB_MOD_MASK_SHIFT)
-            shiftSeen = true;
+        if (state->lockedMods & XCB_MOD_MASK_LOCK)
+            capsLockSeen = true;
         else
-            ++beforeShift;
+            ++beforeCapsLock;
         return false;
     }
-    int beforeShift = 0;
-    bool shiftSeen = false;
+    int beforeCapsLock = 0;
+    bool capsLockSeen = false;
 
 private:
     uint8_t m_xkbFirstEvent;
 };
 
-// Qt asks XKB for every change of the keyboard's state, and the mouse buttons are part of it: each click
-// anywhere on the desktop would wake the program's reading and main threads twice. Limited, clicks
-// bring the program's own connection no notice, and its text fields still follow the modifiers.
-TEST(InputWatch, ClicksBringTheToolkitNoKeyboardNoticeAndItsKeysKeepTheirModifiers)
+// Qt asks XKB for every change of the keyboard's state, and the mouse buttons and held modifiers are
+// part of it: each click and each Control chord anywhere on the desktop would wake the program's
+// reading and main threads twice. Limited, neither brings the program's own connection a notice, and
+// its text fields and shortcuts still follow the modifiers, whichever window had the keyboard when
+// they went down or up.
+TEST(InputWatch, ClicksAndChordsElsewhereBringTheToolkitNoNoticeAndItsKeysKeepTheirModifiers)
 {
     X11Session* session = X11Session::current();
     ASSERT_NE(session, nullptr) << "needs an X server (run under tests/support/run-x11)";
@@ -486,6 +489,10 @@ TEST(InputWatch, ClicksBringTheToolkitNoKeyboardNoticeAndItsKeysKeepTheirModifie
     const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(x->connection(), &xcb_xkb_id);
     ASSERT_TRUE(xkb && xkb->present);
     StateNotices notices(xkb->first_event);
+    const auto key = [](const char* name) { return xdotool({QStringLiteral("key"), QLatin1String(name)}); };
+    const auto down = [](const char* name) { return xdotool({QStringLiteral("keydown"), QLatin1String(name)}); };
+    const auto up = [](const char* name) { return xdotool({QStringLiteral("keyup"), QLatin1String(name)}); };
+    const bool chordsUntold = X11Connection::toolkitReadsHeldModifiersFromEvents();
 
     tessarine::testing::PlainWindow terminal(*session, QRect(500, 300, 400, 300), QStringLiteral("terminal"));
     ASSERT_TRUE(terminal.activate());
@@ -493,21 +500,60 @@ TEST(InputWatch, ClicksBringTheToolkitNoKeyboardNoticeAndItsKeysKeepTheirModifie
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
         ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("3")}));
+        if (chordsUntold) {
+            for (const char* modifier : {"ctrl", "alt", "shift"}) {
+                ASSERT_TRUE(down(modifier));
+                ASSERT_TRUE(key(i % 2 ? "Left" : "c"));
+                ASSERT_TRUE(up(modifier));
+            }
+        }
     }
-    // The server sends notices in order: once Shift's has come, the clicks' would have come before it.
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("shift")}));
-    ASSERT_TRUE(X11Session::waitUntil([&] { return notices.shiftSeen; })) << "Shift was not told";
-    EXPECT_EQ(notices.beforeShift, 0) << "clicks were told as keyboard state";
+    // The server sends notices in order: once Caps Lock's has come, the input's would have come before.
+    ASSERT_TRUE(key("Caps_Lock"));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return notices.capsLockSeen; })) << "Caps Lock was not told";
+    ASSERT_TRUE(key("Caps_Lock"));
+    EXPECT_EQ(notices.beforeCapsLock, 0) << (chordsUntold ? "clicks or chords" : "clicks") << " were told";
 
     QLineEdit field;
     field.setGeometry(40, 40, 300, 40);
     field.show();
-    field.activateWindow();
-    ASSERT_TRUE(X11Session::waitUntil([&] { return session->activeWindow() == field.winId() && field.hasFocus(); }));
+    int shortcuts = 0;
+    QShortcut shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), &field);
+    QObject::connect(&shortcut, &QShortcut::activated, &field, [&] { ++shortcuts; });
+    const auto focusField = [&] {
+        field.activateWindow();
+        return X11Session::waitUntil([&] { return session->activeWindow() == field.winId() && field.hasFocus(); });
+    };
+    ASSERT_TRUE(focusField());
     ASSERT_TRUE(
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("aB:c")}));
     EXPECT_TRUE(X11Session::waitUntil([&] { return field.text() == QLatin1String("aB:c"); }))
         << field.text().toStdString();
+
+    // Shift goes down while the terminal has the keyboard and up after it has it again; Caps Lock is
+    // locked there; Control and Shift are held into the field for its shortcut.
+    field.clear();
+    ASSERT_TRUE(terminal.activate());
+    ASSERT_TRUE(down("shift"));
+    ASSERT_TRUE(focusField());
+    ASSERT_TRUE(key("d"));
+    ASSERT_TRUE(terminal.activate());
+    ASSERT_TRUE(up("shift"));
+    ASSERT_TRUE(key("Caps_Lock"));
+    ASSERT_TRUE(focusField());
+    ASSERT_TRUE(key("e"));
+    ASSERT_TRUE(terminal.activate());
+    ASSERT_TRUE(key("Caps_Lock"));
+    ASSERT_TRUE(down("ctrl"));
+    ASSERT_TRUE(down("shift"));
+    ASSERT_TRUE(focusField());
+    ASSERT_TRUE(key("k"));
+    ASSERT_TRUE(up("shift"));
+    ASSERT_TRUE(up("ctrl"));
+    ASSERT_TRUE(key("f"));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return field.text() == QLatin1String("DEf"); }))
+        << field.text().toStdString();
+    EXPECT_EQ(shortcuts, 1);
 }
 
 } // namespace
