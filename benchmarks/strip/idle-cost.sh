@@ -332,7 +332,7 @@ widget_shares() {
     run_configuration "+ $id${situation:+, $situation}" "$id"
     [[ -n "$last_cpu" && -n "$empty_cpu" ]] || continue
     line+="$(awk -v id="$id" -v c="$last_cpu" -v w="$last_wakes" -v ec="$empty_cpu" -v ew="$empty_wakes" \
-      'BEGIN {printf "%s %+.2f %% %+.1f/s, ", id, c - ec, w - ew}')"
+      'BEGIN {printf "%s %+.3f %% %+.1f/s, ", id, c - ec, w - ew}')"
   done
   [[ -n "$line" ]] && printf '%-18s   %s\n' "" "shares${situation:+ ($situation)} over the empty strip: ${line%, }"
   return 0

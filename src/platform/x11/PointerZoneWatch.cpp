@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -72,6 +73,7 @@ PointerZoneWatch::PointerZoneWatch(const QByteArray& displayName, std::chrono::m
     if (m_wakeFd < 0)
         return;
     m_thread = std::thread([this] { run(); });
+    pthread_setname_np(m_thread.native_handle(), "pointer zones");
 }
 
 PointerZoneWatch::~PointerZoneWatch()

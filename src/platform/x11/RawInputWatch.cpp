@@ -126,7 +126,7 @@ RawInputWatch::RawInputWatch(const QByteArray& displayName, QObject* parent) : Q
     // Before the reading thread starts, which owns this state from then on.
     hearInput(!m_xfixesFirstEvent || !owner || ownerWithinReach(owner->owner), XCB_CURRENT_TIME);
     m_x->flush();
-    m_reader = std::make_unique<X11EventReader>(c, m_x->root(),
+    m_reader = std::make_unique<X11EventReader>(c, m_x->root(), "input watch",
                                                 [this](const xcb_generic_event_t& event) { return keepEvent(event); });
     connect(m_reader.get(), &X11EventReader::connectionLost, this,
             [] { qCWarning(lcX11) << "Lost the connection to the X server; input on the desktop is no longer seen"; });

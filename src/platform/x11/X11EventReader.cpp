@@ -2,11 +2,14 @@
 
 #include <QMetaObject>
 
+#include <pthread.h>
+
 #include <utility>
 
 namespace tessarine::platform {
 
-X11EventReader::X11EventReader(xcb_connection_t* connection, xcb_window_t root, Filter filter, QObject* parent)
+X11EventReader::X11EventReader(xcb_connection_t* connection, xcb_window_t root, const char* threadName, Filter filter,
+                               QObject* parent)
     : QObject(parent), m_connection(connection), m_filter(std::move(filter))
 {
     m_stopWindow = xcb_generate_id(m_connection);
@@ -14,6 +17,7 @@ X11EventReader::X11EventReader(xcb_connection_t* connection, xcb_window_t root, 
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     xcb_flush(m_connection);
     m_thread = std::thread([this] { run(); });
+    pthread_setname_np(m_thread.native_handle(), threadName);
 }
 
 X11EventReader::~X11EventReader()

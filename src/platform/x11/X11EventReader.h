@@ -30,8 +30,10 @@ public:
     using Filter = std::function<bool(const xcb_generic_event_t& event)>;
 
     // The connection must outlive the reader. `root` is where it makes a small window of its own, to
-    // which it sends itself the word to stop.
-    X11EventReader(xcb_connection_t* connection, xcb_window_t root, Filter filter, QObject* parent = nullptr);
+    // which it sends itself the word to stop. `threadName` (at most 15 bytes) names the reading thread
+    // where the system lists threads, so a profile or a count of wake-ups says whose it is.
+    X11EventReader(xcb_connection_t* connection, xcb_window_t root, const char* threadName, Filter filter,
+                   QObject* parent = nullptr);
     ~X11EventReader() override;
 
     // The events kept since the last call, oldest first.

@@ -132,7 +132,7 @@ void X11WindowSystem::startReading()
             return selectionNotify != 0 && type == selectionNotify;
         }
     };
-    m_reader = new X11EventReader(m_x->connection(), root, std::move(filter), this);
+    m_reader = new X11EventReader(m_x->connection(), root, "window system", std::move(filter), this);
     connect(m_reader, &X11EventReader::eventsWaiting, this, [this] { readEvents(m_reader->take()); });
     connect(m_reader, &X11EventReader::connectionLost, this, [this] {
         qCWarning(lcX11) << "Lost the connection to the X server; window tracking stops";

@@ -578,9 +578,10 @@ TEST(ClipboardKeptByItsOwnerTest, ClicksAndChordsInAnotherProgramReadNothingFrom
         << "Control-C in another program woke the main thread";
     EXPECT_LE(chorded.questions - chordsBefore.questions, 10) << "a chord was asked about more than once";
     // Each chord wakes the watch's reading thread three or four times (Control down, the one question
-    // asked with the keys already down, Control up, and C when it comes after the question), and Qt's
-    // threads for the modifier as in any Qt program: some thirteen times in all. Weighed on the main
-    // thread, as it was, a chord woke the program some twenty times.
+    // asked with the keys already down, Control up, and C when it comes after the question); Qt's
+    // threads, told of the modifier as in any Qt program, twice more each where Qt does not read held
+    // modifiers from its events. Weighed on the main thread, as it was, a chord woke the program some
+    // twenty times.
     EXPECT_LT(chordWakes, 160) << "ten chords woke the program's threads " << chordWakes << " times";
 
     stopTk(tk);
