@@ -160,22 +160,43 @@ bare_pid="$started_pid"
 bare_first="$first_window"
 
 # Each thread as tid:switches:ns, its voluntary plus involuntary context switches and the time the
-# scheduler ran it in nanoseconds, so threads that start or end during the period are counted from
-# their own start. The scheduler counts to the nanosecond; the process's clock ticks count whole
-# hundredths of a second, each a third of what a quiet strip runs in a 30 s period.
+# scheduler ran it in nanoseconds, so threads that start during the period are counted from their own
+# start. The scheduler counts to the nanosecond; the process's clock ticks count whole hundredths of a
+# second, each a third of what a quiet strip runs in a 30 s period. Read with the shell's own reads:
+# sampled every second, it starts no process per thread.
 sample() {
-  local pid="$1" line="" f tid n t
-  for f in /proc/"$pid"/task/*/status; do
-    tid="${f#/proc/"$pid"/task/}"; tid="${tid%/status}"
-    # A thread that ended since the folder was listed is left out, not counted as 0.
-    n="$(awk '/ctxt_switches/ {s += $2; seen = 1} END {if (seen) print s}' "$f" 2>/dev/null || true)"
-    t="$(awk '{print $1}' "/proc/$pid/task/$tid/schedstat" 2>/dev/null || true)"
+  local pid="$1" line="" dir tid n t key value rest
+  for dir in /proc/"$pid"/task/*; do
+    tid="${dir##*/}" n="" t=""
+    # A thread that ended since the folder was listed is left out here; remembered() keeps its counts.
+    {
+      while read -r key value rest; do
+        case "$key" in voluntary_ctxt_switches:|nonvoluntary_ctxt_switches:) n=$((${n:-0} + value)) ;; esac
+      done <"$dir/status"
+      read -r t rest <"$dir/schedstat"
+    } 2>/dev/null || continue
     [[ -n "$n" && -n "$t" ]] && line+=" $tid:$n:$t"
   done
   echo "${line# }"
 }
+# remember ARRAY SAMPLE notes each thread's latest counts; remembered ARRAY SAMPLE adds to a sample the
+# threads that ended since they were last noted, at their last counts, so that their work (a thread
+# pool's thread that ends after a spell of idleness) is not lost from the period.
+remember() {
+  local -n seen="$1"
+  local entry
+  for entry in $2; do seen["${entry%%:*}"]="$entry"; done
+}
+remembered() {
+  local -n seen="$1"
+  local line=" $2 " tid
+  for tid in "${!seen[@]}"; do [[ "$line" == *" $tid:"* ]] || line+="${seen[$tid]} "; done
+  line="${line# }"
+  echo "${line% }"
+}
+# rate A B: CPU and wake-ups between two samples, over the time between them ($elapsed, in s).
 rate() {
-  awk -v a="$1" -v b="$2" -v s="$seconds" 'BEGIN {
+  awk -v a="$1" -v b="$2" -v s="$elapsed" 'BEGIN {
     na = split(a, x, " "); nb = split(b, y, " ");
     for (i = 1; i <= na; i++) { split(x[i], p, ":"); before[p[1]] = p[2]; ran[p[1]] = p[3] }
     switches = 0; ns = 0
@@ -195,7 +216,7 @@ per_thread() {
     tid="${entry%%:*}"
     names+=" $tid:$( (tr ' ' '_' <"/proc/$pid/task/$tid/comm") 2>/dev/null || echo gone)"
   done
-  awk -v a="$a" -v b="$b" -v names="$names" -v s="$seconds" 'BEGIN {
+  awk -v a="$a" -v b="$b" -v names="$names" -v s="$elapsed" 'BEGIN {
     na = split(a, x, " "); nb = split(b, y, " "); nn = split(names, z, " ");
     for (i = 1; i <= na; i++) { split(x[i], p, ":"); before[p[1]] = p[2] }
     for (i = 1; i <= nn; i++) { split(z[i], p, ":"); name[p[1]] = p[2] }
@@ -241,13 +262,23 @@ more_ids=(music websearch stocks quicknote todos drives quicksettings emoji)
 printf 'Over %s s after 5 s of start-up: CPU %% of one core, wake-ups per second (all threads), RSS/PSS at the end, first window in s\n' "$seconds"
 printf '%-18s | %-42s | %-42s | %-42s\n' "" "tessarine" "polybar (4 modules)" "bare Qt window"
 measure() {
-  local label="$1" first="$2" pid="$3" a b c d e f ours theirs="-" yard
+  local label="$1" first="$2" pid="$3" a b c d e f ours theirs="-" yard i began
+  local -A seen_ours=() seen_bare=() seen_polybar=()
   sleep 5
+  began="$EPOCHREALTIME"
   a="$(sample "$pid")"; e="$(sample "$bare_pid")"
   [[ -n "$polybar_pid" ]] && c="$(sample "$polybar_pid")"
-  sleep "$seconds"
-  b="$(sample "$pid")"; f="$(sample "$bare_pid")"
-  [[ -n "$polybar_pid" ]] && d="$(sample "$polybar_pid")"
+  remember seen_ours "$a"; remember seen_bare "$e"; remember seen_polybar "${c:-}"
+  for ((i = 1; i < seconds; i++)); do
+    sleep 1
+    remember seen_ours "$(sample "$pid")"; remember seen_bare "$(sample "$bare_pid")"
+    [[ -n "$polybar_pid" ]] && remember seen_polybar "$(sample "$polybar_pid")"
+  done
+  sleep 1
+  b="$(remembered seen_ours "$(sample "$pid")")"; f="$(remembered seen_bare "$(sample "$bare_pid")")"
+  [[ -n "$polybar_pid" ]] && d="$(remembered seen_polybar "$(sample "$polybar_pid")")"
+  # The three are sampled one after the other, each over the same whole period.
+  elapsed="$(awk -v a="$began" -v b="$EPOCHREALTIME" 'BEGIN {print b - a}')"
   ours="$(rate "$a" "$b") $(pss "$pid")"
   last_cpu="$(awk '{print $1}' <<<"$ours")"
   last_wakes="$(awk '{sub("/s", "", $3); print $3}' <<<"$ours")"
@@ -257,6 +288,7 @@ measure() {
   printf '%-18s   %s\n' "" "$(per_thread "$a" "$b" "$pid")"
 }
 
+elapsed="$seconds"
 last_cpu=""
 last_wakes=""
 run_configuration() {
