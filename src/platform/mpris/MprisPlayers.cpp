@@ -143,18 +143,55 @@ void MprisPlayers::call(const QDBusMessage& message, std::function<void(const QD
     });
 }
 
+void MprisPlayers::followPlayerNames(const QDBusConnection& bus)
+{
+    if (m_nameWatch && m_followedBus == bus.name())
+        return;
+    delete m_nameWatch;
+    m_players.reset();
+    m_followedBus = bus.name();
+    // One match rule for the whole namespace: the bus tells of MPRIS names only, not of every
+    // program's connection coming and going.
+    m_nameWatch =
+        new QDBusServiceWatcher(kPrefix.chopped(1) + u'*', bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(m_nameWatch, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString& name, const QString& oldOwner, const QString& newOwner) {
+                if (!m_players || !name.startsWith(kPrefix))
+                    return;
+                if (newOwner.isEmpty())
+                    m_players->removeAll(name);
+                else if (oldOwner.isEmpty() && !m_players->contains(name))
+                    m_players->append(name);
+            });
+}
+
 void MprisPlayers::listPlayers(std::function<void(QStringList)> done)
 {
+    const QDBusConnection bus = m_bus();
+    if (bus.isConnected()) {
+        followPlayerNames(bus);
+        if (m_players) {
+            QMetaObject::invokeMethod(
+                this, [done = std::move(done), players = *m_players] { done(players); }, Qt::QueuedConnection);
+            return;
+        }
+    }
     QDBusMessage message =
         QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                                        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListNames"));
-    call(message, [done = std::move(done)](const QDBusMessage& reply) {
+    // The watch asked for its notices before this call: a name that changes after the bus answers is
+    // told after the answer, and one that changed before is in it.
+    const QString asked = m_followedBus;
+    call(message, [this, asked, done = std::move(done)](const QDBusMessage& reply) {
         QStringList players;
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+        const bool answered = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
+        if (answered) {
             for (const QString& name : reply.arguments().constFirst().toStringList()) {
                 if (name.startsWith(kPrefix))
                     players.append(name);
             }
+            if (m_nameWatch && m_followedBus == asked && !m_players)
+                m_players = players;
         }
         done(players);
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -48,7 +49,9 @@ public:
     static std::optional<QString> serviceForSlot(MprisSlot slot, const QStringList& busNames);
     static bool isBrowserOrProxy(const QString& busName);
 
-    // The MPRIS names on the bus now; empty when there is no bus or it does not answer.
+    // The MPRIS names on the bus now; empty when there is no bus or it does not answer. The bus is
+    // asked for its names once; from then on the names are followed as players come and go, and
+    // the answer comes without a call.
     void listPlayers(std::function<void(QStringList)> done);
     // The slot's service, when a player fills it.
     void serviceForSlot(MprisSlot slot, std::function<void(std::optional<QString>)> done);
@@ -70,10 +73,16 @@ public:
 private:
     QDBusMessage methodCall(const QString& service, const QString& interface, const QString& method) const;
     void call(const QDBusMessage& message, std::function<void(const QDBusMessage&)> done);
+    void followPlayerNames(const QDBusConnection& bus);
 
     std::function<QDBusConnection()> m_bus;
     int m_timeoutMs;
     qint64 m_callCount = 0;
+    // Told of every MPRIS name taken or given up on the bus named m_followedBus; m_players holds the
+    // names once the bus has listed them after the watch began.
+    QDBusServiceWatcher* m_nameWatch = nullptr;
+    QString m_followedBus;
+    std::optional<QStringList> m_players;
 };
 
 } // namespace tessarine::platform

@@ -2,7 +2,7 @@
 
 #include "widgets/market/MarketStyle.h"
 
-#include <QFontMetricsF>
+#include <QEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -46,42 +46,59 @@ double MetricCell::valuePixelSize() const
     return 13 * m_scale;
 }
 
+const MetricCell::Measures& MetricCell::measures() const
+{
+    if (!m_measures) {
+        const QFont labelFont = systemFont(kMetricLabelPixels);
+        const QFont valueFont = systemFont(valuePixelSize());
+        const QFontMetricsF label(labelFont);
+        const QFontMetricsF value(valueFont);
+        // A figure's top is its tallest glyph's (a degree sign stands above the digits in some faces),
+        // the same for every value so the figures of neighbouring cells share a baseline.
+        const double figureHeight =
+            std::max(value.capHeight(), -value.tightBoundingRect(QStringLiteral("0123456789%°")).top());
+        m_measures.emplace(Measures{labelFont, valueFont, label, value,
+                                    std::max(label.horizontalAdvance(m_label), value.horizontalAdvance(m_template)),
+                                    figureHeight});
+    }
+    return *m_measures;
+}
+
+void MetricCell::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ApplicationFontChange || event->type() == QEvent::FontChange
+        || event->type() == QEvent::StyleChange)
+        m_measures.reset();
+    QWidget::changeEvent(event);
+}
+
 QSize MetricCell::sizeHint() const
 {
-    const QFontMetricsF labelMetrics(systemFont(kMetricLabelPixels));
-    const QFontMetricsF valueMetrics(systemFont(valuePixelSize()));
-    const double width = std::max({labelMetrics.horizontalAdvance(m_label), valueMetrics.horizontalAdvance(m_value),
-                                   valueMetrics.horizontalAdvance(m_template), double(m_keptWidth)});
+    const Measures& m = measures();
+    const double width = std::max({m.fixedWidth, m.value.horizontalAdvance(m_value), double(m_keptWidth)});
     // The two lines sit 4 closer than their natural height.
-    const double height = labelMetrics.height() + valueMetrics.height() - 4;
+    const double height = m.label.height() + m.value.height() - 4;
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
 }
 
 void MetricCell::paintEvent(QPaintEvent*)
 {
+    const Measures& m = measures();
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QFont labelFont = systemFont(kMetricLabelPixels);
-    const QFont valueFont = systemFont(valuePixelSize());
-    const QFontMetricsF labelMetrics(labelFont);
-    const QFontMetricsF valueMetrics(valueFont);
     // The lines are placed by their ink, not their line boxes: a caption's descender ("Up", "Temp")
     // ends a clear gap above the figures' tops whatever the scale rounds the two fonts to. The block
     // of ink is centred in the cell, whose size stays what the line boxes give.
-    // A figure's top is its tallest glyph's (a degree sign stands above the digits in some faces), the
-    // same for every value so the figures of neighbouring cells share a baseline.
     constexpr double kGap = 1.5;
-    const double figureHeight =
-        std::max(valueMetrics.capHeight(), -valueMetrics.tightBoundingRect(QStringLiteral("0123456789%°")).top());
-    const double labelInk = labelMetrics.capHeight() + labelMetrics.descent();
-    const double ink = labelInk + kGap + figureHeight;
+    const double labelInk = m.label.capHeight() + m.label.descent();
+    const double ink = labelInk + kGap + m.figureHeight;
     const double top = (height() - ink) / 2.0;
-    const double labelBaseline = top + labelMetrics.capHeight();
-    const double valueBaseline = top + labelInk + kGap + figureHeight;
-    painter.setFont(labelFont);
+    const double labelBaseline = top + m.label.capHeight();
+    const double valueBaseline = top + labelInk + kGap + m.figureHeight;
+    painter.setFont(m.labelFont);
     painter.setPen(toneColor(Tone::secondary, palette()));
     painter.drawText(QPointF(0, labelBaseline), m_label);
-    painter.setFont(valueFont);
+    painter.setFont(m.valueFont);
     painter.setPen(toneColor(Tone::label, palette()));
     painter.drawText(QPointF(0, valueBaseline), m_value);
 }

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QWidget>
+
+#include <optional>
 
 namespace tessarine::widgets::market {
 
@@ -22,8 +26,22 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // What the fonts give for the caption and the template, which no new figure changes: measured
+    // once, not at every sample.
+    struct Measures {
+        QFont labelFont;
+        QFont valueFont;
+        QFontMetricsF label;
+        QFontMetricsF value;
+        double fixedWidth;
+        double figureHeight;
+    };
+    const Measures& measures() const;
+
+    mutable std::optional<Measures> m_measures;
     QString m_label;
     QString m_value;
     QString m_template;

@@ -67,6 +67,32 @@ TEST(MusicPlayersOnBus, BrowserPlayersAndProxiesNeverFillTheMusicSlot)
     EXPECT_EQ(MprisPlayers::serviceForSlot(MprisSlot::spotify, QStringList{rhythmbox.busName()}), std::nullopt);
 }
 
+// The bus is asked for its names once: players that come and go after that are followed from its
+// notices, so a poll every two seconds costs the bus nothing while no player runs.
+TEST(MusicPlayersOnBus, PlayersComingAndGoingAreFollowedWithoutAskingTheBusAgain)
+{
+    FakeMprisPlayer early(QStringLiteral("early"));
+    ASSERT_TRUE(early.isRegistered());
+    MprisPlayers players([] { return QDBusConnection::sessionBus(); });
+    const auto list = [&players] {
+        std::optional<QStringList> names;
+        players.listPlayers([&](const QStringList& n) { names = n; });
+        EXPECT_TRUE(waitUntil([&] { return names.has_value(); }));
+        QStringList sorted = names.value_or(QStringList());
+        sorted.sort();
+        return sorted;
+    };
+    EXPECT_EQ(list(), QStringList{early.busName()});
+    const qint64 asked = players.callCount();
+    {
+        FakeMprisPlayer late(QStringLiteral("late"));
+        ASSERT_TRUE(late.isRegistered());
+        EXPECT_TRUE(waitUntil([&] { return list() == QStringList({early.busName(), late.busName()}); }));
+    }
+    EXPECT_TRUE(waitUntil([&] { return list() == QStringList{early.busName()}; }));
+    EXPECT_EQ(players.callCount(), asked) << "the bus was asked for its names again";
+}
+
 TEST(MusicPlayersOnBus, PollPublishesThePlayingPlayerAndCommandsReachOnlyIt)
 {
     FakeMprisPlayer spotify(QStringLiteral("spotify"));
