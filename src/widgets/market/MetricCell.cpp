@@ -27,18 +27,20 @@ MetricCell::MetricCell(QString label, QString value, QString templateText, doubl
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void MetricCell::setValue(const QString& value)
+bool MetricCell::setValue(const QString& value)
 {
     if (m_value == value)
-        return;
+        return false;
     const QSize before = sizeHint();
     m_keptWidth = before.width();
     m_value = value;
     // Asking for a new layout reaches every layout up to the strip's window, each in a turn of its own:
     // only a cell that grew asks.
-    if (sizeHint() != before)
+    const bool grew = sizeHint() != before;
+    if (grew)
         updateGeometry();
     update();
+    return grew;
 }
 
 double MetricCell::valuePixelSize() const

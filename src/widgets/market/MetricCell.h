@@ -18,7 +18,8 @@ public:
     MetricCell(QString label, QString value, QString templateText, double scale, QWidget* parent = nullptr);
     QString label() const { return m_label; }
     QString value() const { return m_value; }
-    void setValue(const QString& value);
+    // True when the new figure made the cell grow.
+    bool setValue(const QString& value);
     QString templateText() const { return m_template; }
     double valuePixelSize() const;
     QSize sizeHint() const override;

@@ -203,9 +203,7 @@ void SystemMonitorMenuBarView::refreshValues()
         const qsizetype index = cell ? kCellLabels.indexOf(cell->label()) : -1;
         if (index < 0)
             continue;
-        const QSize before = cell->sizeHint();
-        cell->setValue(cellValue(index, stats));
-        resized = resized || cell->sizeHint() != before;
+        resized = cell->setValue(cellValue(index, stats)) || resized;
     }
     if (resized) {
         updateGeometry();
