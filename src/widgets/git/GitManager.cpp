@@ -650,6 +650,11 @@ QStringList GitManager::watchedPaths() const
     return m_watcher ? m_watcher->paths() : QStringList();
 }
 
+bool GitManager::watchesApplied() const
+{
+    return !m_watcher || m_watcher->applied();
+}
+
 bool GitManager::watchesWholeWorkTree() const
 {
     if (!m_watcher || !m_options.watchSubFolders)

@@ -206,6 +206,8 @@ public:
     // Whether every folder of the selected repository's working tree is watched; when not, the
     // poll runs every fallbackPollInterval.
     bool watchesWholeWorkTree() const;
+    // Whether the watches on watchedPaths() are set: they are set on a thread of their own.
+    bool watchesApplied() const;
     std::optional<QString> gitPath();
 
     // Re-reads the selection: resets the status with a message when no repository can be read,

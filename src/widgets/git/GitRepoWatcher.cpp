@@ -138,10 +138,13 @@ GitRepoWatcher::GitRepoWatcher(QObject* parent)
     connect(m_worker, &GitRepoWatcherWorker::changed, this, &GitRepoWatcher::changed);
     connect(m_worker, &GitRepoWatcherWorker::applied, this, [this](quint64 request, bool watchesAll) {
         // Only the answer to the newest request says what is watched now.
-        if (request != m_request || watchesAll == m_watchesAll)
+        if (request != m_request)
             return;
-        m_watchesAll = watchesAll;
-        emit coverageChanged(watchesAll);
+        m_appliedRequest = request;
+        if (watchesAll != m_watchesAll) {
+            m_watchesAll = watchesAll;
+            emit coverageChanged(watchesAll);
+        }
     });
     m_thread->start();
     QMetaObject::invokeMethod(m_worker, &GitRepoWatcherWorker::start, Qt::QueuedConnection);

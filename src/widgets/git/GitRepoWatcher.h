@@ -30,6 +30,9 @@ public:
     // Whether every folder asked for is watched, as the watching thread last said: false when the
     // system's limit on watches was reached, or inotify is not there.
     bool watchesAll() const { return m_watchesAll; }
+    // Whether the watching thread has set the watches of the last setPaths(): a change made before
+    // then may go unheard.
+    bool applied() const { return m_appliedRequest == m_request; }
 
 signals:
     // `name` is the entry inside `folder`; empty when the folder itself went or the kernel dropped
@@ -44,6 +47,7 @@ private:
     QStringList m_paths;
     bool m_watchesAll = true;
     quint64 m_request = 0;
+    quint64 m_appliedRequest = 0;
 };
 
 } // namespace tessarine::widgets::git

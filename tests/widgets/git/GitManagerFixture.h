@@ -10,6 +10,7 @@
 #include "support/GitRepo.h"
 #include "support/QtPrinters.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 #include "widgets/git/GitSettings.h"
 
 #include <QCoreApplication>
@@ -65,7 +66,8 @@ protected:
     }
 
     // Turns the event loop until every status run started so far (a view's first refresh, an
-    // operation's own) has landed, so the next one to land is one started after this.
+    // operation's own) has landed, so the next one to land is one started after this, and the
+    // watches those runs asked for are set (a busy machine may set them well after the run lands).
     ::testing::AssertionResult statusRunsLanded(int timeoutMs = 60000)
     {
         QSignalSpy finished(manager.get(), &GitManager::statusRunFinished);
@@ -74,6 +76,9 @@ protected:
             finished.wait(int(std::max<qint64>(1, deadline.remainingTime())));
         if (manager->isStatusRunInFlight())
             return ::testing::AssertionFailure() << "a status run did not land";
+        if (!tessarine::testing::waitUntil([this] { return manager->watchesApplied(); },
+                                           int(std::max<qint64>(1, deadline.remainingTime()))))
+            return ::testing::AssertionFailure() << "the watches were not set";
         return ::testing::AssertionSuccess();
     }
 

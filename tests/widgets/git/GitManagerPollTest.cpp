@@ -120,6 +120,7 @@ TEST_F(GitManagerPoll, AChangeMadeOutsideIsReadThroughTheWatchesWithoutWaitingFo
     // A poll far away: only a watch can bring the change in time.
     GitManager& git = makePollingManager(QStringLiteral("/usr/bin/git"), std::chrono::minutes(10));
     ASSERT_TRUE(waitUntil([&] { return git.branch() == QStringLiteral("main"); }));
+    ASSERT_TRUE(statusRunsLanded());
 
     ASSERT_TRUE(
         repo.git({QStringLiteral("checkout"), QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("topic")})
