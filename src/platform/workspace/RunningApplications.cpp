@@ -136,13 +136,26 @@ QList<RunningApplication> RunningApplicationTracker::applications()
 
 std::optional<RunningApplication> RunningApplicationTracker::applicationOfWindow(WindowId window)
 {
-    if (window == 0)
+    if (window == 0 || !m_windows.isAvailable())
         return std::nullopt;
-    for (const RunningApplication& app : applications()) {
-        if (app.windows.contains(window))
-            return app;
-    }
-    return std::nullopt;
+    // Asked every few seconds about the active window: only that window is read (its answer is kept
+    // while it stays active), never the whole list of clients.
+    const std::optional<ClientWindow> client = m_windows.clientWindow(window);
+    if (!client)
+        return std::nullopt;
+    // Processes are forgotten when the whole list is read; one that asks only about single windows
+    // still never keeps more than a desktop's worth.
+    if (m_matches.size() > kMostRememberedProcesses)
+        applications();
+    m_index.refreshIfStale();
+    RunningApplication app;
+    app.pid = client->pid;
+    app.windows = {window};
+    app.wmClass = client->wmClass;
+    app.wmInstance = client->wmInstance;
+    app.applicationId = client->applicationId;
+    matchProcess(app);
+    return app;
 }
 
 } // namespace tessarine::platform

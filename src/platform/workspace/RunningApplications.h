@@ -69,7 +69,8 @@ public:
     bool isAvailable() const;
     // The programs with windows now.
     QList<RunningApplication> applications();
-    // The program owning a window, matched the same way; none for window 0 or an unknown window.
+    // The program owning a window, matched the same way from that window alone (its windows are that
+    // one); none for window 0 or an unknown window.
     std::optional<RunningApplication> applicationOfWindow(WindowId window);
     // Whether the process with this pid still is the one that had this start time.
     bool isSameProcess(qint64 pid, quint64 startTime) const;
@@ -95,6 +96,8 @@ private:
     std::optional<DesktopEntry> entryOfWindow(const RunningApplication& app) const;
     // Fills in the start time and the entry of a program seen now.
     void matchProcess(RunningApplication& app);
+
+    static constexpr qsizetype kMostRememberedProcesses = 256;
 
     WindowSystem& m_windows;
     DesktopEntryIndex& m_index;

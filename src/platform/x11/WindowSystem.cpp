@@ -21,6 +21,15 @@ WindowSystem& WindowSystem::shared()
     return instance;
 }
 
+std::optional<ClientWindow> WindowSystem::clientWindow(WindowId id) const
+{
+    for (const ClientWindow& client : clientWindows()) {
+        if (client.id == id)
+            return client;
+    }
+    return std::nullopt;
+}
+
 bool WindowSystem::isFullScreen(WindowId id) const
 {
     const std::optional<WindowInfo> info = window(id);

@@ -92,6 +92,10 @@ public:
     virtual QList<WindowInfo> stackingOrder() const = 0;
     // Managed windows in the order they were mapped (_NET_CLIENT_LIST); cheap enough for a timer.
     virtual QList<ClientWindow> clientWindows() const = 0;
+    // One managed window as clientWindows() names it; none for an unknown window. What names a
+    // program is set before its window is shown, so an answer about the active window may be kept
+    // while it stays active.
+    virtual std::optional<ClientWindow> clientWindow(WindowId id) const;
     virtual int currentDesktop() const = 0;
     // A compositing manager runs on the screen (it owns _NET_WM_CM_S<n>), so translucent windows show
     // what lies beneath them; without one their see-through parts show black.

@@ -523,57 +523,98 @@ QList<WindowInfo> X11WindowSystem::stackingOrder() const
     return result;
 }
 
+struct X11WindowSystem::ClientQuery {
+    WindowId id = 0;
+    xcb_get_property_cookie_t pid{};
+    xcb_get_property_cookie_t wmClass{};
+    std::array<xcb_get_property_cookie_t, 2> applicationId{};
+};
+
+X11WindowSystem::ClientQuery X11WindowSystem::askClient(WindowId id) const
+{
+    auto* c = m_x->connection();
+    auto* ewmh = m_x->ewmh();
+    if (m_applicationIdAtoms[0] == XCB_NONE) {
+        m_applicationIdAtoms[0] = m_x->atom("_GTK_APPLICATION_ID");
+        m_applicationIdAtoms[1] = m_x->atom("_KDE_NET_WM_DESKTOP_FILE");
+    }
+    ClientQuery query;
+    query.id = id;
+    query.pid = xcb_ewmh_get_wm_pid(ewmh, id);
+    query.wmClass = xcb_icccm_get_wm_class(c, id);
+    for (size_t k = 0; k < query.applicationId.size(); ++k)
+        query.applicationId[k] = xcb_get_property(c, 0, id, m_applicationIdAtoms[k], ewmh->UTF8_STRING, 0, 64);
+    return query;
+}
+
+std::optional<ClientWindow> X11WindowSystem::collectClient(const ClientQuery& query) const
+{
+    auto* c = m_x->connection();
+    ClientWindow client;
+    client.id = query.id;
+    uint32_t pid = 0;
+    if (xcb_ewmh_get_wm_pid_reply(m_x->ewmh(), query.pid, &pid, nullptr))
+        client.pid = pid;
+    xcb_icccm_get_wm_class_reply_t wmClass;
+    if (xcb_icccm_get_wm_class_reply(c, query.wmClass, &wmClass, nullptr)) {
+        client.wmClass = QString::fromLocal8Bit(wmClass.class_name);
+        client.wmInstance = QString::fromLocal8Bit(wmClass.instance_name);
+        xcb_icccm_get_wm_class_reply_wipe(&wmClass);
+    }
+    bool gone = false;
+    for (const xcb_get_property_cookie_t cookie : query.applicationId) {
+        xcb_generic_error_t* error = nullptr;
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, &error));
+        // A property the window lacks is an empty answer; only a window that is gone answers nothing.
+        if (error) {
+            gone = true;
+            std::free(error);
+        }
+        if (client.applicationId.isEmpty() && reply && xcb_get_property_value_length(reply.get()) > 0)
+            client.applicationId =
+                applicationIdFromProperty(QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                                                     xcb_get_property_value_length(reply.get())));
+    }
+    if (gone)
+        return std::nullopt;
+    return client;
+}
+
 QList<ClientWindow> X11WindowSystem::clientWindows() const
 {
     QList<ClientWindow> result;
     if (!m_x)
         return result;
-    auto* c = m_x->connection();
     auto* ewmh = m_x->ewmh();
     xcb_ewmh_get_windows_reply_t windows;
     if (!xcb_ewmh_get_client_list_reply(ewmh, xcb_ewmh_get_client_list(ewmh, m_x->screenNumber()), &windows, nullptr))
         return result;
-    if (m_applicationIdAtoms[0] == XCB_NONE) {
-        m_applicationIdAtoms[0] = m_x->atom("_GTK_APPLICATION_ID");
-        m_applicationIdAtoms[1] = m_x->atom("_KDE_NET_WM_DESKTOP_FILE");
-    }
     // Every question goes out before the first answer is read: one round trip for the whole list.
-    std::vector<xcb_get_property_cookie_t> pidCookies;
-    std::vector<xcb_get_property_cookie_t> classCookies;
-    std::vector<xcb_get_property_cookie_t> appIdCookies;
-    pidCookies.reserve(windows.windows_len);
-    classCookies.reserve(windows.windows_len);
-    appIdCookies.reserve(windows.windows_len * 2);
-    for (uint32_t i = 0; i < windows.windows_len; ++i) {
-        pidCookies.push_back(xcb_ewmh_get_wm_pid(ewmh, windows.windows[i]));
-        classCookies.push_back(xcb_icccm_get_wm_class(c, windows.windows[i]));
-        for (const xcb_atom_t atom : m_applicationIdAtoms)
-            appIdCookies.push_back(xcb_get_property(c, 0, windows.windows[i], atom, ewmh->UTF8_STRING, 0, 64));
-    }
-    result.reserve(windows.windows_len);
-    for (uint32_t i = 0; i < windows.windows_len; ++i) {
-        ClientWindow client;
-        client.id = windows.windows[i];
-        uint32_t pid = 0;
-        if (xcb_ewmh_get_wm_pid_reply(ewmh, pidCookies[i], &pid, nullptr))
-            client.pid = pid;
-        xcb_icccm_get_wm_class_reply_t wmClass;
-        if (xcb_icccm_get_wm_class_reply(c, classCookies[i], &wmClass, nullptr)) {
-            client.wmClass = QString::fromLocal8Bit(wmClass.class_name);
-            client.wmInstance = QString::fromLocal8Bit(wmClass.instance_name);
-            xcb_icccm_get_wm_class_reply_wipe(&wmClass);
-        }
-        for (size_t k = 0; k < 2; ++k) {
-            Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, appIdCookies[i * 2 + k], nullptr));
-            if (client.applicationId.isEmpty() && reply && xcb_get_property_value_length(reply.get()) > 0)
-                client.applicationId =
-                    applicationIdFromProperty(QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                                                         xcb_get_property_value_length(reply.get())));
-        }
-        result.append(client);
-    }
+    std::vector<ClientQuery> queries;
+    queries.reserve(windows.windows_len);
+    for (uint32_t i = 0; i < windows.windows_len; ++i)
+        queries.push_back(askClient(windows.windows[i]));
     xcb_ewmh_get_windows_reply_wipe(&windows);
+    result.reserve(qsizetype(queries.size()));
+    for (const ClientQuery& query : queries) {
+        // A window that went between the list and the questions is still listed, as the list said.
+        ClientWindow client = collectClient(query).value_or(ClientWindow{});
+        client.id = query.id;
+        result.append(std::move(client));
+    }
     return result;
+}
+
+std::optional<ClientWindow> X11WindowSystem::clientWindow(WindowId id) const
+{
+    if (!m_x || id == 0)
+        return std::nullopt;
+    if (id == m_watchedWindow && m_watchedClient && m_watchedClient->id == id)
+        return m_watchedClient;
+    std::optional<ClientWindow> client = collectClient(askClient(id));
+    if (id == m_watchedWindow)
+        m_watchedClient = client;
+    return client;
 }
 
 int X11WindowSystem::currentDesktop() const
@@ -752,8 +793,10 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
         } else if (type == XCB_DESTROY_NOTIFY) {
             const xcb_window_t window = reinterpret_cast<xcb_destroy_notify_event_t*>(event.get())->window;
             forgetWindow(window);
-            if (window == m_watchedWindow)
+            if (window == m_watchedWindow) {
                 m_watchedWindow = 0;
+                m_watchedClient.reset();
+            }
             if (window == m_activeWindow && window != 0)
                 activeGone = window;
         } else if (m_xfixesFirstEvent != 0 && type == m_xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
@@ -824,6 +867,7 @@ void X11WindowSystem::watchActiveWindow(WindowId id)
     // window that was active is no longer followed: its entry is read afresh whenever it is asked for.
     const WindowId previous = m_watchedWindow;
     m_watchedWindow = id;
+    m_watchedClient.reset();
     m_activeForReader.store(id, std::memory_order_relaxed);
     if (previous != 0) {
         const uint32_t none = XCB_EVENT_MASK_NO_EVENT;

@@ -45,6 +45,8 @@ public:
     std::optional<WindowInfo> windowPlacement(WindowId id) const override;
     QList<WindowInfo> stackingOrder() const override;
     QList<ClientWindow> clientWindows() const override;
+    // The active window's answer is kept until another window is active.
+    std::optional<ClientWindow> clientWindow(WindowId id) const override;
     int currentDesktop() const override;
     bool compositorActive() const override { return m_compositorActive; }
     bool iconify(WindowId id) override;
@@ -57,6 +59,10 @@ public:
 private:
     struct WindowQuery;
     WindowQuery askWindow(WindowId id) const;
+    struct ClientQuery;
+    ClientQuery askClient(WindowId id) const;
+    // None when the window is gone.
+    std::optional<ClientWindow> collectClient(const ClientQuery& query) const;
     std::optional<WindowInfo> collectWindow(WindowQuery& query) const;
     // Brings these windows' entries up to date, asking about all stale ones at once.
     void refreshWindows(const QList<WindowId>& ids, bool titles = true) const;
@@ -102,6 +108,7 @@ private:
     std::atomic<WindowId> m_activeForReader{0};
     static constexpr int kScreenSizeSlack = 4;
     WindowId m_watchedWindow = 0;
+    mutable std::optional<ClientWindow> m_watchedClient;
     WindowId m_activeWindow = 0;
     xcb_atom_t m_compositorSelection = XCB_NONE;
     uint8_t m_xfixesFirstEvent = 0;

@@ -137,6 +137,65 @@ TEST_F(X11WindowSystemTest, WindowCoveringTheScreenCountsAsFullScreen)
     EXPECT_TRUE(windows->isFullScreen(id));
 }
 
+// What names a window's program (its process, class and application id) is read for the one window
+// asked about. The active window's answer is kept while it stays active, as the quick actions ask it
+// every few seconds; another window's is read each time, and a window that is gone has none.
+TEST_F(X11WindowSystemTest, AWindowsProgramIsReadForItAloneAndKeptWhileItIsActive)
+{
+    auto background = showActiveWindow(QStringLiteral("background"), QRect(50, 50, 300, 200));
+    auto front = showActiveWindow(QStringLiteral("front"), QRect(120, 120, 300, 200));
+    auto* c = session->x().connection();
+    const xcb_atom_t applicationId = session->x().atom("_GTK_APPLICATION_ID");
+    const xcb_atom_t utf8 = session->x().atom("UTF8_STRING");
+    const auto name = [&](const QWidget& widget, const QByteArray& id) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, idOf(widget), applicationId, utf8, 8, uint32_t(id.size()),
+                            id.constData());
+        // Answered only once the change above is made.
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    };
+    const auto activate = [&](const QWidget& widget) {
+        return windows->activate(idOf(widget))
+               && X11Session::waitUntil([&] { return windows->activeWindow() == idOf(widget); });
+    };
+    name(*background, "org.example.Background");
+    name(*front, "org.example.Front");
+    ASSERT_TRUE(activate(*background));
+    ASSERT_TRUE(activate(*front));
+
+    const auto listed = [&](WindowId id) -> std::optional<tessarine::platform::ClientWindow> {
+        for (const auto& client : windows->clientWindows()) {
+            if (client.id == id)
+                return client;
+        }
+        return std::nullopt;
+    };
+    const auto frontProgram = windows->clientWindow(idOf(*front));
+    ASSERT_TRUE(frontProgram);
+    EXPECT_EQ(frontProgram, listed(idOf(*front)));
+    EXPECT_EQ(frontProgram->pid, QCoreApplication::applicationPid());
+    EXPECT_EQ(frontProgram->applicationId, QStringLiteral("org.example.Front"));
+    EXPECT_FALSE(frontProgram->wmClass.isEmpty());
+    EXPECT_EQ(windows->clientWindow(idOf(*background))->applicationId, QStringLiteral("org.example.Background"));
+
+    name(*front, "org.example.Renamed");
+    name(*background, "org.example.RenamedBackground");
+    EXPECT_EQ(windows->clientWindow(idOf(*front))->applicationId, QStringLiteral("org.example.Front"))
+        << "the active window's answer is kept";
+    EXPECT_EQ(windows->clientWindow(idOf(*background))->applicationId, QStringLiteral("org.example.RenamedBackground"));
+    ASSERT_TRUE(activate(*background));
+    ASSERT_TRUE(activate(*front));
+    EXPECT_EQ(windows->clientWindow(idOf(*front))->applicationId, QStringLiteral("org.example.Renamed"))
+        << "read again once it is active again";
+
+    const xcb_window_t gone = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, gone, session->x().root(), 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_destroy_window(c, gone);
+    session->x().flush();
+    EXPECT_EQ(windows->clientWindow(gone), std::nullopt);
+    EXPECT_EQ(windows->clientWindow(0), std::nullopt);
+}
+
 TEST_F(X11WindowSystemTest, StackingActivationAndIconify)
 {
     auto below = showActiveWindow(QStringLiteral("below"), QRect(50, 50, 300, 200));
