@@ -582,9 +582,11 @@ std::optional<ClientWindow> X11WindowSystem::collectClient(const ClientQuery& qu
 
 QList<ClientWindow> X11WindowSystem::clientWindows() const
 {
-    QList<ClientWindow> result;
     if (!m_x)
-        return result;
+        return {};
+    if (m_clientList)
+        return *m_clientList;
+    QList<ClientWindow> result;
     auto* ewmh = m_x->ewmh();
     xcb_ewmh_get_windows_reply_t windows;
     if (!xcb_ewmh_get_client_list_reply(ewmh, xcb_ewmh_get_client_list(ewmh, m_x->screenNumber()), &windows, nullptr))
@@ -602,6 +604,7 @@ QList<ClientWindow> X11WindowSystem::clientWindows() const
         client.id = query.id;
         result.append(std::move(client));
     }
+    m_clientList = result;
     return result;
 }
 
@@ -839,8 +842,10 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
             m_staleWindows.insert(it.key());
         emit stackingOrderChanged();
     }
-    if (clientsChanged)
+    if (clientsChanged) {
+        m_clientList.reset();
         emit clientListChanged();
+    }
     if (pictureChanged) {
         const uint32_t before = m_rootPixmap.value_or(0);
         m_rootPixmap.reset();

@@ -44,6 +44,8 @@ public:
     std::optional<WindowInfo> window(WindowId id) const override;
     std::optional<WindowInfo> windowPlacement(WindowId id) const override;
     QList<WindowInfo> stackingOrder() const override;
+    // Kept until the window manager changes the list: what names a program is set before its window
+    // is listed, so polling the list asks the X server nothing while no window comes or goes.
     QList<ClientWindow> clientWindows() const override;
     // The active window's answer is kept until another window is active.
     std::optional<ClientWindow> clientWindow(WindowId id) const override;
@@ -109,6 +111,7 @@ private:
     static constexpr int kScreenSizeSlack = 4;
     WindowId m_watchedWindow = 0;
     mutable std::optional<ClientWindow> m_watchedClient;
+    mutable std::optional<QList<ClientWindow>> m_clientList;
     WindowId m_activeWindow = 0;
     xcb_atom_t m_compositorSelection = XCB_NONE;
     uint8_t m_xfixesFirstEvent = 0;

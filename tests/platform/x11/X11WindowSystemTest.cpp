@@ -139,8 +139,9 @@ TEST_F(X11WindowSystemTest, WindowCoveringTheScreenCountsAsFullScreen)
 
 // What names a window's program (its process, class and application id) is read for the one window
 // asked about. The active window's answer is kept while it stays active, as the quick actions ask it
-// every few seconds; another window's is read each time, and a window that is gone has none.
-TEST_F(X11WindowSystemTest, AWindowsProgramIsReadForItAloneAndKeptWhileItIsActive)
+// every few seconds; another window's is read each time, and a window that is gone has none. The list
+// of all clients, polled by the app launcher, is kept until a window comes or goes.
+TEST_F(X11WindowSystemTest, WindowsProgramsAreKeptUntilTheActiveWindowOrTheListChanges)
 {
     auto background = showActiveWindow(QStringLiteral("background"), QRect(50, 50, 300, 200));
     auto front = showActiveWindow(QStringLiteral("front"), QRect(120, 120, 300, 200));
@@ -182,6 +183,8 @@ TEST_F(X11WindowSystemTest, AWindowsProgramIsReadForItAloneAndKeptWhileItIsActiv
     EXPECT_EQ(windows->clientWindow(idOf(*front))->applicationId, QStringLiteral("org.example.Front"))
         << "the active window's answer is kept";
     EXPECT_EQ(windows->clientWindow(idOf(*background))->applicationId, QStringLiteral("org.example.RenamedBackground"));
+    EXPECT_EQ(listed(idOf(*background))->applicationId, QStringLiteral("org.example.Background"))
+        << "the list is kept while no window comes or goes";
     ASSERT_TRUE(activate(*background));
     ASSERT_TRUE(activate(*front));
     EXPECT_EQ(windows->clientWindow(idOf(*front))->applicationId, QStringLiteral("org.example.Renamed"))
@@ -194,6 +197,13 @@ TEST_F(X11WindowSystemTest, AWindowsProgramIsReadForItAloneAndKeptWhileItIsActiv
     session->x().flush();
     EXPECT_EQ(windows->clientWindow(gone), std::nullopt);
     EXPECT_EQ(windows->clientWindow(0), std::nullopt);
+
+    auto third = showActiveWindow(QStringLiteral("third"), QRect(200, 200, 300, 200));
+    const WindowId thirdId = idOf(*third);
+    EXPECT_TRUE(X11Session::waitUntil([&] { return listed(thirdId).has_value(); })) << "a window that comes";
+    third.reset();
+    EXPECT_TRUE(X11Session::waitUntil([&] { return !listed(thirdId); })) << "a window that goes";
+    EXPECT_TRUE(listed(idOf(*front)));
 }
 
 TEST_F(X11WindowSystemTest, StackingActivationAndIconify)
