@@ -16,6 +16,9 @@
 #   15 widgets           the default 7 and 8 more
 #   retitling, empty     no widget; the editor is active and a terminal behind it retitles itself 20
 #                        times a second
+#   launcher, actions    the two widgets that follow the desktop's programs, each on a two-second
+#                        timer: the app launcher (which of its favourites run) and the quick actions
+#                        (the program in front); the editor is active
 #   typing, default 7    the default 7 (the clipboard among them) while 20 keys a second are typed
 #                        into the editor
 #   auto-hide, pointer   the default 7 with auto-hide on, the pointer moving all the time (the strip
@@ -386,6 +389,9 @@ editor="$app_window"
 xdotool windowactivate --sync "$editor" >/dev/null 2>&1 || true
 run_configuration "retitling, empty"
 kill "$retitling_pid" 2>/dev/null || true
+
+xdotool windowactivate --sync "$editor" >/dev/null 2>&1 || true
+run_configuration "launcher, actions" applauncher quickactions
 
 xdotool windowactivate --sync "$editor" >/dev/null 2>&1 || true
 start_activity typing

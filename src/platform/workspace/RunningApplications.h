@@ -58,7 +58,8 @@ struct RunningApplication {
 // 5. its executable as the one entry's TryExec or Exec program; when several entries share that
 //    program, they become its candidates and none its entry.
 // A program matching nothing is listed without an entry. Answers are kept per process (by pid and
-// start time), so a refresh with nothing new costs one round trip to the X server and no reads.
+// start time), and the window system keeps its list until a window comes or goes, so a refresh with
+// nothing new asks the X server nothing and reads no file.
 class RunningApplicationTracker : public QObject {
     Q_OBJECT
 public:
