@@ -25,14 +25,16 @@ class X11Connection;
 // 5 or XInput 2.3, a zone along no edge of the desktop), its motion is heard as XInput 2 raw events
 // (the barriers gone) and the thread looks where the pointer is at most once per `interval` while it
 // moves. Coming into a zone elsewhere than at its edge is heard only from there on. A pointer moved by
-// warping (a remote desktop, a shared keyboard and mouse, a program placing it) sends no motion and
+// warping (a program placing it, some remote desktops) sends no motion and
 // pushes against no barrier: while zones are set, the thread also looks where the pointer is every
 // `kWarpLook`, on its own connection, and tells only what is news for the zones, so nobody else polls.
 class PointerZoneWatch final : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kDefaultInterval{50};
-    static constexpr std::chrono::milliseconds kWarpLook{500};
+    // Warps are rare (most remote desktops and shared mice move the pointer as a device does, which
+    // the barriers and motion events hear): a look every two seconds costs one wake-up a second.
+    static constexpr std::chrono::milliseconds kWarpLook{2000};
 
     // An empty display name means $DISPLAY.
     explicit PointerZoneWatch(const QByteArray& displayName = {}, std::chrono::milliseconds interval = kDefaultInterval,

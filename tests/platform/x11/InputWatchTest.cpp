@@ -419,7 +419,7 @@ TEST(InputWatch, PointerIsToldOnlyAboutItsZones)
     ASSERT_TRUE(moveBy(10, 0));
     EXPECT_TRUE(X11Session::waitUntil([&] { return !moved.isEmpty(); })) << "sliding into the zone";
 
-    // Warped by a program (as a remote desktop or a shared mouse moves it): no device tells and no barrier
+    // Warped by a program (as one placing the pointer does): no device tells and no barrier
     // stops it; the watch finds it by looking.
     std::unique_ptr<tessarine::platform::X11Connection> other =
         tessarine::platform::X11Connection::open(session->display());
