@@ -25,9 +25,9 @@ class X11Connection;
 // 5 or XInput 2.3, a zone along no edge of the desktop), its motion is heard as XInput 2 raw events
 // (the barriers gone) and the thread looks where the pointer is at most once per `interval` while it
 // moves. Coming into a zone elsewhere than at its edge is heard only from there on. A pointer moved by
-// warping (a program placing it, some remote desktops) sends no motion and
-// pushes against no barrier: while zones are set, the thread also looks where the pointer is every
-// `kWarpLook`, on its own connection, and tells only what is news for the zones, so nobody else polls.
+// warping (a program placing it, some remote desktops) sends no motion and pushes against no barrier:
+// while zones are set, the thread also looks where the pointer is every `kWarpLook`, on its own
+// connection, and tells only what is news for the zones, so nobody else polls.
 class PointerZoneWatch final : public QObject {
     Q_OBJECT
 public:
