@@ -314,10 +314,6 @@ void DesktopClutterOverlayController::start()
         connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this] { forceRefresh(); }));
     for (QScreen* screen : QGuiApplication::screens())
         watchScreen(screen);
-    if (m_options.windows) {
-        m_stackingObserver = connect(m_options.windows, &platform::WindowSystem::stackingOrderChanged, this,
-                                     &DesktopClutterOverlayController::keepPanelsOverDesktopWindows);
-    }
     if (m_options.observeWake) {
         m_wakeObserved = QDBusConnection::systemBus().connect(
             QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
@@ -325,6 +321,21 @@ void DesktopClutterOverlayController::start()
             SLOT(onPrepareForSleep(bool)));
     }
     refresh();
+}
+
+void DesktopClutterOverlayController::followRestacks(bool on)
+{
+    // Told of restacks, the window system reads the stacking list at every click in any window: they
+    // are followed only while panels show.
+    if (!m_options.windows || on == bool(m_stackingObserver))
+        return;
+    if (on) {
+        m_stackingObserver = connect(m_options.windows, &platform::WindowSystem::stackingOrderChanged, this,
+                                     &DesktopClutterOverlayController::keepPanelsOverDesktopWindows);
+    } else {
+        disconnect(m_stackingObserver);
+        m_stackingObserver = {};
+    }
 }
 
 void DesktopClutterOverlayController::watchWallpapers(bool on)
@@ -350,7 +361,7 @@ void DesktopClutterOverlayController::stop()
     delete m_pictureWatcher;
     m_pictureWatcher = nullptr;
     disconnect(m_preferenceObserver);
-    disconnect(m_stackingObserver);
+    followRestacks(false);
     watchWallpapers(false);
     m_wallpaperSettingsObserver.reset();
     for (const auto& connection : m_screenObservers)
@@ -394,6 +405,7 @@ void DesktopClutterOverlayController::refresh()
     // The desktop's picture matters only while panels show it: its watch (a gsettings child on GNOME)
     // runs only then.
     watchWallpapers(on && m_started);
+    followRestacks(on && m_started);
     if (!on) {
         m_frameTimer.stop();
         delete m_pictureWatcher;

@@ -163,6 +163,7 @@ private:
     void rebuildPanels(const QList<QScreen*>& screens);
     void watchScreen(QScreen* screen);
     void watchWallpapers(bool on);
+    void followRestacks(bool on);
     void scheduleFrameCheck();
     void watchCustomPicture();
     void keepPanelsOverDesktopWindows();

@@ -23,16 +23,11 @@ WindowSystemStripEnvironment::WindowSystemStripEnvironment(platform::WindowSyste
     connect(&m_windows, &platform::WindowSystem::activeWindowStateChanged, this,
             &WindowSystemStripEnvironment::activeWindowStateMayMatter);
     connect(&m_windows, &platform::WindowSystem::currentDesktopChanged, this, frontmostMayHaveChanged);
-    // Another window of the frontmost program may have come or gone over a whole screen, or the active
-    // window moved to the full-screen layer: the window manager may set its state after resizing it,
-    // and the restack is what is heard of that.
-    // Told only when the answer about another program changes, so a restack of this program's own
-    // windows never comes back as a notice.
-    connect(&m_windows, &platform::WindowSystem::stackingOrderChanged, this, [this] {
-        forgetFullScreen();
-        if (m_lastAnswer && !m_lastAnswer->ownProgram)
-            activeWindowStateMayMatter();
-    });
+    // Another window of the frontmost program may have come or gone over a whole screen.
+    // Told only when the answer about another program changes, so a window of this program's own
+    // never comes back as a notice.
+    connect(&m_windows, &platform::WindowSystem::clientListChanged, this,
+            &WindowSystemStripEnvironment::windowsMayMatter);
     connect(this, &StripEnvironment::screensChanged, this, &WindowSystemStripEnvironment::forgetFullScreen);
     connect(&m_appearance, &platform::AppearanceSource::appearanceChanged, this, &StripEnvironment::appearanceChanged);
     connect(&m_windows, &platform::WindowSystem::compositorChanged, this, &StripEnvironment::compositorChanged);
@@ -110,6 +105,31 @@ bool WindowSystemStripEnvironment::watchPointerMotion(bool on, const QList<QRect
     return true;
 }
 
+void WindowSystemStripEnvironment::windowsMayMatter()
+{
+    forgetFullScreen();
+    if (m_lastAnswer && !m_lastAnswer->ownProgram)
+        activeWindowStateMayMatter();
+}
+
+void WindowSystemStripEnvironment::keepAnswer(const Frontmost& answer) const
+{
+    m_frontmost = m_lastAnswer = answer;
+    if (answer.restacksMatter == bool(m_restacks))
+        return;
+    if (!answer.restacksMatter) {
+        QObject::disconnect(m_restacks);
+        m_restacks = {};
+        return;
+    }
+    // The active window moved to the full-screen layer, or another window of the program covering a
+    // screen raised, lowered, minimised or restored: the window manager may set the state after the
+    // size, and the restack is what is heard of that.
+    auto* self = const_cast<WindowSystemStripEnvironment*>(this);
+    m_restacks = connect(&m_windows, &platform::WindowSystem::stackingOrderChanged, self,
+                         &WindowSystemStripEnvironment::windowsMayMatter);
+}
+
 void WindowSystemStripEnvironment::activeWindowStateMayMatter()
 {
     // Another program's window that moves or retitles itself (a terminal showing the running command)
@@ -118,10 +138,10 @@ void WindowSystemStripEnvironment::activeWindowStateMayMatter()
     // This program's own windows answer from their own states, so their changes are always passed on.
     if (m_lastAnswer && !m_lastAnswer->ownProgram) {
         const Frontmost fresh = readFrontmost();
-        m_frontmost = fresh;
-        if (fresh.ownProgram == m_lastAnswer->ownProgram && fresh.fullScreen == m_lastAnswer->fullScreen)
+        const bool same = fresh.ownProgram == m_lastAnswer->ownProgram && fresh.fullScreen == m_lastAnswer->fullScreen;
+        keepAnswer(fresh);
+        if (same)
             return;
-        m_lastAnswer = fresh;
     }
     forgetFullScreen();
     emit activeApplicationChanged();
@@ -137,7 +157,7 @@ bool WindowSystemStripEnvironment::isFrontmostAppFullScreen() const
     if (!m_windows.isAvailable())
         return false;
     if (!m_frontmost)
-        m_frontmost = m_lastAnswer = readFrontmost();
+        keepAnswer(readFrontmost());
     if (!m_frontmost->ownProgram)
         return m_frontmost->fullScreen;
     // This program frontmost: its own windows' states are at hand without asking the X server.
@@ -159,18 +179,26 @@ WindowSystemStripEnvironment::Frontmost WindowSystemStripEnvironment::readFrontm
     if (frontmost->pid != 0 && frontmost->pid == QCoreApplication::applicationPid())
         return {true, false};
     if (frontmost->fullScreen)
-        return {false, true};
+        return {false, true, true};
     // Programs that size a window to the screen without asking: any normal-layer window of the same
     // program covering a screen (window and screen frames are both in Qt's coordinates here).
     const QList<platform::ScreenInfo> screenList = m_windows.screens();
-    if (frontmost->pid == 0)
-        return {false, frontmost->isNormalLayer() && platform::WindowSystem::looksFullScreen(*frontmost, screenList)};
-    for (const platform::WindowInfo& window : m_windows.stackingOrder()) {
-        if (window.pid == frontmost->pid && window.isNormalLayer()
-            && platform::WindowSystem::looksFullScreen(window, screenList))
-            return {false, true};
+    const auto covers = [&](const platform::WindowInfo& window) {
+        return platform::WindowSystem::coversScreen(window.geometry, screenList);
+    };
+    if (frontmost->pid == 0) {
+        const bool full = frontmost->isNormalLayer() && platform::WindowSystem::looksFullScreen(*frontmost, screenList);
+        return {false, full, covers(*frontmost)};
     }
-    return {};
+    Frontmost answer;
+    for (const platform::WindowInfo& window : m_windows.stackingOrder()) {
+        if (window.pid != frontmost->pid)
+            continue;
+        if (window.isNormalLayer() && platform::WindowSystem::looksFullScreen(window, screenList))
+            return {false, true, true};
+        answer.restacksMatter = answer.restacksMatter || covers(window);
+    }
+    return answer;
 }
 
 } // namespace tessarine::strip

@@ -37,9 +37,17 @@ private:
     struct Frontmost {
         bool ownProgram = false;
         bool fullScreen = false;
+        // A window of the program covers a screen, or the answer is yes: a change of a window's layer
+        // or state alone, which is heard only as a restack, may change the answer.
+        bool restacksMatter = false;
     };
     Frontmost readFrontmost() const;
+    // Keeps the answer, and follows restacks only while they can change it: told of them, the window
+    // system reads the stacking list at every click in another window.
+    void keepAnswer(const Frontmost& answer) const;
     void activeWindowStateMayMatter();
+    // A window came or went, or the windows restacked.
+    void windowsMayMatter();
     void forgetFullScreen();
 
     platform::WindowSystem& m_windows;
@@ -50,6 +58,7 @@ private:
     // The answer the strip last read; a restack drops the kept one but not this, so a later change of
     // the active window is still compared with what the strip shows.
     mutable std::optional<Frontmost> m_lastAnswer;
+    mutable QMetaObject::Connection m_restacks;
     std::unique_ptr<platform::PointerZoneWatch> m_motion;
 };
 

@@ -61,15 +61,7 @@ protected:
 
     xcb_window_t panelWindow() const { return xcb_window_t(controller->panel()->winId()); }
 
-    bool panelViewable()
-    {
-        auto& x = session->x();
-        auto cookie = xcb_get_window_attributes(x.connection(), panelWindow());
-        xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(x.connection(), cookie, nullptr);
-        const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-        std::free(reply);
-        return viewable;
-    }
+    bool panelViewable() { return session->viewable(panelWindow()); }
 
     void movePointer(QPoint p)
     {

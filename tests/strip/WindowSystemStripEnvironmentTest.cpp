@@ -165,3 +165,49 @@ TEST(WindowSystemStripEnvironment, ActiveWindowChangesReachTheStripOnlyWhenTheAn
     d.windows.putWindow(windowOf(7, self, QRect(20, 0, 400, 300)));
     EXPECT_EQ(activation.count(), 1) << "this program's own windows answer from their own states";
 }
+
+// Told of restacks, the window system reads the stacking list at every click in a window; the strip
+// follows them only while a change of a window's layer or state alone can change its answer: while a
+// window of the frontmost program covers a screen, or the answer is yes.
+TEST(WindowSystemStripEnvironment, RestacksAreFollowedOnlyWhileTheyCanChangeTheAnswer)
+{
+    const QRect screen(0, 0, 1440, 900);
+    Desktop d;
+    d.windows.putWindow(windowOf(8, 500, QRect(100, 100, 640, 400)));
+    d.windows.setActiveWindow(8);
+    EXPECT_FALSE(d.environment.isFrontmostAppFullScreen());
+    EXPECT_FALSE(d.windows.restacksFollowed()) << "a terminal in the middle of the screen";
+
+    // A window of the program that comes over the whole screen is heard through the list of windows.
+    QSignalSpy activation(&d.environment, &WindowSystemStripEnvironment::activeApplicationChanged);
+    d.windows.putWindow(windowOf(9, 500, screen));
+    EXPECT_EQ(activation.count(), 1);
+    EXPECT_TRUE(d.environment.isFrontmostAppFullScreen());
+    EXPECT_TRUE(d.windows.restacksFollowed());
+    d.windows.removeWindow(9);
+    EXPECT_EQ(activation.count(), 2);
+    EXPECT_FALSE(d.environment.isFrontmostAppFullScreen());
+    EXPECT_FALSE(d.windows.restacksFollowed());
+
+    // Maximised without a frame it covers the screen without counting; made full screen in place, only
+    // a restack tells.
+    WindowInfo player = windowOf(10, 501, screen);
+    player.maximized = true;
+    d.windows.putWindow(player);
+    d.windows.setActiveWindow(10);
+    EXPECT_FALSE(d.environment.isFrontmostAppFullScreen());
+    EXPECT_TRUE(d.windows.restacksFollowed());
+    activation.clear();
+    player.maximized = false;
+    player.fullScreen = true;
+    d.windows.restackWith(player);
+    EXPECT_EQ(activation.count(), 1);
+    EXPECT_TRUE(d.environment.isFrontmostAppFullScreen());
+
+    // This program's own windows answer from their own states.
+    const qint64 self = QCoreApplication::applicationPid();
+    d.windows.putWindow(windowOf(7, self, screen));
+    d.windows.setActiveWindow(7);
+    EXPECT_FALSE(d.environment.isFrontmostAppFullScreen());
+    EXPECT_FALSE(d.windows.restacksFollowed());
+}

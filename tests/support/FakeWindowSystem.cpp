@@ -60,6 +60,15 @@ void FakeWindowSystem::putWindow(const platform::WindowInfo& info)
     emit clientListChanged();
 }
 
+void FakeWindowSystem::restackWith(const platform::WindowInfo& info)
+{
+    for (auto& existing : windows) {
+        if (existing.id == info.id)
+            existing = info;
+    }
+    emit stackingOrderChanged();
+}
+
 void FakeWindowSystem::removeWindow(platform::WindowId id)
 {
     windows.removeIf([id](const platform::WindowInfo& info) { return info.id == id; });

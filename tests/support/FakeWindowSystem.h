@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMetaMethod>
 
 namespace tessarine::testing {
 
@@ -34,6 +35,14 @@ public:
         startupMessages.append(message);
         return available;
     }
+
+    // Someone listens for restacks, which the real backend reads the stacking list for at every click.
+    bool restacksFollowed() const
+    {
+        return isSignalConnected(QMetaMethod::fromSignal(&platform::WindowSystem::stackingOrderChanged));
+    }
+    // Changes a window as a change of its layer or state alone would, which is told only as a restack.
+    void restackWith(const platform::WindowInfo& info);
 
     // Adds or replaces a window (on top of the stack when new) and reports the change.
     void putWindow(const platform::WindowInfo& info);

@@ -22,14 +22,20 @@ inline bool isProcessRunning(qint64 pid)
     return close < 0 || text.mid(close + 2, 1) != "Z";
 }
 
-// Context switches of every thread of this process so far: each time one of them woke (or, unless
-// `voluntaryOnly`, was made to wait for a CPU, which a loaded machine adds; bounds on it leave room for
-// that). A thread that gave up its CPU to wait for something woke once for each voluntary switch.
-inline qint64 threadWakeUps(bool voluntaryOnly = false)
+// Context switches of every thread of this process so far, or of the threads named `threadName`: each
+// time one of them woke (or, unless `voluntaryOnly`, was made to wait for a CPU, which a loaded machine
+// adds; bounds on it leave room for that). A thread that gave up its CPU to wait for something woke once
+// for each voluntary switch.
+inline qint64 threadWakeUps(bool voluntaryOnly = false, const QByteArray& threadName = {})
 {
     qint64 total = 0;
     const QDir tasks(QStringLiteral("/proc/self/task"));
     for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!threadName.isEmpty()) {
+            QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+            if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != threadName)
+                continue;
+        }
         QFile status(tasks.filePath(task + QStringLiteral("/status")));
         if (!status.open(QIODevice::ReadOnly))
             continue;

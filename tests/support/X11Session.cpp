@@ -327,6 +327,16 @@ std::optional<QByteArray> X11Session::xdotoolOutput(const QStringList& arguments
     }
 }
 
+bool X11Session::viewable(xcb_window_t window)
+{
+    auto* c = m_x->connection();
+    xcb_get_window_attributes_reply_t* reply =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(reply);
+    return viewable;
+}
+
 bool X11Session::compositorRunning()
 {
     return m_x->compositorActive();

@@ -52,6 +52,9 @@ public:
     std::optional<bool> acceptsInput(xcb_window_t window);
     // Geometry in root coordinates.
     std::optional<QRect> geometry(xcb_window_t window);
+    // Mapped with all its ancestors, as the X server sees it: a toolkit calls a window visible as soon
+    // as it asked for the map, which a loaded server may not have read yet.
+    bool viewable(xcb_window_t window);
     // The managed window (in _NET_CLIENT_LIST) of a process, or XCB_NONE.
     xcb_window_t clientOfProcess(qint64 pid);
 

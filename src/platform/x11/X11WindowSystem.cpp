@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QMetaMethod>
 #include <QScreen>
 
 #include <xcb/xcb_icccm.h>
@@ -116,10 +117,20 @@ void X11WindowSystem::startReading()
             const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
             if (notify.window != root || std::find(rootAtoms.begin(), rootAtoms.end(), notify.atom) == rootAtoms.end())
                 return false;
+            if (notify.atom != rootAtoms[2])
+                return true;
             // A window manager rewrites the stacking list at every click in a window, raising the one
-            // already on top of its layer: the list is read here, and the event loop hears only of a
-            // list that reads differently.
-            return notify.atom != rootAtoms[2] || stackingListDiffers(stacking);
+            // already on top of its layer. Told to no one, the rewrite only marks the kept list for a
+            // fresh read when next asked, which costs this thread no question and no second wake-up;
+            // otherwise the list is read here, and the event loop hears only of a list that reads
+            // differently.
+            if (!m_restacksWanted.load(std::memory_order_relaxed)) {
+                stacking.reset();
+                const std::lock_guard lock(m_heardMutex);
+                m_restackHeard = true;
+                return false;
+            }
+            return stackingListDiffers(stacking);
         }
         case XCB_CONFIGURE_NOTIFY:
             return keepConfigureNotice(reinterpret_cast<const xcb_configure_notify_event_t&>(event), last.window,
@@ -202,14 +213,50 @@ void X11WindowSystem::noteScreenSizes()
 void X11WindowSystem::takeChangesHeard() const
 {
     QSet<WindowId> heard;
+    bool restacked = false;
     {
         const std::lock_guard lock(m_heardMutex);
         heard.swap(m_placesHeard);
+        restacked = std::exchange(m_restackHeard, false);
     }
     for (const WindowId id : std::as_const(heard)) {
         if (m_windowCache.contains(id))
             m_staleWindows.insert(id);
     }
+    if (restacked) {
+        m_stackingStale = true;
+        forgetLayers();
+    }
+}
+
+void X11WindowSystem::forgetLayers() const
+{
+    // A window moved to another layer (kept above or below, full screen) says so only in its own
+    // states, which are not followed.
+    for (auto it = m_windowCache.cbegin(); it != m_windowCache.cend(); ++it)
+        m_staleWindows.insert(it.key());
+}
+
+void X11WindowSystem::connectNotify(const QMetaMethod& signal)
+{
+    if (signal == QMetaMethod::fromSignal(&WindowSystem::stackingOrderChanged))
+        m_restacksWanted.store(true, std::memory_order_relaxed);
+}
+
+void X11WindowSystem::disconnectNotify(const QMetaMethod& signal)
+{
+    // Qt holds its lock on the connections here, so whether any listener is left is asked from the
+    // event loop; until then the list is still read, which only costs what it did. An invalid method
+    // means every connection went at once.
+    if (signal.isValid() && signal != QMetaMethod::fromSignal(&WindowSystem::stackingOrderChanged))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_restacksWanted.store(isSignalConnected(QMetaMethod::fromSignal(&WindowSystem::stackingOrderChanged)),
+                                   std::memory_order_relaxed);
+        },
+        Qt::QueuedConnection);
 }
 
 void X11WindowSystem::watchCompositor()
@@ -512,6 +559,7 @@ QList<WindowInfo> X11WindowSystem::stackingOrder() const
     QList<WindowInfo> result;
     if (!m_x)
         return result;
+    takeChangesHeard();
     if (m_stackingStale)
         readStackingList();
     refreshWindows(m_stackingIds, false);
@@ -836,10 +884,7 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
     // the top of the normal layer made "kept above") is told by no restack; its entry is read afresh
     // when it is next asked about while not active.
     if (stackingNoticed && readStackingList()) {
-        // A window moved to another layer (kept above or below, full screen) says so only in its own
-        // states, which are not followed.
-        for (auto it = m_windowCache.cbegin(); it != m_windowCache.cend(); ++it)
-            m_staleWindows.insert(it.key());
+        forgetLayers();
         emit stackingOrderChanged();
     }
     if (clientsChanged) {

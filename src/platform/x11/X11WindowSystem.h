@@ -85,6 +85,11 @@ private:
     // On the reading thread: reads the stacking list; true unless it reads as `lastRead`, which it
     // becomes.
     bool stackingListDiffers(std::optional<std::vector<uint32_t>>& lastRead) const;
+    // After a restack, every kept entry is read afresh when next asked for.
+    void forgetLayers() const;
+    // The stacking list is read on the reading thread only while someone listens for restacks.
+    void connectNotify(const QMetaMethod& signal) override;
+    void disconnectNotify(const QMetaMethod& signal) override;
     void noteScreenSizes();
     // Marks stale the kept entries of the windows the reader heard move.
     void takeChangesHeard() const;
@@ -106,6 +111,8 @@ private:
     // Shared with the reading thread, under the lock.
     mutable std::mutex m_heardMutex;
     mutable QSet<WindowId> m_placesHeard;
+    mutable bool m_restackHeard = false;
+    std::atomic<bool> m_restacksWanted{false};
     QList<QSize> m_screenSizes; // in device pixels
     std::atomic<WindowId> m_activeForReader{0};
     static constexpr int kScreenSizeSlack = 4;

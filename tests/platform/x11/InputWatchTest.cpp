@@ -136,7 +136,8 @@ TEST(InputWatch, TypingWakesNothingAndOnlyACopyChordIsACopyGesture)
     QMenu menu;
     menu.addAction(QStringLiteral("Copy"));
     menu.popup(QPoint(360, 260));
-    ASSERT_TRUE(X11Session::waitUntil([&] { return menu.isVisible(); }));
+    ASSERT_TRUE(X11Session::waitUntil(
+        [&] { return menu.isVisible() && X11Session::current()->viewable(xcb_window_t(menu.winId())); }));
     QTest::qWait(200);
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(menu.geometry().center().x()),
                          QString::number(menu.geometry().center().y())}));
@@ -228,7 +229,8 @@ TEST(InputWatch, OnlyGesturesThatReachTheClipboardsOwnerAreCopyGestures)
     QMenu menu;
     menu.addAction(QStringLiteral("Copy"));
     menu.popup(QPoint(560, 340));
-    ASSERT_TRUE(X11Session::waitUntil([&] { return menu.isVisible(); }));
+    ASSERT_TRUE(
+        X11Session::waitUntil([&] { return menu.isVisible() && session->viewable(xcb_window_t(menu.winId())); }));
     QTest::qWait(200);
     ASSERT_TRUE(clickAt(menu.geometry().center().x(), menu.geometry().center().y()));
     ASSERT_TRUE(X11Session::waitUntil([&] { return !clicks.isEmpty(); }));

@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 using tessarine::platform::WindowId;
@@ -451,8 +452,11 @@ TEST_F(X11WindowSystemTest, AWindowGlidingInTheBackgroundWakesNoThread)
 }
 
 // A click in a window makes the window manager raise it, and openbox rewrites the stacking list at every
-// click, the same list when the window was on top already. Such a rewrite is no restack: told, it made
-// everyone listening read every window again at each click in a terminal. A real restack is still told.
+// click, the same list when the window was on top already. With no one listening for restacks, a rewrite
+// only marks the kept list for a fresh read: the reading thread wakes once for it and asks nothing, and
+// the next question about the order still reads the order as it is. Heard by a listener, the rewrite is
+// read on the reading thread and is no restack unless the list changed: told, it made everyone
+// listening read every window again at each click in a terminal. A real restack is still told.
 TEST_F(X11WindowSystemTest, ClicksInTheTopWindowAreNoRestack)
 {
     tessarine::testing::PlainWindow background(*session, QRect(60, 60, 300, 200), QStringLiteral("background"));
@@ -474,39 +478,81 @@ TEST_F(X11WindowSystemTest, ClicksInTheTopWindowAreNoRestack)
     const uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(watcher->connection(), watcher->root(), XCB_CW_EVENT_MASK, &rootEvents);
     std::free(xcb_get_input_focus_reply(watcher->connection(), xcb_get_input_focus(watcher->connection()), nullptr));
+    const xcb_atom_t stacking = watcher->ewmh()->_NET_CLIENT_LIST_STACKING;
+    const auto rewritesSeen = [&] {
+        int rewrites = 0;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(watcher->connection())) {
+            if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY
+                && reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == stacking)
+                ++rewrites;
+            std::free(event);
+        }
+        return rewrites;
+    };
+    // The clicks come one at a time while the event loop runs, so each rewrite is heard on its own.
+    const auto clickTenTimes = [&] {
+        QProcess clicker;
+        clicker.setProcessEnvironment(session->environment());
+        clicker.start(QStringLiteral("xdotool"),
+                      {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("10"),
+                       QStringLiteral("--delay"), QStringLiteral("300"), QStringLiteral("1")});
+        QEventLoop loop;
+        QObject::connect(&clicker, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(tessarine::testing::kEventBoundMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        return clicker.state() == QProcess::NotRunning && clicker.exitCode() == 0;
+    };
+
+    // No one listens. The reading thread's own wake-ups are counted: a loaded machine adds others. The
+    // first click brings the window manager's focus notices, which are read once; counting starts after.
+    ASSERT_TRUE(session->xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    QTest::qWait(500);
+    rewritesSeen();
+    const qint64 readerBefore = tessarine::testing::threadWakeUps(true, "window system");
+    ASSERT_TRUE(clickTenTimes()) << "the clicks did not end";
+    QTest::qWait(300);
+    const qint64 readerWoken = tessarine::testing::threadWakeUps(true, "window system") - readerBefore;
+    const int unheardRewrites = rewritesSeen();
+    ASSERT_GE(unheardRewrites, 10) << "the window manager did not rewrite the stacking list at the clicks";
+    EXPECT_LE(readerWoken, unheardRewrites + 3)
+        << "the reading thread woke " << readerWoken << " times for " << unheardRewrites << " rewrites";
+    ASSERT_TRUE(background.activate());
+    EXPECT_TRUE(X11Session::waitUntil([&] { return onTop(background.id(), terminal.id()); }))
+        << "a restack heard by no one left the order as it was";
+    ASSERT_TRUE(terminal.activate());
+    ASSERT_TRUE(X11Session::waitUntil([&] { return onTop(terminal.id(), background.id()); }));
+    QTest::qWait(300);
+    rewritesSeen();
+
     // Each restack told, with whether the background window had come on top by then.
     QList<bool> told;
-    QObject listening;
-    QObject::connect(windows.get(), &X11WindowSystem::stackingOrderChanged, &listening,
+    auto listening = std::make_unique<QObject>();
+    QObject::connect(windows.get(), &X11WindowSystem::stackingOrderChanged, listening.get(),
                      [&] { told.append(onTop(background.id(), terminal.id())); });
-
-    // The clicks come one at a time while the event loop runs, so each rewrite is heard on its own.
-    QProcess clicker;
-    clicker.setProcessEnvironment(session->environment());
-    clicker.start(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("10"),
-                                              QStringLiteral("--delay"), QStringLiteral("300"), QStringLiteral("1")});
-    QEventLoop loop;
-    QObject::connect(&clicker, &QProcess::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(tessarine::testing::kEventBoundMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    ASSERT_EQ(clicker.state(), QProcess::NotRunning) << "the clicks did not end";
-    ASSERT_EQ(clicker.exitCode(), 0);
+    ASSERT_TRUE(clickTenTimes()) << "the clicks did not end";
     // A real restack after the clicks: once it is told, every rewrite before it has been read.
     ASSERT_TRUE(background.activate());
     ASSERT_TRUE(X11Session::waitUntil([&] { return !told.isEmpty() && told.last(); }))
         << "the background window raised was not told";
-
-    int rewrites = 0;
-    const xcb_atom_t stacking = watcher->ewmh()->_NET_CLIENT_LIST_STACKING;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(watcher->connection())) {
-        if ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY
-            && reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == stacking)
-            ++rewrites;
-        std::free(event);
-    }
-    ASSERT_GE(rewrites, 10) << "the window manager did not rewrite the stacking list at the clicks";
+    ASSERT_GE(rewritesSeen(), 10) << "the window manager did not rewrite the stacking list at the clicks";
     // The activation itself may restack in two steps.
     EXPECT_LE(told.size(), 2) << told.size() << " restacks told for ten clicks and one activation";
+
+    // The listener gone, the reading thread asks nothing again.
+    listening.reset();
+    QTest::qWait(300);
+    ASSERT_TRUE(terminal.activate());
+    ASSERT_TRUE(X11Session::waitUntil([&] { return onTop(terminal.id(), background.id()); }));
+    ASSERT_TRUE(session->xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    QTest::qWait(500);
+    rewritesSeen();
+    const qint64 afterBefore = tessarine::testing::threadWakeUps(true, "window system");
+    ASSERT_TRUE(clickTenTimes()) << "the clicks did not end";
+    QTest::qWait(300);
+    const qint64 afterWoken = tessarine::testing::threadWakeUps(true, "window system") - afterBefore;
+    const int afterRewrites = rewritesSeen();
+    EXPECT_LE(afterWoken, afterRewrites + 3) << "with its listener gone, the reading thread woke " << afterWoken
+                                             << " times for " << afterRewrites << " rewrites";
 }
 
 // The root window's property notices that reach this program's own (Qt's) connection, by atom, from

@@ -485,8 +485,9 @@ void runEventLoopFor(int ms)
 // from the owner, and the program wakes only to hear the clicks, on the threads that read the X
 // server: the main thread is not woken at all. The same for Control-C there (the terminal interrupts
 // its program), weighed on the watch's reading thread alone. The window system follows the active
-// window meanwhile, with a listener that reads the stacking order at each restack, as the strip does:
-// the window manager raising the clicked window, already on top, is no restack. Qt's own connection
+// window meanwhile, with a listener that reads the stacking order at each restack, as the strip does
+// while a window of the program in front covers a screen: the window manager raising the clicked
+// window, already on top, is no restack. Qt's own connection
 // is told of the keyboard's modifiers only, as in the program.
 TEST(ClipboardKeptByItsOwnerTest, ClicksAndChordsInAnotherProgramReadNothingFromAnOwnerKeepingALargeText)
 {
