@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <thread>
 
 using tessarine::platform::WindowId;
@@ -503,19 +504,30 @@ TEST_F(X11WindowSystemTest, ClicksInTheTopWindowAreNoRestack)
         return clicker.state() == QProcess::NotRunning && clicker.exitCode() == 0;
     };
 
-    // No one listens. The reading thread's own wake-ups are counted: a loaded machine adds others. The
-    // first click brings the window manager's focus notices, which are read once; counting starts after.
-    ASSERT_TRUE(session->xdotool({QStringLiteral("click"), QStringLiteral("1")}));
-    QTest::qWait(500);
-    rewritesSeen();
-    const qint64 readerBefore = tessarine::testing::threadWakeUps(true, "window system");
-    ASSERT_TRUE(clickTenTimes()) << "the clicks did not end";
-    QTest::qWait(300);
-    const qint64 readerWoken = tessarine::testing::threadWakeUps(true, "window system") - readerBefore;
-    const int unheardRewrites = rewritesSeen();
-    ASSERT_GE(unheardRewrites, 10) << "the window manager did not rewrite the stacking list at the clicks";
-    EXPECT_LE(readerWoken, unheardRewrites + 3)
-        << "the reading thread woke " << readerWoken << " times for " << unheardRewrites << " rewrites";
+    // Ten clicks while no one listens, with the reading thread's own wake-ups over them (a loaded
+    // machine adds others) and the rewrites the window manager made. The first click brings the window
+    // manager's focus notices, which are read once; counting starts after.
+    struct Heard {
+        qint64 wakeUps = 0;
+        int rewrites = 0;
+    };
+    const auto tenClicksHeardByNoOne = [&]() -> std::optional<Heard> {
+        if (!session->xdotool({QStringLiteral("click"), QStringLiteral("1")}))
+            return std::nullopt;
+        QTest::qWait(500);
+        rewritesSeen();
+        const qint64 before = tessarine::testing::threadWakeUps(true, "window system");
+        if (!clickTenTimes())
+            return std::nullopt;
+        QTest::qWait(300);
+        return Heard{tessarine::testing::threadWakeUps(true, "window system") - before, rewritesSeen()};
+    };
+
+    const std::optional<Heard> unheard = tenClicksHeardByNoOne();
+    ASSERT_TRUE(unheard) << "the clicks did not end";
+    ASSERT_GE(unheard->rewrites, 10) << "the window manager did not rewrite the stacking list at the clicks";
+    EXPECT_LE(unheard->wakeUps, unheard->rewrites + 3)
+        << "the reading thread woke " << unheard->wakeUps << " times for " << unheard->rewrites << " rewrites";
     ASSERT_TRUE(background.activate());
     EXPECT_TRUE(X11Session::waitUntil([&] { return onTop(background.id(), terminal.id()); }))
         << "a restack heard by no one left the order as it was";
@@ -543,16 +555,10 @@ TEST_F(X11WindowSystemTest, ClicksInTheTopWindowAreNoRestack)
     QTest::qWait(300);
     ASSERT_TRUE(terminal.activate());
     ASSERT_TRUE(X11Session::waitUntil([&] { return onTop(terminal.id(), background.id()); }));
-    ASSERT_TRUE(session->xdotool({QStringLiteral("click"), QStringLiteral("1")}));
-    QTest::qWait(500);
-    rewritesSeen();
-    const qint64 afterBefore = tessarine::testing::threadWakeUps(true, "window system");
-    ASSERT_TRUE(clickTenTimes()) << "the clicks did not end";
-    QTest::qWait(300);
-    const qint64 afterWoken = tessarine::testing::threadWakeUps(true, "window system") - afterBefore;
-    const int afterRewrites = rewritesSeen();
-    EXPECT_LE(afterWoken, afterRewrites + 3) << "with its listener gone, the reading thread woke " << afterWoken
-                                             << " times for " << afterRewrites << " rewrites";
+    const std::optional<Heard> after = tenClicksHeardByNoOne();
+    ASSERT_TRUE(after) << "the clicks did not end";
+    EXPECT_LE(after->wakeUps, after->rewrites + 3) << "with its listener gone, the reading thread woke "
+                                                   << after->wakeUps << " times for " << after->rewrites << " rewrites";
 }
 
 // The root window's property notices that reach this program's own (Qt's) connection, by atom, from
