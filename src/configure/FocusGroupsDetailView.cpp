@@ -8,6 +8,7 @@
 #include "settings/WidgetCatalogue.h"
 #include "settings/WidgetIconView.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/KeyedListModel.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -16,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QIcon>
 #include <QMenu>
 #include <QPointer>
@@ -25,6 +27,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace tessarine::configure {
@@ -103,6 +106,91 @@ private:
     QString m_name;
 };
 
+using Chip = FocusGroupChip;
+
+constexpr int kChipPaddingX = 12;
+constexpr int kChipHeight = 32;
+
+QFont chipFont(const QFont& base, bool selected)
+{
+    QFont font = base;
+    font.setWeight(selected ? QFont::DemiBold : QFont::Normal);
+    return font;
+}
+
+// The text on a chip: the name elided to the chip's widest, and a dot after the active group's.
+QString chipText(const Chip& chip, const QFont& base)
+{
+    const QString elided = QFontMetrics(chipFont(base, chip.selected))
+                               .elidedText(chip.name, Qt::ElideRight, FocusGroupsDetailView::kChipNameWidth);
+    return chip.active ? elided + QStringLiteral("  ●") : elided;
+}
+
+QVariant chipData(const Chip& chip, int role, const QFont& base)
+{
+    switch (role) {
+    case Qt::DisplayRole:
+        return chipText(chip, base);
+    case Qt::ToolTipRole:
+        // A long name is elided; the whole of it is in the tool tip and the accessible name.
+        return QFontMetrics(chipFont(base, chip.selected))
+                           .elidedText(chip.name, Qt::ElideRight, FocusGroupsDetailView::kChipNameWidth)
+                       == chip.name
+                   ? QVariant()
+                   : QVariant(chip.name);
+    case Qt::AccessibleTextRole:
+        return chip.active ? chip.name + QStringLiteral(" (active)") : chip.name;
+    case Qt::UserRole:
+        return chip.id;
+    default:
+        return {};
+    }
+}
+
+// Draws each chip as a rounded pill, the edited group's tinted with the accent and its name in bold:
+// thousands of groups are thousands of rows of one view, not thousands of styled buttons.
+class ChipDelegate : public QStyledItemDelegate {
+public:
+    ChipDelegate(const strip::KeyedListModel<Chip>& model, QObject* parent)
+        : QStyledItemDelegate(parent), m_model(model)
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const Chip& chip = m_model.item(index.row());
+        const int text = QFontMetrics(chipFont(option.font, chip.selected))
+                             .horizontalAdvance(index.data(Qt::DisplayRole).toString());
+        return {text + 2 * kChipPaddingX, kChipHeight};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const Chip& chip = m_model.item(index.row());
+        const QPalette& palette = option.palette;
+        const QColor accent = palette.color(QPalette::Highlight);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(chip.selected ? withAlpha(accent, 0.2) : palette.color(QPalette::Button));
+        const QRectF pill = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter->drawRoundedRect(pill, 8, 8);
+        if (option.state & QStyle::State_HasFocus) {
+            painter->setPen(QPen(withAlpha(accent, 0.8), 1.5));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(pill.adjusted(1, 1, -1, -1), 7, 7);
+        }
+        painter->setFont(chipFont(option.font, chip.selected));
+        painter->setPen(withAlpha(palette.color(QPalette::WindowText), chip.selected ? 1.0 : 0.6));
+        painter->drawText(option.rect.adjusted(kChipPaddingX, 0, -kChipPaddingX, 0),
+                          Qt::AlignCenter | Qt::TextSingleLine, index.data(Qt::DisplayRole).toString());
+        painter->restore();
+    }
+
+private:
+    const strip::KeyedListModel<Chip>& m_model;
+};
+
 } // namespace
 
 FocusGroupsDetailView::FocusGroupsDetailView(ConfigureServices& services, ConfigureSelection& selection,
@@ -138,22 +226,47 @@ FocusGroupsDetailView::FocusGroupsDetailView(ConfigureServices& services, Config
     // Many groups scroll sideways; "Add" sits beside the scrolled chips, so it never leaves the view.
     auto* chipRow = new QHBoxLayout;
     chipRow->setSpacing(8);
-    auto* chipScroll = new QScrollArea(m_editor);
-    chipScroll->setObjectName(QStringLiteral("focusGroupChipScroll"));
-    // Its controls take the keys, and it scrolls to the one that has them: no silent stop of its own.
-    chipScroll->setFocusPolicy(Qt::NoFocus);
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setWidgetResizable(true);
-    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_chips = new QWidget;
+    m_chipModel = new strip::KeyedListModel<Chip>(
+        [](const Chip& chip) { return chip.id; },
+        [this](const Chip& chip, int role) { return chipData(chip, role, m_chips->font()); }, this);
+    m_chips = new QListView(m_editor);
     m_chips->setObjectName(QStringLiteral("focusGroupChips"));
-    m_chipLayout = new QHBoxLayout(m_chips);
-    m_chipLayout->setContentsMargins(0, 4, 0, 4);
-    m_chipLayout->setSpacing(8);
-    chipScroll->setWidget(m_chips);
-    chipScroll->setFixedHeight(48 + chipScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
-    chipRow->addWidget(chipScroll, 1);
+    m_chips->setAccessibleName(QStringLiteral("Focus Groups"));
+    m_chips->setModel(m_chipModel);
+    m_chips->setItemDelegate(new ChipDelegate(*m_chipModel, m_chips));
+    m_chips->setFlow(QListView::LeftToRight);
+    m_chips->setWrapping(false);
+    m_chips->setSpacing(4);
+    m_chips->setFrameShape(QFrame::NoFrame);
+    m_chips->setSelectionMode(QAbstractItemView::NoSelection);
+    m_chips->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_chips->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_chips->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_chips->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_chips->setCursor(Qt::PointingHandCursor);
+    m_chips->viewport()->setAutoFillBackground(false);
+    m_chips->setAutoFillBackground(false);
+    m_chips->setFixedHeight(kChipHeight + 16 + m_chips->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    m_chips->setContextMenuPolicy(Qt::CustomContextMenu);
+    const auto pick = [this](const QModelIndex& index) {
+        if (index.isValid())
+            m_selection.setEditingFocusGroupId(m_chipModel->item(index.row()).id);
+    };
+    connect(m_chips, &QListView::clicked, this, pick);
+    connect(m_chips, &QListView::activated, this, pick);
+    connect(m_chips, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QModelIndex index = m_chips->indexAt(pos);
+        if (!index.isValid())
+            return;
+        // The menu belongs to the page: its entries change the groups, and so the chips, once it has
+        // closed.
+        const QPoint at = m_chips->viewport()->mapToGlobal(pos);
+        QPointer<QMenu> menu = makeChipMenu(m_chipModel->item(index.row()).id, this);
+        menu->exec(at);
+        if (menu)
+            menu->deleteLater();
+    });
+    chipRow->addWidget(m_chips, 1);
     m_addButton = new QPushButton(QStringLiteral("&Add"), m_editor);
     m_addButton->setObjectName(QStringLiteral("addFocusGroup"));
     m_addButton->setAccessibleName(QStringLiteral("Add Focus Group"));
@@ -214,58 +327,40 @@ void FocusGroupsDetailView::rebuildChips()
     m_hint->setVisible(!useGroups);
     m_editor->setVisible(useGroups);
 
-    while (QLayoutItem* item = m_chipLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const auto groups = m_services.focusGroups.focusGroups();
+    // Kept in step by difference: a rename, an added group or another edited group touches its
+    // chips only, however many groups there are.
     const QString edited = editedGroupId();
     const QString active = m_services.focusGroups.activeFocusGroupId();
+    QList<Chip> chips;
+    const auto groups = m_services.focusGroups.focusGroups();
+    chips.reserve(groups.size());
+    for (const settings::FocusGroup& group : groups)
+        chips.append(Chip{group.id, group.name, group.id == active, group.id == edited});
+    m_chipModel->setItems(chips);
+
     const QColor accent = palette().color(QPalette::Highlight);
-    for (const settings::FocusGroup& group : groups) {
-        const bool selected = group.id == edited;
-        auto* chip = new QPushButton(m_chips);
-        chip->setObjectName(QStringLiteral("chip:") + group.id);
-        // The active group's chip carries a dot after its name.
-        // "&" in a name is text, not a shortcut mark.
-        // A long name is elided; the whole of it is in the tool tip and the accessible name.
-        const QString elided = chip->fontMetrics().elidedText(group.name, Qt::ElideRight, kChipNameWidth);
-        const QString shown = QString(elided).replace(QLatin1Char('&'), QStringLiteral("&&"));
-        chip->setText(group.id == active ? shown + QStringLiteral("  ●") : shown);
-        chip->setProperty("groupName", group.name);
-        if (elided != group.name)
-            chip->setToolTip(group.name);
-        chip->setAccessibleName(group.id == active ? group.name + QStringLiteral(" (active)") : group.name);
-        chip->setCheckable(true);
-        chip->setChecked(selected);
-        QFont font = chip->font();
-        font.setWeight(selected ? QFont::DemiBold : QFont::Normal);
-        chip->setFont(font);
-        chip->setStyleSheet(QStringLiteral("QPushButton { padding: 8px 12px; border-radius: 8px; border: none; "
-                                           "background: %1; color: %2; }")
-                                .arg(selected ? rgba(withAlpha(accent, 0.2)) : rgba(palette().color(QPalette::Button)),
-                                     rgba(withAlpha(palette().color(QPalette::WindowText), selected ? 1.0 : 0.6))));
-        chip->setContextMenuPolicy(Qt::CustomContextMenu);
-        const QString id = group.id;
-        connect(chip, &QPushButton::clicked, this, [this, id] { m_selection.setEditingFocusGroupId(id); });
-        connect(chip, &QWidget::customContextMenuRequested, this, [this, id, chip](const QPoint& pos) {
-            // The menu belongs to the page, not the chip: its entries change the groups, which
-            // rebuilds the chips, and a chip must not go while its own menu still runs.
-            const QPoint at = chip->mapToGlobal(pos);
-            QPointer<QMenu> menu = makeChipMenu(id, this);
-            menu->exec(at);
-            if (menu)
-                menu->deleteLater();
-        });
-        m_chipLayout->addWidget(chip);
-        chip->show();
-    }
     m_addButton->setIcon(
         QIcon(platform::symbolPixmap(QStringLiteral("plus.circle.fill"), 16, accent, devicePixelRatioF())));
     m_addButton->setStyleSheet(QStringLiteral("QPushButton { padding: 8px 12px; border-radius: 8px; border: none; "
                                               "background: %1; color: %2; }")
                                    .arg(rgba(withAlpha(accent, 0.15)), rgba(accent)));
-    m_chipLayout->addStretch(1);
+}
+
+QStringList FocusGroupsDetailView::chipTexts() const
+{
+    QStringList texts;
+    for (int row = 0; row < m_chipModel->rowCount(); ++row)
+        texts.append(m_chipModel->index(row).data(Qt::DisplayRole).toString());
+    return texts;
+}
+
+QModelIndex FocusGroupsDetailView::chipIndex(const QString& groupId) const
+{
+    for (int row = 0; row < m_chipModel->rowCount(); ++row) {
+        if (m_chipModel->item(row).id == groupId)
+            return m_chipModel->index(row);
+    }
+    return {};
 }
 
 void FocusGroupsDetailView::refreshCards()
@@ -312,7 +407,12 @@ void FocusGroupsDetailView::changeEvent(QEvent* event)
     // change arrives while the palette is still being handed down.
     if (event->type() == QEvent::PaletteChange)
         QMetaObject::invokeMethod(
-            this, [this] { rebuildChips(); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                rebuildChips();
+                m_chips->viewport()->update();
+            },
+            Qt::QueuedConnection);
 }
 
 QMenu* FocusGroupsDetailView::makeChipMenu(const QString& groupId, QWidget* parent)

@@ -2,20 +2,36 @@
 
 #include "configure/ConfigureServices.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
 class QGridLayout;
-class QHBoxLayout;
 class QLabel;
+class QListView;
 class QMenu;
+class QModelIndex;
 class QPushButton;
+
+namespace tessarine::strip {
+template <typename Item>
+class KeyedListModel;
+}
 
 namespace tessarine::configure {
 
 class ConfigureSelection;
+
+// A group as its chip on the page shows it.
+struct FocusGroupChip {
+    QString id;
+    QString name;
+    bool active = false;
+    bool selected = false;
+    bool operator==(const FocusGroupChip&) const = default;
+};
 
 // The focus groups page: chips to pick, add, rename and delete groups, and a grid of widget cards
 // that put widgets into the edited group or take them out. With focus groups off, only a hint.
@@ -39,6 +55,12 @@ public:
 
     static std::optional<QString> askForName(QWidget* parent, const QString& currentName);
 
+    // The chips, one row of a list view each: their texts in order, and the row of a group's chip
+    // (invalid when the group has none).
+    QListView* chipList() const { return m_chips; }
+    QStringList chipTexts() const;
+    QModelIndex chipIndex(const QString& groupId) const;
+
     // Widest a group name is drawn on a chip or in the rename dialog; longer ones are elided.
     static constexpr int kChipNameWidth = 220;
     static constexpr int kHeadingWidth = 480;
@@ -57,8 +79,8 @@ private:
     RenamePrompt m_renamePrompt;
     QLabel* m_hint = nullptr;
     QWidget* m_editor = nullptr;
-    QWidget* m_chips = nullptr;
-    QHBoxLayout* m_chipLayout = nullptr;
+    QListView* m_chips = nullptr;
+    strip::KeyedListModel<FocusGroupChip>* m_chipModel = nullptr;
     QPushButton* m_addButton = nullptr;
     QLabel* m_widgetsHeading = nullptr;
     QWidget* m_grid = nullptr;

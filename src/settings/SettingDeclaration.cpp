@@ -1,5 +1,6 @@
 #include "settings/SettingDeclaration.h"
 
+#include "settings/DeclaredSettings.h"
 #include "settings/SettingsColor.h"
 
 #include "platform/defaults/UserDefaults.h"
@@ -58,6 +59,17 @@ const SettingDeclaration& declareSetting(SettingDeclaration declaration)
     const SettingDeclaration& kept = registry.declarations.emplace_back(std::move(declaration));
     registry.byKey.insert(kept.key, &kept);
     return kept;
+}
+
+QList<const SettingDeclaration*> declaredSettings()
+{
+    DeclarationRegistry& registry = declarationRegistry();
+    const std::lock_guard guard(registry.lock);
+    QList<const SettingDeclaration*> all;
+    all.reserve(qsizetype(registry.declarations.size()));
+    for (const SettingDeclaration& declaration : registry.declarations)
+        all.append(&declaration);
+    return all;
 }
 
 const SettingDeclaration* findDeclaredSetting(const QString& key)

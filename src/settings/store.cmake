@@ -12,5 +12,6 @@ list(APPEND TESSARINE_SETTINGS_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/WidgetSettingsStore+Trackers.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/WidgetSettingsStore+Services.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/SettingDeclaration.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/DeclaredSettings.h
   ${CMAKE_CURRENT_SOURCE_DIR}/SettingDeclaration.cpp
 )

@@ -3,7 +3,9 @@
 // their nested loops as they do for a user, and the change must reach the preferences file.
 
 #include "ConfigureFixture.h"
+#include "configure/FocusGroupsDetailView.h"
 #include "configure/SettingsView.h"
+#include "configure/WidgetSettingsPanel.h"
 
 #include "platform/defaults/FilePreferencesStorage.h"
 #include "support/TempHome.h"
@@ -14,6 +16,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
@@ -86,7 +89,9 @@ protected:
         ASSERT_NE(session, nullptr) << "needs an X server (run under tests/support/run-x11)";
     }
 
-    QPushButton* chip(const QString& id) const { return view->findChild<QPushButton*>(QStringLiteral("chip:") + id); }
+    FocusGroupsDetailView* page() const { return qobject_cast<FocusGroupsDetailView*>(view->panel()->page()); }
+    // The group's chip: its row in the page's list of chips, invalid when the group has none.
+    QModelIndex chip(const QString& id) const { return page() ? page()->chipIndex(id) : QModelIndex(); }
     QStringList names() const
     {
         QStringList out;
@@ -106,13 +111,15 @@ protected:
         ASSERT_TRUE(X11Session::waitUntil([&] { return view->isActiveWindow(); }));
         QPoint at;
         ASSERT_TRUE(X11Session::waitUntil([&] {
-            QPushButton* button = chip(id);
+            const QModelIndex index = chip(id);
             const std::optional<QRect> window = session->geometry(xcb_window_t(view->winId()));
-            if (!button || !button->isVisible() || !window)
+            if (!index.isValid() || !page()->chipList()->isVisible() || !window)
                 return false;
-            const QPoint inWindow = button->mapTo(view.get(), button->rect().center());
+            QWidget* viewport = page()->chipList()->viewport();
+            const QPoint inViewport = page()->chipList()->visualRect(index).center();
+            const QPoint inWindow = viewport->mapTo(view.get(), inViewport);
             at = window->topLeft() + inWindow;
-            return view->childAt(inWindow) == button;
+            return view->childAt(inWindow) == viewport && page()->chipList()->indexAt(inViewport) == index;
         })) << "the chip is not laid out";
         ASSERT_TRUE(session->xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())}));
         ASSERT_TRUE(session->xdotool({"click", "3"}));
@@ -181,17 +188,17 @@ TEST_F(FocusGroupChipMenuX11, RenameAndDeleteThroughTheChipsOwnMenu)
         EXPECT_TRUE(X11Session::waitUntil([&] {
             return script.done() && names() == QStringList({"Work", "Lab"});
         })) << names().join(", ").toStdString();
-        ASSERT_NE(chip("fg-b"), nullptr);
-        EXPECT_EQ(chip("fg-b")->property("groupName").toString(), QStringLiteral("Lab"));
+        ASSERT_TRUE(chip("fg-b").isValid());
+        EXPECT_EQ(chip("fg-b").data(Qt::AccessibleTextRole).toString(), QStringLiteral("Lab"));
     }
     {
-        SCOPED_TRACE("Delete, on the chip rebuilt by the rename");
+        SCOPED_TRACE("Delete, on the chip the rename changed");
         Script script;
         choose(script, QStringLiteral("Delete"));
         rightClick(QStringLiteral("fg-b"));
         EXPECT_TRUE(X11Session::waitUntil([&] { return script.done() && names() == QStringList({"Work"}); }))
             << names().join(", ").toStdString();
-        EXPECT_TRUE(X11Session::waitUntil([&] { return chip("fg-b") == nullptr; }));
+        EXPECT_TRUE(X11Session::waitUntil([&] { return !chip("fg-b").isValid(); }));
     }
     EXPECT_EQ(storedNames(), QStringList({"Work"}));
 }

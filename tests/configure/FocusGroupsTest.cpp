@@ -8,8 +8,11 @@
 #include "configure/WidgetSettingsPanel.h"
 #include "settings/SettingsNotifications.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
+#include <QSignalSpy>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -41,6 +44,19 @@ protected:
     }
 
     QPushButton* button(const QString& name) const { return view->findChild<QPushButton*>(name); }
+    // The chip of a group as the user sees it: its text, or empty when the group has no chip.
+    QString chipText(const QString& groupId) const { return page->chipIndex(groupId).data(Qt::DisplayRole).toString(); }
+    // Where a group's chip is, in its list's viewport.
+    QPoint chipCenter(const QString& groupId) const
+    {
+        return page->chipList()->visualRect(page->chipIndex(groupId)).center();
+    }
+    void clickChip(const QString& groupId)
+    {
+        ASSERT_TRUE(page->chipIndex(groupId).isValid());
+        page->chipList()->scrollTo(page->chipIndex(groupId));
+        QTest::mouseClick(page->chipList()->viewport(), Qt::LeftButton, {}, chipCenter(groupId));
+    }
     QStringList names() const
     {
         QStringList out;
@@ -73,7 +89,8 @@ TEST_F(FocusGroupsPageTest, OpensOnTheActiveGroupAndShowsItsCards)
     EXPECT_EQ(view->findChild<QLabel*>("widgetsHeading")->text(), "Widgets for Work");
     EXPECT_TRUE(button("card:pomodoro")->isChecked());
     EXPECT_FALSE(button("card:music")->isChecked());
-    EXPECT_TRUE(button("chip:fg-a")->text().contains(QStringLiteral("●"))) << "the active group carries the dot";
+    EXPECT_TRUE(chipText("fg-a").contains(QStringLiteral("●"))) << "the active group carries the dot";
+    EXPECT_FALSE(chipText("fg-b").contains(QStringLiteral("●")));
     EXPECT_EQ(view->findChild<QWidget*>("card:feednotices"), nullptr);
     ConfigureTest::saveScreenshot(*view, "focus-groups");
 }
@@ -125,12 +142,16 @@ TEST_F(FocusGroupsPageTest, AddEditCardsRenameAndDelete)
     EXPECT_EQ(view->preview()->focusGroupId(), "fg-a");
 }
 
-// Right-clicks a chip and clicks an entry of the menu that opens, as a user would; the entries
-// rebuild the chips, the one right-clicked among them.
-void chooseFromChipMenu(QPushButton* chip, const QString& text)
+// Right-clicks a group's chip and clicks an entry of the menu that opens, as a user would; the
+// entries change the chips, the one right-clicked among them.
+void chooseFromChipMenu(FocusGroupsDetailView& page, const QString& groupId, const QString& text)
 {
+    const QModelIndex index = page.chipIndex(groupId);
+    ASSERT_TRUE(index.isValid());
+    QWidget* viewport = page.chipList()->viewport();
+    const QPoint at = page.chipList()->visualRect(index).center();
     auto chosen = std::make_shared<bool>(false);
-    QTimer::singleShot(0, chip, [chosen, text] {
+    QTimer::singleShot(0, viewport, [chosen, text] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu)
             return;
@@ -143,27 +164,27 @@ void chooseFromChipMenu(QPushButton* chip, const QString& text)
         }
         menu->close();
     });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), chip->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(chip, &event);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &event);
     EXPECT_TRUE(*chosen) << "no menu entry " << text.toStdString();
 }
 
 TEST_F(FocusGroupsPageTest, ChipMenuRenamesAndDeletesItsOwnChip)
 {
     page->setRenamePrompt([](const QString&) { return std::optional<QString>(QStringLiteral("R&D")); });
-    chooseFromChipMenu(button("chip:fg-b"), "Rename...");
+    chooseFromChipMenu(*page, "fg-b", "Rename...");
     settle();
     EXPECT_EQ(names(), QStringList({"Work", "R&D"}));
-    // A doubled "&" draws one literal "&" rather than underlining the next letter.
-    EXPECT_EQ(button("chip:fg-b")->text(), "R&&D");
+    // An "&" is text, never a shortcut mark.
+    EXPECT_EQ(chipText("fg-b"), "R&D");
     EXPECT_EQ(settings::FocusGroupManager(*defaults, center).focusGroups().value(1).name, "R&D")
         << "the rename is stored";
     ConfigureTest::saveScreenshot(*view, "focus-groups-ampersand");
 
-    chooseFromChipMenu(button("chip:fg-b"), "Delete");
+    chooseFromChipMenu(*page, "fg-b", "Delete");
     settle();
     EXPECT_EQ(names(), QStringList({"Work"}));
-    EXPECT_EQ(button("chip:fg-b"), nullptr);
+    EXPECT_FALSE(page->chipIndex("fg-b").isValid());
     settings::FocusGroupManager reread(*defaults, center);
     ASSERT_EQ(reread.focusGroups().size(), 1) << "the deletion is stored";
     EXPECT_EQ(reread.focusGroups().first().name, "Work");
@@ -185,7 +206,7 @@ TEST_F(FocusGroupsPageTest, LastGroupCannotBeDeletedAndHintShowsWhenOff)
 
 TEST_F(FocusGroupsPageTest, EditedGroupSurvivesLeavingThePage)
 {
-    button("chip:fg-b")->click();
+    clickChip("fg-b");
     EXPECT_EQ(view->selection().editingFocusGroupId(), "fg-b");
     view->selection().setSelectedWidgetId("timer");
     button("focusGroupsButton")->click();
@@ -205,13 +226,13 @@ TEST_F(FocusGroupsPageTest, AVeryLongNameIsElidedAndEverythingStaysInReach)
 {
     const QString longName = QString(200, QLatin1Char('W'));
     focusGroups->renameGroup("fg-b", longName);
-    button("chip:fg-b")->click();
+    clickChip("fg-b");
     settle();
 
-    QPushButton* chip = button("chip:fg-b");
-    EXPECT_LE(chip->sizeHint().width(), FocusGroupsDetailView::kChipNameWidth + 80);
-    EXPECT_EQ(chip->toolTip(), longName);
-    EXPECT_EQ(chip->accessibleName(), longName);
+    const QModelIndex chip = page->chipIndex("fg-b");
+    EXPECT_LE(page->chipList()->visualRect(chip).width(), FocusGroupsDetailView::kChipNameWidth + 80);
+    EXPECT_EQ(chip.data(Qt::ToolTipRole).toString(), longName);
+    EXPECT_EQ(chip.data(Qt::AccessibleTextRole).toString(), longName);
     EXPECT_EQ(focusGroups->focusGroups().value(1).name, longName);
     QLabel* heading = view->findChild<QLabel*>("widgetsHeading");
     EXPECT_LE(heading->sizeHint().width(), FocusGroupsDetailView::kHeadingWidth + 20);
@@ -244,6 +265,39 @@ TEST_F(FocusGroupsPageTest, AVeryLongNameIsElidedAndEverythingStaysInReach)
     EXPECT_FALSE(FocusGroupsDetailView::askForName(view.get(), longName));
     EXPECT_LE(dialogGeometry.width(), screen.width());
     EXPECT_TRUE(cancelOnScreen);
+}
+
+// Thousands of groups are chips of one list: the page keeps its widgets, and a rename, a new edited
+// group or a new group changes only the chips concerned, never the whole row of them.
+TEST_F(FocusGroupsPageTest, ThousandsOfGroupsAreChipsOfOneListChangedByDifference)
+{
+    const int widgets = int(page->findChildren<QWidget*>().size());
+    QList<settings::FocusGroup> groups;
+    for (int i = 0; i < 3000; ++i)
+        groups.append({QStringLiteral("fg-%1").arg(i), QStringLiteral("Group %1").arg(i), {}});
+    focusGroups->setFocusGroups(groups);
+    focusGroups->setActiveFocusGroupId("fg-0");
+    settle();
+    ASSERT_EQ(page->chipTexts().size(), 3000);
+    EXPECT_EQ(page->findChildren<QWidget*>().size(), widgets) << "a chip is a row, not a widget";
+
+    QAbstractItemModel* chips = page->chipList()->model();
+    QSignalSpy changed(chips, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(chips, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(chips, &QAbstractItemModel::modelReset);
+    focusGroups->renameGroup("fg-1500", "Renamed");
+    settle();
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.first().at(0).toModelIndex().row(), 1500);
+    EXPECT_EQ(chipText("fg-1500"), "Renamed");
+    clickChip("fg-2999");
+    settle();
+    EXPECT_EQ(view->selection().editingFocusGroupId(), "fg-2999");
+    button("addFocusGroup")->click();
+    settle();
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(page->chipTexts().size(), 3001);
 }
 
 } // namespace

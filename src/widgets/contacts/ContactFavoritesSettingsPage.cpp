@@ -3,6 +3,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
 #include "settings/FormControls.h"
+#include "strip/TextRowList.h"
 #include "widgets/contacts/ContactActions.h"
 #include "widgets/contacts/ContactFavoritesManager.h"
 #include "widgets/contacts/ContactPickSheet.h"
@@ -132,11 +133,17 @@ ContactFavoritesSettingsPage::ContactFavoritesSettingsPage(Kind kind, ContactFav
             .arg(platform::AddressBook::defaultFolder()),
         book);
     settings::addRow(book, bookHelp);
-    auto* sourcesHolder = new QWidget(book);
-    m_sources = new QVBoxLayout(sourcesHolder);
-    m_sources->setContentsMargins(0, 0, 0, 0);
-    m_sources->setSpacing(2);
-    settings::addRow(book, sourcesHolder);
+    strip::TextRowLook look;
+    look.font = font();
+    look.elide = Qt::ElideMiddle;
+    look.removeSymbol = QStringLiteral("minus.circle.fill");
+    look.removeSize = 16;
+    look.removeName = QStringLiteral("Stop reading %1");
+    m_sources = new strip::TextRowList(look, book);
+    m_sources->setObjectName(QStringLiteral("contactsSources"));
+    m_sources->setAccessibleName(QStringLiteral("Contacts sources"));
+    m_sources->onRemove = [this](int row) { removeSource(m_sources->rows().at(row).key); };
+    settings::addRow(book, m_sources);
     auto* addFile = new QPushButton(QStringLiteral("Add vCard File…"), book);
     addFile->setObjectName(QStringLiteral("addContactsFileButton"));
     auto* addFolder = new QPushButton(QStringLiteral("Add Folder…"), book);
@@ -217,30 +224,17 @@ void ContactFavoritesSettingsPage::removeSource(const QString& path)
         m_defaults.setStringArray(platform::AddressBook::kSourcesKey, sources);
 }
 
-QList<QWidget*> ContactFavoritesSettingsPage::sourceRows() const
+QStringList ContactFavoritesSettingsPage::sourceRows() const
 {
-    return rowsIn(m_sources);
+    return m_sources->texts();
 }
 
 void ContactFavoritesSettingsPage::rebuildSources()
 {
-    clearRows(m_sources);
-    for (const QString& path : addedSources()) {
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("contactsSourceRow"));
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        auto* label = new QLabel(path, row);
-        label->setTextFormat(Qt::PlainText);
-        label->setToolTip(path);
-        rowLayout->addWidget(label, 1);
-        auto* remove =
-            symbolButton(QStringLiteral("minus.circle.fill"), QStringLiteral("Stop reading these contacts"), row);
-        remove->setObjectName(QStringLiteral("removeContactsSourceButton"));
-        connect(remove, &QToolButton::clicked, this, [this, path] { removeSource(path); });
-        rowLayout->addWidget(remove);
-        m_sources->addWidget(row);
-    }
+    QList<strip::TextRow> rows;
+    for (const QString& path : addedSources())
+        rows.append(strip::TextRow{path, path, path});
+    m_sources->setRows(rows);
 }
 
 QList<QWidget*> ContactFavoritesSettingsPage::rows() const

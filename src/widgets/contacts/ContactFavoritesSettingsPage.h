@@ -14,6 +14,10 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
+namespace tessarine::strip {
+class TextRowList;
+}
+
 namespace tessarine::platform {
 class UserDefaults;
 }
@@ -50,7 +54,9 @@ public:
     QLabel* accessMessage() const { return m_accessMessage; }
     QCheckBox* autoPressToggle() const { return m_autoPress; }
     QList<QWidget*> rows() const;
-    QList<QWidget*> sourceRows() const;
+    // The paths the list of sources shows, in order.
+    QStringList sourceRows() const;
+    strip::TextRowList* sourceList() const { return m_sources; }
     ContactPickSheet* contactSheet() const { return m_contactSheet; }
     PhoneChoiceSheet* phoneSheet() const { return m_phoneSheet; }
     void choosePhoto(const QUuid& favoriteId);
@@ -68,7 +74,7 @@ private:
     AddFromContactsFlow* m_flow = nullptr;
     ChoosePhoto m_choosePhoto;
     ChooseSource m_chooseSource;
-    QVBoxLayout* m_sources = nullptr;
+    strip::TextRowList* m_sources = nullptr;
     QLabel* m_accessMessage = nullptr;
     QVBoxLayout* m_rows = nullptr;
     QPushButton* m_add = nullptr;

@@ -4,6 +4,7 @@
 #include "platform/unicode/Unicode.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/TextRowList.h"
 #include "widgets/desk/DeskStyle.h"
 #include "widgets/desk/EmojiCatalogue.h"
 #include "widgets/desk/EmojiSettings.h"
@@ -11,8 +12,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
+#include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -23,12 +24,16 @@ namespace unicode = platform::unicode;
 QStringList emojisToHide(const QString& text, const QStringList& hidden)
 {
     QStringList added;
+    // Sets, not the lists: a paste of thousands of emojis against a long hidden list stays linear.
+    QSet<QString> seen(hidden.cbegin(), hidden.cend());
     for (const QString& character : unicode::graphemes(trimmingSpacesAndTabs(text))) {
         const QList<uint> scalars = character.toUcs4();
         const bool isEmoji =
             std::any_of(scalars.begin(), scalars.end(), [](uint scalar) { return unicode::hasEmoji(scalar); });
-        if (isEmoji && !hidden.contains(character) && !added.contains(character))
+        if (isEmoji && !seen.contains(character)) {
+            seen.insert(character);
             added.append(character);
+        }
     }
     return added;
 }
@@ -115,10 +120,13 @@ EmojiSettingsPage::EmojiSettingsPage(settings::WidgetSettingsStore& store, QWidg
     m_add->setAccessibleName(QStringLiteral("Hide"));
     fieldLayout->addWidget(m_add);
     settings::addRow(hidden, fieldRow);
-    m_hiddenList = new QWidget(hidden);
-    m_hiddenLayout = new QVBoxLayout(m_hiddenList);
-    m_hiddenLayout->setContentsMargins(0, 0, 0, 0);
-    m_hiddenLayout->setSpacing(4);
+    strip::TextRowLook look;
+    look.font = emojiFont(font(), kEmojiPixelSize);
+    look.removeSymbol = QStringLiteral("trash");
+    m_hiddenList = new strip::TextRowList(look, hidden);
+    m_hiddenList->setObjectName(QStringLiteral("hiddenEmojis"));
+    m_hiddenList->setAccessibleName(QStringLiteral("Hidden emojis"));
+    m_hiddenList->onRemove = [this](int row) { removeHiddenEmoji(m_hiddenList->rows().at(row).key); };
     settings::addRow(hidden, m_hiddenList);
     layout->addWidget(hidden);
 
@@ -147,6 +155,7 @@ void EmojiSettingsPage::addHiddenEmojis()
     QStringList hidden = emojiSettings::hiddenFromWidget.get(m_store);
     for (const QString& emoji : emojisToHide(m_field->text(), hidden)) {
         hidden.append(emoji);
+        // Each write shows as one more row: the list follows by difference.
         emojiSettings::hiddenFromWidget.set(m_store, hidden);
     }
     m_field->clear();
@@ -161,40 +170,15 @@ void EmojiSettingsPage::removeHiddenEmoji(const QString& emoji)
 
 QStringList EmojiSettingsPage::hiddenRows() const
 {
-    QStringList rows;
-    for (const QLabel* label : m_hiddenList->findChildren<QLabel*>(QStringLiteral("hiddenEmoji"))) {
-        if (!label->parentWidget()->isHidden()) // rows being replaced are hidden until deleted
-            rows.append(label->text());
-    }
-    return rows;
+    return m_hiddenList->texts();
 }
 
 void EmojiSettingsPage::showHiddenList()
 {
-    clearLayout(m_hiddenLayout);
-    for (const QString& emoji : emojiSettings::hiddenFromWidget.get(m_store)) {
-        auto* row = new QWidget(m_hiddenList);
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->setSpacing(10);
-        auto* label = new QLabel(emoji, row);
-        label->setObjectName(QStringLiteral("hiddenEmoji"));
-        label->setTextFormat(Qt::PlainText);
-        label->setFont(emojiFont(label->font(), kEmojiPixelSize));
-        rowLayout->addWidget(label);
-        rowLayout->addStretch(1);
-        auto* remove = new QToolButton(row);
-        remove->setObjectName(QStringLiteral("removeHiddenEmoji"));
-        remove->setAutoRaise(true);
-        remove->setToolTip(QStringLiteral("Remove"));
-        remove->setAccessibleName(QStringLiteral("Remove %1").arg(emoji));
-        remove->setIcon(QIcon(platform::symbolPixmap(
-            QStringLiteral("trash"), 12, labelColor(palette(), LabelLevel::secondary), devicePixelRatioF())));
-        connect(remove, &QToolButton::clicked, this, [this, emoji] { removeHiddenEmoji(emoji); });
-        rowLayout->addWidget(remove);
-        m_hiddenLayout->addWidget(row);
-        row->show();
-    }
+    QList<strip::TextRow> rows;
+    for (const QString& emoji : emojiSettings::hiddenFromWidget.get(m_store))
+        rows.append(strip::TextRow{emoji, emoji, {}});
+    m_hiddenList->setRows(rows);
 }
 
 } // namespace tessarine::widgets::desk

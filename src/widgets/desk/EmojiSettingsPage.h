@@ -6,10 +6,13 @@
 class QComboBox;
 class QLineEdit;
 class QToolButton;
-class QVBoxLayout;
 
 namespace tessarine::settings {
 class WidgetSettingsStore;
+}
+
+namespace tessarine::strip {
+class TextRowList;
 }
 
 namespace tessarine::widgets::desk {
@@ -39,6 +42,7 @@ public:
     QComboBox* skinTonePicker() const { return m_skinTone; }
     // The emojis of the hidden list's rows, in order.
     QStringList hiddenRows() const;
+    strip::TextRowList* hiddenList() const { return m_hiddenList; }
 
 private:
     void showHiddenList();
@@ -48,8 +52,7 @@ private:
     QLineEdit* m_field = nullptr;
     QToolButton* m_add = nullptr;
     QComboBox* m_skinTone = nullptr;
-    QWidget* m_hiddenList = nullptr;
-    QVBoxLayout* m_hiddenLayout = nullptr;
+    strip::TextRowList* m_hiddenList = nullptr;
 };
 
 } // namespace tessarine::widgets::desk

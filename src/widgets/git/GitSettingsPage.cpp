@@ -3,6 +3,7 @@
 #include "platform/bookmarks/Bookmarks.h"
 #include "platform/symbols/SymbolMap.h"
 #include "settings/FormControls.h"
+#include "strip/TextRowList.h"
 #include "settings/SettingDeclaration.h"
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/git/GitOutput.h"
@@ -102,10 +103,17 @@ GitSettingsPage::GitSettingsPage(settings::WidgetSettingsStore& store, std::func
     addRow(folders, makeCaption(QStringLiteral("Add folders where you store git repositories. Use Browse to grant "
                                                "access\u2014repos will be discovered automatically."),
                                 folders));
-    auto* rows = new QWidget(folders);
-    m_folderRows = new QVBoxLayout(rows);
-    m_folderRows->setContentsMargins(0, 0, 0, 0);
-    addRow(folders, rows);
+    strip::TextRowLook look;
+    look.font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    look.elide = Qt::ElideMiddle;
+    look.removeSymbol = QStringLiteral("minus.circle.fill");
+    look.removeColor = QColor(220, 53, 47);
+    look.removeSize = 16;
+    m_folderRows = new strip::TextRowList(look, folders);
+    m_folderRows->setObjectName(QStringLiteral("watchedFolders"));
+    m_folderRows->setAccessibleName(QStringLiteral("Watched folders"));
+    m_folderRows->onRemove = [this](int position) { removeFolder(position); };
+    addRow(folders, m_folderRows);
     auto* addRowWidget = new QWidget(folders);
     auto* addLayout = new QHBoxLayout(addRowWidget);
     addLayout->setContentsMargins(0, 0, 0, 0);
@@ -203,46 +211,15 @@ GitSettingsPage::GitSettingsPage(settings::WidgetSettingsStore& store, std::func
 
 QStringList GitSettingsPage::folderRowTexts() const
 {
-    QStringList texts;
-    for (int i = 0; i < m_folderRows->count(); ++i) {
-        if (QWidget* row = m_folderRows->itemAt(i)->widget()) {
-            if (auto* label = row->findChild<QLabel*>(QStringLiteral("folderPath")))
-                texts.append(label->toolTip());
-        }
-    }
-    return texts;
+    return m_folderRows->texts();
 }
 
 void GitSettingsPage::rebuildFolders()
 {
-    while (QLayoutItem* item = m_folderRows->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-    const QStringList paths = gitSettings::watchedFolderPaths(m_store);
-    for (int position = 0; position < paths.size(); ++position) {
-        auto* row = new QWidget;
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* label = new QLabel(row);
-        label->setObjectName(QStringLiteral("folderPath"));
-        label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-        label->setToolTip(paths[position]);
-        label->setText(label->fontMetrics().elidedText(paths[position], Qt::ElideMiddle, 380));
-        label->setTextFormat(Qt::PlainText);
-        auto* remove = new QToolButton(row);
-        remove->setObjectName(QStringLiteral("removeFolderButton"));
-        remove->setAutoRaise(true);
-        remove->setToolTip(QStringLiteral("Remove"));
-        remove->setAccessibleName(QStringLiteral("Remove %1").arg(paths[position]));
-        remove->setIcon(QIcon(
-            platform::symbolPixmap(QStringLiteral("minus.circle.fill"), 16, QColor(220, 53, 47), devicePixelRatioF())));
-        connect(remove, &QToolButton::clicked, this, [this, position] { removeFolder(position); });
-        layout->addWidget(label, 1);
-        layout->addWidget(remove);
-        m_folderRows->addWidget(row);
-    }
+    QList<strip::TextRow> rows;
+    for (const QString& path : gitSettings::watchedFolderPaths(m_store))
+        rows.append(strip::TextRow{path, path, path});
+    m_folderRows->setRows(rows);
 }
 
 void GitSettingsPage::refreshApp()

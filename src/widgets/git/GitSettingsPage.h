@@ -8,7 +8,10 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QVBoxLayout;
+
+namespace tessarine::strip {
+class TextRowList;
+}
 
 namespace tessarine::settings {
 class WidgetSettingsStore;
@@ -41,6 +44,7 @@ public:
     QLineEdit* newFolderField() const { return m_newFolder; }
     QPushButton* addButton() const { return m_add; }
     QStringList folderRowTexts() const;
+    strip::TextRowList* folderList() const { return m_folderRows; }
     QLabel* appName() const { return m_appName; }
     QPushButton* chooseAppButton() const { return m_chooseApp; }
     QPushButton* clearAppButton() const { return m_clearApp; }
@@ -57,7 +61,7 @@ private:
     std::function<void()> m_foldersChanged;
     ChoosePath m_askForFolder;
     ChoosePath m_askForApp;
-    QVBoxLayout* m_folderRows = nullptr;
+    strip::TextRowList* m_folderRows = nullptr;
     QLineEdit* m_newFolder = nullptr;
     QPushButton* m_add = nullptr;
     QLabel* m_appName = nullptr;

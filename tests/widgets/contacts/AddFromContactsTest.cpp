@@ -8,6 +8,7 @@
 #include "widgets/contacts/ContactFunctions.h"
 #include "widgets/contacts/ContactPickSheet.h"
 #include "widgets/contacts/PhoneChoiceSheet.h"
+#include "strip/TextRowList.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -284,9 +285,11 @@ TEST_F(AddFromContactsTest, SourcesAddedOnThePageFeedTheAddressBook)
     EXPECT_EQ(view.contactSheet()->contacts().size(), 5);
     view.contactSheet()->reject();
 
-    view.sourceRows().first()->findChild<QToolButton*>("removeContactsSourceButton")->click();
+    EXPECT_EQ(view.sourceRows(), QStringList({contactsData("v30.vcf"), contactsData("book")}));
+    view.show();
+    QTest::mouseClick(view.sourceList()->viewport(), Qt::LeftButton, {}, view.sourceList()->removeRectOf(0).center());
     EXPECT_EQ(defaults->stringArray(platform::AddressBook::kSourcesKey), QStringList({contactsData("book")}));
-    EXPECT_EQ(view.sourceRows().size(), 1);
+    EXPECT_EQ(view.sourceRows(), QStringList({contactsData("book")}));
 }
 
 TEST_F(AddFromContactsTest, PageRowsPicturesLimitAndTheUnavailableAutoPress)

@@ -2,9 +2,13 @@
 #include "DeskViewFixture.h"
 #include "widgets/desk/EmojiSettings.h"
 
+#include "strip/TextRowList.h"
+#include "support/WaitUntil.h"
 #include "widgets/desk/EmojiSettingsPage.h"
 
+#include <QAbstractItemModel>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -113,6 +117,43 @@ TEST_F(EmojiSettingsPageTest, SkinTonePickerWritesTheCodePointOrRemovesIt)
     section.resize(420, section.sizeHint().height());
     showInWindow(section);
     saveScreenshot(section, QStringLiteral("emoji-settings"));
+}
+
+// A row of hundreds of pasted emojis: each write adds one row to the one list, whose rows are never
+// made again, so the page takes them in at once and keeps its widgets; the trash mark removes a row.
+TEST_F(EmojiSettingsPageTest, HundredsOfPastedEmojisAreRowsOfOneListAddedOneByOne)
+{
+    EmojiSettingsPage section(store);
+    section.resize(420, 600);
+    showInWindow(section);
+    const int widgets = int(section.findChildren<QWidget*>().size());
+    QAbstractItemModel* rows = section.hiddenList()->model();
+    QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(rows, &QAbstractItemModel::modelReset);
+    QString pasted;
+    for (char32_t emoji = 0x1F400; emoji < 0x1F400 + 300; ++emoji)
+        pasted += QString::fromUcs4(&emoji, 1);
+    const qsizetype count = emojisToHide(pasted, {}).size();
+    ASSERT_GE(count, 250);
+    section.hideField()->setText(pasted);
+    QElapsedTimer timer;
+    timer.start();
+    QTest::keyClick(section.hideField(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_LT(timer.elapsed(), tessarine::testing::kEventBoundMs) << "the page froze";
+    EXPECT_EQ(emojiSettings::hiddenFromWidget.get(store).size(), count);
+    EXPECT_EQ(section.hiddenRows().size(), count);
+    EXPECT_EQ(inserted.count(), count) << "one row for each emoji written";
+    EXPECT_EQ(reset.count(), 0) << "no row was made again";
+    EXPECT_EQ(section.findChildren<QWidget*>().size(), widgets) << "the rows are no widgets of their own";
+
+    strip::TextRowList* list = section.hiddenList();
+    const QString first = section.hiddenRows().first();
+    EXPECT_EQ(list->removeName(0), QStringLiteral("Remove ") + first);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->removeRectOf(0).center());
+    EXPECT_FALSE(emojiSettings::hiddenFromWidget.get(store).contains(first));
+    EXPECT_EQ(section.hiddenRows().size(), count - 1);
+    EXPECT_EQ(reset.count(), 0);
 }
 
 } // namespace

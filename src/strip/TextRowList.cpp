@@ -1,0 +1,191 @@
+#include "strip/TextRowList.h"
+
+#include "platform/symbols/SymbolMap.h"
+#include "strip/TextStyle.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace tessarine::strip {
+
+namespace {
+
+constexpr int kSideMargin = 4;
+constexpr int kMarkGap = 8;
+
+QVariant textRowData(const TextRow& row, int role)
+{
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return row.text;
+    case Qt::ToolTipRole:
+        return row.toolTip.isEmpty() ? QVariant() : QVariant(row.toolTip);
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+TextRowDelegate::TextRowDelegate(TextRowLook look, QObject* parent)
+    : QStyledItemDelegate(parent), m_look(std::move(look))
+{
+}
+
+int TextRowDelegate::rowHeight() const
+{
+    const int mark = m_look.removeSymbol.isEmpty() ? 0 : m_look.removeSize + 6;
+    return 2 * m_look.rowPadding + std::max(QFontMetrics(m_look.font).height(), mark);
+}
+
+QRect TextRowDelegate::removeRect(const QRect& row) const
+{
+    if (m_look.removeSymbol.isEmpty())
+        return {};
+    const int side = m_look.removeSize + 6;
+    return QRect(row.right() - kSideMargin - side + 1, row.top() + (row.height() - side) / 2, side, side);
+}
+
+QSize TextRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    return QSize(1, rowHeight());
+}
+
+void TextRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    painter->save();
+    const QPalette& palette = option.palette;
+    if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver)) {
+        QColor shade = palette.color(QPalette::WindowText);
+        shade.setAlphaF(option.state & QStyle::State_Selected ? 0.08f : 0.04f);
+        painter->fillRect(option.rect, shade);
+    }
+    QRect area = option.rect.adjusted(kSideMargin, m_look.rowPadding, -kSideMargin, -m_look.rowPadding);
+    if (!m_look.removeSymbol.isEmpty()) {
+        const QRect remove = removeRect(option.rect);
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QPixmap mark =
+            platform::symbolPixmap(m_look.removeSymbol, m_look.removeSize,
+                                   m_look.removeColor.value_or(textShade(palette, TextShade::secondary)), ratio);
+        painter->drawPixmap(remove.center() - QPoint(m_look.removeSize / 2, m_look.removeSize / 2), mark);
+        area.setRight(remove.left() - kMarkGap);
+    }
+    painter->setFont(m_look.font);
+    painter->setPen(palette.color(QPalette::WindowText));
+    // Outside text is drawn as plain text, on one line, cut to the row.
+    const QString text =
+        QFontMetrics(m_look.font)
+            .elidedText(index.data(Qt::DisplayRole).toString().simplified(), m_look.elide, std::max(0, area.width()));
+    painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    painter->restore();
+}
+
+TextRowList::TextRowList(TextRowLook look, QWidget* parent)
+    : QListView(parent)
+    , m_model(new KeyedListModel<TextRow>([](const TextRow& row) { return row.key; }, &textRowData, this))
+    , m_delegate(new TextRowDelegate(std::move(look), this))
+{
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setUniformItemSizes(true);
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
+    setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_Hover);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &TextRowList::fitHeight);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &TextRowList::fitHeight);
+    fitHeight();
+}
+
+void TextRowList::setRows(const QList<TextRow>& rows)
+{
+    m_model->setItems(rows);
+}
+
+QStringList TextRowList::texts() const
+{
+    QStringList texts;
+    texts.reserve(rows().size());
+    for (const TextRow& row : rows())
+        texts.append(row.text);
+    return texts;
+}
+
+QString TextRowList::removeName(int row) const
+{
+    if (row < 0 || row >= rows().size())
+        return {};
+    return m_delegate->look().removeName.arg(rows().at(row).text);
+}
+
+QRect TextRowList::removeRectOf(int row) const
+{
+    if (row < 0 || row >= rows().size())
+        return {};
+    return m_delegate->removeRect(visualRect(m_model->index(row)));
+}
+
+void TextRowList::fitHeight()
+{
+    // Rows are all one height, so the list's height is counted, never measured row by row.
+    const int height = int(rows().size()) * m_delegate->rowHeight();
+    setFixedHeight(std::min(height, QWIDGETSIZE_MAX));
+    setVisible(!rows().isEmpty());
+}
+
+void TextRowList::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    m_pressed = index.isValid() && m_delegate->removeRect(visualRect(index)).contains(event->position().toPoint())
+                    ? QPersistentModelIndex(index)
+                    : QPersistentModelIndex();
+    QListView::mousePressEvent(event);
+}
+
+void TextRowList::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPersistentModelIndex pressed = m_pressed;
+    m_pressed = QPersistentModelIndex();
+    QListView::mouseReleaseEvent(event);
+    if (!pressed.isValid() || event->button() != Qt::LeftButton)
+        return;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index == pressed && m_delegate->removeRect(visualRect(index)).contains(event->position().toPoint()) && onRemove)
+        onRemove(index.row());
+}
+
+void TextRowList::keyPressEvent(QKeyEvent* event)
+{
+    const QModelIndex current = currentIndex();
+    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && current.isValid()
+        && !m_delegate->look().removeSymbol.isEmpty() && onRemove) {
+        onRemove(current.row());
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void TextRowList::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    if (!index.isValid() || !onContextMenu) {
+        QListView::contextMenuEvent(event);
+        return;
+    }
+    onContextMenu(index.row(), event->globalPos());
+}
+
+} // namespace tessarine::strip
+
+#include "moc_TextRowList.cpp"

@@ -1,0 +1,222 @@
+// Every list the user's data fills on a configure page, found by the walk rather than named: every
+// stored list the widgets declare (and the store's own, and the focus groups) is filled with a few
+// items, every page of the catalogue and the Focus Groups page is made, then the lists grow to
+// thousands of items while the pages are open, and each page is made afresh over thousands. A list
+// built as a widget per item grows with the items and is named; a page that takes seconds to make or
+// to follow the change is named too. A new widget's page and a new stored list are walked the day
+// they join.
+
+#include "app/WidgetModules.h"
+#include "app/WidgetRegistrations.h"
+#include "configure/ConfigureFixture.h"
+#include "configure/FocusGroupsDetailView.h"
+#include "configure/SettingsView.h"
+#include "configure/WidgetSettingsContent.h"
+#include "configure/WidgetSettingsPanel.h"
+#include "settings/DeclaredSettings.h"
+#include "settings/SettingDeclaration.h"
+#include "settings/WidgetCatalogue.h"
+#include "support/TempHome.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+
+namespace tessarine::app {
+namespace {
+
+constexpr int kFew = 20;
+constexpr int kThousands = 3000;
+// A page that takes this long to make or to follow a change has frozen the program; what a quiet
+// machine takes is measured in benchmarks/app/hostile-inputs.sh.
+constexpr qint64 kFreezeBoundMs = 15000;
+
+// The widgets a page is made of, the page itself included.
+int widgetsIn(const QWidget& page)
+{
+    return int(page.findChildren<QWidget*>().size()) + 1;
+}
+
+// An item of a stored list that the list's own reader can take: a text, or a record as the widgets
+// keep them (an object with the fields most records have, which a reader ignores where unknown).
+QString textItem(int i)
+{
+    return QStringLiteral("Item %1 \U0001F600").arg(i, 5, 10, QLatin1Char('0'));
+}
+
+QByteArray dataItem(int i)
+{
+    QJsonObject record{
+        {QStringLiteral("id"), QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'))},
+        {QStringLiteral("name"), textItem(i)},
+        {QStringLiteral("title"), textItem(i)},
+        {QStringLiteral("text"), textItem(i)},
+        {QStringLiteral("path"), QStringLiteral("/tmp/item-%1").arg(i)}};
+    return QJsonDocument(record).toJson(QJsonDocument::Compact);
+}
+
+class ListWalkTest : public configure::testing::ConfigureTest {
+protected:
+    ~ListWalkTest() override
+    {
+        settings::resetWidgetViewRegistrations();
+        configure::resetWidgetPageRegistrations();
+    }
+
+    // Every stored list filled with `count` items: the declared ones, the store's own, the groups.
+    QStringList fillEveryList(int count)
+    {
+        QStringList lists;
+        QStringList texts;
+        QByteArrayList records;
+        for (int i = 0; i < count; ++i) {
+            texts.append(textItem(i));
+            records.append(dataItem(i));
+        }
+        for (const settings::SettingDeclaration* declaration : settings::declaredSettings()) {
+            if (declaration->kind == settings::SettingKind::TextList)
+                store->setValue(*declaration, QVariant(texts));
+            else if (declaration->kind == settings::SettingKind::DataList)
+                store->setValue(*declaration, QVariant::fromValue(records));
+            else
+                continue;
+            lists.append(declaration->key);
+        }
+        for (const settings::SettingSpec& spec : settings::settingSpecs()) {
+            if (int(spec.id) < 0 || settings::findDeclaredSetting(spec.key))
+                continue;
+            if (spec.kind == settings::SettingKind::TextList)
+                store->setValue(spec.id, QVariant(texts));
+            else if (spec.kind == settings::SettingKind::DataList)
+                store->setValue(spec.id, QVariant::fromValue(records));
+            else
+                continue;
+            lists.append(spec.key);
+        }
+        QList<settings::FocusGroup> groups;
+        for (int i = 0; i < count; ++i)
+            groups.append({QStringLiteral("fg-%1").arg(i), textItem(i), {QStringLiteral("pomodoro")}});
+        focusGroups->setFocusGroups(groups);
+        lists.append(QStringLiteral("focus groups"));
+        return lists;
+    }
+
+    testing::TempHome home;
+};
+
+// A page of the walk: its name in a failure, and how it is made.
+struct PageWalk {
+    QString name;
+    std::function<QWidget*(QWidget* parent)> make;
+};
+
+TEST_F(ListWalkTest, EveryPagesListsGrowByRowsOfOneViewNotByWidgets)
+{
+    WidgetModules modules(
+        QStringLiteral(TESSARINE_TEST_MODULE_DIR), [this] { return services->pageServices(); },
+        [this](const settings::WidgetRegistrar& registrar) { applyWidgetRegistrations(registrar, *services); });
+    modules.scan();
+    modules.loadAll(settings::ModuleNeed::everything);
+    settings::WidgetRegistrar builtIn;
+    registerBuiltInWidgets(builtIn);
+    applyWidgetRegistrations(builtIn, *services);
+    store->setUseFocusGroups(true);
+
+    QList<PageWalk> pages;
+    for (const settings::AnyTessarineWidget& widget : settings::widgetCatalogue()) {
+        const QString id = widget.id();
+        pages.append({id, [this, id](QWidget* parent) -> QWidget* {
+                          return new configure::WidgetSettingsContent(id, *services, parent);
+                      }});
+        if (configure::isDashboardWidget(id)) {
+            pages.append({id + QStringLiteral(" dashboard"), [this, id](QWidget* parent) -> QWidget* {
+                              auto* content = new configure::WidgetSettingsContent(id, *services, parent);
+                              content->setSelectedTab(configure::WidgetDetailTab::dashboard);
+                              return content;
+                          }});
+        }
+    }
+    // The whole window, opened on the Focus Groups page.
+    pages.append({QStringLiteral("the configure window on Focus Groups"), [this](QWidget* parent) -> QWidget* {
+                      auto* view = new configure::SettingsView(*services, {}, parent);
+                      view->resize(1100, 800);
+                      view->show();
+                      if (auto* button = view->findChild<QPushButton*>(QStringLiteral("focusGroupsButton")))
+                          button->click();
+                      return view;
+                  }});
+
+    const QStringList lists = fillEveryList(kFew);
+    std::cout << "lists filled: " << lists.join(QStringLiteral(", ")).toStdString() << '\n';
+    ASSERT_GE(lists.size(), 3) << "the walk found the stored lists";
+
+    struct Shown {
+        PageWalk walk;
+        std::unique_ptr<QWidget> holder;
+        QWidget* page = nullptr;
+        int few = 0;
+    };
+    std::vector<Shown> shown;
+    QHash<QString, int> fewWidgets;
+    QElapsedTimer timer;
+    for (const PageWalk& walk : pages) {
+        Shown one{walk, std::make_unique<QWidget>(), nullptr, 0};
+        one.holder->setAttribute(Qt::WA_DontShowOnScreen);
+        one.holder->resize(900, 700);
+        timer.start();
+        one.page = walk.make(one.holder.get());
+        one.holder->show();
+        settle();
+        EXPECT_LT(timer.elapsed(), kFreezeBoundMs) << walk.name.toStdString() << ": made over a few items";
+        one.few = widgetsIn(*one.holder);
+        fewWidgets.insert(walk.name, one.few);
+        shown.push_back(std::move(one));
+    }
+
+    // Thousands, while every page is open: each follows the change.
+    timer.start();
+    fillEveryList(kThousands);
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+    EXPECT_LT(timer.elapsed(), kFreezeBoundMs) << "the open pages followed thousands of items";
+    // A page may add a few widgets (an empty state giving way to a list); never one per item.
+    const int allowed = (kThousands - kFew) / 10;
+    int walked = 0;
+    for (Shown& one : shown) {
+        const int grown = widgetsIn(*one.holder);
+        EXPECT_LT(grown - one.few, allowed)
+            << one.walk.name.toStdString() << ": " << one.few << " widgets over " << kFew << " items, " << grown
+            << " once they are " << kThousands << ": a list built as a widget per item";
+        ++walked;
+    }
+    shown.clear();
+
+    // Made afresh over thousands.
+    for (const PageWalk& walk : pages) {
+        QWidget holder;
+        holder.setAttribute(Qt::WA_DontShowOnScreen);
+        holder.resize(900, 700);
+        timer.start();
+        walk.make(&holder);
+        holder.show();
+        settle();
+        EXPECT_LT(timer.elapsed(), kFreezeBoundMs) << walk.name.toStdString() << ": made over thousands";
+        EXPECT_LT(widgetsIn(holder) - fewWidgets.value(walk.name), allowed)
+            << walk.name.toStdString() << ": made over " << kThousands << " items with " << widgetsIn(holder)
+            << " widgets: a list built as a widget per item";
+    }
+    EXPECT_GE(walked, 25) << "the catalogue's pages were walked";
+    std::cout << "walked " << walked << " pages\n";
+}
+
+} // namespace
+} // namespace tessarine::app

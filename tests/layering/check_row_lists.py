@@ -1,0 +1,254 @@
+#!/usr/bin/env python3
+"""Finds lists of the user's items built as one widget per item.
+
+A list the user's data fills (hidden emojis, folders, focus groups, tasks, history entries) can hold
+thousands of items. Built as a widget per item, a page or popover makes thousands of widgets on the
+GUI thread and makes them all again at every change. Such lists are rows of one view over a
+strip::KeyedListModel (strip/TextRowList.h for rows of text with a remove mark), kept in step by
+difference. This names every loop in src/ that makes a widget on each pass and puts it into a layout
+or a list, unless the loop's own header shows its bound (a fixed list in braces, a k-constant, a cut
+with mid() or a second bound in the condition) or the place is listed below with why it stays small.
+
+  check_row_lists.py SRC_DIR                 checks the tree, exits 1 naming each place
+  check_row_lists.py --expect FILE SRC_DIR   exits 0 only when the places found are exactly the lines
+                                             of FILE (the check's own test over a fixture tree)
+"""
+
+import pathlib
+import re
+import sys
+
+import source_scan
+
+# A widget made in the loop's body, and that widget put somewhere a list shows it.
+MAKES_WIDGET = re.compile(
+    r"\bnew\s+(?:Q\w+|\w*(?:Row|Button|Label|Chip|Cell|Tile|Card|View|Field|Icon|Section|Swatch|Widget)\w*)\s*[({]"
+    r"|\bmake\w*(?:Row|Button|Label|Chip|Cell|Tile|Card|Toggle|Swatch)\w*\s*\(")
+PLACES_WIDGET = re.compile(r"\b(?:addWidget|insertWidget|addRow|setItemWidget|setIndexWidget)\s*\(")
+# A header that shows its own bound: a fixed list, a constant table, a cut or a second limit.
+BOUNDED_HEADER = re.compile(r":\s*\{|:\s*k[A-Z]\w*\s*\)|:\s*\w+\(\)\.mid\(|\.mid\(\s*0\s*,|&&\s*\w+\s*<|\bstd::min\(")
+LOOP = re.compile(r"\b(?:for|while)\s*\(")
+
+# Loops over lists the program itself bounds, each with why it stays small. Keyed by file and the
+# loop's first line, so a new loop in the same file is still found.
+ALLOWED = [
+    ("src/configure/FocusGroupAndWidgetListPanel.cpp",
+     "for (const settings::AnyTessarineWidget& widget : settings::pickableWidgets()) {",
+     "the widget kinds of the catalogue, a few dozen, made once"),
+    ("src/configure/FocusGroupsDetailView.cpp",
+     "for (const settings::AnyTessarineWidget& widget : settings::pickableWidgets()) {",
+     "the widget kinds of the catalogue, a few dozen, made once"),
+    ("src/configure/SeparatorSettingsView.cpp", "for (int i = 0; i < titles.size(); ++i) {",
+     "the separator styles, a fixed handful"),
+    ("src/configure/WidgetSettingsContent.cpp",
+     "for (const settings::SettingSpec& spec : settings::settingSpecs()) {",
+     "the settings one widget kind declares"),
+    ("src/desktop/DesktopClutterOverlay.cpp", "for (QScreen* screen : screens) {", "one window per screen"),
+    ("src/desktop/DesktopTint.cpp", "for (QScreen* screen : screens) {", "one window per screen"),
+    ("src/palette/QuickCommandsPaletteView.cpp", "while (m_rowWidgets.size() < count) {",
+     "the palette's visible rows only: the rows are reused as the results scroll"),
+    ("src/widgets/agenda/CalendarPopoverContent.cpp", "for (const CalendarEvent& event : events) {",
+     "the events of one day as the popover's list cuts them"),
+    ("src/widgets/agenda/CalendarWidgetView.cpp",
+     "for (const CalendarEvent& event : m_services.manager.todaysEvents()) {",
+     "today's events as the manager cuts them"),
+    ("src/widgets/agenda/TodosMenuBarPopoverContent.cpp", "for (const TodoItem& item : visible) {",
+     "the tasks the popover shows, cut to its count setting"),
+    ("src/widgets/contacts/ContactFavoritesSettingsPage.cpp",
+     "for (const ContactFavorite& favorite : m_manager.favorites())",
+     "favourites: the manager refuses more than its limit"),
+    ("src/widgets/contacts/FavoritesSection.cpp", "for (const ContactFavorite& favorite : favorites) {",
+     "favourites: the manager refuses more than its limit"),
+    ("src/widgets/contacts/PhoneChoiceSheet.cpp", "for (qsizetype i = 0; i < m_pending.options.size(); ++i) {",
+     "the numbers of one contact card"),
+    ("src/widgets/desk/ClipboardPopoverContent.cpp", "for (const ClipboardItem& item : std::as_const(m_items)) {",
+     "one category's items, cut to its count setting (at most 20)"),
+    ("src/widgets/desk/ClipboardSettingsPage.cpp", "for (const auto& row : rows) {",
+     "the clipboard's fixed categories"),
+    ("src/widgets/desk/ClipboardWidgetView.cpp", "for (const ClipboardItem& item : displayItems()) {",
+     "the clipboard's shown items, cut to the count settings"),
+    ("src/widgets/desk/EmojiMenuBarView.cpp", "for (const QString& emoji : std::as_const(shown)) {",
+     "the emojis the strip shows, at most the count setting (12)"),
+    ("src/widgets/desk/EmojiWidgetView.cpp", "for (const QString& emoji : shown) {",
+     "the emojis the widget shows, at most the count setting"),
+    ("src/widgets/files/DrivesMenuBarView.cpp", "for (const QUrl& volume : m_volumes) {",
+     "the mounted volumes shown on the strip"),
+    ("src/widgets/files/QuickFilesSettingsPage.cpp", "for (QuickFileFolder folder : allQuickFileFolders()) {",
+     "the quick folders, a fixed set"),
+    ("src/widgets/market/PreferenceControls.cpp", "for (int i = 0; i < options.size(); ++i) {",
+     "the options of one control, fixed in code"),
+    ("src/widgets/market/StocksControls.cpp", "for (const auto& [title, presets] : tables) {",
+     "the preset tables, fixed in code"),
+    ("src/widgets/market/StocksControls.cpp", "for (const PresetItem& preset : *presets) {",
+     "the presets of one table, fixed in code"),
+    ("src/widgets/market/SystemMonitorPopoverContent.cpp", "for (const Row& row : std::as_const(wanted))",
+     "the system monitor's fixed rows"),
+    ("src/widgets/media/VideoSettingsPage.cpp", "for (const auto& [id, name] : streamingBrands()) {",
+     "the streaming services, a fixed set"),
+    ("src/widgets/trackers/MoodDashboardView.cpp", "for (const MoodDistributionPair& pair : distribution)",
+     "one bar per mood kind, a fixed set"),
+    ("src/widgets/trackers/MoodIconPickerView.cpp", "for (const QString& name : assetIcons) {",
+     "the mood pictures shipped with the program"),
+    ("src/widgets/trackers/MoodMonthGridView.cpp", "for (int i = 0; i < places.size(); ++i) {",
+     "the days of one month"),
+    ("src/widgets/trackers/MoodWeekView.cpp", "for (const MoodDay& day : days) {", "the days of one week"),
+    ("src/widgets/trackers/MoodWidgetView.cpp", "for (const Mood& mood : moods) {", "the mood kinds, a fixed set"),
+    ("src/widgets/desk/SearchFieldWithSuggestions.cpp", "for (const SearchHistoryEntry& entry : current) {",
+     "the suggestions under the field, a few of the history's entries"),
+    ("src/widgets/desk/SearchSettingsPage.cpp", "for (const SearchHistoryEntry& entry : entries) {",
+     "the search history, which keeps at most 200 entries"),
+    ("src/widgets/files/QuickFilesSettingsPage.cpp", "for (const auto& [label, shown] : toggles)",
+     "the four folders"),
+    ("src/widgets/git/GitStagePopoverContent.cpp", "for (const ChangedFile& file : files) {",
+     "the changed files, cut to the popover's 500 rows"),
+    ("src/widgets/launcher/AppLauncherMenuBarView.cpp", "for (const FavouriteApp& app : visibleApps()) {",
+     "the launcher's apps, at most 24"),
+    ("src/widgets/launcher/AppLauncherSettingsPage.cpp", "for (qsizetype i = 0; i < apps.size(); ++i) {",
+     "the launcher's apps, at most 24"),
+    ("src/widgets/market/SystemMonitorWidgetView.cpp", "for (int i = 0; i < titles.size(); ++i)",
+     "the five metrics"),
+    ("src/widgets/trackers/TimerPresets.cpp", "for (qint64 minutes : TimerManager::timerPresetMinutes) {",
+     "the timer's nine presets"),
+
+]
+
+# Lists of the user's items still built as a widget per item, found by this check and not yet moved to
+# a view over a keyed model. Each is named on every run, so none is forgotten.
+NOT_YET = [
+    ("src/widgets/files/DropzoneWidgetView.cpp", "for (const DroppedFile& file : files)",
+     "the files dropped on the drop zone"),
+    ("src/widgets/files/FolderSection.cpp", "for (const FolderItem& item : items)",
+     "a quick folder's files, cut to its count setting"),
+    ("src/widgets/files/ShareZoneMenuBarView.cpp", "for (const ShareZoneFile& file : stripFiles()) {",
+     "the share zone's files on the strip"),
+    ("src/widgets/files/ShareZoneWidgetView.cpp", "for (const ShareZoneFile& file : files)",
+     "the share zone's files"),
+    ("src/widgets/market/StocksMenuBarView.cpp", "for (const StockData& quote : m_services.provider.stocks()) {",
+     "the user's tickers on the strip"),
+    ("src/widgets/market/StocksStripPopoverList.cpp", "for (const StockData& quote : stocks) {",
+     "the user's tickers in the popover"),
+    ("src/widgets/market/StocksWidgetView.cpp", "for (qsizetype i = 0; i < quotes.size(); ++i) {",
+     "the user's tickers"),
+    ("src/widgets/quickactions/QuickActionsMenuBarView.cpp",
+     "for (const QuickActionShortcut& shortcut : app->shortcuts) {", "one app's quick actions on the strip"),
+    ("src/widgets/quickactions/QuickActionsPopoverContent.cpp",
+     "for (const QuickActionShortcut& shortcut : app->shortcuts) {", "one app's quick actions"),
+    ("src/widgets/quickactions/QuickActionsSettingsPage.cpp", "for (const QuickActionApp& app : filteredApps()) {",
+     "the apps with quick actions"),
+    ("src/widgets/quickactions/QuickActionsSettingsPage.cpp",
+     "for (const QuickActionShortcut& shortcut : app->shortcuts) {", "one app's quick actions"),
+    ("src/widgets/team/GoogleWorkspacePopoverContent.cpp", "for (const auto& event : m_manager.upcomingEvents()) {",
+     "the calendar events a service answered"),
+    ("src/widgets/team/GoogleWorkspacePopoverContent.cpp", "for (const auto& mail : m_manager.priorityMail()) {",
+     "the mails a service answered"),
+    ("src/widgets/team/GoogleWorkspacePopoverContent.cpp", "for (const auto& task : m_manager.tasks()) {",
+     "the tasks a service answered"),
+    ("src/widgets/team/GoogleWorkspaceWidgetView.cpp", "for (const auto& event : m_manager.upcomingEvents()) {",
+     "the calendar events a service answered"),
+    ("src/widgets/team/GoogleWorkspaceWidgetView.cpp", "for (const auto& mail : m_manager.priorityMail()) {",
+     "the mails a service answered"),
+    ("src/widgets/team/GoogleWorkspaceWidgetView.cpp", "for (const auto& task : m_manager.tasks()) {",
+     "the tasks a service answered"),
+    ("src/widgets/team/JiraForwardTransitionsPopoverContent.cpp",
+     "for (const JiraTransitionItem& transition : forward) {", "an issue's transitions a service answered"),
+    ("src/widgets/team/JiraTaskKanbanColumnView.cpp", "for (const JiraIssueItem& issue : issues) {",
+     "the issues a service answered"),
+    ("src/widgets/team/JiraTaskListPopoverContent.cpp", "for (const JiraProjectGroup& group : groups) {",
+     "the projects a service answered"),
+    ("src/widgets/team/JiraTaskListPopoverContent.cpp", "for (const JiraStatusColumn& column : group.columns)",
+     "a project's status columns"),
+    ("src/widgets/team/JiraWidgetView.cpp", "for (const QString& status : statuses) {",
+     "the statuses a service answered"),
+    ("src/widgets/team/JiraWidgetView.cpp",
+     "for (const JiraIssueItem& issue : m_manager.activeIssuesInStatus(status)) {", "the issues a service answered"),
+    ("src/widgets/team/SlackWidgetView.cpp", "for (const SlackConversationItem& item : m_manager.conversations()) {",
+     "the conversations a service answered"),
+    ("src/widgets/trackers/HabitsDashboardView.cpp", "for (const Habit& habit : habits) {", "the user's habits"),
+    ("src/widgets/trackers/HabitsMenuBarView.cpp", "for (const Habit& habit : visible) {",
+     "the user's habits on the strip"),
+    ("src/widgets/trackers/HabitsWidgetView.cpp", "for (const Habit& habit : visibleHabits()) {",
+     "the user's habits"),
+    ("src/widgets/trackers/MoodHistoryList.cpp", "for (const MoodDay& day : days) {", "every day with a mood"),
+]
+
+
+def loops(text):
+    """(line number, header line, body) of each loop in the text."""
+    for match in LOOP.finditer(text):
+        i = match.end()
+        depth = 1
+        while depth and i < len(text):
+            depth += text[i] == "("
+            depth -= text[i] == ")"
+            i += 1
+        header_end = i
+        while i < len(text) and text[i] in " \t\n":
+            i += 1
+        if i < len(text) and text[i] == "{":
+            depth = 0
+            j = i
+            while j < len(text):
+                depth += text[j] == "{"
+                depth -= text[j] == "}"
+                j += 1
+                if depth == 0:
+                    break
+            body = text[i:j]
+        else:
+            body = text[i:text.find(";", i) + 1]
+        line = text.count("\n", 0, match.start()) + 1
+        yield line, text[match.start():header_end], body
+
+
+def find(src, allowed=None):
+    allowed = allowed if allowed is not None else source_scan.Allowed(ALLOWED + NOT_YET)
+    found = []
+    root = pathlib.Path(src)
+    for file in sorted(list(root.rglob("*.cpp")) + list(root.rglob("*.h"))):
+        relative = "src/" + file.relative_to(root).as_posix()
+        if relative.startswith("src/platform/"):
+            continue
+        raw_lines = file.read_text(encoding="utf-8", errors="replace").splitlines()
+        text = "\n".join(source_scan.code_of(l, blank_strings=True) for l in raw_lines)
+        for line, header, body in loops(text):
+            if not (MAKES_WIDGET.search(body) and PLACES_WIDGET.search(body)):
+                continue
+            if BOUNDED_HEADER.search(header):
+                continue
+            raw = raw_lines[line - 1]
+            if allowed(relative, raw):
+                continue
+            found.append(f"{relative}:{line}: a widget per item: {raw.strip()}")
+    return found
+
+
+def main(arguments):
+    expected = source_scan.expect(arguments, lambda src: find(src, source_scan.Allowed([])), "lists")
+    if expected is not None:
+        return expected
+    if len(arguments) != 1:
+        print(__doc__)
+        return 2
+    allowed = source_scan.Allowed(ALLOWED + NOT_YET)
+    found = find(arguments[0], allowed)
+    stale = allowed.stale()
+    for entry in NOT_YET:
+        print(f"still a widget per item: {entry[0]}: {entry[1]} ({entry[2]})")
+    if found or stale:
+        if found:
+            print("Lists built as a widget per item (make them rows of one view over strip::KeyedListModel, "
+                  "e.g. strip/TextRowList.h, or list the place in tests/layering/check_row_lists.py with why "
+                  "it stays small):")
+            for place in found:
+                print("  " + place)
+        if stale:
+            print("Listed places no longer found (remove them from the list):")
+            for place in stale:
+                print("  " + place)
+        return 1
+    print(f"No list of the user's items built as a widget per item ({len(ALLOWED)} small lists allowed)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
