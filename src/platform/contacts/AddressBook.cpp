@@ -8,10 +8,15 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QStandardPaths>
 
 #include <algorithm>
+
+#include <sys/stat.h>
+#include <ctime>
 
 namespace tessarine::platform {
 
@@ -33,6 +38,61 @@ bool isCardFile(const QString& path)
 {
     return path.endsWith(QLatin1String(".vcf"), Qt::CaseInsensitive)
            || path.endsWith(QLatin1String(".vcard"), Qt::CaseInsensitive);
+}
+
+// What a file looked like when its cards were read: a file with the same identity, size and times
+// is not parsed again. A rename over it, a rewrite in place or a change of its times changes one of
+// them.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec modified{};
+    timespec statusChanged{};
+    bool operator==(const FileStamp& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size
+               && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
+               && statusChanged.tv_sec == other.statusChanged.tv_sec
+               && statusChanged.tv_nsec == other.statusChanged.tv_nsec;
+    }
+};
+
+// The file system stamps a change with a clock that moves a few milliseconds at a time, so two
+// writes of the same size close together can carry the same stamp. A file changed this recently is
+// parsed, but its cards are not kept: the next read parses it again.
+constexpr time_t kSettledSeconds = 2;
+
+std::optional<FileStamp> stampOf(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return FileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+bool hasSettled(const FileStamp& stamp)
+{
+    const time_t latest = std::max(stamp.modified.tv_sec, stamp.statusChanged.tv_sec);
+    return latest + kSettledSeconds < ::time(nullptr);
+}
+
+// The cards of each file read so far. Shared by every book and thread: every pick sheet and every
+// pick reads the same few files.
+struct ParsedFile {
+    FileStamp stamp;
+    QList<Contact> cards;
+};
+
+struct ParsedFiles {
+    QMutex mutex;
+    QHash<QString, ParsedFile> files;
+};
+
+ParsedFiles& parsedFiles()
+{
+    static ParsedFiles cache;
+    return cache;
 }
 
 } // namespace
@@ -109,15 +169,35 @@ std::expected<QList<Contact>, QString> AddressBook::fetchAll() const
     if (!anyReadable)
         return std::unexpected(QStringLiteral("The address book couldn’t be read."));
     QList<Contact> contacts;
+    ParsedFiles& cache = parsedFiles();
     for (const QString& path : files) {
+        const std::optional<FileStamp> before = stampOf(path);
+        if (before) {
+            const QMutexLocker lock(&cache.mutex);
+            const auto known = cache.files.constFind(path);
+            if (known != cache.files.cend() && known->stamp == *before) {
+                contacts.append(known->cards);
+                continue;
+            }
+        }
         // A source named by the user may be a FIFO or a device, or an export of gigabytes.
         const auto bytes = readRegularFile(path, kMaxCardFileBytes);
         if (!bytes) {
             qCWarning(lcContacts) << "Skipping unreadable contacts file" << path
                                   << describeFileReadError(bytes.error());
+            const QMutexLocker lock(&cache.mutex);
+            cache.files.remove(path);
             continue;
         }
-        contacts.append(readVCards(*bytes, path));
+        QList<Contact> cards = readVCards(*bytes, path);
+        contacts.append(cards);
+        // A file written while it was read is read again next time.
+        const std::optional<FileStamp> after = stampOf(path);
+        const QMutexLocker lock(&cache.mutex);
+        if (before && hasSettled(*before) && after == before)
+            cache.files.insert(path, ParsedFile{*before, std::move(cards)});
+        else
+            cache.files.remove(path);
     }
     return contacts;
 }

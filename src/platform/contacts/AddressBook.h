@@ -38,9 +38,11 @@ public:
 
     // Every card of every readable source, in file order. Fails with a message only when no source
     // could be read at all; a file that cannot be read among others, or a damaged card, is skipped.
-    // Reads the disk: run it off the GUI thread for a large book.
+    // A file is parsed once and again only when it changes (another file, size or time); the
+    // cards are kept for the program's life. Reads the disk: call it on a worker.
     std::expected<QList<Contact>, QString> fetchAll() const;
-    // The card with this identifier, read afresh; none when it is gone or nothing can be read.
+    // The card with this identifier as the files hold it now; none when it is gone or nothing can be
+    // read. Reads the disk: call it on a worker.
     std::optional<Contact> contact(const QString& identifier) const;
 
 private:

@@ -3,6 +3,8 @@
 #include "widgets/contacts/ContactFavoritesManager.h"
 #include "widgets/contacts/ContactFunctions.h"
 
+#include "platform/work/WorkerPool.h"
+
 namespace tessarine::widgets::contacts {
 
 QString contactsDeniedMessage()
@@ -75,33 +77,53 @@ void AddFromContactsFlow::addFromContactsTapped()
     }
 }
 
+void AddFromContactsFlow::lookUp(const QString& identifier, std::function<void(std::optional<platform::Contact>)> then)
+{
+    // The card is taken as the book holds it now (it may have changed since the sheet listed it), read
+    // on a worker: the book's files are parsed once and again only when they change, and a book of
+    // thousands of cards with photos takes seconds to parse.
+    ++m_lookUps;
+    platform::runInBackground(
+        this, [book = addressBook(), identifier] { return book.contact(identifier); },
+        [this, then = std::move(then)](std::optional<platform::Contact> contact) {
+            then(std::move(contact));
+            if (--m_lookUps == 0)
+                emit lookUpsFinished();
+        });
+}
+
 void AddFromContactsFlow::handlePickedContact(const platform::Contact& picked)
 {
-    const std::optional<platform::Contact> contact = addressBook().contact(picked.identifier);
-    if (!contact)
-        return;
-    const QList<PhoneOption> options = phoneOptions(*contact);
-    if (options.isEmpty()) {
-        setContactsAccessMessage(kNoPhoneNumbersMessage);
-        return;
-    }
-    if (options.size() == 1) {
-        // The number the one option came from: the preferred number may be one without digits.
-        for (const platform::ContactPhoneNumber& number : contact->phoneNumbers) {
-            if (normalizePhoneNumber(number.value) == options.first().normalized) {
-                m_manager.addFavorite(makeFavorite(number, *contact));
-                return;
-            }
+    lookUp(picked.identifier, [this](const std::optional<platform::Contact>& contact) {
+        if (!contact)
+            return;
+        const QList<PhoneOption> options = phoneOptions(*contact);
+        if (options.isEmpty()) {
+            setContactsAccessMessage(kNoPhoneNumbersMessage);
+            return;
         }
-        return;
-    }
-    setPendingPhones(PendingPhoneChoice{contact->identifier, contactDisplayName(*contact), options});
+        if (options.size() == 1) {
+            // The number the one option came from: the preferred number may be one without digits.
+            for (const platform::ContactPhoneNumber& number : contact->phoneNumbers) {
+                if (normalizePhoneNumber(number.value) == options.first().normalized) {
+                    m_manager.addFavorite(makeFavorite(number, *contact));
+                    return;
+                }
+            }
+            return;
+        }
+        setPendingPhones(PendingPhoneChoice{contact->identifier, contactDisplayName(*contact), options});
+    });
 }
 
 void AddFromContactsFlow::handlePickedPhone(const QString& normalized, const PendingPhoneChoice& pending)
 {
-    if (!normalized.isEmpty()) {
-        if (const std::optional<platform::Contact> contact = addressBook().contact(pending.contactIdentifier)) {
+    if (normalized.isEmpty()) {
+        setPendingPhones(std::nullopt);
+        return;
+    }
+    lookUp(pending.contactIdentifier, [this, normalized](const std::optional<platform::Contact>& contact) {
+        if (contact) {
             for (const platform::ContactPhoneNumber& number : contact->phoneNumbers) {
                 if (normalizePhoneNumber(number.value) == normalized) {
                     m_manager.addFavorite(makeFavorite(number, *contact));
@@ -109,8 +131,8 @@ void AddFromContactsFlow::handlePickedPhone(const QString& normalized, const Pen
                 }
             }
         }
-    }
-    setPendingPhones(std::nullopt);
+        setPendingPhones(std::nullopt);
+    });
 }
 
 void AddFromContactsFlow::cancelPhoneChoice()

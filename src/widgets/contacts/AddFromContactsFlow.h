@@ -36,24 +36,31 @@ public:
     const std::optional<QString>& contactsAccessMessage() const { return m_contactsAccessMessage; }
 
     void addFromContactsTapped();
+    // Both read the picked card again on a worker and go on when it is read.
     void handlePickedContact(const platform::Contact& contact);
     void handlePickedPhone(const QString& normalized, const PendingPhoneChoice& pending);
+    // Whether a picked card is still being read.
+    bool isLookingUp() const { return m_lookUps > 0; }
     void cancelPhoneChoice();
 
 signals:
     void showContactBrowserChanged(bool show);
     void pendingPhonesChanged();
     void contactsAccessMessageChanged();
+    // Every picked card asked for has been read and acted on.
+    void lookUpsFinished();
 
 private:
     void setPendingPhones(std::optional<PendingPhoneChoice> pending);
     void setContactsAccessMessage(std::optional<QString> message);
+    void lookUp(const QString& identifier, std::function<void(std::optional<platform::Contact>)> then);
 
     ContactFavoritesManager& m_manager;
     AddressBookSource m_addressBook;
     bool m_showContactBrowser = false;
     std::optional<PendingPhoneChoice> m_pendingPhones;
     std::optional<QString> m_contactsAccessMessage;
+    int m_lookUps = 0;
 };
 
 } // namespace tessarine::widgets::contacts

@@ -62,6 +62,11 @@ protected:
         QSignalSpy loaded(sheet, &ContactPickSheet::loaded);
         return loaded.wait(tessarine::testing::kEventBoundMs);
     }
+    // A pick reads the card again on a worker; waits until every pick asked for is acted on.
+    static bool settled(AddFromContactsFlow& flow)
+    {
+        return tessarine::testing::waitUntil([&flow] { return !flow.isLookingUp(); });
+    }
     static int rowOf(ContactPickSheet* sheet, const QString& name)
     {
         return static_cast<int>(names(sheet->shownContacts()).indexOf(name));
@@ -98,6 +103,7 @@ TEST_F(AddFromContactsTest, APickedContactBecomesAFavoriteOrAskForItsNumber)
     // One usable number: the favourite takes that number, even though the contact's preferred
     // (work, first) entry is the one without digits.
     flow.handlePickedContact(*book.contact("folded-1"));
+    ASSERT_TRUE(settled(flow));
     ASSERT_EQ(quickText->favorites().size(), 1);
     EXPECT_EQ(quickText->favorites().first().phoneNumber, "5550100");
     EXPECT_EQ(quickText->favorites().first().displayName, "Maria Winston");
@@ -106,20 +112,26 @@ TEST_F(AddFromContactsTest, APickedContactBecomesAFavoriteOrAskForItsNumber)
 
     // Several: the choice waits for the user; picking one adds it and ends the choice.
     flow.handlePickedContact(*book.contact("two"));
+    ASSERT_TRUE(settled(flow));
     ASSERT_TRUE(flow.pendingPhones().has_value());
     EXPECT_EQ(flow.pendingPhones()->displayName, "Sam Park");
     EXPECT_EQ(flow.pendingPhones()->options, QList<PhoneOption>({{"home", "5553331000"}, {"work", "5553332000"}}));
     flow.handlePickedPhone("5553332000", *flow.pendingPhones());
+    ASSERT_TRUE(settled(flow));
     EXPECT_EQ(quickText->favorites().last().phoneNumber, "5553332000");
     EXPECT_EQ(quickText->favorites().last().localizedPhoneLabel, "work");
     EXPECT_FALSE(flow.pendingPhones().has_value());
 
     // A number no longer on the card, or a contact gone: nothing added, the choice dropped.
     flow.handlePickedContact(*book.contact("two"));
+    ASSERT_TRUE(settled(flow));
+    ASSERT_TRUE(flow.pendingPhones().has_value());
     flow.handlePickedPhone("5550000000", *flow.pendingPhones());
+    ASSERT_TRUE(settled(flow));
     EXPECT_EQ(quickText->favorites().size(), 2);
     EXPECT_FALSE(flow.pendingPhones().has_value());
     flow.handlePickedContact(person("gone", "Gone", "", {"1"}));
+    ASSERT_TRUE(settled(flow));
     EXPECT_EQ(quickText->favorites().size(), 2);
     EXPECT_FALSE(flow.contactsAccessMessage().has_value());
 
@@ -127,6 +139,7 @@ TEST_F(AddFromContactsTest, APickedContactBecomesAFavoriteOrAskForItsNumber)
     const QString noDigits = file("nodigits.vcf", "BEGIN:VCARD\nUID:nd\nN:Digits;No;;;\nTEL:ask me\nEND:VCARD\n");
     AddFromContactsFlow other(*quickText, bookOf({noDigits}));
     other.handlePickedContact(*platform::AddressBook({noDigits}).contact("nd"));
+    ASSERT_TRUE(settled(other));
     EXPECT_EQ(other.contactsAccessMessage(), kNoPhoneNumbersMessage);
 }
 
@@ -199,13 +212,14 @@ TEST_F(AddFromContactsTest, TheFlowOnThePageFromTheButtonToTheStoredFavorite)
     QTest::mouseClick(sheet->list()->viewport(), Qt::LeftButton, {}, row.center());
     QCoreApplication::processEvents();
     EXPECT_FALSE(view->flow().showContactBrowser()) << "the sheet closed";
+    ASSERT_TRUE(settled(view->flow()));
 
     PhoneChoiceSheet* choice = view->phoneSheet();
     ASSERT_NE(choice, nullptr);
     EXPECT_EQ(choice->title()->text(), "Choose a number for Sam Park");
     ASSERT_EQ(choice->rows().size(), 2);
     QTest::mouseClick(choice->rows().at(1), Qt::LeftButton);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(settled(view->flow()));
     ASSERT_EQ(faceTime->favorites().size(), 1);
     EXPECT_EQ(faceTime->favorites().first().phoneNumber, "5553332000");
     EXPECT_FALSE(view->flow().pendingPhones().has_value());
@@ -223,7 +237,7 @@ TEST_F(AddFromContactsTest, TheFlowOnThePageFromTheButtonToTheStoredFavorite)
     QTest::mouseClick(view->addButton(), Qt::LeftButton);
     ASSERT_TRUE(waitLoaded(view->contactSheet()));
     view->contactSheet()->pick(rowOf(view->contactSheet(), "Sam Park"));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(settled(view->flow()));
     ASSERT_NE(view->phoneSheet(), nullptr);
     view->phoneSheet()->reject();
     EXPECT_FALSE(view->flow().pendingPhones().has_value());

@@ -4,8 +4,13 @@
 #include "platform/contacts/VCardReader.h"
 #include "widgets/contacts/ContactFunctions.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <cstdio>
 
 using namespace tessarine;
 using namespace tessarine::widgets::contacts;
@@ -194,6 +199,50 @@ TEST_F(ContactsTest, AddressBookSkipsAFileTooLargeToBeAnAddressBook)
     EXPECT_FALSE(all->isEmpty());
     for (const Contact& contact : *all)
         EXPECT_NE(contact.identifier, QStringLiteral("huge"));
+}
+
+// The book keeps what it parsed of a file until the file changes: a change that keeps the size and
+// puts the modification time back is still seen, whether the file was written in place or replaced.
+TEST_F(ContactsTest, AddressBookReadsAFileAgainOnceItChanges)
+{
+    const auto card = [](const char* given) {
+        return QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:one\r\nN:Lee;") + given
+               + ";;;\r\nTEL:555 0100\r\nEND:VCARD\r\n";
+    };
+    const auto givenName = [](const QString& path) {
+        const std::optional<Contact> contact = platform::AddressBook({path}).contact("one");
+        return contact ? contact->givenName : QString();
+    };
+    const QString inPlace = file("in-place.vcf", card("Ann"));
+    const QString replaced = file("replaced.vcf", card("Ann"));
+    // The book keeps only files that have not changed for a moment (a change stamps a file with a
+    // coarse clock): let both settle, then read them, so both are kept.
+    QThread::sleep(3);
+    ASSERT_EQ(givenName(inPlace), "Ann");
+    ASSERT_EQ(givenName(replaced), "Ann");
+    ASSERT_EQ(givenName(inPlace), "Ann") << "read again unchanged";
+
+    const QDateTime written = QFileInfo(inPlace).lastModified();
+    // Sets a file's modification time back to when the first card was written.
+    const auto putBack = [written](const QString& path) {
+        QFile changed(path);
+        return changed.open(QIODevice::ReadWrite) && changed.setFileTime(written, QFileDevice::FileModificationTime);
+    };
+    QFile rewritten(inPlace);
+    ASSERT_TRUE(rewritten.open(QIODevice::ReadWrite));
+    rewritten.write(card("Bob"));
+    rewritten.close();
+    ASSERT_TRUE(putBack(inPlace));
+    ASSERT_EQ(QFileInfo(inPlace).lastModified(), written);
+    EXPECT_EQ(givenName(inPlace), "Bob") << "rewritten in place";
+
+    const QString replacement = file("replacement.vcf", card("Cal"));
+    ASSERT_TRUE(putBack(replacement));
+    ASSERT_EQ(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(replaced).constData()), 0);
+    EXPECT_EQ(givenName(replaced), "Cal") << "replaced by a rename";
+
+    ASSERT_TRUE(QFile::remove(replaced));
+    EXPECT_EQ(givenName(replaced), QString()) << "gone";
 }
 
 } // namespace
