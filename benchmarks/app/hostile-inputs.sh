@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # How the whole program bears hostile input: for each row of the hostile-input table (odd preference
-# files, FIFOs and huge pictures in a previewed folder, a 100,000-file folder, dripping and flooding
-# servers, a huge clipboard, a hanging git) the longest wait for the main thread's answer on the
-# single-instance socket and the growth of resident memory. The row "nothing hostile" is the same
-# program and probe with ordinary input, run in the same pass: the baseline every other row is read
-# against.
+# files, FIFOs and huge pictures in a previewed folder, a 100,000-file folder, thousands of focus
+# groups on the configure window's page, dripping and flooding servers, a huge clipboard, a hanging
+# git) the longest wait for the main thread's answer on the single-instance socket and the growth of
+# resident memory. The row "nothing hostile" is the same program and probe with ordinary input, run
+# in the same pass: the baseline every other row is read against.
 #
 # On a quiet machine every answer comes within 250 ms: a row past it is marked "over". The test itself
 # only holds the program to no stall of its own near the freezes it guards against, which a loaded

@@ -301,6 +301,36 @@ const std::vector<HostileInput>& pictureInputs()
     return rows;
 }
 
+// --- Lists the user's data fills -------------------------------------------------------------------
+
+// `count` more focus groups, with focus groups on: every one is a chip on the Focus Groups page.
+void storeFocusGroups(Stage& stage, int count)
+{
+    tessarine::platform::FilePreferencesStorage preferences(stage.preferencesPath());
+    QVariantMap values = preferences.load();
+    QJsonArray groups = QJsonDocument::fromJson(values.value(QStringLiteral("focusGroups")).toByteArray()).array();
+    for (int i = 0; i < count; ++i)
+        groups.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("fg-many-%1").arg(i)},
+                                  {QStringLiteral("name"), QStringLiteral("Group %1").arg(i)},
+                                  {QStringLiteral("widgetIds"), QJsonArray()}});
+    values.insert(QStringLiteral("focusGroups"), QJsonDocument(groups).toJson(QJsonDocument::Compact));
+    values.insert(QStringLiteral("focusGroups.useFocusGroups"), true);
+    ASSERT_TRUE(preferences.save(values));
+}
+
+// The configure window opened as a second start of the program opens it, then its Focus Groups page
+// through the sidebar's Alt+G.
+void openFocusGroupsPage(Stage& stage)
+{
+    QProcess second;
+    second.setProcessEnvironment(stage.environment);
+    second.start(tessarine::testing::programUnderTest(QStringLiteral(TESSARINE_PROGRAM)));
+    second.waitForFinished(tessarine::testing::kEventBoundMs);
+    X11Session::current()->xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                                    QStringLiteral("Configure Tessarine"), QStringLiteral("windowactivate"),
+                                    QStringLiteral("--sync"), QStringLiteral("key"), QStringLiteral("alt+g")});
+}
+
 // --- The table -------------------------------------------------------------------------------------
 
 const std::vector<HostileInput>& hostileInputs()
@@ -364,6 +394,14 @@ const std::vector<HostileInput>& hostileInputs()
         {"a 4 GB sparse .png copied as a file",
          [](Stage& s) { writeHugeSparsePng(s.documents() + QStringLiteral("/Copied.png"), 4LL << 30); },
          Then::copyFile},
+        // What opening the window and the page costs by itself, for the row with thousands of groups.
+        {"five focus groups, configure window and its Focus Groups page opened",
+         [](Stage& s) { storeFocusGroups(s, 0); }, Then::nothing, nullptr, openFocusGroupsPage},
+        {"3,000 focus groups, configure window and its Focus Groups page opened",
+         [](Stage& s) { storeFocusGroups(s, 3000); }, Then::nothing,
+         "the command palette made ahead after the start makes a row widget for each of the groups' commands "
+         "and draws the whole column of them at once",
+         openFocusGroupsPage},
     };
     return rows;
 }
