@@ -1,11 +1,13 @@
 // An address book of 5,000 cards: reading and sorting it for the pick sheet, and one search per
-// keystroke of a typed query.
+// keystroke of a typed query. An export of 2,500 cards with photos (24 MB): a favourite's pick, which
+// reads its card again, once the book's file has been parsed.
 #include "platform/contacts/AddressBook.h"
 #include "widgets/contacts/ContactListModel.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -66,6 +68,47 @@ void BM_SearchPerKeystroke(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SearchPerKeystroke)->Unit(benchmark::kMicrosecond);
+
+// 2,500 cards, each with a photo of about 9.6 KB in Base64, as a phone's export writes them.
+const QString& photoBookFile()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.path() + QStringLiteral("/photos.vcf");
+        QFile out(file);
+        out.open(QIODevice::WriteOnly);
+        const QByteArray photo = QByteArray(7200, 'p').toBase64();
+        for (int i = 0; i < 2500; ++i) {
+            QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:photo-" + QByteArray::number(i) + "\r\n";
+            card += "N:Family" + QByteArray::number(i) + ";Given;;;\r\nTEL;TYPE=CELL:+1 555 " + QByteArray::number(i)
+                    + "\r\nPHOTO;ENCODING=b;TYPE=JPEG:";
+            for (qsizetype at = 0; at < photo.size(); at += 74)
+                card += (at == 0 ? QByteArray() : QByteArray("\r\n ")) + photo.mid(at, 74);
+            card += "\r\nEND:VCARD\r\n";
+            out.write(card);
+        }
+        out.close();
+        // The book keeps the cards of a file only once it has been still for a moment.
+        QThread::sleep(3);
+        return file;
+    }();
+    return path;
+}
+
+// A pick reads the picked card again from the book (on a worker): after the first, from the cards
+// parsed once, while the file stays as it was.
+void BM_PickFromTwentyFourMegabytesOfCards(benchmark::State& state)
+{
+    const platform::AddressBook book({photoBookFile()});
+    benchmark::DoNotOptimize(book.contact(QStringLiteral("photo-0"))); // the first read parses
+    int i = 0;
+    for (auto _ : state) {
+        auto contact = book.contact(QStringLiteral("photo-%1").arg(i));
+        benchmark::DoNotOptimize(contact);
+        i = (i + 997) % 2500;
+    }
+}
+BENCHMARK(BM_PickFromTwentyFourMegabytesOfCards)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
