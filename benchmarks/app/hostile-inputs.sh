@@ -2,9 +2,11 @@
 # How the whole program bears hostile input: for each row of the hostile-input table (odd preference
 # files, FIFOs and huge pictures in a previewed folder, a 100,000-file folder, thousands of focus
 # groups on the configure window's page, dripping and flooding servers, a huge clipboard, a hanging
-# git) the longest wait for the main thread's answer on the single-instance socket and the growth of
-# resident memory. The row "nothing hostile" is the same program and probe with ordinary input, run
-# in the same pass: the baseline every other row is read against.
+# git, palette queries listing applications whose icons are SVGs of megabytes and FIFOs named like
+# documents in every folder the program reads) the longest wait for the main thread's answer on the
+# single-instance socket and the growth of resident memory. The row "nothing hostile" is the same
+# program and probe with ordinary input, run in the same pass: the baseline every other row is read
+# against.
 #
 # On a quiet machine every answer comes within 250 ms: a row past it is marked "over". The test itself
 # only holds the program to no stall of its own near the freezes it guards against, which a loaded
@@ -161,7 +163,7 @@ fi
 # --- Pictures shown where the program shows them, and a drop on the drop zone -----------------------
 # A camera's 24-megapixel photo as a quick-actions application's icon and a desktop entry whose Icon= is
 # a 5000 x 5000 PNG (six switches to that program each), the configure window's Actions page listing
-# both, a mood whose picture is damaged (its popover opened three times), a camera's finest 28 MB photo
+# both, the Actions page listing applications whose entries name SVGs of 10.9 and 1.1 MB by theme name, a mood whose picture is damaged (its popover opened three times), a camera's finest 28 MB photo
 # attached to the feedback form, 300 files dragged from a GTK window onto the drop zone, and a push to
 # a remote whose hook prints 50 MB (tessarine_app_picture_tests, built in the same BUILD_DIR; it steers
 # the program over the accessibility bus, so it runs on a session bus of its own). Same probe, same

@@ -1,5 +1,6 @@
 #include "desktop/DesktopClutterWallpaper.h"
 
+#include "platform/files/BoundedFile.h"
 #include "platform/process/ProcessRunner.h"
 #include "platform/work/WorkerPool.h"
 #include "platform/x11/WindowSystem.h"
@@ -374,14 +375,8 @@ void FileWallpaperSource::readFile() const
 {
     // A small settings file, checked to be a regular file of a sane size before it is read.
     Reading reading;
-    const QFileInfo info(m_path);
-    if (info.isFile() && info.size() <= kWallpaperSettingsCap) {
-        QFile file(m_path);
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.read(kWallpaperSettingsCap);
-            reading = m_desktop == Desktop::kde ? parsePlasmaAppletsrc(bytes) : parseXfceDesktopXml(bytes);
-        }
-    }
+    if (const auto bytes = platform::readRegularFile(m_path, kWallpaperSettingsCap))
+        reading = m_desktop == Desktop::kde ? parsePlasmaAppletsrc(*bytes) : parseXfceDesktopXml(*bytes);
     m_reading = reading;
 }
 

@@ -3,7 +3,6 @@
 #include "platform/symbols/ThemeDesignIcon.h"
 #include "strip/PictureCache.h"
 
-#include <QDir>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPixmap>
@@ -21,9 +20,9 @@ QString preparedSizeKey(int side, qreal ratio)
     return QString::number(side) + u'@' + QString::number(ratio);
 }
 
-bool isPictureFileKey(const QString& key)
+bool isNamedKey(const QString& key)
 {
-    return key.startsWith(kNamedKeyPrefix) && QDir::isAbsolutePath(key.mid(kNamedKeyPrefix.size()));
+    return key.startsWith(kNamedKeyPrefix);
 }
 
 } // namespace
@@ -42,15 +41,10 @@ FileTypeIcons::ThemeIconSource FileTypeIcons::themeIconSource()
 FileTypeIcons::NamedIconSource FileTypeIcons::namedIconSource()
 {
     return [](const QString& name) {
-        static const QIcon fallback =
-            platform::wholeDesignIcon(QIcon::fromTheme(QStringLiteral("application-x-executable")));
-        // A picture named by path may be of any size: the picture kit decodes it on a worker, the
-        // generic icon standing in meanwhile.
-        if (QDir::isAbsolutePath(name))
-            return strip::pictureIcon(name, fallback);
-        if (name.isEmpty() || !QIcon::hasThemeIcon(name))
-            return fallback;
-        return platform::wholeDesignIcon(QIcon::fromTheme(name));
+        static const QIcon fallback = strip::genericApplicationIcon();
+        // Another program's icon, named by path or by theme name, may be a picture of any size: the
+        // picture kit looks it up and decodes it on a worker, the generic icon standing in meanwhile.
+        return strip::namedPictureIcon(name, fallback);
     };
 }
 
@@ -172,9 +166,9 @@ void FileTypeIcons::prepareNext()
         if (entry.preparedSizes.contains(sizeKey))
             continue;
         entry.preparedSizes.insert(sizeKey);
-        // A picture file's icon draws what the picture kit has decoded so far: drawn ahead now, it
-        // would keep the stand-in for good.
-        if (entry.theme.isNull() || isPictureFileKey(job.key))
+        // An application's icon draws what the picture kit has decoded so far, from a picture it
+        // keeps: drawn ahead now, it would keep the stand-in for good.
+        if (entry.theme.isNull() || isNamedKey(job.key))
             continue;
         // Drawn as a row draws it (the theme's nearest size, centred in the square), so the finished
         // pixmap paints the very pixels the theme's icon would.

@@ -22,8 +22,9 @@ namespace tessarine::palette {
 // the user waits for. prepare() does it in idle time after the file index loads, one type per turn of
 // the event loop, and from then on hands out an icon made of the finished pixmaps, so a row draws a
 // pixmap as it stands. Types are told by the extension alone (the file is never read). GUI thread only.
-// An application's icon name (a desktop entry's Icon=, a theme name or a picture's path) is resolved
-// and drawn the same way, so the first key press that lists applications draws no theme icon either.
+// An application's icon name (a desktop entry's Icon=, a theme name or a picture's path) is looked up
+// in idle time too, and drawn by the picture kit: found and decoded on a worker, the generic icon
+// standing in until then, so neither a key press nor an idle turn draws another program's picture.
 class FileTypeIcons : public QObject {
     Q_OBJECT
 public:

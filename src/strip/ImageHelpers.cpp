@@ -59,9 +59,6 @@ constexpr qint64 kMaxThumbnailFileBytes = 8LL * 1024 * 1024;
 // allocator would otherwise keep the program at its largest picture for good.
 constexpr qint64 kTrimAfterBytes = 32LL * 1024 * 1024;
 
-std::expected<qint64, platform::FileReadError> openPictureFile(const QString& path, qint64 maxBytes, QFile& file,
-                                                               QIODevice::OpenMode mode);
-
 // A picture file as a decoder reads it, never past the size it had when it was opened: a file that
 // grows while a decoder walks it (a GIF's frames, an SVG read whole) ends where it ended then.
 class OpenedPictureFile : public QIODevice {
@@ -72,7 +69,7 @@ public:
     {
         // The file buffers its reads; this device only bounds them, so it keeps no buffer of its own.
         const std::expected<qint64, platform::FileReadError> opened =
-            openPictureFile(path, maxBytes, m_file, QIODevice::ReadOnly);
+            platform::openRegularFile(path, maxBytes, m_file, QIODevice::ReadOnly);
         if (!opened)
             return opened;
         m_size = *opened;
@@ -368,32 +365,6 @@ std::optional<PngHead> pngHead(const QByteArray& head)
     return PngHead{QSize(int(width), int(height)), head[28] == 1};
 }
 
-// `file` opened on `path` when it is a regular file of at most maxBytes: opened without waiting (a FIFO
-// is refused, never read) and checked on what was opened, not on the path.
-std::expected<qint64, platform::FileReadError> openPictureFile(const QString& path, qint64 maxBytes, QFile& file,
-                                                               QIODevice::OpenMode mode)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return std::unexpected(errno == ENOENT || errno == ENOTDIR ? platform::FileReadError::Missing
-                                                                   : platform::FileReadError::Unreadable);
-    struct stat status {};
-    std::optional<platform::FileReadError> refused;
-    if (::fstat(fd, &status) != 0)
-        refused = platform::FileReadError::Unreadable;
-    else if (!S_ISREG(status.st_mode))
-        refused = platform::FileReadError::NotRegularFile;
-    else if (status.st_size > maxBytes)
-        refused = platform::FileReadError::TooLarge;
-    else if (!file.open(fd, mode, QFileDevice::AutoCloseHandle))
-        refused = platform::FileReadError::Unreadable;
-    if (refused) {
-        ::close(fd);
-        return std::unexpected(*refused);
-    }
-    return qint64(status.st_size);
-}
-
 QString megabytes(qint64 bytes)
 {
     return QString::number((bytes + 512 * 1024) / (1024 * 1024));
@@ -430,7 +401,7 @@ std::optional<QImage> readLargePngFile(const QString& path, int maxPixelSize, QS
 {
     QFile file;
     const std::expected<qint64, platform::FileReadError> opened =
-        openPictureFile(path, kMaxRowReadPictureBytes, file, QIODevice::ReadOnly | QIODevice::Unbuffered);
+        platform::openRegularFile(path, kMaxRowReadPictureBytes, file, QIODevice::ReadOnly | QIODevice::Unbuffered);
     if (!opened) {
         why = opened.error() == platform::FileReadError::TooLarge
                   ? QStringLiteral("is too large to read: a picture file is read up to %1 MB.")

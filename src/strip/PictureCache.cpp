@@ -1,5 +1,6 @@
 #include "strip/PictureCache.h"
 
+#include "platform/files/BoundedFile.h"
 #include "platform/symbols/DevicePixmapIconEngine.h"
 #include "platform/symbols/SymbolMap.h"
 #include "platform/work/WorkerPool.h"
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QIconEngine>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QWidget>
@@ -15,6 +17,8 @@
 #include <cmath>
 
 namespace tessarine::strip {
+
+Q_LOGGING_CATEGORY(lcPictures, "tessarine.strip.pictures", QtInfoMsg)
 
 namespace {
 
@@ -36,14 +40,17 @@ qint64 costOf(const QImage& image)
     return image.isNull() ? 0 : qint64(image.sizeInBytes());
 }
 
-// Draws the cached picture of a file, scaled to the size asked, or the fallback.
+// Draws a picture the cache holds, scaled to the size asked, or the fallback until it is decoded and
+// when it cannot be.
 class PictureFileEngine final : public platform::DevicePixmapIconEngine {
 public:
-    PictureFileEngine(QString path, QIcon fallback) : m_path(std::move(path)), m_fallback(std::move(fallback)) {}
+    using Find = std::function<PictureCache::Lookup()>;
+
+    PictureFileEngine(Find find, QIcon fallback) : m_find(std::move(find)), m_fallback(std::move(fallback)) {}
 
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
-        const PictureCache::Lookup found = lookup();
+        const PictureCache::Lookup found = m_find();
         if (found.state != PictureCache::State::ready)
             return m_fallback.actualSize(size, mode, state);
         return found.image.size().scaled(size, Qt::KeepAspectRatio).boundedTo(found.image.size());
@@ -51,19 +58,14 @@ public:
 
     bool isNull() override { return false; }
     QString key() const override { return QStringLiteral("tessarine-picture-file"); }
-    QIconEngine* clone() const override { return new PictureFileEngine(m_path, m_fallback); }
+    QIconEngine* clone() const override { return new PictureFileEngine(m_find, m_fallback); }
 
 private:
-    PictureCache::Lookup lookup() const
-    {
-        return PictureCache::shared().picture(PictureSource::file(m_path), kIconPixels);
-    }
-
     QPixmap devicePixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
         if (size.isEmpty())
             return {};
-        const PictureCache::Lookup found = lookup();
+        const PictureCache::Lookup found = m_find();
         if (found.state != PictureCache::State::ready) {
             QPixmap fallback = m_fallback.pixmap(size, 1.0, mode, state);
             fallback.setDevicePixelRatio(1.0);
@@ -90,7 +92,7 @@ private:
         return pixmap;
     }
 
-    QString m_path;
+    Find m_find;
     QIcon m_fallback;
 };
 
@@ -110,23 +112,79 @@ PictureCache::Lookup PictureCache::picture(const PictureSource& source, int maxP
 {
     if (source.path.isEmpty() && source.bytes.isEmpty())
         return {State::failed, {}};
-    const QString key = keyOf(source, maxPixelSize);
+    return lookUp(keyOf(source, maxPixelSize), [&source, maxPixelSize](const Entry* known) -> Work {
+        // Bytes never change; a file may have.
+        if (known && source.path.isEmpty())
+            return {};
+        std::optional<PictureStamp> stamp = known ? std::optional(known->stamp) : std::nullopt;
+        return [source, maxPixelSize, stamp] {
+            Outcome outcome;
+            if (!source.path.isEmpty()) {
+                outcome.stamp = pictureStamp(source.path);
+                if (stamp && *stamp == outcome.stamp) {
+                    outcome.unchanged = true;
+                    return outcome;
+                }
+            }
+            outcome.image = decodePicture(source, maxPixelSize);
+            return outcome;
+        };
+    });
+}
+
+PictureCache::Lookup PictureCache::themePicture(const QStringList& names, const platform::IconThemes& themes,
+                                                int maxPixelSize)
+{
+    if (names.isEmpty())
+        return {State::failed, {}};
+    const QString key =
+        QStringLiteral("t|%1|%2|%3|%4").arg(maxPixelSize).arg(themes.theme, themes.fallbackTheme, names.join(u'|'));
+    return lookUp(key, [&names, &themes, maxPixelSize](const Entry* known) -> Work {
+        const QString knownFile = known ? known->file : QString();
+        std::optional<PictureStamp> stamp = known ? std::optional(known->stamp) : std::nullopt;
+        return [names, themes, maxPixelSize, knownFile, stamp] {
+            Outcome outcome;
+            // The file found before is looked at again; only when it changed or went is the name
+            // looked up anew.
+            if (!knownFile.isEmpty() && stamp && pictureStamp(knownFile) == *stamp) {
+                outcome.unchanged = true;
+                return outcome;
+            }
+            outcome.file = platform::themeIconFile(names, themes, maxPixelSize);
+            if (outcome.file.isEmpty())
+                return outcome;
+            outcome.stamp = pictureStamp(outcome.file);
+            const std::expected<qint64, platform::FileReadError> checked =
+                platform::checkRegularFile(outcome.file, kMaxThemeIconBytes);
+            if (!checked) {
+                qCInfo(lcPictures).noquote() << "The icon" << names.first() << "is not drawn from"
+                                             << outcome.file + u':' << platform::describeFileReadError(checked.error());
+                return outcome;
+            }
+            outcome.image = decodePicture(PictureSource::file(outcome.file), maxPixelSize);
+            return outcome;
+        };
+    });
+}
+
+PictureCache::Lookup PictureCache::lookUp(const QString& key, const std::function<Work(const Entry* known)>& work)
+{
     auto found = m_entries.find(key);
     if (found == m_entries.end()) {
         Entry entry;
         entry.working = true;
         entry.lastUse = ++m_uses;
         m_entries.insert(key, entry);
-        start(key, source, maxPixelSize, std::nullopt);
+        start(key, work(nullptr));
         keepWithinBounds();
         return {State::loading, {}};
     }
     found->lastUse = ++m_uses;
-    // Bytes never change; a file may have.
-    if (!source.path.isEmpty() && !found->working && found->checked.isValid()
-        && found->checked.elapsed() >= kRecheckAfter.count()) {
-        found->working = true;
-        start(key, source, maxPixelSize, found->stamp);
+    if (!found->working && found->checked.isValid() && found->checked.elapsed() >= kRecheckAfter.count()) {
+        if (Work again = work(&*found)) {
+            found->working = true;
+            start(key, std::move(again));
+        }
     }
     return {found->state, found->image};
 }
@@ -148,30 +206,15 @@ void PictureCache::forget(const QString& path)
         emit picturesChanged();
 }
 
-void PictureCache::start(const QString& key, const PictureSource& source, int maxPixelSize,
-                         std::optional<PictureStamp> known)
+void PictureCache::start(const QString& key, Work work)
 {
-    m_waiting.push_back([this, key, source, maxPixelSize, known] {
+    m_waiting.push_back([this, key, work = std::move(work)] {
         ++m_running;
-        platform::runInBackground(
-            this,
-            [source, maxPixelSize, known] {
-                Outcome outcome;
-                if (!source.path.isEmpty()) {
-                    outcome.stamp = pictureStamp(source.path);
-                    if (known && *known == outcome.stamp) {
-                        outcome.unchanged = true;
-                        return outcome;
-                    }
-                }
-                outcome.image = decodePicture(source, maxPixelSize);
-                return outcome;
-            },
-            [this, key](const Outcome& outcome) {
-                --m_running;
-                finish(key, outcome);
-                startWaiting();
-            });
+        platform::runInBackground(this, work, [this, key](const Outcome& outcome) {
+            --m_running;
+            finish(key, outcome);
+            startWaiting();
+        });
     });
     startWaiting();
 }
@@ -196,6 +239,7 @@ void PictureCache::finish(const QString& key, const Outcome& outcome)
         return;
     m_keptBytes -= costOf(found->image);
     found->stamp = outcome.stamp;
+    found->file = outcome.file;
     found->state = outcome.image ? State::ready : State::failed;
     found->image = outcome.image.value_or(QImage());
     m_keptBytes += costOf(found->image);
@@ -221,7 +265,26 @@ void PictureCache::keepWithinBounds()
 
 QIcon pictureIcon(const QString& path, const QIcon& fallback)
 {
-    return QIcon(new PictureFileEngine(path, fallback));
+    return QIcon(new PictureFileEngine(
+        [path] { return PictureCache::shared().picture(PictureSource::file(path), kIconPixels); }, fallback));
+}
+
+QIcon themePictureIcon(const QStringList& names, const QIcon& fallback)
+{
+    return QIcon(new PictureFileEngine(
+        [names, themes = platform::currentIconThemes()] {
+            return PictureCache::shared().themePicture(names, themes, kIconPixels);
+        },
+        fallback));
+}
+
+QIcon namedPictureIcon(const QString& iconName, const QIcon& fallback)
+{
+    if (iconName.isEmpty())
+        return fallback;
+    if (QDir::isAbsolutePath(iconName))
+        return pictureIcon(iconName, fallback);
+    return themePictureIcon({iconName}, fallback);
 }
 
 QIcon genericApplicationIcon()
@@ -233,8 +296,8 @@ QIcon genericApplicationIcon()
 QIcon applicationIcon(const platform::Workspace& workspace, const QString& entryFile)
 {
     if (const std::optional<platform::DesktopEntry> entry = workspace.entryForFile(entryFile);
-        entry && QDir::isAbsolutePath(entry->icon))
-        return pictureIcon(entry->icon, genericApplicationIcon());
+        entry && !entry->icon.isEmpty())
+        return namedPictureIcon(entry->icon, genericApplicationIcon());
     return workspace.iconForFile(entryFile);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/symbols/IconThemeFiles.h"
 #include "strip/ImageHelpers.h"
 
 #include <QElapsedTimer>
@@ -52,6 +53,10 @@ public:
     // What is known now of the picture, its longer side at most maxPixelSize. A first ask starts the
     // decode; picturesChanged comes when it ends.
     Lookup picture(const PictureSource& source, int maxPixelSize);
+    // The same for the picture an icon theme draws for the first of `names` it has (an application's
+    // Icon= name, a file type's icon): the file is looked up in the themes on a worker, refused past
+    // kMaxThemeIconBytes, and decoded there like a picture file. Failed when no theme has the name.
+    Lookup themePicture(const QStringList& names, const platform::IconThemes& themes, int maxPixelSize);
     // Drops what is known of the file at `path`: the program just wrote another picture there.
     void forget(const QString& path);
     // A decode or a look at a file is running or waiting.
@@ -69,14 +74,19 @@ private:
         QElapsedTimer checked;
         bool working = false;
         quint64 lastUse = 0;
+        // The file a theme name was found in.
+        QString file;
     };
     struct Outcome {
         bool unchanged = false;
         std::optional<QImage> image;
         PictureStamp stamp;
+        QString file;
     };
+    using Work = std::function<Outcome()>;
 
-    void start(const QString& key, const PictureSource& source, int maxPixelSize, std::optional<PictureStamp> known);
+    Lookup lookUp(const QString& key, const std::function<Work(const Entry* known)>& work);
+    void start(const QString& key, Work work);
     void startWaiting();
     void finish(const QString& key, const Outcome& outcome);
     void keepWithinBounds();
@@ -92,13 +102,27 @@ private:
 // screen's ratio.
 inline constexpr int kIconPixels = 256;
 
+// The largest file an icon theme name is drawn from. A theme's largest application icons are a few
+// hundred kilobytes; an SVG of megabytes takes seconds to draw at any size, and is refused.
+inline constexpr qint64 kMaxThemeIconBytes = 2LL * 1024 * 1024;
+
 // An icon drawn from the picture file at `path` through PictureCache::shared(), `fallback` showing
 // until it is decoded and when it cannot be. A view that shows it calls repaintWhenPicturesArrive.
 QIcon pictureIcon(const QString& path, const QIcon& fallback);
 
-// The icon of the application in a desktop entry file: a picture its Icon key names by path is drawn
-// through pictureIcon (the theme's generic application icon until then); a theme name is the
-// workspace's own icon.
+// An icon drawn from the picture an icon theme has for the first of `names` (best first, "text-x-csv",
+// "text-x-generic"), through PictureCache::shared(): looked up and decoded on a worker, `fallback`
+// showing until then and when no theme has one. A view that shows it calls repaintWhenPicturesArrive.
+// The themes are those of the moment it is made. GUI thread.
+QIcon themePictureIcon(const QStringList& names, const QIcon& fallback);
+
+// The icon another program names, as a desktop entry's Icon key does: a picture by path through
+// pictureIcon, a theme name through themePictureIcon; `fallback` for an empty name.
+QIcon namedPictureIcon(const QString& iconName, const QIcon& fallback);
+
+// The icon of the application in a desktop entry file: the picture its Icon key names, through
+// namedPictureIcon (the theme's generic application icon until then); the workspace's own icon for an
+// entry that names none.
 QIcon applicationIcon(const platform::Workspace& workspace, const QString& entryFile);
 
 // The theme's generic application icon, else a neutral glyph.

@@ -329,6 +329,118 @@ void openFocusGroupsPage(Stage& stage)
     X11Session::current()->xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
                                     QStringLiteral("Configure Tessarine"), QStringLiteral("windowactivate"),
                                     QStringLiteral("--sync"), QStringLiteral("key"), QStringLiteral("alt+g")});
+// --- The command palette and the files it finds -------------------------------------------------------
+
+// The palette opened as the user's key for it opens it (the running program asked to), and `text`
+// typed into it.
+void queryThePalette(Stage& stage, const QString& text)
+{
+    QProcess ask;
+    ask.setProcessEnvironment(stage.environment);
+    ask.start(tessarine::testing::programUnderTest(QStringLiteral(TESSARINE_PROGRAM)),
+              {QStringLiteral("--toggle-palette")});
+    ASSERT_TRUE(ask.waitForFinished(tessarine::testing::kEventBoundMs));
+    X11Session::waitUntil([] { return false; }, 1500);
+    ASSERT_TRUE(X11Session::current()->xdotool(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text}));
+}
+
+// Whether the screen shows at least `pixels` pixels of `colour` (within a small tolerance): a picture
+// of that one colour drawn somewhere.
+bool screenShows(const QColor& colour, qsizetype pixels)
+{
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    qsizetype found = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            found += std::abs(c.red() - colour.red()) < 12 && std::abs(c.green() - colour.green()) < 12
+                     && std::abs(c.blue() - colour.blue()) < 12;
+        }
+    }
+    return found >= pixels;
+}
+
+// FIFOs named like documents and pictures in every folder the program reads files from, each of
+// which would hold a worker for good if it were opened as the file it is named.
+const QStringList kFifoDocuments = {QStringLiteral("Invoice"), QStringLiteral("Contract"), QStringLiteral("Statement")};
+
+void putFifosWhereFilesAre(Stage& stage)
+{
+    for (const QString& kind : kFifoDocuments) {
+        for (int i = 1; i <= 10; ++i)
+            makeFifo(stage.documents() + QStringLiteral("/%1 %2.pdf").arg(kind).arg(i));
+    }
+    for (const char* folder : {"Desktop", "Downloads", "Pictures"}) {
+        for (int i = 1; i <= 4; ++i) {
+            makeFifo(stage.path(QString::fromLatin1(folder)) + QStringLiteral("/Invoice scan %1.png").arg(i));
+            makeFifo(stage.path(QString::fromLatin1(folder)) + QStringLiteral("/Contract draft %1.docx").arg(i));
+        }
+    }
+    // A picture only the palette shows (the files popover lists Documents), asked for after the FIFOs.
+    QImage receipt(400, 300, QImage::Format_RGB32);
+    receipt.fill(QColor(0x8a, 0x3a, 0x5f));
+    ASSERT_TRUE(receipt.save(stage.path(QStringLiteral("Downloads/Receipt photo.png"))));
+}
+
+// The files popover lists Documents, then the palette lists the FIFOs, more of them than the program has
+// workers, then a picture in Downloads: its thumbnail still arrives, so no worker was left holding a FIFO.
+void queryTheFifosThenAPicture(Stage& stage)
+{
+    // The files popover has shown the Documents folder; it closes before the palette opens.
+    X11Session::waitUntil([] { return false; }, 2000);
+    X11Session::current()->xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    X11Session::waitUntil([] { return false; }, 1000);
+    queryThePalette(stage, kFifoDocuments.first().toLower());
+    for (const QString& kind : kFifoDocuments) {
+        X11Session::current()->xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
+        X11Session::current()->xdotool(
+            {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), kind.toLower()});
+        X11Session::waitUntil([] { return false; }, 2000);
+    }
+    X11Session::current()->xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
+    X11Session::current()->xdotool(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("receipt photo")});
+    // The picture is one colour; its thumbnail in the row is a few hundred pixels of it.
+    EXPECT_TRUE(X11Session::waitUntil([] { return screenShows(QColor(0x8a, 0x3a, 0x5f), 300); }))
+        << "the picture's thumbnail never came: the workers are held";
+}
+
+// Two applications whose entries name a drawing by theme name in hicolor (where every program puts its
+// own): one of 10.9 MB, past what an icon may be, and one of 1.1 MB, drawn on a worker.
+void installApplicationsWithHeavyThemeIcons(Stage& stage)
+{
+    const QString apps = stage.path(QStringLiteral(".local/share/icons/hicolor/scalable/apps/"));
+    QDir().mkpath(apps);
+    ASSERT_FALSE(tessarine::testing::heavySvg(apps + QStringLiteral("heavy-drawing.svg"), 10900 * 1024).isEmpty());
+    ASSERT_FALSE(tessarine::testing::heavySvg(apps + QStringLiteral("detailed-drawing.svg"), 1100 * 1024,
+                                              QStringLiteral("#d02020"))
+                     .isEmpty());
+    for (const char* name : {"heavy", "detailed"}) {
+        const QByteArray id = QByteArray(name) + "-drawing";
+        writeTestFile(stage.path(QStringLiteral(".local/share/applications/") + QString::fromLatin1(id) + ".desktop"),
+                      "[Desktop Entry]\nType=Application\nName=" + QByteArray(name).toUpper().left(1)
+                          + QByteArray(name).mid(1) + " Drawing\nExec=xmessage " + id + "\nIcon=" + id + "\n");
+    }
+}
+
+// The palette lists both applications: the 1.1 MB drawing shows once decoded.
+void queryTheDrawingApplications(Stage& stage)
+{
+    queryThePalette(stage, QStringLiteral("drawing"));
+    EXPECT_TRUE(X11Session::waitUntil([] { return screenShows(QColor(0xd0, 0x20, 0x20), 300); }))
+        << "the application's icon never came";
+}
+
+const std::vector<HostileInput>& paletteInputs()
+{
+    static const std::vector<HostileInput> rows = {
+        {"palette lists apps with 10.9 and 1.1 MB SVG theme icons", installApplicationsWithHeavyThemeIcons,
+         Then::nothing, nullptr, queryTheDrawingApplications},
+        {"FIFOs named like files in 4 folders, four palette queries", putFifosWhereFilesAre, Then::openFiles, nullptr,
+         queryTheFifosThenAPicture},
+    };
+    return rows;
 }
 
 // --- The table -------------------------------------------------------------------------------------
@@ -608,6 +720,7 @@ std::string rowTestName(const ::testing::TestParamInfo<HostileInput>& info)
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileInputsProgramTest, ::testing::ValuesIn(hostileInputs()), rowTestName);
 INSTANTIATE_TEST_SUITE_P(Pictures, HostileInputsProgramTest, ::testing::ValuesIn(pictureInputs()), rowTestName);
+INSTANTIATE_TEST_SUITE_P(Palette, HostileInputsProgramTest, ::testing::ValuesIn(paletteInputs()), rowTestName);
 
 } // namespace
 

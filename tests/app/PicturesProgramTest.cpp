@@ -443,6 +443,36 @@ void openTheActionsPage(Acting& at)
                      QStringLiteral("pictures/ActionsPageCameraPhotoTile"));
 }
 
+// Two applications on the Actions page whose entries name a drawing by theme name in hicolor, where
+// every program installs its own: one of 10.9 MB, past what an icon may be, and one of 1.1 MB in the
+// red of the made photo's sky, decoded on a worker.
+void giveTheActionsPageHeavyThemeIcons(Stage& stage)
+{
+    joinTheAccessibilityBus(stage);
+    const QString icons = stage.path(QStringLiteral(".local/share/icons/hicolor/scalable/apps/"));
+    QDir().mkpath(icons);
+    ASSERT_FALSE(tessarine::testing::heavySvg(icons + QStringLiteral("heavy-drawing.svg"), 10900 * 1024).isEmpty());
+    ASSERT_FALSE(tessarine::testing::heavySvg(icons + QStringLiteral("detailed-drawing.svg"), 1100 * 1024,
+                                              QStringLiteral("#d02020"))
+                     .isEmpty());
+    QJsonArray apps;
+    for (const auto& [id, name] :
+         {std::pair{"heavy-drawing", "Heavy Drawing"}, std::pair{"detailed-drawing", "Detailed Drawing"}}) {
+        const QString entry = stage.path(QStringLiteral(".local/share/applications/%1.desktop").arg(id));
+        writeTestFile(entry, "[Desktop Entry]\nType=Application\nName=" + QByteArray(name) + "\nExec=xmessage "
+                                 + QByteArray(id) + "\nStartupWMClass=" + QByteArray(id) + "\nIcon=" + QByteArray(id)
+                                 + "\n");
+        apps.append(quickActionsApp(stage, entry, QString::fromLatin1(name), QString::fromLatin1(id), std::nullopt));
+    }
+    setQuickActionsApps(stage, apps);
+}
+
+void openTheActionsPageAtTheDrawing(Acting& at)
+{
+    walkToThePicture(at, {QStringLiteral("page"), QStringLiteral("Actions"), QStringLiteral("Detailed Drawing")},
+                     QStringLiteral("pictures/ActionsPageThemeDrawingTile"));
+}
+
 // The feedback form is offered only with a service to send to; nothing is sent here.
 void offerTheFeedbackForm(Stage& stage)
 {
@@ -487,6 +517,8 @@ const std::vector<PictureRow>& pictureRows()
          giveTheActionsPageHugePictures, openTheActionsPage},
         {"24-megapixel photo at a camera's finest (28 MB) attached to the feedback form", offerTheFeedbackForm,
          attachTheFinestPhotoToTheFeedbackForm},
+        {"Actions page with apps whose 10.9 and 1.1 MB SVG icons come by theme name", giveTheActionsPageHeavyThemeIcons,
+         openTheActionsPageAtTheDrawing},
     };
     return rows;
 }

@@ -6,7 +6,9 @@ Icon= file, an attachment, a mood picture, a contact's photo, a wallpaper, a pag
 through the kit in src/strip (ImageHelpers: pictureSize / decodePicture, PictureLoader and
 PictureCache on workers): size first, decoded on a worker at the size shown, failures remembered. A
 toolkit decoder called anywhere else reads such a file whole on whatever thread calls it, and a
-camera's photo or a damaged file freezes the program there. This names each place that does.
+camera's photo or a damaged file freezes the program there. An icon another program names by theme
+name (a desktop entry's Icon=) is such a picture too: the kit looks its file up and decodes it on a
+worker. This names each place that decodes elsewhere.
 
   check_picture_decodes.py SRC_DIR          checks the tree, exits 1 naming each place
   check_picture_decodes.py --expect FILE SRC_DIR
@@ -33,6 +35,12 @@ PATTERNS = [
     ("a picture loaded from a path",
      re.compile(r"\.(?:load|addFile)\s*\(\s*(?:" + PATHLIKE_ARGUMENT + r"\s*[),]|" + OUTSIDE_LITERAL + r")")),
     ("a decoder of its own", re.compile(r"\b(?:QSvgRenderer|QMovie|QImageIOHandler)\b")),
+    # A theme name handed in from outside (a desktop entry's Icon=, a share target's icon) may name a
+    # drawing of megabytes, which the toolkit's theme icon draws on the GUI thread: such names go
+    # through the kit's themePictureIcon / namedPictureIcon. A name written here is the program's own.
+    ("an icon looked up by a name handed in",
+     re.compile(r"\b(?:QIcon::fromTheme|QIcon::hasThemeIcon|themeIcon)\s*\(\s*(?!"
+                r'(?:QStringLiteral\(\s*|QLatin1String\(\s*|QString\(\s*)?u?")')),
 ]
 
 # Where a decode is allowed, each with its reason. A path alone allows the whole file; a path with a
@@ -46,6 +54,23 @@ ALLOWED = [
      "orientation read from the header"),
     ("src/settings/WidgetIconView.cpp", "QPixmap pixmap = QIcon(path).pixmap(QSize(physical, physical));",
      "a widget's asset icon: `path` is one of the program's compiled-in resources (:/assets/...)"),
+    ("src/platform/symbols/SymbolMap.cpp", None,
+     "the symbol map: the widgets' own symbol names, each mapped to a fixed name of the installed "
+     "breeze theme; themeIcon itself is handed written names only (its callers are checked)"),
+    ("src/platform/symbols/SymbolMap.h", "QIcon themeIcon(const QString& name);", "its declaration"),
+    ("src/widgets/files/FilesViewKit.cpp",
+     'return platform::themeIcon(mountPoint == QLatin1String("/") ? QStringLiteral("drive-harddisk")',
+     "a volume's icon: one of two written names"),
+    ("src/palette/FileTypeIcons.cpp",
+     "QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(),",
+     "a file type's icon: names from the system's MIME database, drawn one type per idle turn"),
+    ("src/widgets/files/FilesViewKit.cpp", "QIcon icon = platform::themeIcon(type.iconName());",
+     "a file type's icon: a name from the system's MIME database"),
+    ("src/widgets/files/FilesViewKit.cpp", "icon = platform::themeIcon(type.genericIconName());",
+     "a file type's generic icon: a name from the system's MIME database"),
+    ("src/widgets/quickactions/QuickActionPopoverRow.cpp",
+     "if (const QIcon themed = platform::themeIcon(name); !themed.isNull()) {",
+     "a quick action's symbol: a name the user typed for it, never one another program hands in"),
 ]
 
 

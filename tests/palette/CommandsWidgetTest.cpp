@@ -6,6 +6,7 @@
 #include "support/WaitUntil.h"
 
 #include "platform/defaults/UserDefaults.h"
+#include "platform/work/WorkerPool.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/secrets/SecretStore.h"
 #include "settings/WidgetSettingsStore.h"
@@ -17,9 +18,17 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tessarine;
 using namespace tessarine::palette;
@@ -149,6 +158,54 @@ TEST_F(ThumbnailLoadTest, CachedStalePngPdfAndZip)
     EXPECT_EQ(view.sizeHint(), QSize(24, 34));
     ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view.hasThumbnail(); }));
     EXPECT_EQ(view.sizeHint(), QSize(24, 34)); // A4 is 0.707 wide
+}
+
+// FIFOs named like documents and pictures, as many as the program has workers and more: a row's
+// preview never opens one as the file it is named (a FIFO's open waits for a writer for good), so every
+// worker stays free and the previews of real files after them still arrive.
+TEST_F(ThumbnailLoadTest, FifosNamedLikeDocumentsHoldNoWorker)
+{
+    const QString documents = home.file(QStringLiteral("Documents"));
+    QDir().mkpath(documents);
+    QStringList fifos;
+    for (int i = 0; i < 3 * platform::workerPool().maxThreadCount(); ++i) {
+        const char* extension = i % 3 == 0 ? "pdf" : i % 3 == 1 ? "png" : "docx";
+        fifos << documents + QStringLiteral("/Report %1.%2").arg(i).arg(QLatin1String(extension));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifos.last()).constData(), 0600), 0);
+    }
+    const auto releaseBlockedReaders = qScopeGuard([&fifos] {
+        // A reader a fault left waiting in open() goes on once a writer comes, so a failure ends the
+        // test instead of hanging its program at exit.
+        for (const QString& fifo : std::as_const(fifos)) {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
+    std::vector<std::unique_ptr<FileThumbnailView>> views;
+    for (const QString& fifo : std::as_const(fifos)) {
+        views.push_back(std::make_unique<FileThumbnailView>(QUrl::fromLocalFile(fifo), QIcon(), 34,
+                                                            thumbnailStyle(QUrl::fromLocalFile(fifo))));
+    }
+    const QString pdf = documents + QStringLiteral("/page.pdf");
+    {
+        QPdfWriter writer(pdf);
+        QPainter painter(&writer);
+        painter.fillRect(QRect(0, 0, writer.width(), writer.height()), Qt::black);
+    }
+    const QString png = documents + QStringLiteral("/red.png");
+    QImage red(300, 200, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(png));
+    FileThumbnailView page(QUrl::fromLocalFile(pdf), {}, 34, ThumbnailStyle::documentAspectHeight);
+    FileThumbnailView picture(QUrl::fromLocalFile(png), {}, 34, ThumbnailStyle::imageSquare);
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return page.hasThumbnail() && picture.hasThumbnail(); }, 60000))
+        << "the previews of real files never came: the workers are held";
+    EXPECT_TRUE(platform::workerPool().waitForDone(60000)) << "a worker is still held";
+    for (const auto& view : views)
+        EXPECT_FALSE(view->hasThumbnail());
+    for (const QString& fifo : std::as_const(fifos))
+        EXPECT_FALSE(loadPreviewImage(fifo, 256)) << fifo.toStdString();
 }
 
 } // namespace

@@ -183,15 +183,15 @@ TEST(FileTypeIcons, ApplicationIconsAreLookedUpAndDrawnInIdleTime)
     EXPECT_EQ(lookups, 0);
     ASSERT_TRUE(tessarine::testing::waitUntil([&icons] { return !icons.isPreparing(); }));
     EXPECT_EQ(lookups, 4);
-    // The three theme icons are drawn here; the one named by path is the picture kit's to decode.
-    EXPECT_EQ(icons.renderCount(), 3);
-    const int before = renders;
+    // None is drawn ahead in an idle turn: another program's icon, by path or by theme name, is the
+    // picture kit's to find and decode on a worker, and drawn from the picture it keeps.
+    EXPECT_EQ(icons.renderCount(), 0);
+    EXPECT_EQ(renders, 0);
     const QImage image = paintedIcon(icons.iconNamed(QStringLiteral("terminal")), kRowIconSide, 1.0);
     EXPECT_EQ(image.pixelColor(3 + kRowIconSide / 2, 3 + kRowIconSide / 2), QColor(0xc0, 0x40, 0x20));
-    EXPECT_EQ(renders, before) << "a prepared application icon went back to the theme to draw";
     icons.prepareNamed(names, {kRowIconSide}, 1.0);
     ASSERT_TRUE(tessarine::testing::waitUntil([&icons] { return !icons.isPreparing(); }));
-    EXPECT_EQ(icons.renderCount(), 3);
+    EXPECT_EQ(lookups, 4) << "a name was looked up again";
 }
 
 TEST(FileTypeIcons, AnIconNamedByPathIsOnlyARegularFilesPicture)
@@ -277,11 +277,18 @@ TEST_P(FileTypeIconsTheme, PreparedIconsLookLikeTheTheme)
                                 "no-such-icon-anywhere", ""};
         icons.prepareNamed(names, {kRowIconSide}, ratio);
         ASSERT_TRUE(tessarine::testing::waitUntil([&icons] { return !icons.isPreparing(); }));
+        for (const QString& name : names)
+            paintedIcon(icons.iconNamed(name), kRowIconSide, ratio);
+        ASSERT_TRUE(
+            tessarine::testing::waitUntil([] { return !tessarine::strip::PictureCache::shared().isBusy(); }, 30000));
         for (const QString& name : names) {
             EXPECT_EQ(paintedIcon(icons.iconNamed(name), kRowIconSide, ratio),
                       paintedIcon(lazy.iconNamed(name), kRowIconSide, ratio))
                 << name.toStdString();
         }
+        // Found in the desktop's theme and decoded: no longer the generic icon that stood in.
+        EXPECT_NE(paintedIcon(icons.iconNamed(QStringLiteral("utilities-terminal")), kRowIconSide, ratio),
+                  paintedIcon(icons.iconNamed(QStringLiteral("no-such-icon-anywhere")), kRowIconSide, ratio));
     }
 }
 

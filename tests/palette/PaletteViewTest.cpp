@@ -200,7 +200,9 @@ TEST_F(PaletteViewTest, DrawsTheIndexedTypesIconsAheadOfTheKeyPresses)
     EXPECT_EQ(icons.renderCount(), 4 * 3);
 }
 
-TEST_F(PaletteViewTest, DrawsTheApplicationsIconsAheadOfTheKeyPresses)
+// Each name is looked up once, in idle time; none is drawn there: another program's icon is the picture
+// kit's to find and decode on a worker.
+TEST_F(PaletteViewTest, LooksUpTheApplicationsIconsAheadOfTheKeyPresses)
 {
     auto defaults = platform::UserDefaults::inMemory();
     AppLaunchHistoryStore history(*defaults);
@@ -231,7 +233,7 @@ TEST_F(PaletteViewTest, DrawsTheApplicationsIconsAheadOfTheKeyPresses)
         [&] { return !apps.isIndexing() && !apps.apps().isEmpty() && !icons.isPreparing(); }));
     looked.sort();
     EXPECT_EQ(looked, (QStringList{"browser", "editor", "terminal"}));
-    EXPECT_EQ(icons.renderCount(), 3);
+    EXPECT_EQ(icons.renderCount(), 0);
 }
 
 // The background is drawn once and copied: a copy that missed a change of size, colours or

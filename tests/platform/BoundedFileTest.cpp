@@ -43,6 +43,13 @@ TEST(BoundedFile, ReadsARegularFileWithinItsLimit)
     EXPECT_EQ(readRegularFile(path, 6).error(), FileReadError::TooLarge);
     EXPECT_EQ(checkRegularFile(path, 6).error(), FileReadError::TooLarge);
     EXPECT_EQ(readRegularFile(write(dir, QStringLiteral("empty"), {}), 0).value(), QByteArray());
+    // Opened for a reader that reads as it goes: the size it had, the file at its start.
+    QFile opened;
+    EXPECT_EQ(tessarine::platform::openRegularFile(path, 7, opened).value(), 7);
+    EXPECT_EQ(opened.readAll(), QByteArray("{\"x\":1}"));
+    QFile tooLarge;
+    EXPECT_EQ(tessarine::platform::openRegularFile(path, 6, tooLarge).error(), FileReadError::TooLarge);
+    EXPECT_FALSE(tooLarge.isOpen());
 }
 
 TEST(BoundedFile, RefusesWhatIsNotARegularFileWithoutBlocking)
@@ -58,6 +65,9 @@ TEST(BoundedFile, RefusesWhatIsNotARegularFileWithoutBlocking)
         SCOPED_TRACE(path.toStdString());
         EXPECT_EQ(readRegularFile(path, 1 << 20).error(), FileReadError::NotRegularFile);
         EXPECT_EQ(checkRegularFile(path, 1 << 20).error(), FileReadError::NotRegularFile);
+        QFile opened;
+        EXPECT_EQ(tessarine::platform::openRegularFile(path, 1 << 20, opened).error(), FileReadError::NotRegularFile);
+        EXPECT_FALSE(opened.isOpen());
     }
     EXPECT_EQ(readRegularFile(dir.filePath(QStringLiteral("absent")), 10).error(), FileReadError::Missing);
     EXPECT_EQ(readRegularFile(dir.filePath(QStringLiteral("absent/below")), 10).error(), FileReadError::Missing);

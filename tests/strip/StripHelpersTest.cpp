@@ -1,6 +1,7 @@
 // The helpers every widget reuses: the popover anchor, the right-click overlays, the symbol button and the
 // image helpers.
 #include "platform/defaults/UserDefaults.h"
+#include "platform/symbols/IconThemeFiles.h"
 #include "strip/BoundedTextInput.h"
 #include "strip/ImageHelpers.h"
 #include "strip/ItemPressFilter.h"
@@ -1336,6 +1337,96 @@ TEST(StripPictureCache, PicturesAreDecodedOnceAwayFromTheCallerAndFailuresRememb
     const QImage drawn = icon.pixmap(QSize(32, 32)).toImage();
     EXPECT_EQ(drawn.size(), QSize(32, 32));
     EXPECT_EQ(drawn.pixelColor(16, 16), QColor(Qt::red));
+}
+
+// Icons other programs name by theme name go through the picture kit like pictures named by path: the
+// file is looked up in the themes on a worker, refused when it is no regular file or past the bound,
+// and decoded there at an icon's size; the caller's thread only ever sees the stand-in or the result.
+TEST(StripPictureCache, ThemeNamesAreLookedUpAndDecodedAwayFromTheCaller)
+{
+    tessarine::testing::TempHome home;
+    const QString icons = home.file(QStringLiteral("icons"));
+    const auto write = [](const QString& path, const QByteArray& text) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    };
+    ASSERT_TRUE(write(icons + QStringLiteral("/desk/index.theme"),
+                      "[Icon Theme]\nName=Desk\nInherits=base\nDirectories=16/apps,scalable/apps\n\n"
+                      "[16/apps]\nSize=16\nType=Fixed\n\n"
+                      "[scalable/apps]\nSize=64\nMinSize=8\nMaxSize=512\nType=Scalable\n"));
+    ASSERT_TRUE(write(icons + QStringLiteral("/base/index.theme"),
+                      "[Icon Theme]\nName=Base\nDirectories=48/apps\n\n[48/apps]\nSize=48\nType=Threshold\n"));
+    ASSERT_TRUE(write(icons + QStringLiteral("/hicolor/index.theme"),
+                      "[Icon Theme]\nName=Hicolor\nDirectories=32/apps\n\n[32/apps]\nSize=32\nType=Fixed\n"));
+    const auto png = [&](const QString& path, QColor colour, int side) {
+        QDir().mkpath(QFileInfo(path).path());
+        QImage image(side, side, QImage::Format_RGB32);
+        image.fill(colour);
+        return image.save(path);
+    };
+    // Drawn small as line art and large as a drawing: the large one is the one scaled down.
+    ASSERT_TRUE(png(icons + QStringLiteral("/desk/16/apps/editor.png"), Qt::blue, 16));
+    ASSERT_TRUE(write(icons + QStringLiteral("/desk/scalable/apps/editor.svg"),
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\">"
+                      "<rect width=\"64\" height=\"64\" fill=\"#00c000\"/></svg>"));
+    ASSERT_TRUE(png(icons + QStringLiteral("/base/48/apps/inherited.png"), Qt::red, 48));
+    ASSERT_TRUE(png(icons + QStringLiteral("/hicolor/32/apps/everyones.png"), Qt::cyan, 32));
+    ASSERT_TRUE(png(home.file(QStringLiteral("pixmaps/loose.xpm")), Qt::magenta, 24));
+    ASSERT_FALSE(tessarine::testing::heavySvg(icons + QStringLiteral("/desk/scalable/apps/heavy.svg"),
+                                              kMaxThemeIconBytes + 512 * 1024)
+                     .isEmpty());
+    const QString fifo = icons + QStringLiteral("/desk/scalable/apps/fifo.svg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Outside the themes, where a name with a path in it would lead.
+    ASSERT_TRUE(png(home.file(QStringLiteral("secret.png")), Qt::yellow, 16));
+
+    const tessarine::platform::IconThemes themes{QStringLiteral("desk"),
+                                                 QString(),
+                                                 {icons},
+                                                 {home.file(QStringLiteral("pixmaps"))}};
+    struct Case {
+        const char* name;
+        QStringList names;
+        QString file;  // relative to the home folder; empty: none found
+        QColor colour; // invalid: failed, the stand-in stays
+    } cases[] = {
+        {"the larger design of two", {"editor"}, "icons/desk/scalable/apps/editor.svg", QColor(0, 0xc0, 0)},
+        {"a name written with its extension",
+         {"editor.png"},
+         "icons/desk/scalable/apps/editor.svg",
+         QColor(0, 0xc0, 0)},
+        {"from the theme it inherits", {"inherited"}, "icons/base/48/apps/inherited.png", Qt::red},
+        {"from hicolor, which all inherit", {"everyones"}, "icons/hicolor/32/apps/everyones.png", Qt::cyan},
+        {"a loose picture", {"loose"}, "pixmaps/loose.xpm", Qt::magenta},
+        {"the first name any theme has", {"no-such-icon", "inherited"}, "icons/base/48/apps/inherited.png", Qt::red},
+        {"an SVG of megabytes", {"heavy"}, "icons/desk/scalable/apps/heavy.svg", QColor()},
+        {"a FIFO named like an icon", {"fifo"}, "icons/desk/scalable/apps/fifo.svg", QColor()},
+        {"a name leading out of the themes", {"../../../secret"}, "", QColor()},
+        {"a name no theme has", {"no-such-icon"}, "", QColor()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tessarine::platform::themeIconFile(c.names, themes, kIconPixels),
+                  c.file.isEmpty() ? QString() : home.file(c.file));
+    }
+
+    PictureCache cache;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cache.themePicture(c.names, themes, kIconPixels).state, PictureCache::State::loading);
+    }
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !cache.isBusy(); }, 60000))
+        << "a FIFO or a heavy drawing held the lookup";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PictureCache::Lookup found = cache.themePicture(c.names, themes, kIconPixels);
+        EXPECT_EQ(found.state, c.colour.isValid() ? PictureCache::State::ready : PictureCache::State::failed);
+        if (c.colour.isValid()) {
+            EXPECT_EQ(found.image.pixelColor(found.image.width() / 2, found.image.height() / 2), c.colour);
+        }
+    }
+    EXPECT_FALSE(cache.isBusy()) << "asked again at once, nothing is looked up again";
 }
 
 // A popover whose content went away (its widget rebuilt the content and deleted the old one) can still

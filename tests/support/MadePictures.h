@@ -118,4 +118,29 @@ with open(path, "wb") as out:
     return QFileInfo(path).isFile() ? path : QString();
 }
 
+// An SVG drawing of about `bytes` bytes at `path`: tens of thousands of small coloured shapes, as a
+// drawing program exports a detailed illustration; parsing and drawing it takes the toolkit seconds
+// at any size. Its first shape fills the canvas with `colour`. Empty when it could not be written.
+inline QString heavySvg(const QString& path, qint64 bytes, const QString& colour = QStringLiteral("#d02020"))
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    QByteArray text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
+                      "viewBox=\"0 0 256 256\">\n<rect width=\"256\" height=\"256\" fill=\""
+                      + colour.toLatin1() + "\"/>\n";
+    for (int i = 0; text.size() < bytes; ++i) {
+        const int x = (i * 37) % 250, y = (i * 91) % 250;
+        // Nearly the background's colour: the drawing reads as one colour at a glance.
+        text += QStringLiteral("<path d=\"M%1 %2 l3 1 l-1 3 l-2 -1 z\" fill=\"%3\" fill-opacity=\"0.0%4\"/>\n")
+                    .arg(x)
+                    .arg(y)
+                    .arg(colour)
+                    .arg(i % 9 + 1)
+                    .toLatin1();
+    }
+    text += "</svg>\n";
+    return out.write(text) == text.size() ? path : QString();
+}
+
 } // namespace tessarine::testing

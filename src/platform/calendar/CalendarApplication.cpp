@@ -1,6 +1,7 @@
 #include "platform/calendar/CalendarApplication.h"
 
 #include "platform/calendar/IcsCalendarLibrary.h"
+#include "platform/files/BoundedFile.h"
 #include "platform/workspace/DesktopOpener.h"
 
 #include <QDir>
@@ -14,11 +15,14 @@ namespace {
 
 const QString kCalendarType = QStringLiteral("text/calendar");
 
+// A desktop entry or an association list is a few kilobytes.
+constexpr qint64 kMaxEntryBytes = 1024 * 1024;
+
 // The value of `key` in group `group` of a desktop-entry style file.
 std::optional<QString> entryValue(const QString& path, const QString& group, const QString& key)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QFile file;
+    if (!openRegularFile(path, kMaxEntryBytes, file, QIODevice::ReadOnly | QIODevice::Text))
         return std::nullopt;
     bool inGroup = false;
     while (!file.atEnd()) {

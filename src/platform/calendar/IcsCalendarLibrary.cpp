@@ -392,12 +392,11 @@ ReminderCompletion IcsCalendarLibrary::completeReminder(const QString& identifie
         const QString target = QFileInfo(path).isSymLink() ? QFileInfo(path).canonicalFilePath() : path;
         const QString recordUid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
         for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
-            QFile source(target);
-            if (!source.open(QIODevice::ReadOnly))
-                return ReminderCompletion::saveFailed;
             const FileStamp before = stampOf(target);
-            const QByteArray text = source.readAll();
-            source.close();
+            const std::expected<QByteArray, FileReadError> read = readRegularFile(target, kMaxFileBytes);
+            if (!read)
+                return ReminderCompletion::saveFailed;
+            const QByteArray text = *read;
             const std::optional<ics::OccurrenceDone> edited = completedText(text, identifier, now, recordUid);
             if (!edited)
                 return ReminderCompletion::notFound; // removed since the list was read

@@ -49,21 +49,14 @@ std::expected<qint64, FileReadError> checkRegularFile(const QString& path, qint6
 
 std::expected<QByteArray, FileReadError> readRegularFile(const QString& path, qint64 maxBytes)
 {
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    const UniqueDescriptor fd(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0)
-        return std::unexpected(errorForErrno(errno));
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0)
-        return std::unexpected(FileReadError::Unreadable);
-    if (!S_ISREG(info.st_mode))
-        return std::unexpected(FileReadError::NotRegularFile);
-    if (info.st_size > maxBytes)
-        return std::unexpected(FileReadError::TooLarge);
+    qint64 size = 0;
+    const std::expected<int, FileReadError> opened = openRegularDescriptor(path, maxBytes, &size);
+    if (!opened)
+        return std::unexpected(opened.error());
+    const UniqueDescriptor fd(*opened);
 
     QByteArray bytes;
-    bytes.reserve(qsizetype(info.st_size));
+    bytes.reserve(qsizetype(size));
     char chunk[64 * 1024];
     for (;;) {
         const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
@@ -79,6 +72,38 @@ std::expected<QByteArray, FileReadError> readRegularFile(const QString& path, qi
         bytes.append(chunk, qsizetype(got));
     }
     return bytes;
+}
+
+std::expected<int, FileReadError> openRegularDescriptor(const QString& path, qint64 maxBytes, qint64* size)
+{
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    UniqueDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0)
+        return std::unexpected(errorForErrno(errno));
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0)
+        return std::unexpected(FileReadError::Unreadable);
+    if (!S_ISREG(status.st_mode))
+        return std::unexpected(FileReadError::NotRegularFile);
+    if (status.st_size > maxBytes)
+        return std::unexpected(FileReadError::TooLarge);
+    if (size)
+        *size = qint64(status.st_size);
+    return fd.release();
+}
+
+std::expected<qint64, FileReadError> openRegularFile(const QString& path, qint64 maxBytes, QFile& file,
+                                                     QIODevice::OpenMode mode)
+{
+    qint64 size = 0;
+    const std::expected<int, FileReadError> opened = openRegularDescriptor(path, maxBytes, &size);
+    if (!opened)
+        return std::unexpected(opened.error());
+    if (!file.open(*opened, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(*opened);
+        return std::unexpected(FileReadError::Unreadable);
+    }
+    return size;
 }
 
 } // namespace tessarine::platform

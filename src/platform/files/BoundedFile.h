@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
+#include <QIODevice>
 #include <QString>
 
 #include <expected>
@@ -28,5 +30,16 @@ std::expected<qint64, FileReadError> checkRegularFile(const QString& path, qint6
 // The whole content of `path` when it is a regular file of at most `maxBytes`, also when it grows
 // while being read. Opens without blocking, so a FIFO put in place of the file is refused at once.
 std::expected<QByteArray, FileReadError> readRegularFile(const QString& path, qint64 maxBytes);
+
+// A descriptor open for reading on `path` when it is a regular file of at most `maxBytes`: opened
+// without waiting (a FIFO is refused, never read) and checked on what was opened, not on the path, so
+// nothing put in its place meanwhile is read; its size then in `size`. The caller closes it. What
+// every read below, and every other read of a file the program did not write, starts with.
+std::expected<int, FileReadError> openRegularDescriptor(const QString& path, qint64 maxBytes, qint64* size = nullptr);
+
+// `file` opened for reading on `path` through openRegularDescriptor; the size it had. For readers that read as they go (a
+// picture decoder, a PDF library): each stops at the size it was given or at what it needs.
+std::expected<qint64, FileReadError> openRegularFile(const QString& path, qint64 maxBytes, QFile& file,
+                                                     QIODevice::OpenMode mode = QIODevice::ReadOnly);
 
 } // namespace tessarine::platform

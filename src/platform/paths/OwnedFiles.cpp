@@ -1,5 +1,6 @@
 #include "platform/paths/OwnedFiles.h"
 
+#include "platform/files/BoundedFile.h"
 #include "platform/work/WorkerPool.h"
 
 #include <QDir>
@@ -23,16 +24,9 @@ namespace {
 std::optional<QString> copyIntoFolder(const QString& source, const QString& folder, qint64 maxBytes)
 {
     // Opened without waiting: a FIFO would otherwise hold the worker until something writes to it.
-    const int fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat status {};
     QFile in;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > maxBytes
-        || !in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!openRegularFile(source, maxBytes, in))
         return std::nullopt;
-    }
     QTemporaryFile out(folder + QStringLiteral("/.incoming-XXXXXX"));
     if (!out.open())
         return std::nullopt;

@@ -1,7 +1,9 @@
 #include "platform/pdf/PdfFirstPage.h"
+#include "platform/files/BoundedFile.h"
 #include "platform/paths/AppPaths.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QLoggingCategory>
 
 #include <dlfcn.h>
@@ -12,7 +14,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcPdf, "tessarine.pdf", QtInfoMsg)
 
-using FirstPage = bool (*)(const QString*, int, QImage*);
+using FirstPage = bool (*)(QIODevice*, int, int, QImage*);
 
 // Looked up once, on whichever thread asks first.
 FirstPage firstPageEntry()
@@ -37,8 +39,17 @@ FirstPage firstPageEntry()
 std::optional<QImage> pdfFirstPage(const QString& path, int pixelSize)
 {
     const FirstPage entry = firstPageEntry();
+    if (!entry)
+        return std::nullopt;
+    // Opened and checked here, read by the library from what was checked: a FIFO named like a PDF
+    // would hold the reading worker for good.
+    QFile file;
+    if (const auto opened = openRegularFile(path, kMaxPdfBytes, file); !opened) {
+        qCDebug(lcPdf).noquote() << "No preview of" << path + u':' << describeFileReadError(opened.error());
+        return std::nullopt;
+    }
     QImage image;
-    if (!entry || !entry(&path, pixelSize, &image))
+    if (!entry(&file, pixelSize, kPdfPageDrawingMs, &image))
         return std::nullopt;
     return image;
 }

@@ -1,5 +1,6 @@
 #include "platform/symbols/SymbolMap.h"
 
+#include "platform/symbols/IconThemeFiles.h"
 #include "platform/symbols/StartSymbols.h"
 #include "platform/symbols/ThemeDesignIcon.h"
 
@@ -797,6 +798,22 @@ bool hasSymbol(const QString& symbol)
     if (drawnSymbolIcon(symbol))
         return true;
     return !symbolCandidates(symbol).isEmpty();
+}
+
+IconThemes currentIconThemes()
+{
+    ensureThemeFallback();
+    IconThemes themes;
+    themes.theme = QIcon::themeName();
+    themes.fallbackTheme = QIcon::fallbackThemeName();
+    themes.searchPaths = QIcon::themeSearchPaths();
+    themes.pictureFolders = QIcon::fallbackSearchPaths();
+    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        const QString pixmaps = data + QStringLiteral("/pixmaps");
+        if (!themes.pictureFolders.contains(pixmaps))
+            themes.pictureFolders.append(pixmaps);
+    }
+    return themes;
 }
 
 QIcon themeIcon(const QString& name)

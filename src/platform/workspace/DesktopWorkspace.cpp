@@ -395,13 +395,10 @@ void DesktopWorkspace::revealInFileManager(const QString& path)
     });
 }
 
-QIcon DesktopWorkspace::iconForFile(const QString& path) const
+QIcon DesktopWorkspace::iconForFile(const QString&) const
 {
-    const std::optional<DesktopEntry> entry = entryForFile(path);
-    // A picture the entry names by path may be of any size: it is not read here, on the caller's
-    // thread, but by the picture kit's strip::applicationIcon on a worker.
-    if (entry && !entry->icon.isEmpty() && !QFileInfo(entry->icon).isAbsolute() && QIcon::hasThemeIcon(entry->icon))
-        return wholeDesignIcon(QIcon::fromTheme(entry->icon));
+    // Whatever the entry's Icon key names, by path or by theme name, may be a picture of any size: it is
+    // never drawn here, on the caller's thread, but by the picture kit's strip::applicationIcon.
     return wholeDesignIcon(QIcon::fromTheme(QStringLiteral("application-x-executable")));
 }
 

@@ -58,9 +58,9 @@ public:
     virtual void terminate(const QList<RunningApplication>& applications) = 0;
     // Shows the file selected in the file manager; opens its folder when no file manager answers.
     virtual void revealInFileManager(const QString& path) = 0;
-    // The icon of the application in an entry file: its Icon key through the icon theme, else the
-    // generic application icon. A picture file the key names is never read here (it may be a camera's
-    // photo): strip::applicationIcon draws it, decoded on a worker.
+    // The icon of an application in an entry file whose Icon key names nothing: the generic
+    // application icon. What the key names, a picture file or a theme name, is never drawn here (a
+    // camera's photo, an SVG of megabytes): strip::applicationIcon draws it, decoded on a worker.
     virtual QIcon iconForFile(const QString& path) const = 0;
 
 signals:

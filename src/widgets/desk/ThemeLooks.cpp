@@ -1,5 +1,6 @@
 #include "widgets/desk/ThemeLooks.h"
 
+#include "platform/files/BoundedFile.h"
 #include "platform/x11/AppearanceSource.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <limits>
 
 namespace tessarine::widgets::desk {
 
@@ -23,8 +25,9 @@ constexpr int kMaxReferenceDepth = 16;
 
 QByteArray readBounded(const QString& path, qint64& budget)
 {
-    QFile file(path);
-    if (budget <= 0 || !file.open(QIODevice::ReadOnly))
+    // Any size is read up to the budget; a FIFO or a device is not read at all.
+    QFile file;
+    if (budget <= 0 || !platform::openRegularFile(path, std::numeric_limits<qint64>::max(), file))
         return {};
     const QByteArray bytes = file.read(std::min(kMaxFileBytes, budget));
     budget -= bytes.size();

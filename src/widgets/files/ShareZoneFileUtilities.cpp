@@ -1,5 +1,6 @@
 #include "widgets/files/ShareZoneFileUtilities.h"
 
+#include "platform/files/BoundedFile.h"
 #include "platform/files/NativePath.h"
 #include "platform/files/UniqueDescriptor.h"
 
@@ -12,6 +13,7 @@
 #include <climits>
 #include <cstring>
 #include <cstdlib>
+#include <limits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -98,9 +100,12 @@ bool isCancelled(const std::atomic<bool>* cancelled)
 bool copyFileContents(const QByteArray& source, const QByteArray& destination, mode_t mode,
                       const std::atomic<bool>* cancelled)
 {
-    const platform::UniqueDescriptor in(::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY));
-    if (in.get() < 0)
+    // Checked again on what is opened: a FIFO put in its place since would hold the copy for good.
+    const std::expected<int, platform::FileReadError> opened =
+        platform::openRegularDescriptor(QFile::decodeName(source), std::numeric_limits<qint64>::max());
+    if (!opened)
         return false;
+    const platform::UniqueDescriptor in(*opened);
     const platform::UniqueDescriptor out(
         ::open(destination.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.get() < 0)

@@ -3,6 +3,7 @@
 #include "platform/share/ShareTargets.h"
 #include "platform/symbols/SymbolMap.h"
 #include "platform/work/WorkerPool.h"
+#include "strip/PictureCache.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -182,11 +183,13 @@ QMenu* ShareZoneSharePickerCoordinator::makeMenu(const QList<platform::ShareTarg
 {
     auto* menu = new QMenu;
     menu->setObjectName(QStringLiteral("shareMenu"));
+    // The targets' icons are decoded on workers: they show as they arrive.
+    strip::repaintWhenPicturesArrive(menu);
     const auto add = [this, items](QMenu* into, const platform::ShareTarget& target, const QString& text,
                                    bool withIcon) {
         QAction* action = into->addAction(text);
         if (withIcon)
-            action->setIcon(platform::themeIcon(target.iconName));
+            action->setIcon(strip::namedPictureIcon(target.iconName, {}));
         action->setData(target.id);
         const QString id = target.id;
         connect(action, &QAction::triggered, this, [this, id, items] {
@@ -216,6 +219,7 @@ QMenu* ShareZoneSharePickerCoordinator::makeMenu(const QList<platform::ShareTarg
         // that scrolls rather than runs off the screen, their icons looked up when it opens.
         QMenu* more = menu->addMenu(QStringLiteral("Open With"));
         more->setObjectName(QStringLiteral("openWithMenu"));
+        strip::repaintWhenPicturesArrive(more);
         auto* style = new ScrollingMenuStyle;
         style->setParent(more);
         more->setStyle(style);
@@ -225,7 +229,7 @@ QMenu* ShareZoneSharePickerCoordinator::makeMenu(const QList<platform::ShareTarg
             const QList<QAction*> actions = more->actions();
             for (qsizetype i = 0; i < actions.size() && i < applications.size(); ++i) {
                 if (actions[i]->icon().isNull())
-                    actions[i]->setIcon(platform::themeIcon(applications[i].iconName));
+                    actions[i]->setIcon(strip::namedPictureIcon(applications[i].iconName, {}));
             }
         });
     }

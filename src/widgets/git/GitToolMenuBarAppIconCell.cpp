@@ -26,13 +26,8 @@ constexpr int kHoverMs = 150;
 QIcon gitToolAppIcon(const QString& path)
 {
     if (platform::hasDesktopFileExtension(path)) {
-        if (const auto entry = platform::readDesktopEntry(path); entry && !entry->icon.isEmpty()) {
-            const QIcon icon = QFileInfo(entry->icon).isAbsolute()
-                                   ? strip::pictureIcon(entry->icon, strip::genericApplicationIcon())
-                                   : platform::themeIcon(entry->icon);
-            if (!icon.isNull())
-                return icon;
-        }
+        if (const auto entry = platform::readDesktopEntry(path); entry && !entry->icon.isEmpty())
+            return strip::namedPictureIcon(entry->icon, strip::genericApplicationIcon());
         return platform::themeIcon(QStringLiteral("application-x-executable"));
     }
     return QFileIconProvider().icon(QFileInfo(path));

@@ -5,6 +5,7 @@
 #include "platform/work/WorkerPool.h"
 #include "platform/workspace/Workspace.h"
 #include "strip/ImageHelpers.h"
+#include "strip/PictureCache.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -87,7 +88,16 @@ AppLauncherManager::EntryFacts AppLauncherManager::entryFacts(const QString& pat
     facts.modified = file.lastModified();
     facts.exists = file.exists();
     facts.entry = m_workspace.entryForFile(path);
-    facts.icon = m_workspace.iconForFile(path);
+    if (facts.entry && !facts.entry->icon.isEmpty() && !QFileInfo(facts.entry->icon).isAbsolute()) {
+        // A theme name may stand for a drawing of megabytes: the picture kit looks it up and decodes it
+        // on a worker, the generic icon standing in until then.
+        facts.icon = strip::themePictureIcon({facts.entry->icon}, strip::genericApplicationIcon());
+        auto* self = const_cast<AppLauncherManager*>(this);
+        connect(&strip::PictureCache::shared(), &strip::PictureCache::picturesChanged, self,
+                &AppLauncherManager::iconsChanged, Qt::UniqueConnection);
+    } else {
+        facts.icon = m_workspace.iconForFile(path);
+    }
     return *m_entryFacts.insert(path, facts);
 }
 

@@ -1,8 +1,12 @@
 #include "widgets/media/VoiceMemoFile.h"
 
+#include "platform/files/BoundedFile.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QtEndian>
+
+#include <limits>
 
 // An MPEG-4 file is a sequence of boxes: a 32-bit big-endian size (1: a 64-bit size follows the type;
 // 0: to the end of the file), a four-letter type, the contents. The parts read here:
@@ -120,8 +124,9 @@ int audioChannels(const QByteArray& movie)
 
 std::optional<VoiceMemoFileFacts> readVoiceMemoFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read as far as its boxes lead, whatever its size; a FIFO put among the memos is not read.
+    QFile file;
+    if (!platform::openRegularFile(path, std::numeric_limits<qint64>::max(), file))
         return std::nullopt;
     const qint64 end = file.size();
     for (qint64 at = 0, depth = 0; at < end && depth < 4096; ++depth) {
