@@ -37,6 +37,23 @@ void killGroup(QProcess& process)
 
 // How long a cancelled child may take over its clean-up before it is killed.
 constexpr qint64 kCancelGraceMs = 3000;
+// How often the end of a stopped run looks whether the child's group has emptied.
+constexpr int kGroupCheckMs = 20;
+
+// After a stopped child has gone, what it started may still run in its group: a hook that ignores
+// SIGTERM outlives a git that obeyed it. The group has until `killAt` to empty, then it is killed.
+void endGroup(qint64 group, const QDeadlineTimer& killAt)
+{
+    if (group <= 0)
+        return;
+    while (::kill(-pid_t(group), 0) == 0) {
+        if (killAt.hasExpired()) {
+            ::kill(-pid_t(group), SIGKILL);
+            return;
+        }
+        ::usleep(kGroupCheckMs * 1000);
+    }
+}
 // How often a run that can be cancelled looks whether it was.
 constexpr int kCancelCheckMs = 250;
 
@@ -275,6 +292,7 @@ ProcessResult ProcessRunner::run(const ProcessRequest& request)
     }
     int exitFd = openProcessDescriptor(process.processId());
 
+    const qint64 group = process.processId();
     const QDeadlineTimer deadline(request.timeout);
     std::optional<QDeadlineTimer> killAfter;
     bool exited = false;
@@ -343,6 +361,12 @@ ProcessResult ProcessRunner::run(const ProcessRequest& request)
     err.closeBoth();
     in.closeBoth();
     process.waitForFinished(-1);
+    // A run that was stopped leaves nothing behind; one that ended by itself keeps what it meant to
+    // leave running.
+    if (result.timedOut)
+        endGroup(group, QDeadlineTimer(0));
+    else if (result.cancelled || (cancel && cancel->isCancelled()))
+        endGroup(group, killAfter.value_or(QDeadlineTimer(kCancelGraceMs)));
 
     if (cancel) {
         cancel->detach();

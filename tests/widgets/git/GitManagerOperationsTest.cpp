@@ -993,13 +993,24 @@ TEST_F(GitOperations, ACommitDraftBelongsToItsRepository)
 // A pre-commit hook that hangs: the popover says "Committing…" with "Stop Commit", which ends git and
 // its hook within seconds, leaves no lock behind and keeps the message; a popover opened meanwhile, and
 // the picker's line, offer the same Stop.
-TEST_F(GitOperations, AHungCommitCanBeStopped)
+// A hook that hangs, whether it goes when git is asked to stop or ignores SIGTERM and would run on
+// after git has gone: Stop Commit ends it either way.
+class HungCommitHooks : public GitOperations, public ::testing::WithParamInterface<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(GitOperations, HungCommitHooks,
+                         ::testing::Values("echo $$ > '%1'\nexec sleep 600\n",
+                                           "trap '' TERM\necho $$ > '%1'\nwhile :; do sleep 1; done\n"),
+                         [](const auto& info) {
+                             return std::string(info.index == 0 ? "StopsWhenAsked" : "IgnoresSigterm");
+                         });
+
+TEST_P(HungCommitHooks, AHungCommitCanBeStopped)
 {
     repo.writeFile(QStringLiteral("a.txt"), "1\n");
     repo.commitAll(QStringLiteral("base"));
     const QString hookPid = home.path() + QStringLiteral("/hook.pid");
     ASSERT_TRUE(writeHook(repo.path() + QStringLiteral("/.git"), QStringLiteral("pre-commit"),
-                          QStringLiteral("echo $$ > '%1'\nexec sleep 600\n").arg(hookPid).toUtf8()));
+                          QString::fromUtf8(GetParam()).arg(hookPid).toUtf8()));
     repo.writeFile(QStringLiteral("a.txt"), "2\n");
     ASSERT_TRUE(repo.git({QStringLiteral("add"), QStringLiteral("a.txt")}).ok());
     select(repo.path());
@@ -1011,7 +1022,7 @@ TEST_F(GitOperations, AHungCommitCanBeStopped)
     EXPECT_FALSE(commit.stopButton()->isVisibleTo(&commit));
     QTest::keyClicks(commit.messageField(), QStringLiteral("Hung"));
     QTest::mouseClick(commit.commitButton(), Qt::LeftButton);
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return QFile::exists(hookPid); }, 30000)) << "the hook ran";
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return QFileInfo(hookPid).size() > 0; }, 30000)) << "the hook ran";
     EXPECT_EQ(commit.commitStatusText(), QStringLiteral("Committing\u2026"));
     EXPECT_TRUE(commit.stopButton()->isVisibleTo(&commit));
     EXPECT_EQ(commit.stopButton()->text(), QStringLiteral("Stop Commit"));
