@@ -70,7 +70,7 @@ protected:
                 "printf '%s\\0' \"$@\" >> \"$log\"\n"
                 "printf '\\036' >> \"$log\"\n"
                 "for a in \"$@\"; do [ \"$a\" = fail-me ] && { echo 'fatal: failed' >&2; exit 1; }; done\n"
-                "for a in \"$@\"; do [ \"$a\" = push ] && [ -n \"$STAND_IN_SLOW\" ] && sleep 1; done\n"
+                "[ -n \"$STAND_IN_SLOW\" ] && sleep 1\n"
                 "for a in \"$@\"; do [ \"$a\" = push ] && [ -n \"$STAND_IN_STDERR\" ] && { echo \"$STAND_IN_STDERR\" >&2; exit 128; }; done\n"
                 "exit 0\n")
                 .arg(m_log)
@@ -748,6 +748,40 @@ TEST_F(GitOperations, ASecondPushWhileOneRunsIsNotStarted)
     ASSERT_TRUE(tessarine::testing::waitUntil([&] { return first; }));
     EXPECT_EQ(argumentLists(), (QList<QStringList>{{"-c", "credential.helper=", "push"}}));
     EXPECT_EQ(git.operationStatus().phase, GitOperationStatus::Phase::succeeded);
+}
+
+// Each operation asked for again while it runs (a second click, a second Return) runs git once: the
+// manager turns the second request away at once, whatever the view shows.
+TEST_F(GitOperations, EachOperationAskedForTwiceWhileItRunsRunsGitOnce)
+{
+    const std::vector<OperationCase> cases{
+        {"fired twice: GitManager::commit",
+         [](GitManager& g, auto d) { g.commit("once", d); },
+         {{"commit", "-m", "once"}}},
+        {"fired twice: GitManager::push",
+         [](GitManager& g, auto d) { g.push(d); },
+         {{"-c", "credential.helper=", "push"}}},
+        {"fired twice: GitManager::pull",
+         [](GitManager& g, auto d) { g.pull(d); },
+         {{"-c", "credential.helper=", "pull"}}},
+        {"fired twice: GitManager::checkout",
+         [](GitManager& g, auto d) { g.checkout("feature", d); },
+         {{"checkout", "feature", "--"}}},
+    };
+    select(repo.path());
+    GitManager& git = makeManager(m_standIn);
+    tessarine::testing::EnvGuard slow("STAND_IN_SLOW", "1");
+    for (const OperationCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearRuns();
+        int first = 0;
+        int second = 0;
+        c.operation(git, [&] { ++first; });
+        c.operation(git, [&] { ++second; });
+        EXPECT_EQ(second, 1) << "turned away at once";
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return first == 1; }));
+        EXPECT_EQ(argumentLists(), c.expected);
+    }
 }
 
 TEST_F(GitOperations, OpenRepoPrefersTheGitAppAndElseOpensTheFolder)
