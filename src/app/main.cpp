@@ -197,11 +197,12 @@ int main(int argc, char** argv)
     // A display named on the command line is the one Qt opens, in place of DISPLAY.
     const auto choice = app::chooseSessionPlatform(
         QProcessEnvironment::systemEnvironment(), argumentValue(argc, argv, {"-platform", "--platform"}),
-        argumentValue(argc, argv, {"-display", "--display"}), app::probeX11Display);
+        argumentValue(argc, argv, {"-display", "--display"}), app::probeX11Display, app::probeWaylandDisplay);
     switch (choice.outcome) {
     case app::SessionPlatformChoice::Outcome::noDisplay:
     case app::SessionPlatformChoice::Outcome::x11Silent:
     case app::SessionPlatformChoice::Outcome::x11Refused:
+    case app::SessionPlatformChoice::Outcome::waylandSilent:
         std::fprintf(stderr, "%s\n", qPrintable(app::displayFailureLine(choice)));
         return 1;
     case app::SessionPlatformChoice::Outcome::useX11:
