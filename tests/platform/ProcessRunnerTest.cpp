@@ -313,6 +313,36 @@ TEST(ProcessRunner, ACancelEndsTheChildAndWhatItStarted)
     EXPECT_FALSE(QFile::exists(pidFile));
 }
 
+// The program leaving ends every run under way, and what the runs started, also a child that ignores
+// the request to stop: nothing outlives the program.
+TEST(ProcessRunner, LeavingEndsEveryRunAndWhatItStarted)
+{
+    tessarine::testing::TempHome home;
+    const QString pidFile = home.file(QStringLiteral("stubborn.pid"));
+    ProcessRequest request =
+        shell(QStringLiteral(
+                  "sh -c \"trap '' TERM; echo \\$\\$ > '%1.part' && mv '%1.part' '%1'; while :; do sleep 1; done\" "
+                  "& wait")
+                  .arg(pidFile),
+              120s);
+    std::optional<ProcessResult> result;
+    QThread* runner = QThread::create([&] { result = ProcessRunner::run(request); });
+    runner->start();
+    QDeadlineTimer started(20000);
+    while (!QFileInfo::exists(pidFile) && !started.hasExpired())
+        QThread::msleep(20);
+    ASSERT_TRUE(QFileInfo::exists(pidFile));
+    ProcessRunner::endAll(500ms);
+    EXPECT_TRUE(endsSoon(pidFile)) << "the child that ignored the request";
+    ASSERT_TRUE(runner->wait(30000)) << "the run did not end";
+    delete runner;
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->succeeded());
+
+    // Runs started afterwards run as before.
+    EXPECT_TRUE(ProcessRunner::run(shell(QStringLiteral("true"))).succeeded());
+}
+
 TEST(ProcessRunner, AsyncResultArrivesOnTheMainThreadAndNotAfterItsContextIsGone)
 {
     QObject context;

@@ -15,8 +15,10 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
 #include <poll.h>
+#include <set>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -33,6 +35,22 @@ void killGroup(QProcess& process)
     if (pid > 0)
         ::kill(-pid_t(pid), SIGKILL);
     process.kill();
+}
+
+// The process groups of the runs under way, for endAll().
+std::mutex g_groupsMutex;
+std::set<qint64> g_groups;
+
+void registerGroup(qint64 group)
+{
+    const std::lock_guard lock(g_groupsMutex);
+    g_groups.insert(group);
+}
+
+void forgetGroup(qint64 group)
+{
+    const std::lock_guard lock(g_groupsMutex);
+    g_groups.erase(group);
 }
 
 // How long a cancelled child may take over its clean-up before it is killed.
@@ -293,6 +311,7 @@ ProcessResult ProcessRunner::run(const ProcessRequest& request)
     int exitFd = openProcessDescriptor(process.processId());
 
     const qint64 group = process.processId();
+    registerGroup(group);
     const QDeadlineTimer deadline(request.timeout);
     std::optional<QDeadlineTimer> killAfter;
     bool exited = false;
@@ -367,6 +386,7 @@ ProcessResult ProcessRunner::run(const ProcessRequest& request)
         endGroup(group, QDeadlineTimer(0));
     else if (result.cancelled || (cancel && cancel->isCancelled()))
         endGroup(group, killAfter.value_or(QDeadlineTimer(kCancelGraceMs)));
+    forgetGroup(group);
 
     if (cancel) {
         cancel->detach();
@@ -381,6 +401,20 @@ ProcessResult ProcessRunner::run(const ProcessRequest& request)
     result.crashed = !result.timedOut && !result.cancelled && process.exitStatus() == QProcess::CrashExit;
     result.exitCode = process.exitCode();
     return result;
+}
+
+void ProcessRunner::endAll(std::chrono::milliseconds grace)
+{
+    std::set<qint64> groups;
+    {
+        const std::lock_guard lock(g_groupsMutex);
+        groups = g_groups;
+    }
+    for (const qint64 group : groups)
+        ::kill(-pid_t(group), SIGTERM);
+    const QDeadlineTimer killAt(grace);
+    for (const qint64 group : groups)
+        endGroup(group, killAt);
 }
 
 void ProcessRunner::runAsync(ProcessRequest request, QObject* context, std::function<void(const ProcessResult&)> done,

@@ -122,6 +122,11 @@ public:
     // where `context` lives. Nothing is delivered when `context` is gone by then.
     static void runAsync(ProcessRequest request, QObject* context, std::function<void(const ProcessResult&)> done,
                          QThreadPool* pool = nullptr);
+
+    // Ends every run under way, as the program leaves: each child's group is asked to stop, and what
+    // is left of them after `grace` is killed, so nothing the program started outlives it. Returns once
+    // they are gone or killed; the runs themselves then end as their children have.
+    static void endAll(std::chrono::milliseconds grace);
 };
 
 } // namespace tessarine::platform
