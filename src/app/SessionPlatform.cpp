@@ -1,6 +1,15 @@
 #include "app/SessionPlatform.h"
 
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -16,6 +25,21 @@ QByteArray chosenPlatform(const QProcessEnvironment& environment, const QByteArr
                                   ? environment.value(QStringLiteral("QT_QPA_PLATFORM")).toLocal8Bit()
                                   : platformArgument;
     return chosen.split(';').constFirst().split(':').constFirst().trimmed();
+}
+
+// Every platform of QT_QPA_PLATFORM's list in order, or -platform's value alone.
+QList<QByteArray> chosenPlatforms(const QProcessEnvironment& environment, const QByteArray& platformArgument)
+{
+    const QByteArray chosen = platformArgument.isEmpty()
+                                  ? environment.value(QStringLiteral("QT_QPA_PLATFORM")).toLocal8Bit()
+                                  : platformArgument;
+    QList<QByteArray> platforms;
+    for (const QByteArray& entry : chosen.split(';')) {
+        const QByteArray platform = entry.split(':').constFirst().trimmed();
+        if (!platform.isEmpty())
+            platforms.append(platform);
+    }
+    return platforms;
 }
 
 SessionPlatformChoice fromAnswer(const QByteArray& display, const X11Answer& answer)
@@ -36,11 +60,15 @@ SessionPlatformChoice fromAnswer(const QByteArray& display, const X11Answer& ans
 
 SessionPlatformChoice chooseSessionPlatform(const QProcessEnvironment& environment, const QByteArray& platformArgument,
                                             const QByteArray& displayArgument,
-                                            const std::function<X11Answer(const QByteArray& display)>& probe)
+                                            const std::function<X11Answer(const QByteArray& display)>& probe,
+                                            const std::function<bool(const QProcessEnvironment&)>& waylandProbe)
 {
     using Outcome = SessionPlatformChoice::Outcome;
     const QByteArray display =
         displayArgument.isEmpty() ? environment.value(QStringLiteral("DISPLAY")).toLocal8Bit() : displayArgument;
+    const QByteArray waylandName =
+        environment.value(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0")).toLocal8Bit();
+    const SessionPlatformChoice waylandSilent{Outcome::waylandSilent, {}, waylandName, {}};
     // Qt's X11 connection aborts the process when nothing answers or the server refuses it; the start
     // says so instead, also when the user chose X11.
     const QByteArray chosen = chosenPlatform(environment, platformArgument);
@@ -49,8 +77,31 @@ SessionPlatformChoice chooseSessionPlatform(const QProcessEnvironment& environme
             return {Outcome::noDisplay, {}, {}, {}};
         return fromAnswer(display, probe(display));
     }
-    if (!chosen.isEmpty())
-        return {Outcome::keep, {}, {}, {}};
+    if (!chosen.isEmpty()) {
+        // Wayland, or a list of Wayland and X11, is tried one after the other as the toolkit does; where
+        // none of them answers, the toolkit would abort.
+        const QList<QByteArray> platforms = chosenPlatforms(environment, platformArgument);
+        const bool onlyDisplays = std::all_of(platforms.cbegin(), platforms.cend(), [](const QByteArray& platform) {
+            return platform == "xcb" || platform.startsWith("wayland");
+        });
+        if (!onlyDisplays)
+            return {Outcome::keep, {}, {}, {}};
+        std::optional<SessionPlatformChoice> firstFailure;
+        for (const QByteArray& platform : platforms) {
+            if (platform.startsWith("wayland")) {
+                if (waylandProbe(environment))
+                    return {Outcome::keep, {}, {}, {}};
+                firstFailure = firstFailure.value_or(waylandSilent);
+                continue;
+            }
+            const SessionPlatformChoice x11 = display.isEmpty() ? SessionPlatformChoice{Outcome::noDisplay, {}, {}, {}}
+                                                                : fromAnswer(display, probe(display));
+            if (x11.outcome == Outcome::keep)
+                return x11;
+            firstFailure = firstFailure.value_or(x11);
+        }
+        return firstFailure.value_or(SessionPlatformChoice{Outcome::keep, {}, {}, {}});
+    }
 
     const bool waylandDisplay = !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
     const bool waylandSession =
@@ -63,8 +114,32 @@ SessionPlatformChoice chooseSessionPlatform(const QProcessEnvironment& environme
         return fromAnswer(display, probe(display));
     if (!display.isEmpty() && probe(display).state == X11Answer::State::answers)
         return {Outcome::useX11, QByteArrayLiteral("xcb"), {}, {}};
-    // A session that calls itself Wayland but offers no compositor socket has nothing to show on.
-    return {waylandDisplay ? Outcome::waylandOnly : Outcome::noDisplay, {}, {}, {}};
+    // A session that calls itself Wayland but offers no compositor socket has nothing to show on; one
+    // whose compositor has gone neither.
+    if (!waylandDisplay)
+        return {Outcome::noDisplay, {}, {}, {}};
+    return waylandProbe(environment) ? SessionPlatformChoice{Outcome::waylandOnly, {}, {}, {}} : waylandSilent;
+}
+
+bool probeWaylandDisplay(const QProcessEnvironment& environment)
+{
+    const QString name = environment.value(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));
+    const QString path =
+        name.startsWith(u'/') ? name : environment.value(QStringLiteral("XDG_RUNTIME_DIR")) + u'/' + name;
+    const QByteArray encoded = QFile::encodeName(path);
+    sockaddr_un address{};
+    if (encoded.isEmpty() || size_t(encoded.size()) >= sizeof address.sun_path || !path.startsWith(u'/'))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+    // Not blocking: a compositor too busy to take the connection at once is still there.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
+                         || errno == EAGAIN || errno == EINPROGRESS;
+    ::close(fd);
+    return answers;
 }
 
 X11Answer probeX11Display(const QByteArray& display)
@@ -117,6 +192,10 @@ QString displayFailureLine(const SessionPlatformChoice& choice)
         return QStringLiteral("Tessarine cannot open its display %1: the X server there refused the connection (%2). "
                               "Tessarine ends.")
             .arg(display, choice.reason.isEmpty() ? QStringLiteral("it gave no reason") : choice.reason);
+    case Outcome::waylandSilent:
+        return QStringLiteral("Tessarine cannot open its display %1: no Wayland compositor answers there. "
+                              "Tessarine ends.")
+            .arg(display);
     case Outcome::keep:
     case Outcome::useX11:
     case Outcome::waylandOnly:

@@ -14,6 +14,7 @@
 #include "platform/instance/SingleInstance.h"
 #include "platform/work/StartGate.h"
 #include "platform/work/BackgroundLoad.h"
+#include "platform/process/ProcessRunner.h"
 #include "platform/work/WorkerPool.h"
 #include "platform/x11/AppearanceSource.h"
 #include "platform/x11/X11Connection.h"
@@ -42,6 +43,10 @@
 using namespace tessarine;
 
 namespace {
+
+// How long the children still running at the end have to stop before they are killed: well inside the
+// quit watchdog's grace, with the workers' own grace after it.
+constexpr std::chrono::milliseconds kChildrenGrace{500};
 
 Q_LOGGING_CATEGORY(lcSession, "tessarine.session", QtInfoMsg)
 
@@ -197,11 +202,12 @@ int main(int argc, char** argv)
     // A display named on the command line is the one Qt opens, in place of DISPLAY.
     const auto choice = app::chooseSessionPlatform(
         QProcessEnvironment::systemEnvironment(), argumentValue(argc, argv, {"-platform", "--platform"}),
-        argumentValue(argc, argv, {"-display", "--display"}), app::probeX11Display);
+        argumentValue(argc, argv, {"-display", "--display"}), app::probeX11Display, app::probeWaylandDisplay);
     switch (choice.outcome) {
     case app::SessionPlatformChoice::Outcome::noDisplay:
     case app::SessionPlatformChoice::Outcome::x11Silent:
     case app::SessionPlatformChoice::Outcome::x11Refused:
+    case app::SessionPlatformChoice::Outcome::waylandSilent:
         std::fprintf(stderr, "%s\n", qPrintable(app::displayFailureLine(choice)));
         return 1;
     case app::SessionPlatformChoice::Outcome::useX11:
@@ -333,6 +339,8 @@ int main(int argc, char** argv)
         platform::UserDefaults::shared().flush();
     else
         status = app.exec();
-    // The jobs still at work end before the strip, the application and the statics they use go.
+    // Nothing the program started outlives it: the children still running end first, then the jobs
+    // still at work end before the strip, the application and the statics they use go.
+    platform::ProcessRunner::endAll(kChildrenGrace);
     return platform::finishWorkersBeforeLeaving(status, platform::kWorkerGrace);
 }

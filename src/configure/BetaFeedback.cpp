@@ -218,6 +218,12 @@ std::optional<FeedbackAttachment> readFeedbackAttachment(const QString& path, qi
     // What is sent is the picture at its own size as PNG. A JPEG or PNG is encoded from the file by
     // bands of rows, never whole in memory, and the encoding stops where it passes the limit; other
     // pictures are decoded whole, within the kit's bounds.
+    // A file already past the limit is refused before any of it is encoded: a picture its size takes
+    // as much or more as PNG, and encoding a huge one takes minutes.
+    if (QFileInfo(path).size() > maxScreenshotBytes) {
+        attachment.overLimit = true;
+        return attachment;
+    }
     strip::BandedPng banded{strip::BandedPngOutcome::notBanded, {}};
     if (const auto bytes = platform::readRegularFile(path, strip::kMaxPictureBytes))
         banded = strip::encodeFullSizePngByBands(*bytes, maxScreenshotBytes);

@@ -103,7 +103,14 @@ BetaFeedbackView::BetaFeedbackView(ConfigureServices& services, BetaFeedbackMode
     auto* attach = new SymbolButton(QStringLiteral("plus.circle"), QStringLiteral("Attach Screenshot"), this);
     attach->setObjectName(QStringLiteral("attachScreenshot"));
     attach->setFlat(true);
-    layout->addWidget(attach, 0, Qt::AlignLeft);
+    auto* attachLine = new QHBoxLayout;
+    attachLine->addWidget(attach);
+    // A large picture takes a while to read: the sheet says so meanwhile.
+    m_attaching = settings::makeCaption(QStringLiteral("Reading the picture…"), this);
+    m_attaching->setObjectName(QStringLiteral("attachingPicture"));
+    attachLine->addWidget(m_attaching);
+    attachLine->addStretch(1);
+    layout->addLayout(attachLine);
 
     m_attachmentRow = new QFrame(this);
     m_attachmentRow->setObjectName(QStringLiteral("attachmentRow"));
@@ -119,7 +126,12 @@ BetaFeedbackView::BetaFeedbackView(ConfigureServices& services, BetaFeedbackMode
         m_fileName->setObjectName(QStringLiteral("attachedFileName"));
         m_fileName->setTextFormat(Qt::PlainText);
         texts->addWidget(m_fileName);
-        texts->addWidget(settings::makeCaption(QStringLiteral("Screenshot attached"), m_attachmentRow));
+        m_attachmentState = settings::makeCaption(QStringLiteral("Screenshot attached"), m_attachmentRow);
+        m_attachmentState->setObjectName(QStringLiteral("attachmentState"));
+        QPalette refused = m_attachmentState->palette();
+        refused.setColor(QPalette::BrightText, QColor(220, 38, 38));
+        m_attachmentState->setPalette(refused);
+        texts->addWidget(m_attachmentState);
         row->addLayout(texts, 1);
         auto* remove = new QPushButton(QStringLiteral("Remove"), m_attachmentRow);
         remove->setObjectName(QStringLiteral("removeAttachment"));
@@ -217,6 +229,11 @@ void BetaFeedbackView::refresh()
     }
     m_fileName->setVisible(attachment.has_value());
     m_fileName->setText(attachment ? attachment->fileName : QString());
+    const bool refused = attachment && attachment->overLimit;
+    m_attachmentState->setText(refused ? QStringLiteral("Over the 5 MB limit: it will not be sent")
+                                       : QStringLiteral("Screenshot attached"));
+    m_attachmentState->setForegroundRole(refused ? QPalette::BrightText : QPalette::PlaceholderText);
+    m_attaching->setVisible(m_model->isAttaching());
 
     m_error->setVisible(m_model->sendError().has_value());
     m_error->setText(m_model->sendError().value_or(QString()));

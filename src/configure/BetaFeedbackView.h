@@ -56,6 +56,8 @@ private:
     QLabel* m_thumbnail = nullptr;
     qint64 m_shownThumbnail = 0;
     QLabel* m_fileName = nullptr;
+    QLabel* m_attachmentState = nullptr;
+    QLabel* m_attaching = nullptr;
     QLineEdit* m_email = nullptr;
     QLabel* m_error = nullptr;
     QLabel* m_cooldown = nullptr;

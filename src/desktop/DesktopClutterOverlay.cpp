@@ -223,16 +223,19 @@ void DesktopClutterOverlayView::paintEvent(QPaintEvent*)
     // Without a picture, or around one that fits, the desktop's own neutral colour shows, never black.
     painter.fillRect(rect(), m_dark ? QColor(0x3a, 0x3d, 0x42) : QColor(0xc9, 0xcd, 0xd3));
     if (m_image.isNull()) {
-        if (!m_problem.isEmpty()) {
-            // The picture asked for is not there: a plain sheet says why, not only the log.
+        // The picture asked for is not there: a plain sheet says why, not only the log. One on its way
+        // says so, rather than leaving a plain sheet for as long as a huge picture takes.
+        const QString said = !m_problem.isEmpty()
+                                 ? QStringLiteral("The desktop picture cannot be shown. ") + m_problem
+                                 : (isShowingLoading() ? QStringLiteral("Loading the desktop picture…") : QString());
+        if (!said.isEmpty()) {
             QFont font = painter.font();
             font.setPixelSize(std::max(13, height() / 60));
             painter.setFont(font);
             painter.setPen(m_dark ? QColor(0xe6, 0xe8, 0xeb) : QColor(0x22, 0x24, 0x28));
             const int margin = std::max(16, width() / 12);
             painter.drawText(rect().adjusted(margin, margin, -margin, -margin),
-                             Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap,
-                             QStringLiteral("The desktop picture cannot be shown. ") + m_problem);
+                             Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap, said);
         }
         return;
     }

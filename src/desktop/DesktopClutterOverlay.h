@@ -54,6 +54,9 @@ public:
     bool isPictureReady() const;
     // Why the picture asked for cannot be shown, as the view says it on screen; empty while it shows.
     const QString& problem() const { return m_problem; }
+    // Whether it says that the picture is being read: no picture to show yet, and one on its way (a
+    // picture of hundreds of megabytes takes seconds).
+    bool isShowingLoading() const { return m_image.isNull() && !m_ready; }
 
     // The picture of a desktop image file (the frame the appearance or time picks, else the file read
     // whole) as shown on a screen of `pixels`: scaled while it is decoded so that it fills the screen

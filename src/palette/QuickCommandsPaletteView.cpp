@@ -465,6 +465,15 @@ QuickCommandsPaletteView::QuickCommandsPaletteView(PaletteServices services, Pal
     m_scroll->setWidget(m_list);
     // setWidget turns the list's own fill on, which would square the body's lower corners.
     m_list->setAutoFillBackground(false);
+    // A query that matches nothing says so where the rows would be.
+    m_noResults = new QLabel(QStringLiteral("No results"), this);
+    m_noResults->setObjectName(QStringLiteral("paletteNoResults"));
+    m_noResults->setTextFormat(Qt::PlainText);
+    m_noResults->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_noResults->setContentsMargins(16, 24, 16, 0);
+    m_noResults->setForegroundRole(QPalette::PlaceholderText);
+    m_noResults->hide();
+    layout->addWidget(m_noResults);
     layout->addWidget(m_scroll, 1);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &QuickCommandsPaletteView::showVisibleThumbnails);
@@ -541,6 +550,11 @@ bool QuickCommandsPaletteView::isShowingIndexing() const
     return !m_indexing->isHidden();
 }
 
+bool QuickCommandsPaletteView::isShowingNoResults() const
+{
+    return !m_noResults->isHidden();
+}
+
 void QuickCommandsPaletteView::rebuildRows()
 {
     m_shownRows = m_catalogue->filteredCommands();
@@ -574,6 +588,7 @@ void QuickCommandsPaletteView::rebuildRows()
         row->setHighlighted(false);
         row->hide();
     }
+    m_noResults->setVisible(count == 0 && !m_catalogue->query().trimmed().isEmpty());
     m_highlighted = -1;
     updateHighlight(true);
     // Once this key press's rows are on screen: a zero timer fires when the event loop has nothing

@@ -82,6 +82,8 @@ public:
     int clampedIndex() const;
     QList<QuickCommand> rows() { return m_catalogue->filteredCommands(); }
     bool isShowingIndexing() const;
+    // Whether it says that the query matches nothing.
+    bool isShowingNoResults() const;
     // The row widgets shown, in order (tests click them).
     QList<QWidget*> rowWidgets() const { return m_rowWidgets.mid(0, m_shownRowCount); }
 
@@ -121,6 +123,7 @@ private:
     std::function<void()> m_onDismiss;
     PaletteSearchField* m_field = nullptr;
     QWidget* m_indexing = nullptr;
+    QLabel* m_noResults = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_listLayout = nullptr;

@@ -51,6 +51,18 @@ TEST(CommandLineWithoutDisplay, InformationalOptionsAnswerAndExitCleanly)
         {{"-platform", "xcb"}, 1, "", "cannot open its display :4093: no X server answers there", {"DISPLAY=:4093"}},
         {{"-display", ":4094"}, 1, "", "cannot open its display :4094: no X server answers there", {"DISPLAY=:4093"}},
         {{}, 1, "", "no X11 or Wayland display", {"QT_QPA_PLATFORM=xcb"}},
+        // A Wayland compositor that has gone, with no X11 beside it, or with the user's list of Wayland
+        // then X11 and a dead display: one line, status 1, not the toolkit's abort.
+        {{},
+         1,
+         "",
+         "cannot open its display /nonexistent/wayland-gone: no Wayland compositor answers there",
+         {"WAYLAND_DISPLAY=/nonexistent/wayland-gone"}},
+        {{},
+         1,
+         "",
+         "cannot open its display /nonexistent/wayland-gone: no Wayland compositor answers there",
+         {"WAYLAND_DISPLAY=/nonexistent/wayland-gone", "DISPLAY=:4093", "QT_QPA_PLATFORM=wayland;xcb"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());

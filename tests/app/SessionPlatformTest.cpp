@@ -1,5 +1,8 @@
 #include "app/SessionPlatform.h"
 #include "strip/NotificationCapsule.h"
+#include "support/TempHome.h"
+
+#include <QLocalServer>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +22,8 @@ TEST(SessionPlatform, WaylandSessionsUseXWaylandUnlessTheUserChose)
         State x11;
         Outcome outcome;
         QByteArray displayArgument = {};
+        // Whether a Wayland compositor answers on the session's socket.
+        bool compositor = true;
     } cases[] = {
         {"X11 session", {"DISPLAY=:0", "XDG_SESSION_TYPE=x11"}, {}, State::answers, Outcome::keep},
         {"X11 session whose server is gone",
@@ -105,6 +110,64 @@ TEST(SessionPlatform, WaylandSessionsUseXWaylandUnlessTheUserChose)
          {},
          State::answers,
          Outcome::useX11},
+        // A compositor that has gone (the session ended under a terminal): one line, never the toolkit's
+        // abort, whether the program chose or the user did.
+        {"compositor gone and no DISPLAY",
+         {"WAYLAND_DISPLAY=wayland-0"},
+         {},
+         State::silent,
+         Outcome::waylandSilent,
+         {},
+         false},
+        {"compositor gone and XWayland with it",
+         {"DISPLAY=:9", "WAYLAND_DISPLAY=wayland-0", "XDG_SESSION_TYPE=wayland"},
+         {},
+         State::silent,
+         Outcome::waylandSilent,
+         {},
+         false},
+        {"compositor gone, XWayland still answering",
+         {"DISPLAY=:1", "WAYLAND_DISPLAY=wayland-0"},
+         {},
+         State::answers,
+         Outcome::useX11,
+         {},
+         false},
+        {"user chose Wayland, compositor gone",
+         {"WAYLAND_DISPLAY=wayland-0", "QT_QPA_PLATFORM=wayland"},
+         {},
+         State::silent,
+         Outcome::waylandSilent,
+         {},
+         false},
+        {"user chose Wayland then X11, both gone",
+         {"DISPLAY=:9", "QT_QPA_PLATFORM=wayland;xcb"},
+         {},
+         State::silent,
+         Outcome::waylandSilent,
+         {},
+         false},
+        {"user chose Wayland then X11, only X11 answering",
+         {"DISPLAY=:0", "QT_QPA_PLATFORM=wayland;xcb"},
+         {},
+         State::answers,
+         Outcome::keep,
+         {},
+         false},
+        {"user chose Wayland then X11 without a DISPLAY, compositor gone",
+         {"QT_QPA_PLATFORM=wayland;xcb"},
+         {},
+         State::silent,
+         Outcome::waylandSilent,
+         {},
+         false},
+        {"user chose Wayland then offscreen",
+         {"QT_QPA_PLATFORM=wayland;offscreen"},
+         {},
+         State::silent,
+         Outcome::keep,
+         {},
+         false},
         {"a tty", {"TERM=linux"}, {}, State::silent, Outcome::noDisplay},
         {"Wayland session type left over in ssh", {"XDG_SESSION_TYPE=wayland"}, {}, State::silent, Outcome::noDisplay},
     };
@@ -114,18 +177,26 @@ TEST(SessionPlatform, WaylandSessionsUseXWaylandUnlessTheUserChose)
         for (const QString& assignment : c.environment)
             environment.insert(assignment.section('=', 0, 0), assignment.section('=', 1));
         QList<QByteArray> asked;
-        const auto choice =
-            chooseSessionPlatform(environment, c.platformArgument, c.displayArgument, [&](const QByteArray& display) {
+        const auto choice = chooseSessionPlatform(
+            environment, c.platformArgument, c.displayArgument,
+            [&](const QByteArray& display) {
                 asked.append(display);
                 return X11Answer{c.x11, c.x11 == State::refused ? QStringLiteral("No protocol specified") : QString()};
-            });
+            },
+            [&](const QProcessEnvironment&) { return c.compositor; });
         EXPECT_EQ(choice.outcome, c.outcome);
         EXPECT_EQ(choice.platform, c.outcome == Outcome::useX11 ? QByteArray("xcb") : QByteArray());
         const QByteArray chosen =
             c.platformArgument.isEmpty() ? environment.value("QT_QPA_PLATFORM").toLocal8Bit() : c.platformArgument;
-        // A platform other than X11 the user chose is taken as it is, without touching any display.
-        if (!chosen.isEmpty() && !chosen.startsWith("xcb")) {
+        // A platform other than X11 the user chose is taken as it is, without touching any X11 display,
+        // unless the user listed X11 after it.
+        if (!chosen.isEmpty() && !chosen.contains("xcb")) {
             EXPECT_TRUE(asked.isEmpty());
+        }
+        if (c.outcome == Outcome::waylandSilent) {
+            const QString line = tessarine::app::displayFailureLine(choice);
+            EXPECT_TRUE(line.contains(QStringLiteral("wayland-0"))) << line.toStdString();
+            EXPECT_FALSE(line.contains(u'\n'));
         }
         if (c.outcome == Outcome::x11Silent || c.outcome == Outcome::x11Refused) {
             ASSERT_EQ(asked.size(), 1);
@@ -136,7 +207,11 @@ TEST(SessionPlatform, WaylandSessionsUseXWaylandUnlessTheUserChose)
             EXPECT_FALSE(line.contains(u'\n'));
         }
     }
-    EXPECT_EQ(chooseSessionPlatform({}, {}, ":7", [](const QByteArray&) { return X11Answer{}; }).display, ":7");
+    EXPECT_EQ(chooseSessionPlatform(
+                  {}, {}, ":7", [](const QByteArray&) { return X11Answer{}; },
+                  [](const QProcessEnvironment&) { return false; })
+                  .display,
+              ":7");
 }
 
 TEST(SessionPlatform, ADisplayNobodyServesDoesNotAnswer)
@@ -144,6 +219,21 @@ TEST(SessionPlatform, ADisplayNobodyServesDoesNotAnswer)
     using State = X11Answer::State;
     EXPECT_EQ(tessarine::app::probeX11Display(":4093").state, State::silent);
     EXPECT_EQ(tessarine::app::probeX11Display("not a display").state, State::silent);
+
+    // A Wayland socket left behind by a compositor that has gone, and one that is listened on.
+    tessarine::testing::TempHome home;
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.runtimeDir());
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-gone"));
+    EXPECT_FALSE(tessarine::app::probeWaylandDisplay(environment));
+    QLocalServer compositor;
+    ASSERT_TRUE(compositor.listen(home.runtimeDir() + QStringLiteral("/wayland-here")));
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-here"));
+    EXPECT_TRUE(tessarine::app::probeWaylandDisplay(environment));
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), compositor.fullServerName());
+    EXPECT_TRUE(tessarine::app::probeWaylandDisplay(environment)) << "a socket named by its path";
+    compositor.close();
+    EXPECT_FALSE(tessarine::app::probeWaylandDisplay(environment));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "configure/BetaFeedbackView.h"
+#include "configure/BetaFeedback.h"
 
 #include "ConfigureFixture.h"
 #include "configure/ConfigureAppearance.h"
@@ -10,6 +11,7 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -126,6 +128,49 @@ TEST_F(FeedbackFormTest, WordLimitAttachmentAndSuccessfulSendCloseTheSheet)
     again->findChild<BetaFeedbackView*>()->tick();
     EXPECT_FALSE(in<QLabel>(again, "cooldown")->isVisibleTo(again));
     EXPECT_TRUE(in<QPushButton>(again, "sendFeedback")->isEnabled());
+}
+
+// A picture past the upload's limit is refused on the sheet as soon as it is read, from its file's size
+// before any of it is encoded; while a picture is read, the sheet says so.
+TEST_F(FeedbackFormTest, APictureOverTheLimitIsRefusedOnTheSheetAndReadingIsSaid)
+{
+    QDialog* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    in<QPlainTextEdit>(sheet, "feedbackText")->setPlainText("too big");
+    auto* reading = in<QLabel>(sheet, "attachingPicture");
+    EXPECT_FALSE(reading->isVisibleTo(sheet));
+
+    // Noise does not compress: 2000 x 1200 pixels of it are past 5 MB on the disk already.
+    QImage noise(2000, 1200, QImage::Format_RGB32);
+    quint32 seed = 1;
+    for (int y = 0; y < noise.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            line[x] = 0xff000000u | (seed >> 8);
+        }
+    }
+    pickedFile = home.file("noise.png");
+    ASSERT_TRUE(noise.save(*pickedFile, "PNG", 0));
+    ASSERT_GT(QFileInfo(*pickedFile).size(), BetaFeedbackModel::kMaxScreenshotBytes);
+    in<QPushButton>(sheet, "attachScreenshot")->click();
+    EXPECT_TRUE(reading->isVisibleTo(sheet)) << "the sheet says it is reading";
+    auto* send = in<QPushButton>(sheet, "sendFeedback");
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return send->isEnabled(); }, 30000));
+    EXPECT_FALSE(reading->isVisibleTo(sheet));
+    EXPECT_TRUE(in<QWidget>(sheet, "attachmentRow")->isVisibleTo(sheet));
+    EXPECT_EQ(in<QLabel>(sheet, "attachedFileName")->text(), "noise.png");
+    EXPECT_EQ(in<QLabel>(sheet, "attachmentState")->text(), "Over the 5 MB limit: it will not be sent");
+    ConfigureTest::saveScreenshot(*sheet, "feedback-form-over-limit");
+
+    // A picture within the limit is attached, and says so.
+    pickedFile = home.file("shot.png");
+    QImage image(32, 20, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(*pickedFile));
+    in<QPushButton>(sheet, "attachScreenshot")->click();
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return send->isEnabled(); }, 30000));
+    EXPECT_EQ(in<QLabel>(sheet, "attachmentState")->text(), "Screenshot attached");
 }
 
 // The strongest contrast between the symbol's drawn pixels and the colour behind the button.

@@ -399,6 +399,29 @@ QImage renderView(DesktopClutterOverlayView& view, QSize size = QSize(100, 100))
     return image;
 }
 
+// A chosen picture takes seconds to read when it is huge: until it is in, the sheet says it is loading
+// rather than staying plain; once in, the picture shows alone.
+TEST_F(ClutterOverlayTest, APictureOnItsWaySaysItIsLoading)
+{
+    DesktopClutterOverlayView view(picture, std::nullopt, false, clock.now());
+    view.resize(400, 300);
+    view.preparePicture();
+    // The decode runs on a worker and hands its result back through this thread's queue: until this
+    // thread turns, the picture is on its way.
+    ASSERT_TRUE(view.isShowingLoading());
+    QImage loading(view.size(), QImage::Format_RGB32);
+    view.render(&loading);
+    loading.save(QStringLiteral(TESSARINE_BUILD_DIR "/clutter-loading.png"));
+    int lit = 0;
+    for (int y = 0; y < loading.height(); ++y) {
+        for (int x = 0; x < loading.width(); ++x)
+            lit += QColor(loading.pixel(x, y)).lightness() < 100 ? 1 : 0;
+    }
+    EXPECT_GT(lit, 50) << "words are drawn on the sheet";
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view.isPictureReady(); }));
+    EXPECT_FALSE(view.isShowingLoading());
+}
+
 TEST_F(ClutterOverlayTest, PictureFillsOrFitsByTheClippingOption)
 {
     // A 2:1 picture on a square: filling crops the sides, fitting leaves black bars above and below.

@@ -12,6 +12,7 @@
 #include "platform/defaults/UserDefaults.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -134,6 +135,27 @@ TEST_F(PaletteViewTest, ClickRunsTheClickedRowNotTheHighlightedOne)
     QTest::mouseClick(darkRow, Qt::LeftButton, Qt::NoModifier, QPoint(40, 10));
     EXPECT_EQ(ran, QStringList{"dark"});
     EXPECT_EQ(dismissals, 1);
+}
+
+// A query that matches nothing says so; one that matches, or none typed, shows the rows alone.
+TEST_F(PaletteViewTest, AQueryThatMatchesNothingSaysSo)
+{
+    auto view = makeView();
+    EXPECT_FALSE(view->isShowingNoResults());
+    type(*view, QStringLiteral("zzqx"));
+    ASSERT_TRUE(view->rows().isEmpty());
+    EXPECT_TRUE(view->isShowingNoResults());
+    auto* label = view->findChild<QLabel*>(QStringLiteral("paletteNoResults"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("No results"));
+    EXPECT_TRUE(label->isVisible());
+    key(*view, Qt::Key_Return);
+    EXPECT_TRUE(ran.isEmpty());
+    view->setQuery(QStringLiteral("tog"));
+    EXPECT_FALSE(view->rows().isEmpty());
+    EXPECT_FALSE(view->isShowingNoResults());
+    view->setQuery(QStringLiteral("   "));
+    EXPECT_FALSE(view->isShowingNoResults()) << "blanks are no query";
 }
 
 TEST_F(PaletteViewTest, EscapeClosesWithoutRunning)

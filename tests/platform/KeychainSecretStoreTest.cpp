@@ -164,6 +164,39 @@ TEST_F(KeychainSecretStoreTest, AnAnswerAfterTheBoundStillReachesTheCaller)
     EXPECT_EQ(store.remove(key), Status::Ok) << "the store kept pausing after the service answered";
 }
 
+// A write the keyring answers only after the bound passed: reported as no service at the bound, then,
+// once the keyring has stored it after all, the store says so to whoever shows its state.
+TEST_F(KeychainSecretStoreTest, AWriteAnsweredAfterTheBoundIsSaidToBeStored)
+{
+    const QString key = QStringLiteral("jira.apiToken");
+    KeychainSecretStore store(QStringLiteral("vantorel.Tessarine.test"), QDBusConnection::sessionBus(), 1000);
+    QObject caller;
+    int problemChanges = 0;
+    store.watchProblem(&caller, [&] { ++problemChanges; });
+    const pid_t daemon = static_cast<pid_t>(s_daemon->processId());
+    ASSERT_GT(daemon, 0);
+    ASSERT_EQ(::kill(daemon, SIGSTOP), 0);
+    struct Resume {
+        pid_t pid;
+        ~Resume() { ::kill(pid, SIGCONT); }
+    } resume{daemon};
+    QList<Status> answers;
+    store.writeLater(key, QStringLiteral("stored late"), &caller, [&](Status status) { answers.append(status); });
+    ASSERT_TRUE(waitFor([&] { return !answers.isEmpty(); }));
+    EXPECT_EQ(answers.first(), Status::Unavailable);
+    EXPECT_EQ(store.problem(), KeychainSecretStore::Problem::NoService);
+
+    ::kill(daemon, SIGCONT);
+    ASSERT_TRUE(waitFor([&] { return store.problem() == KeychainSecretStore::Problem::None; }))
+        << "the late answer is taken back";
+    EXPECT_TRUE(store.isAvailable());
+    EXPECT_EQ(answers.size(), 1) << "the caller heard once";
+    EXPECT_GE(problemChanges, 2);
+    Status status = Status::Failed;
+    EXPECT_EQ(store.read(key, &status), std::optional<QString>(QStringLiteral("stored late")));
+    EXPECT_EQ(store.remove(key), Status::Ok);
+}
+
 QStringList* s_capturedLog = nullptr;
 
 void captureMessage(QtMsgType, const QMessageLogContext& context, const QString& message)

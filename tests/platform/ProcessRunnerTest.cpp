@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QObject>
+#include <QRegularExpression>
 #include <QThread>
 #include <QThreadPool>
 
@@ -268,6 +269,11 @@ TEST(ProcessRunner, ACancelEndsTheChildAndWhatItStarted)
         {"ignores the request",
          QStringLiteral("trap '' TERM; sleep 60 & echo $! > '%1.part' && mv '%1.part' '%1'; while :; do sleep 1; done")
              .arg(pidFile)},
+        // git obeys and goes at once; the hook it ran ignores the request and would run on, orphaned.
+        {"stops when asked, what it started does not",
+         QStringLiteral("sh -c \"trap '' TERM; echo \\$\\$ > '%1.part' && mv '%1.part' '%1'; "
+                        "while :; do sleep 1; done\" & wait")
+             .arg(pidFile)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,6 +313,36 @@ TEST(ProcessRunner, ACancelEndsTheChildAndWhatItStarted)
     EXPECT_FALSE(QFile::exists(pidFile));
 }
 
+// The program leaving ends every run under way, and what the runs started, also a child that ignores
+// the request to stop: nothing outlives the program.
+TEST(ProcessRunner, LeavingEndsEveryRunAndWhatItStarted)
+{
+    tessarine::testing::TempHome home;
+    const QString pidFile = home.file(QStringLiteral("stubborn.pid"));
+    ProcessRequest request =
+        shell(QStringLiteral(
+                  "sh -c \"trap '' TERM; echo \\$\\$ > '%1.part' && mv '%1.part' '%1'; while :; do sleep 1; done\" "
+                  "& wait")
+                  .arg(pidFile),
+              120s);
+    std::optional<ProcessResult> result;
+    QThread* runner = QThread::create([&] { result = ProcessRunner::run(request); });
+    runner->start();
+    QDeadlineTimer started(20000);
+    while (!QFileInfo::exists(pidFile) && !started.hasExpired())
+        QThread::msleep(20);
+    ASSERT_TRUE(QFileInfo::exists(pidFile));
+    ProcessRunner::endAll(500ms);
+    EXPECT_TRUE(endsSoon(pidFile)) << "the child that ignored the request";
+    ASSERT_TRUE(runner->wait(30000)) << "the run did not end";
+    delete runner;
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->succeeded());
+
+    // Runs started afterwards run as before.
+    EXPECT_TRUE(ProcessRunner::run(shell(QStringLiteral("true"))).succeeded());
+}
+
 TEST(ProcessRunner, AsyncResultArrivesOnTheMainThreadAndNotAfterItsContextIsGone)
 {
     QObject context;
@@ -333,6 +369,55 @@ TEST(ProcessRunner, AsyncResultArrivesOnTheMainThreadAndNotAfterItsContextIsGone
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_FALSE(calledAfterDeletion);
+}
+
+// A child is started through the runner, which ends its whole group when the run is stopped, or is a
+// program the user launched, which is meant to outlive this one. This walk over the sources names any
+// other place that starts a process, unless it is listed here with why nothing it starts is left
+// behind.
+TEST(ProcessStarts, EveryChildIsStartedThroughTheRunnerOrLaunchedOnPurpose)
+{
+    // A QProcess made on the stack or the heap, the C library's ways to start a child, and the
+    // toolkit's one-call starts.
+    const QList<QRegularExpression> starters{
+        QRegularExpression(
+            QStringLiteral(R"(\bQProcess\s+\w+\s*[;({]|new\s+QProcess\b|QProcess::(startDetached|execute)\b)")),
+        QRegularExpression(
+            QStringLiteral(R"((^|[^\w:])(::|std::)(v?fork|system|popen|exec[lv]p?e?)\s*\(|\bposix_spawnp?\s*\()")),
+    };
+    const QMap<QString, QString> allowed{
+        {QStringLiteral("platform/process/ProcessRunner.cpp"),
+         QStringLiteral("the runner: its child leads a group of its own, ended whole when the run is stopped")},
+        {QStringLiteral("platform/workspace/DetachedProcess.cpp"),
+         QStringLiteral("programs the user launches, in a session of their own, meant to outlive this one")},
+        {QStringLiteral("platform/share/ShareTargets.cpp"),
+         QStringLiteral("the desktop's mail composer, started for the user to write in")},
+        {QStringLiteral("desktop/DesktopClutterWallpaper.cpp"),
+         QStringLiteral("the settings monitor starts nothing itself; it is killed when the watch ends and with "
+                        "the program")},
+    };
+    const QDir src(QStringLiteral(TESSARINE_SOURCE_DIR));
+    QStringList found;
+    int walked = 0;
+    QDirIterator files(src.path(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QString relative = src.relativeFilePath(path);
+        ++walked;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const QRegularExpression& starter : starters) {
+            const QRegularExpressionMatch match = starter.match(text);
+            if (match.hasMatch() && !allowed.contains(relative))
+                found.append(relative + QStringLiteral(": ") + match.captured(0).trimmed());
+        }
+    }
+    EXPECT_GT(walked, 500) << "the walk found too few sources to be the program's";
+    EXPECT_TRUE(found.isEmpty()) << "start these through platform::ProcessRunner, whose stop ends the child's "
+                                    "whole group:\n"
+                                 << found.join(u'\n').toStdString();
 }
 
 // What another program prints is read through the runner's bounded keeps. A direct read of a child's

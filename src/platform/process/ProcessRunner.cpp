@@ -15,8 +15,10 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
 #include <poll.h>
+#include <set>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -35,8 +37,41 @@ void killGroup(QProcess& process)
     process.kill();
 }
 
+// The process groups of the runs under way, for endAll().
+std::mutex g_groupsMutex;
+std::set<qint64> g_groups;
+
+void registerGroup(qint64 group)
+{
+    const std::lock_guard lock(g_groupsMutex);
+    g_groups.insert(group);
+}
+
+void forgetGroup(qint64 group)
+{
+    const std::lock_guard lock(g_groupsMutex);
+    g_groups.erase(group);
+}
+
 // How long a cancelled child may take over its clean-up before it is killed.
 constexpr qint64 kCancelGraceMs = 3000;
+// How often the end of a stopped run looks whether the child's group has emptied.
+constexpr int kGroupCheckMs = 20;
+
+// After a stopped child has gone, what it started may still run in its group: a hook that ignores
+// SIGTERM outlives a git that obeyed it. The group has until `killAt` to empty, then it is killed.
+void endGroup(qint64 group, const QDeadlineTimer& killAt)
+{
+    if (group <= 0)
+        return;
+    while (::kill(-pid_t(group), 0) == 0) {
+        if (killAt.hasExpired()) {
+            ::kill(-pid_t(group), SIGKILL);
+            return;
+        }
+        ::usleep(kGroupCheckMs * 1000);
+    }
+}
 // How often a run that can be cancelled looks whether it was.
 constexpr int kCancelCheckMs = 250;
 
@@ -275,6 +310,8 @@ ProcessResult ProcessRunner::run(const ProcessRequest& request)
     }
     int exitFd = openProcessDescriptor(process.processId());
 
+    const qint64 group = process.processId();
+    registerGroup(group);
     const QDeadlineTimer deadline(request.timeout);
     std::optional<QDeadlineTimer> killAfter;
     bool exited = false;
@@ -343,6 +380,13 @@ ProcessResult ProcessRunner::run(const ProcessRequest& request)
     err.closeBoth();
     in.closeBoth();
     process.waitForFinished(-1);
+    // A run that was stopped leaves nothing behind; one that ended by itself keeps what it meant to
+    // leave running.
+    if (result.timedOut)
+        endGroup(group, QDeadlineTimer(0));
+    else if (result.cancelled || (cancel && cancel->isCancelled()))
+        endGroup(group, killAfter.value_or(QDeadlineTimer(kCancelGraceMs)));
+    forgetGroup(group);
 
     if (cancel) {
         cancel->detach();
@@ -357,6 +401,20 @@ ProcessResult ProcessRunner::run(const ProcessRequest& request)
     result.crashed = !result.timedOut && !result.cancelled && process.exitStatus() == QProcess::CrashExit;
     result.exitCode = process.exitCode();
     return result;
+}
+
+void ProcessRunner::endAll(std::chrono::milliseconds grace)
+{
+    std::set<qint64> groups;
+    {
+        const std::lock_guard lock(g_groupsMutex);
+        groups = g_groups;
+    }
+    for (const qint64 group : groups)
+        ::kill(-pid_t(group), SIGTERM);
+    const QDeadlineTimer killAt(grace);
+    for (const qint64 group : groups)
+        endGroup(group, killAt);
 }
 
 void ProcessRunner::runAsync(ProcessRequest request, QObject* context, std::function<void(const ProcessResult&)> done,

@@ -17,7 +17,8 @@ class QThreadPool;
 namespace tessarine::platform {
 
 // Ends a run from another thread: the child's process group is asked to stop (SIGTERM, so a program
-// like git removes its lock files), and killed when it has not gone a few seconds later. A handle
+// like git removes its lock files), and killed when it has not gone a few seconds later, whether or
+// not the child itself has gone by then (a hook that ignores SIGTERM outlives the git that ran it). A handle
 // cancelled before the run starts ends it as soon as it has started. One handle may serve several
 // runs one after another; cancelling it ends the one under way and every later one.
 class ProcessCancel {
@@ -121,6 +122,11 @@ public:
     // where `context` lives. Nothing is delivered when `context` is gone by then.
     static void runAsync(ProcessRequest request, QObject* context, std::function<void(const ProcessResult&)> done,
                          QThreadPool* pool = nullptr);
+
+    // Ends every run under way, as the program leaves: each child's group is asked to stop, and what
+    // is left of them after `grace` is killed, so nothing the program started outlives it. Returns once
+    // they are gone or killed; the runs themselves then end as their children have.
+    static void endAll(std::chrono::milliseconds grace);
 };
 
 } // namespace tessarine::platform

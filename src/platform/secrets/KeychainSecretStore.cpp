@@ -338,8 +338,22 @@ void KeychainSecretStore::startWrite(const QString& key, const std::optional<QSt
     };
     QObject::connect(
         job, &QKeychain::Job::finished, &m_guard, [this, call, step, key, finish](QKeychain::Job* finished) {
-            if (call->settled)
-                return; // the bound passed first and has been reported
+            if (call->settled) {
+                // The bound passed first and was reported as no service. A write that went through after
+                // all means the secret is stored: what the silence made the store say is taken back, and
+                // whoever shows it hears so (a settings page said "kept only until Tessarine quits").
+                if (outcomeOf(finished, step, key).status == Status::Ok) {
+                    QMetaObject::invokeMethod(
+                        &m_guard,
+                        [this] {
+                            m_silentUntil = QDeadlineTimer();
+                            noteOutcome(Status::Ok, true);
+                            setProblem(Problem::None);
+                        },
+                        Qt::QueuedConnection);
+                }
+                return;
+            }
             call->bound->stop();
             call->bound->deleteLater();
             callSettled(call);

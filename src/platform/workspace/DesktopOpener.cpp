@@ -124,15 +124,16 @@ QString openerFailureReason(int status)
     }
 }
 
-// Hears how the opener ended from the pipe its shell writes the exit status to. Never waits: a
-// browser the opener runs in the foreground may keep it open for hours.
-class OpenerEndWatch final : public QObject {
+// Hears how a program ended from the pipe its shell writes the exit status to. Never waits: a
+// browser the opener runs in the foreground, or a program a command starts, may keep it open for hours.
+class EndWatch final : public QObject {
 public:
-    OpenerEndWatch(int fd, QString what) : m_fd(fd), m_what(std::move(what)), m_notifier(fd, QSocketNotifier::Read)
+    EndWatch(int fd, std::function<void(std::optional<int>)> ended)
+        : m_fd(fd), m_ended(std::move(ended)), m_notifier(fd, QSocketNotifier::Read)
     {
         connect(&m_notifier, &QSocketNotifier::activated, this, [this] { readSome(); });
     }
-    ~OpenerEndWatch() override { ::close(m_fd); }
+    ~EndWatch() override { ::close(m_fd); }
 
 private:
     void readSome()
@@ -149,37 +150,47 @@ private:
         m_notifier.setEnabled(false);
         bool isNumber = false;
         const int status = m_said.trimmed().split('\n').constLast().toInt(&isNumber);
-        if (isNumber) {
-            if (const QString reason = openerFailureReason(status); !reason.isEmpty())
-                LaunchFailures::report(m_what, reason);
-        }
-        ++g_openerEndsHeard;
+        if (m_ended)
+            m_ended(isNumber ? std::optional(status) : std::nullopt);
         deleteLater();
     }
 
     int m_fd;
-    QString m_what;
+    std::function<void(std::optional<int>)> m_ended;
     QSocketNotifier m_notifier;
     QByteArray m_said;
 };
 
-// xdg-open run by a shell that prints its exit status to a pipe this program reads, so an address
-// nothing opens is said rather than lost. The address is the shell's argument, never its command.
+// xdg-open started so that how it ends is heard: an address nothing opens is said rather than lost.
 bool startOpener(const QString& opener, const QString& argument, const QString& what)
 {
     const QString program = resolvedProgram(opener);
-    QCoreApplication* app = QCoreApplication::instance();
     if (program.isEmpty() || !QFileInfo(program).isExecutable())
         return false;
-    if (!app)
-        return startQuietly(program, {argument});
+    return startHeard(program, {argument}, [what](std::optional<int> status) {
+        if (status) {
+            if (const QString reason = openerFailureReason(*status); !reason.isEmpty())
+                LaunchFailures::report(what, reason);
+        }
+        ++g_openerEndsHeard;
+    });
+}
+
+} // namespace
+
+bool startHeard(const QString& program, const QStringList& arguments, std::function<void(std::optional<int>)> ended)
+{
+    QCoreApplication* app = QCoreApplication::instance();
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-        return startQuietly(program, {argument});
+    if (!app || ::pipe2(ends, O_CLOEXEC) != 0)
+        return startQuietly(program, arguments);
     ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+    // The program is the shell's argument, never its command; its output goes to the journal, and
+    // only the shell's "echo $?" reaches the pipe.
     DetachedProcessRequest request;
     request.program = QStringLiteral("/bin/sh");
-    request.arguments = {QStringLiteral("-c"), QStringLiteral("\"$0\" \"$1\" >&2; echo $?"), program, argument};
+    request.arguments =
+        QStringList{QStringLiteral("-c"), QStringLiteral("\"$0\" \"$@\" >&2; echo $?"), program} + arguments;
     request.outputFd = ends[1];
     const int journal = openJournalStream(QFileInfo(program).fileName());
     request.errorFd = journal;
@@ -194,11 +205,9 @@ bool startOpener(const QString& opener, const QString& argument, const QString& 
     }
     const int readEnd = ends[0];
     QMetaObject::invokeMethod(
-        app, [readEnd, what] { new OpenerEndWatch(readEnd, what); }, Qt::AutoConnection);
+        app, [readEnd, ended = std::move(ended)] { new EndWatch(readEnd, ended); }, Qt::AutoConnection);
     return true;
 }
-
-} // namespace
 
 int openerEndsHeard()
 {

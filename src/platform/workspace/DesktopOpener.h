@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 namespace tessarine::platform {
 
@@ -14,6 +15,11 @@ namespace tessarine::platform {
 // own launcher does: detached, stdin from /dev/null, its output into the journal under its name, never
 // into this program's log. False when it is not installed or could not start.
 bool startQuietly(const QString& program, const QStringList& arguments);
+
+// Starts a program (an absolute path) as startQuietly does, and hears how it ends without ever waiting
+// for it: `ended` runs on the main thread with its exit status, or none when that could not be told.
+// False when it could not be started.
+bool startHeard(const QString& program, const QStringList& arguments, std::function<void(std::optional<int>)> ended);
 
 // Starts an application's Exec line on files or links (each a path or a URL, one argument however it is
 // spelled): once with all of them for a line that takes many, once per item for a line that takes

@@ -259,10 +259,12 @@ bool DesktopWorkspace::launchExec(const DesktopEntry& entry, const QString& star
         return fail(execLineErrorText(args.error()));
     QStringList command = *args;
     if (entry.terminal) {
-        // A terminal program needs a terminal to show in; Debian names the user's choice this way.
-        const QString terminal = QStandardPaths::findExecutable(QStringLiteral("x-terminal-emulator"));
-        if (!terminal.isEmpty())
-            command = QStringList{terminal, QStringLiteral("-e")} + command;
+        // A terminal program needs a terminal to show in: without one it would start unseen.
+        const std::optional<QStringList> terminal = terminalCommand(
+            qEnvironmentVariable("TERMINAL"), [](const QString& name) { return QStandardPaths::findExecutable(name); });
+        if (!terminal)
+            return fail(QStringLiteral("it runs in a terminal, and no terminal program is installed"));
+        command = *terminal + command;
     }
     const QString program =
         command.first().contains(QLatin1Char('/')) ? command.first() : QStandardPaths::findExecutable(command.first());
@@ -400,6 +402,59 @@ QIcon DesktopWorkspace::iconForFile(const QString&) const
     // Whatever the entry's Icon key names, by path or by theme name, may be a picture of any size: it is
     // never drawn here, on the caller's thread, but by the picture kit's strip::applicationIcon.
     return wholeDesignIcon(QIcon::fromTheme(QStringLiteral("application-x-executable")));
+}
+
+std::optional<QStringList> terminalCommand(const QString& terminalVariable,
+                                           const std::function<QString(const QString&)>& findExecutable)
+{
+    // How each terminal is told to run a program, in the order they are tried after the two the
+    // system names. Most take "-e"; some take the program after "--" or "-x", some as it stands.
+    struct Terminal {
+        const char* name;
+        QStringList before;
+    };
+    static const QList<Terminal> kKnown{
+        {"x-terminal-emulator", {QStringLiteral("-e")}},
+        {"gnome-terminal", {QStringLiteral("--")}},
+        {"konsole", {QStringLiteral("-e")}},
+        {"xfce4-terminal", {QStringLiteral("-x")}},
+        {"mate-terminal", {QStringLiteral("-x")}},
+        {"tilix", {QStringLiteral("-e")}},
+        {"terminator", {QStringLiteral("-x")}},
+        {"lxterminal", {QStringLiteral("-e")}},
+        {"qterminal", {QStringLiteral("-e")}},
+        {"alacritty", {QStringLiteral("-e")}},
+        {"kitty", {}},
+        {"foot", {}},
+        {"wezterm", {QStringLiteral("start"), QStringLiteral("--")}},
+        {"urxvt", {QStringLiteral("-e")}},
+        {"st", {QStringLiteral("-e")}},
+        {"xterm", {QStringLiteral("-e")}},
+    };
+    const auto argumentsFor = [](const QString& program) {
+        const QString name = QFileInfo(program).fileName();
+        for (const Terminal& terminal : kKnown) {
+            if (name == QLatin1String(terminal.name))
+                return terminal.before;
+        }
+        return QStringList{QStringLiteral("-e")};
+    };
+    const QString chosen = terminalVariable.trimmed();
+    if (!chosen.isEmpty()) {
+        // A path is taken when it is an executable file; a name is looked up on the PATH.
+        const QFileInfo path(chosen);
+        const QString program = !chosen.contains(QLatin1Char('/'))                          ? findExecutable(chosen)
+                                : path.isAbsolute() && path.isFile() && path.isExecutable() ? chosen
+                                                                                            : QString();
+        if (!program.isEmpty())
+            return QStringList{program} + argumentsFor(program);
+    }
+    for (const Terminal& terminal : kKnown) {
+        const QString program = findExecutable(QString::fromLatin1(terminal.name));
+        if (!program.isEmpty())
+            return QStringList{program} + terminal.before;
+    }
+    return std::nullopt;
 }
 
 } // namespace tessarine::platform

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 namespace tessarine::platform {
 
@@ -29,6 +30,13 @@ struct DesktopWorkspaceOptions {
     // Where started programs' output goes: the journal's stream socket (none there: /dev/null).
     QString journalSocket = QStringLiteral("/run/systemd/journal/stdout");
 };
+
+// What runs a program in a terminal: the terminal's absolute path and the arguments that come before
+// the program's own ("-e", "--"). The user's $TERMINAL first, then Debian's x-terminal-emulator, then
+// the terminals of the common desktops; none when no terminal is installed. `findExecutable` looks a
+// name up on the PATH (empty when it is not there).
+std::optional<QStringList> terminalCommand(const QString& terminalVariable,
+                                           const std::function<QString(const QString&)>& findExecutable);
 
 // The workspace of a Linux desktop: XDG application entries, programs seen through the window
 // system, launching by fork and exec of the parsed Exec line, the file manager over D-Bus.

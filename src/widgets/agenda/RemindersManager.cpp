@@ -119,13 +119,24 @@ void RemindersManager::fetchIncompleteReminders(QObject* context, std::function<
 
 void RemindersManager::completeReminder(const QString& identifier, QObject* context, std::function<void()> done)
 {
-    withAccess(context, [this, identifier, context, done = std::move(done)](bool granted) {
+    // A repeating reminder completed twice would skip an occurrence: a second tick while the first is
+    // being written is turned away.
+    const platform::InFlight::Hold run = m_completions.begin(identifier);
+    if (!run) {
+        done();
+        return;
+    }
+    withAccess(context, [this, identifier, context, run, done = std::move(done)](bool granted) {
         if (!granted) {
+            run->end();
             done();
             return;
         }
         // Not found, or the file could not be written: nothing to report; the next fetch shows the truth.
-        m_source.completeReminder(identifier, context, [done](platform::ReminderCompletion) { done(); });
+        m_source.completeReminder(identifier, context, [run, done](platform::ReminderCompletion) {
+            run->end();
+            done();
+        });
     });
 }
 

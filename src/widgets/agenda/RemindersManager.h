@@ -3,6 +3,7 @@
 #include "widgets/agenda/TodoItem.h"
 
 #include "platform/calendar/CalendarSource.h"
+#include "platform/work/InFlight.h"
 #include "platform/work/Offload.h"
 
 #include <QDateTime>
@@ -33,6 +34,8 @@ public:
     // A task reads the same at every read while it is unchanged: its id follows from its identifier,
     // and one with no creation date keeps the time it was first read. Answers come in the order asked.
     void fetchIncompleteReminders(QObject* context, std::function<void(QList<TodoItem>)> done);
+    // One completion of a task is under way at a time: another asked for meanwhile is refused and its
+    // `done` runs at once.
     void completeReminder(const QString& identifier, QObject* context, std::function<void()> done);
 
 private:
@@ -47,6 +50,7 @@ private:
     // the workers, and one that ends after a later one is dropped.
     quint64 m_asked = 0;
     quint64 m_answered = 0;
+    platform::InFlight m_completions;
 };
 
 } // namespace tessarine::widgets::agenda

@@ -42,6 +42,7 @@ TodoManager::TodoManager(platform::UserDefaults& defaults, settings::WidgetSetti
     , m_unreadable(defaults, QString::fromLatin1(kKey))
 {
     load();
+    loadDoneSeries();
     refreshReminders();
     m_schedule(std::chrono::milliseconds(kReminderPollMs), this, [this] { pollReminders(); });
 }
@@ -105,7 +106,9 @@ void TodoManager::toggleTodo(const TodoItem& item)
         if (item.isCompleted)
             return;
         if (item.repeats) {
-            m_doneSeries.insert(*item.reminderId, DoneTick{item.due, m_clock.now()});
+            QHash<QString, DoneTick> done = m_doneSeries;
+            done.insert(*item.reminderId, DoneTick{item.due, m_clock.now()});
+            setDoneSeries(std::move(done));
             ++m_reminderState;
         }
         const qsizetype index = indexOf(m_reminderTodos, item.id);
@@ -199,7 +202,7 @@ void TodoManager::takeReminderTodos(QList<TodoItem> todos)
                           takeReminderTodos(*raw);
                           return;
                       }
-                      m_doneSeries = std::move(*stillDone);
+                      setDoneSeries(std::move(*stillDone));
                       if (!same)
                           setReminderTodos(std::move(*marked));
                   };
@@ -255,6 +258,44 @@ void TodoManager::load()
     std::stable_sort(decoded->begin(), decoded->end(),
                      [](const TodoItem& a, const TodoItem& b) { return a.createdAt < b.createdAt; });
     setLocalTodos(std::move(*decoded));
+}
+
+void TodoManager::setDoneSeries(QHash<QString, DoneTick> done)
+{
+    if (done == m_doneSeries)
+        return;
+    m_doneSeries = std::move(done);
+    const QString key = QString::fromLatin1(kDoneOccurrencesKey);
+    if (m_doneSeries.isEmpty()) {
+        m_defaults.remove(key);
+        return;
+    }
+    QVariantMap stored;
+    for (auto it = m_doneSeries.cbegin(); it != m_doneSeries.cend(); ++it) {
+        QVariantMap tick{{QStringLiteral("tickedAt"), it->tickedAt}};
+        if (it->due)
+            tick.insert(QStringLiteral("due"), *it->due);
+        stored.insert(it.key(), tick);
+    }
+    m_defaults.setDictionary(key, stored);
+}
+
+void TodoManager::loadDoneSeries()
+{
+    // What does not read as a tick is left out; the next change of the ticks writes over it.
+    const std::optional<QVariantMap> stored = m_defaults.dictionary(QString::fromLatin1(kDoneOccurrencesKey));
+    if (!stored || stored->size() > kMostDoneOccurrences)
+        return;
+    for (auto it = stored->cbegin(); it != stored->cend(); ++it) {
+        const QVariantMap tick = it->toMap();
+        const QVariant tickedAt = tick.value(QStringLiteral("tickedAt"));
+        const QVariant due = tick.value(QStringLiteral("due"));
+        if (it.key().isEmpty() || tickedAt.typeId() != QMetaType::QDateTime
+            || (due.isValid() && due.typeId() != QMetaType::QDateTime))
+            continue;
+        m_doneSeries.insert(
+            it.key(), DoneTick{due.isValid() ? std::optional(due.toDateTime()) : std::nullopt, tickedAt.toDateTime()});
+    }
 }
 
 void TodoManager::save()

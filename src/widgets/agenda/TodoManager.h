@@ -34,6 +34,11 @@ class TodoManager : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* kKey = "tessarine_todos";
+    // The repeating tasks of the user's list ticked here and still shown as done, so a restart keeps
+    // the tick: by identifier, the occurrence ticked ("due", absent for none) and when ("tickedAt").
+    static constexpr const char* kDoneOccurrencesKey = "tessarine_todos_done_occurrences";
+    // More than this many stored ticks are not read back (a tick lasts a day or two at most).
+    static constexpr qsizetype kMostDoneOccurrences = 1000;
     static constexpr qint64 kReminderPollMs = 60'000;
 
     TodoManager(platform::UserDefaults& defaults, settings::WidgetSettingsStore& settings, RemindersManager& reminders,
@@ -76,6 +81,8 @@ private:
     // The rows of repeating tasks ticked here stay ticked (see the .cpp); returns the ticks still in force.
     static QHash<QString, DoneTick> markDoneOccurrences(QList<TodoItem>& todos, const QHash<QString, DoneTick>& done,
                                                         const QDateTime& now);
+    void setDoneSeries(QHash<QString, DoneTick> done);
+    void loadDoneSeries();
 
     platform::UserDefaults& m_defaults;
     settings::WidgetSettingsStore& m_settings;
@@ -90,6 +97,7 @@ private:
     struct DoneTick {
         std::optional<QDateTime> due;
         QDateTime tickedAt;
+        friend bool operator==(const DoneTick&, const DoneTick&) = default;
     };
     QHash<QString, DoneTick> m_doneSeries;
     // Moves with every change of the shown tasks or the ticks made here, so a read marked and compared

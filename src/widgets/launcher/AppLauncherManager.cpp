@@ -8,11 +8,14 @@
 #include "settings/WidgetSettingsStore.h"
 
 #include <QDir>
+#include <QTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcAppLauncher, "tessarine.applauncher", QtInfoMsg)
 
@@ -229,6 +232,14 @@ void AppLauncherManager::refreshRunningApps()
     if (forgetChangedEntries())
         emit iconsChanged();
     m_runningApps = m_workspace.runningApplications();
+    for (auto it = m_launching.begin(); it != m_launching.end();) {
+        const std::optional<platform::DesktopEntry> entry = entryFacts(it.key()).entry;
+        const std::optional<QString> id = entry && !entry->id.isEmpty() ? std::optional(entry->id) : std::nullopt;
+        const bool seen =
+            std::any_of(m_runningApps.cbegin(), m_runningApps.cend(),
+                        [&](const platform::RunningApplication& r) { return r.isApplication(id, it.key()); });
+        it = seen ? m_launching.erase(it) : std::next(it);
+    }
     QSet<QString> ids;
     QSet<QString> candidateIds;
     for (const auto& app : m_runningApps) {
@@ -312,7 +323,14 @@ void AppLauncherManager::launchApp(const FavouriteApp& app)
     const auto running = matchingApplications(app);
     if (!running.isEmpty() && m_workspace.activate(running, false))
         return;
-    m_workspace.launch(app.path);
+    const platform::InFlight::Hold launch = m_launches.begin(app.path);
+    if (!launch || !m_workspace.launch(app.path))
+        return;
+    m_launching.insert(app.path, launch);
+    QTimer::singleShot(kLaunchSettleMs, this, [this, path = app.path, held = std::weak_ptr(launch)] {
+        if (const platform::InFlight::Hold current = held.lock(); current && m_launching.value(path) == current)
+            m_launching.remove(path);
+    });
 }
 
 void AppLauncherManager::activateApp(const FavouriteApp& app)

@@ -2,6 +2,7 @@
 
 #include "platform/defaults/StoredRecords.h"
 #include "platform/paths/OwnedFiles.h"
+#include "platform/work/InFlight.h"
 #include "platform/workspace/RunningApplications.h"
 #include "widgets/launcher/FavouriteApp.h"
 
@@ -46,6 +47,8 @@ public:
     static inline const QString kKeyByGroup = QStringLiteral("tessarine_applauncher_apps_by_group");
     static constexpr qsizetype kMaxApps = 24;
     static constexpr int kRefreshIntervalMs = 2000;
+    // A launch is under way until the application is seen running, or this long at most.
+    static constexpr int kLaunchSettleMs = 10000;
 
     AppLauncherManager(platform::UserDefaults& defaults, settings::WidgetSettingsStore& store,
                        settings::FocusGroupManager& focusGroups, platform::Workspace& workspace,
@@ -88,7 +91,11 @@ public:
 
     // Opening, bringing forward and quitting first check that the entry file still exists; when it
     // does not, the favourite is removed from the global list (a group's favourite stays listed).
+    // An application launched and not yet seen running is not launched again: a double click starts it
+    // once.
     void launchApp(const FavouriteApp& app);
+    // Whether a launch of the favourite is under way.
+    bool isLaunching(const FavouriteApp& app) const { return m_launches.isRunning(app.path); }
     void activateApp(const FavouriteApp& app);
     void quitApp(const FavouriteApp& app);
     void revealInFileManager(const FavouriteApp& app);
@@ -159,6 +166,9 @@ private:
     QSet<QString> m_runningBundleIds;
     QSet<QString> m_runningCandidateIds;
     QList<platform::RunningApplication> m_runningApps;
+    // The launches under way, by entry file: each held until its application is seen running.
+    platform::InFlight m_launches;
+    QHash<QString, platform::InFlight::Hold> m_launching;
     QTimer m_refreshTimer;
     mutable QHash<QString, EntryFacts> m_entryFacts;
     // Decoded custom pictures by file; a null icon for one that did not decode.

@@ -1,12 +1,13 @@
 #include "widgets/quickactions/ShellCommand.h"
 
-#include "platform/workspace/DetachedProcess.h"
+#include "platform/workspace/DesktopOpener.h"
 #include "platform/workspace/LaunchFailures.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcessEnvironment>
 
+#include <cerrno>
 #include <cstring>
 
 Q_DECLARE_LOGGING_CATEGORY(lcQuickActions)
@@ -35,17 +36,25 @@ QString systemShellProgram()
 
 bool startShellCommand(const QString& program, const QString& command)
 {
-    platform::DetachedProcessRequest request;
-    request.program = program;
-    request.arguments = {QStringLiteral("-c"), command};
-    const auto started = platform::startDetachedProcess(request);
-    if (!started) {
+    const QFileInfo shell(program);
+    if (!shell.isAbsolute() || !shell.isFile() || !shell.isExecutable()) {
         platform::LaunchFailures::reportMessage(
             QStringLiteral("Could not run the action's command: %1 could not be started (%2)")
-                .arg(QFileInfo(program).fileName(), QString::fromLocal8Bit(std::strerror(started.error()))));
+                .arg(shell.fileName(), QString::fromLocal8Bit(std::strerror(ENOENT))));
         return false;
     }
-    return true;
+    // The shell's own "not found" goes to the journal with the rest of its output; its exit status
+    // says the same here, where the user looks.
+    const QString shown = command.size() > 60 ? command.left(59) + QStringLiteral("…") : command;
+    return platform::startHeard(program, {QStringLiteral("-c"), command}, [shown](std::optional<int> status) {
+        if (status != 126 && status != 127)
+            return;
+        qCWarning(lcQuickActions) << "The action's command ended with status" << *status;
+        platform::LaunchFailures::reportMessage(
+            QStringLiteral("Could not run the action's command “%1”: %2")
+                .arg(shown, *status == 127 ? QStringLiteral("a program it names is not installed")
+                                           : QStringLiteral("a program it names cannot be run")));
+    });
 }
 
 } // namespace tessarine::widgets::quickactions

@@ -587,6 +587,10 @@ void GoogleWorkspaceManager::completeTask(const GoogleWorkspaceTaskItem& task, s
     }
     const QString listId = *m_tasksListId;
     const QString taskId = task.id;
+    // A second tick while the first is on its way is turned away.
+    const platform::InFlight::Hold run = m_completions.begin(taskId);
+    if (!run)
+        return finish();
     QSet<QString> completing = m_completingTaskIds;
     completing.insert(taskId);
     setCompletingTaskIds(completing);
@@ -594,7 +598,8 @@ void GoogleWorkspaceManager::completeTask(const GoogleWorkspaceTaskItem& task, s
     setLastError(std::nullopt);
     const quint64 generation = m_generation;
 
-    auto end = [this, taskId, finish] {
+    auto end = [this, taskId, finish, run] {
+        run->end();
         QSet<QString> remaining = m_completingTaskIds;
         remaining.remove(taskId);
         setCompletingTaskIds(remaining);

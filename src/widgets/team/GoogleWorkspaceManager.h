@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/work/InFlight.h"
 #include "platform/work/SingleFlight.h"
 #include "widgets/team/GoogleOAuth.h"
 #include "widgets/team/GoogleRESTClient.h"
@@ -90,6 +91,8 @@ public:
     // Ends a running sign-in as cancelled: no error shown, nothing logged.
     void cancelSignIn();
     void signOut();
+    // One completion of a task is under way at a time: another asked for meanwhile is refused and its
+    // `done` runs at once.
     void completeTask(const GoogleWorkspaceTaskItem& task, std::function<void()> done = {});
 
     void setSignInTimeout(std::chrono::milliseconds timeout) { m_signInTimeout = timeout; }
@@ -159,6 +162,7 @@ private:
     // One cycle in flight: a request while one runs waits for it, unless the credentials changed or a
     // task was just completed, when a new cycle takes over.
     platform::SingleFlight m_flight;
+    platform::InFlight m_completions;
     bool m_arrivalRefreshQueued = false;
     // The failure last logged at full level: the same one again (every refresh while it lasts) is
     // logged at debug level only.

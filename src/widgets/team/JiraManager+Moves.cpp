@@ -103,7 +103,26 @@ void JiraManager::finishMove(const QString& issueKey, std::function<void()> done
         platform::SingleFlight::Join::never);
 }
 
+std::optional<std::function<void()>> JiraManager::beginMove(const QString& issueKey, std::function<void()> done)
+{
+    const platform::InFlight::Hold run = m_moves.begin(issueKey);
+    if (!run) {
+        call(done);
+        return std::nullopt;
+    }
+    return [run, done] {
+        run->end();
+        call(done);
+    };
+}
+
 void JiraManager::applyTransition(const QString& issueKey, const QString& transitionId, std::function<void()> done)
+{
+    if (std::optional<std::function<void()>> held = beginMove(issueKey, std::move(done)))
+        postMove(issueKey, transitionId, std::move(*held));
+}
+
+void JiraManager::postMove(const QString& issueKey, const QString& transitionId, std::function<void()> done)
 {
     makeClient([this, issueKey, transitionId, done](const JiraResult<JiraRESTClient>& client) {
         if (!client) {
@@ -135,13 +154,17 @@ void JiraManager::continueForward(const QString& issueKey, bool loaded, std::fun
         return call(done);
     }
     if (const auto next = forwardTransition(transitions, *issue))
-        return applyTransition(issueKey, next->transitionId, std::move(done));
+        return postMove(issueKey, next->transitionId, std::move(done));
     setLastError(QStringLiteral("No forward transition for %1.").arg(issueKey));
     call(done);
 }
 
 void JiraManager::moveForward(const QString& issueKey, std::function<void()> done)
 {
+    std::optional<std::function<void()>> held = beginMove(issueKey, std::move(done));
+    if (!held)
+        return;
+    done = std::move(*held);
     if (!m_transitionsByIssue.value(issueKey).isEmpty())
         return continueForward(issueKey, false, std::move(done));
     loadTransitions(issueKey, [this, issueKey, done] { continueForward(issueKey, true, done); });
@@ -149,6 +172,10 @@ void JiraManager::moveForward(const QString& issueKey, std::function<void()> don
 
 void JiraManager::moveIssue(const QString& issueKey, const QString& statusName, std::function<void()> done)
 {
+    std::optional<std::function<void()>> held = beginMove(issueKey, std::move(done));
+    if (!held)
+        return;
+    done = std::move(*held);
     makeClient([this, issueKey, statusName, done](const JiraResult<JiraRESTClient>& client) {
         if (!client) {
             setLastError(jiraFriendlyErrorMessage(client.error()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/work/InFlight.h"
 #include "platform/work/SingleFlight.h"
 #include "widgets/team/JiraRESTClient.h"
 #include "widgets/team/JiraRecords.h"
@@ -102,6 +103,8 @@ public:
     void loadTransitions(const QString& issueKey, std::function<void()> done = {},
                          const JiraCancellationToken& cancellation = {});
     QList<JiraTransitionItem> forwardTransitions(const QString& issueKey) const;
+    // One move of an issue is under way at a time: another asked for meanwhile (a second click on the
+    // forward arrow) is refused and its `done` runs at once.
     void applyTransition(const QString& issueKey, const QString& transitionId, std::function<void()> done = {});
     void moveForward(const QString& issueKey, std::function<void()> done = {});
     void moveIssue(const QString& issueKey, const QString& statusName, std::function<void()> done = {});
@@ -135,6 +138,9 @@ private:
     void failRefresh(quint64 run, const std::optional<QString>& error, bool clearAccountLabel);
     void refreshWhenTokenArrives(const QString& key);
     void continueForward(const QString& issueKey, bool loaded, std::function<void()> done);
+    // The issue's move starts, and `done` wrapped to end it; none when one is under way already.
+    std::optional<std::function<void()>> beginMove(const QString& issueKey, std::function<void()> done);
+    void postMove(const QString& issueKey, const QString& transitionId, std::function<void()> done);
     void finishMove(const QString& issueKey, std::function<void()> done);
     const JiraIssueItem* findIssue(const QString& issueKey) const;
 
@@ -150,6 +156,7 @@ private:
     bool m_isLoading = false;
     std::optional<QString> m_lastError;
     QSet<QString> m_movingIssueKeys;
+    platform::InFlight m_moves;
     std::optional<qint64> m_lastSearchTotal;
     std::optional<QString> m_myAccountLabel;
     QHash<QString, QList<JiraTransitionItem>> m_transitionsByIssue;

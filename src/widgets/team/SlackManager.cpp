@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include <utility>
+
 namespace tessarine::widgets::team {
 
 QString SlackConversationItem::prefixedName() const
@@ -61,6 +63,10 @@ SlackManager::SlackManager(settings::WidgetSettingsStore& store, platform::HttpC
     , m_connection(std::move(connection))
     , m_application(std::move(application))
     , m_timers(std::move(timers))
+    , m_inFlight([this] {
+        if (std::exchange(m_sendingShown, isSending()) != m_sendingShown)
+            emit isSendingChanged();
+    })
 {
     connect(&m_store, &settings::WidgetSettingsStore::credentialArrived, this, &SlackManager::refreshWhenTokenArrives);
 }
@@ -330,14 +336,16 @@ void SlackManager::resolveUserName(const QString& token, const QString& userId,
 void SlackManager::setPresence(bool away, std::function<void()> done)
 {
     const QString token = trimmedToken();
-    if (token.isEmpty()) {
+    const platform::InFlight::Hold run = token.isEmpty() ? nullptr : m_inFlight.begin(kPresenceAction);
+    if (!run) {
         if (done)
             done();
         return;
     }
     call(QStringLiteral("users.setPresence"), token,
          {{QStringLiteral("presence"), away ? QStringLiteral("away") : QStringLiteral("auto")}},
-         [this, away, done = std::move(done)](const SlackReply& reply) {
+         [this, away, run, done = std::move(done)](const SlackReply& reply) {
+             run->end();
              if (reply) {
                  setPresenceIsAway(away);
                  setPresenceIsKnown(true);
@@ -352,27 +360,29 @@ void SlackManager::sendMessage(const QString& conversationId, const QString& tex
 {
     const QString token = trimmedToken();
     const QString message = text.trimmed();
-    if (token.isEmpty() || message.isEmpty()) {
+    // The send lasts until the refresh after it has ended: the draft is still in its field until then,
+    // and a second Return must not post it again.
+    const platform::InFlight::Hold run = token.isEmpty() || message.isEmpty() ? nullptr : m_inFlight.begin(kSendAction);
+    if (!run) {
         if (done)
             done(false);
         return;
     }
+    auto finish = [run, done = std::move(done)](bool posted) {
+        run->end();
+        if (done)
+            done(posted);
+    };
     call(QStringLiteral("chat.postMessage"), token,
          {{QStringLiteral("channel"), conversationId}, {QStringLiteral("text"), message}},
-         [this, done = std::move(done)](const SlackReply& reply) {
+         [this, finish](const SlackReply& reply) {
              if (!reply) {
                  setLastError(friendly(reply.error()));
-                 if (done)
-                     done(false);
+                 finish(false);
                  return;
              }
              // The unread counts then reflect the reply: a refresh that began before the post cannot.
-             startRefresh(
-                 [done] {
-                     if (done)
-                         done(true);
-                 },
-                 platform::SingleFlight::Join::never);
+             startRefresh([finish] { finish(true); }, platform::SingleFlight::Join::never);
          });
 }
 

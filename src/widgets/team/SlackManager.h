@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clock/Clock.h"
+#include "platform/work/InFlight.h"
 #include "platform/work/SingleFlight.h"
 #include "widgets/team/SlackAPIClient.h"
 #include "widgets/team/SlackApplication.h"
@@ -47,6 +48,7 @@ class SlackManager : public QObject {
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(std::optional<QString> lastError READ lastError NOTIFY lastErrorChanged)
     Q_PROPERTY(qint64 totalUnread READ totalUnread NOTIFY totalUnreadChanged)
+    Q_PROPERTY(bool isSending READ isSending NOTIFY isSendingChanged)
 
 public:
     static constexpr std::chrono::seconds kRefreshInterval{60};
@@ -65,6 +67,8 @@ public:
     bool isLoading() const { return m_isLoading; }
     std::optional<QString> lastError() const { return m_lastError; }
     qint64 totalUnread() const { return m_totalUnread; }
+    // A message is on its way (from sendMessage until its `done`).
+    bool isSending() const { return m_inFlight.isRunning(kSendAction); }
     const QHash<QString, QString>& userNameCache() const { return m_userNameCache; }
     std::optional<QString> cachedAuthUserId() const { return m_cachedAuthUserId; }
     // The listed conversation with this id, null when it is not among them.
@@ -78,8 +82,10 @@ public:
     void startPeriodicRefresh();
 
     void refresh(std::function<void()> done = {});
+    // One change of presence is under way at a time; another asked for meanwhile is refused.
     void setPresence(bool away, std::function<void()> done = {});
-    // `done` hears whether the message was posted (and the refresh after it has ended).
+    // `done` hears whether the message was posted (and the refresh after it has ended). One message
+    // is sent at a time: another sent before that is refused (`done` hears false, nothing is posted).
     void sendMessage(const QString& conversationId, const QString& text, std::function<void(bool posted)> done = {});
     // Opens the conversation in Slack through the stored team id; without one, says so in lastError.
     void openChannelInSlack(const QString& conversationId);
@@ -91,9 +97,12 @@ signals:
     void isLoadingChanged();
     void lastErrorChanged();
     void totalUnreadChanged();
+    void isSendingChanged();
 
 private:
     struct RefreshRun;
+    static inline const QString kSendAction = QStringLiteral("send");
+    static inline const QString kPresenceAction = QStringLiteral("presence");
 
     QString trimmedToken() const;
     void startRefresh(std::function<void()> done, platform::SingleFlight::Join join);
@@ -128,6 +137,8 @@ private:
     platform::DelayScheduler m_timers;
     bool m_periodic = false;
     platform::SingleFlight m_flight;
+    platform::InFlight m_inFlight;
+    bool m_sendingShown = false;
     bool m_arrivalRefreshQueued = false;
 
     QList<SlackConversationItem> m_conversations;

@@ -46,6 +46,10 @@ SlackQuickMessagePopoverContent::SlackQuickMessagePopoverContent(SlackManager& m
     m_send = new QPushButton(QStringLiteral("Send"), this);
     m_send->setObjectName(QStringLiteral("slackQuickMessageSend"));
     m_send->setDefault(true);
+    // As wide as it is while sending, so the button under the pointer keeps its place.
+    m_send->setText(QStringLiteral("Sending…"));
+    m_send->setMinimumWidth(m_send->sizeHint().width());
+    m_send->setText(QStringLiteral("Send"));
     buttons->addWidget(m_send);
     column->addLayout(buttons);
 
@@ -66,6 +70,7 @@ SlackQuickMessagePopoverContent::SlackQuickMessagePopoverContent(SlackManager& m
     connect(m_field, &QPlainTextEdit::textChanged, this, &SlackQuickMessagePopoverContent::showState);
     connect(&m_manager, &SlackManager::conversationsChanged, this, &SlackQuickMessagePopoverContent::showState);
     connect(&m_manager, &SlackManager::lastErrorChanged, this, &SlackQuickMessagePopoverContent::showState);
+    connect(&m_manager, &SlackManager::isSendingChanged, this, &SlackQuickMessagePopoverContent::showState);
     slackSettings::selectedChannelId.onChange(m_store, this, [this] { showState(); });
     showState();
 }
@@ -82,7 +87,11 @@ QString SlackQuickMessagePopoverContent::channelTitle() const
 void SlackQuickMessagePopoverContent::showState()
 {
     m_header->setText(QStringLiteral("Send to ") + platform::isolatedText(channelTitle()));
-    m_send->setEnabled(!m_field->trimmedText().isEmpty());
+    // While a message is on its way the draft stays as it was sent and Send says so.
+    const bool sending = m_manager.isSending();
+    m_send->setText(sending ? QStringLiteral("Sending…") : QStringLiteral("Send"));
+    m_send->setEnabled(!sending && !m_field->trimmedText().isEmpty());
+    m_field->setReadOnly(sending);
     const std::optional<QString> error = m_manager.lastError();
     m_error->setVisible(error.has_value());
     m_error->setText(error.value_or(QString()));

@@ -28,7 +28,6 @@ const QMap<QString, QString> kAllowed{
      QStringLiteral("a browser that does not open fails the sign-in, which the settings page says")},
     {QStringLiteral("widgets/desk/SearchTargets.cpp"),
      QStringLiteral("Chrome that does not start falls back to the desktop's handler, which says its failure")},
-    {QStringLiteral("widgets/quickactions/ShellCommand.cpp"), QStringLiteral("reports its own failure")},
 };
 
 TEST(LaunchCallers, EveryStartOfAProgramOrLinkOutsideTheWorkspaceSaysItsFailure)

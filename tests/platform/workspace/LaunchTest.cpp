@@ -6,6 +6,7 @@
 #include "WorkspaceFixtures.h"
 #include "support/FakeWindowSystem.h"
 #include "support/X11Session.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -199,6 +200,72 @@ TEST_F(LaunchTest, ABrokenEntryIsNotLaunched)
     EXPECT_TRUE(windows.startupMessages[0].startsWith("new: "));
     const QByteArray id = windows.startupMessages[0].mid(5).split(' ').first();
     EXPECT_EQ(windows.startupMessages[1], "remove: " + id);
+}
+
+// A program that runs in a terminal (Terminal=true) gets the user's $TERMINAL, else Debian's choice, else
+// a terminal of the common desktops, each told to run it the way it understands; with none installed
+// there is no terminal command, and the launch says so.
+TEST(TerminalCommand, TheUsersTerminalThenTheSystemsThenAKnownOne)
+{
+    struct Case {
+        const char* name;
+        QString variable;
+        QStringList installed;
+        std::optional<QStringList> command;
+    };
+    const QList<Case> cases{
+        {"$TERMINAL by name", "foot", {"foot", "x-terminal-emulator"}, QStringList{"/usr/bin/foot"}},
+        {"$TERMINAL by path, unknown to us", "/opt/term/myterm", {}, QStringList{"/bin/sh", "-e"}},
+        {"$TERMINAL not installed",
+         "nosuchterm",
+         {"x-terminal-emulator"},
+         QStringList{"/usr/bin/x-terminal-emulator", "-e"}},
+        {"the system's choice",
+         "",
+         {"x-terminal-emulator", "xterm"},
+         QStringList{"/usr/bin/x-terminal-emulator", "-e"}},
+        {"GNOME's", "", {"gnome-terminal", "xterm"}, QStringList{"/usr/bin/gnome-terminal", "--"}},
+        {"Xfce's", "", {"xfce4-terminal"}, QStringList{"/usr/bin/xfce4-terminal", "-x"}},
+        {"a terminal that takes the program as it stands", "", {"kitty"}, QStringList{"/usr/bin/kitty"}},
+        {"the last one tried", "", {"xterm"}, QStringList{"/usr/bin/xterm", "-e"}},
+        {"none", "", {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto find = [&](const QString& name) {
+            return c.installed.contains(name) ? QStringLiteral("/usr/bin/") + name : QString();
+        };
+        // A path given in $TERMINAL is used when it is an executable file: /bin/sh stands in for one.
+        const QString variable = c.variable.startsWith(u'/') ? QStringLiteral("/bin/sh") : c.variable;
+        EXPECT_EQ(terminalCommand(variable, find), c.command);
+    }
+}
+
+TEST_F(LaunchTest, AProgramForATerminalWithoutAnyTerminalIsSaidNotStarted)
+{
+    const QString bin = apps.home.file("bin");
+    QDir().mkpath(bin);
+    const QByteArray oldPath = qgetenv("PATH");
+    const QByteArray oldTerminal = qgetenv("TERMINAL");
+    qputenv("PATH", bin.toUtf8());
+    qunsetenv("TERMINAL");
+    const QString entry = fixtureEntry("org.example.Vim.desktop", "--say typed", "Terminal=true\n");
+    QSignalSpy said(&LaunchFailures::shared(), &LaunchFailures::failed);
+    const bool launched = workspace.launch(entry);
+    qputenv("PATH", oldPath);
+    if (!oldTerminal.isEmpty())
+        qputenv("TERMINAL", oldTerminal);
+    EXPECT_FALSE(launched);
+    const QString expected =
+        QStringLiteral("Could not open org.example.Vim: it runs in a terminal, and no terminal program is installed");
+    QStringList messages;
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] {
+        messages.clear();
+        for (const QList<QVariant>& signal : std::as_const(said))
+            messages.append(signal.at(0).toString());
+        return messages.contains(expected);
+    })) << messages.join(u'\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(reportPath())) << "nothing ran unseen";
 }
 
 // A program started for a file from a popover (xdg-open, which complains when the file has gone) keeps

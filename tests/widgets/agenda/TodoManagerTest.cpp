@@ -194,7 +194,7 @@ TEST_F(TodoManagerTest, TickingATaskOfTheUsersListCompletesItThereAndReadsAgain)
     settle();
     EXPECT_EQ(titles(todos().reminderTodos()), QStringList{"R2"});
 
-    // Twice, or a stale copy: the completion is sent each time.
+    // A stale copy is sent each time; twice while the first is on its way, once.
     const TodoItem r2 = todos().reminderTodos().first();
     todos().toggleTodo(r2);
     todos().toggleTodo(r2);
@@ -203,7 +203,7 @@ TEST_F(TodoManagerTest, TickingATaskOfTheUsersListCompletesItThereAndReadsAgain)
     gone.reminderId = QStringLiteral("deleted");
     todos().toggleTodo(gone);
     settle();
-    EXPECT_EQ(reminderSource.completionRequests, (QStringList{"r1", "r2", "r2", "r2", "deleted"}));
+    EXPECT_EQ(reminderSource.completionRequests, (QStringList{"r1", "r2", "r2", "deleted"}));
 }
 
 // A repeating task ticked here comes back as its next occurrence: the row stays ticked, as done, and
@@ -303,6 +303,81 @@ TEST_F(TodoManagerTest, ATickOnAnOverdueRepeatingTaskIsSeenAndSaysTheNextIsOverd
     settle();
     EXPECT_EQ(todos().reminderTodos()[0].due, QDateTime(QDate(2026, 1, 16), QTime(9, 0)));
     EXPECT_TRUE(todos().reminderTodos()[0].occurrenceDone);
+}
+
+// A tick on a repeating task outlives a restart of the program: the row is still ticked, as done,
+// until the day it would open again anyway, whether the next occurrence is due later or overdue.
+TEST_F(TodoManagerTest, ATickOnARepeatingTaskIsKeptAcrossARestart)
+{
+    struct Case {
+        const char* name;
+        QDateTime due;
+        QDateTime nextDue;
+        bool nextOverdue;
+    };
+    const QList<Case> cases{
+        {"due today", QDateTime(QDate(2026, 1, 19), QTime(9, 0)), QDateTime(QDate(2026, 1, 20), QTime(9, 0)), false},
+        {"overdue for days", QDateTime(QDate(2026, 1, 14), QTime(9, 0)), QDateTime(QDate(2026, 1, 15), QTime(9, 0)),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults->remove(QString::fromLatin1(TodoManager::kDoneOccurrencesKey));
+        relaunch();
+        clock.set(QDateTime(QDate(2026, 1, 19), QTime(10, 0)));
+        todoSettings::useReminders.set(settings(), true);
+        Reminder daily = reminder("daily", "Stretch");
+        daily.dueDate = c.due;
+        daily.repeats = true;
+        reminderSource.reminders = QList<Reminder>{daily};
+        reminderSource.completionRequests.clear();
+        todos();
+        settle();
+        ASSERT_EQ(todos().reminderTodos().size(), 1);
+        todos().toggleTodo(todos().reminderTodos()[0]);
+        settle();
+        ASSERT_TRUE(todos().reminderTodos()[0].occurrenceDone);
+
+        relaunch();
+        todoSettings::useReminders.set(settings(), true);
+        todos();
+        settle();
+        ASSERT_EQ(todos().reminderTodos().size(), 1);
+        const TodoItem after = todos().reminderTodos()[0];
+        EXPECT_TRUE(after.isCompleted && after.occurrenceDone) << "the tick is still shown";
+        EXPECT_EQ(after.due, c.nextDue);
+        EXPECT_EQ(after.nextOccurrenceOverdue, c.nextOverdue);
+        todos().toggleTodo(after);
+        settle();
+        EXPECT_EQ(reminderSource.completionRequests, QStringList{"daily"}) << "nothing more is completed";
+
+        // The day it opens again, the kept tick goes too.
+        clock.set(QDateTime(QDate(2026, 1, 20), QTime(0, 5)));
+        todos().refreshReminders();
+        settle();
+        relaunch();
+        todoSettings::useReminders.set(settings(), true);
+        todos();
+        settle();
+        EXPECT_FALSE(todos().reminderTodos()[0].occurrenceDone);
+        EXPECT_FALSE(defaults->contains(QString::fromLatin1(TodoManager::kDoneOccurrencesKey)));
+    }
+}
+
+// A task ticked twice while its completion is on its way is completed once, whoever asks.
+TEST_F(TodoManagerTest, ACompletionAskedForTwiceWhileItRunsIsSentOnce)
+{
+    SCOPED_TRACE("fired twice: RemindersManager::completeReminder");
+    reminderSource.reminders = QList<Reminder>{reminder("r1", "R1")};
+    QObject context;
+    int first = 0;
+    int second = 0;
+    reminders().completeReminder(QStringLiteral("r1"), &context, [&] { ++first; });
+    reminders().completeReminder(QStringLiteral("r1"), &context, [&] { ++second; });
+    EXPECT_EQ(second, 1) << "turned away at once";
+    settle();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(reminderSource.completionRequests, QStringList{"r1"});
 }
 
 TEST_F(TodoManagerTest, TheUsersTasksBecomeItems)

@@ -70,7 +70,7 @@ protected:
                 "printf '%s\\0' \"$@\" >> \"$log\"\n"
                 "printf '\\036' >> \"$log\"\n"
                 "for a in \"$@\"; do [ \"$a\" = fail-me ] && { echo 'fatal: failed' >&2; exit 1; }; done\n"
-                "for a in \"$@\"; do [ \"$a\" = push ] && [ -n \"$STAND_IN_SLOW\" ] && sleep 1; done\n"
+                "[ -n \"$STAND_IN_SLOW\" ] && sleep 1\n"
                 "for a in \"$@\"; do [ \"$a\" = push ] && [ -n \"$STAND_IN_STDERR\" ] && { echo \"$STAND_IN_STDERR\" >&2; exit 128; }; done\n"
                 "exit 0\n")
                 .arg(m_log)
@@ -750,6 +750,40 @@ TEST_F(GitOperations, ASecondPushWhileOneRunsIsNotStarted)
     EXPECT_EQ(git.operationStatus().phase, GitOperationStatus::Phase::succeeded);
 }
 
+// Each operation asked for again while it runs (a second click, a second Return) runs git once: the
+// manager turns the second request away at once, whatever the view shows.
+TEST_F(GitOperations, EachOperationAskedForTwiceWhileItRunsRunsGitOnce)
+{
+    const std::vector<OperationCase> cases{
+        {"fired twice: GitManager::commit",
+         [](GitManager& g, auto d) { g.commit("once", d); },
+         {{"commit", "-m", "once"}}},
+        {"fired twice: GitManager::push",
+         [](GitManager& g, auto d) { g.push(d); },
+         {{"-c", "credential.helper=", "push"}}},
+        {"fired twice: GitManager::pull",
+         [](GitManager& g, auto d) { g.pull(d); },
+         {{"-c", "credential.helper=", "pull"}}},
+        {"fired twice: GitManager::checkout",
+         [](GitManager& g, auto d) { g.checkout("feature", d); },
+         {{"checkout", "feature", "--"}}},
+    };
+    select(repo.path());
+    GitManager& git = makeManager(m_standIn);
+    tessarine::testing::EnvGuard slow("STAND_IN_SLOW", "1");
+    for (const OperationCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearRuns();
+        int first = 0;
+        int second = 0;
+        c.operation(git, [&] { ++first; });
+        c.operation(git, [&] { ++second; });
+        EXPECT_EQ(second, 1) << "turned away at once";
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return first == 1; }));
+        EXPECT_EQ(argumentLists(), c.expected);
+    }
+}
+
 TEST_F(GitOperations, OpenRepoPrefersTheGitAppAndElseOpensTheFolder)
 {
     select(repo.path());
@@ -993,13 +1027,24 @@ TEST_F(GitOperations, ACommitDraftBelongsToItsRepository)
 // A pre-commit hook that hangs: the popover says "Committing…" with "Stop Commit", which ends git and
 // its hook within seconds, leaves no lock behind and keeps the message; a popover opened meanwhile, and
 // the picker's line, offer the same Stop.
-TEST_F(GitOperations, AHungCommitCanBeStopped)
+// A hook that hangs, whether it goes when git is asked to stop or ignores SIGTERM and would run on
+// after git has gone: Stop Commit ends it either way.
+class HungCommitHooks : public GitOperations, public ::testing::WithParamInterface<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(GitOperations, HungCommitHooks,
+                         ::testing::Values("echo $$ > '%1'\nexec sleep 600\n",
+                                           "trap '' TERM\necho $$ > '%1'\nwhile :; do sleep 1; done\n"),
+                         [](const auto& info) {
+                             return std::string(info.index == 0 ? "StopsWhenAsked" : "IgnoresSigterm");
+                         });
+
+TEST_P(HungCommitHooks, AHungCommitCanBeStopped)
 {
     repo.writeFile(QStringLiteral("a.txt"), "1\n");
     repo.commitAll(QStringLiteral("base"));
     const QString hookPid = home.path() + QStringLiteral("/hook.pid");
     ASSERT_TRUE(writeHook(repo.path() + QStringLiteral("/.git"), QStringLiteral("pre-commit"),
-                          QStringLiteral("echo $$ > '%1'\nexec sleep 600\n").arg(hookPid).toUtf8()));
+                          QString::fromUtf8(GetParam()).arg(hookPid).toUtf8()));
     repo.writeFile(QStringLiteral("a.txt"), "2\n");
     ASSERT_TRUE(repo.git({QStringLiteral("add"), QStringLiteral("a.txt")}).ok());
     select(repo.path());
@@ -1011,7 +1056,7 @@ TEST_F(GitOperations, AHungCommitCanBeStopped)
     EXPECT_FALSE(commit.stopButton()->isVisibleTo(&commit));
     QTest::keyClicks(commit.messageField(), QStringLiteral("Hung"));
     QTest::mouseClick(commit.commitButton(), Qt::LeftButton);
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return QFile::exists(hookPid); }, 30000)) << "the hook ran";
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return QFileInfo(hookPid).size() > 0; }, 30000)) << "the hook ran";
     EXPECT_EQ(commit.commitStatusText(), QStringLiteral("Committing\u2026"));
     EXPECT_TRUE(commit.stopButton()->isVisibleTo(&commit));
     EXPECT_EQ(commit.stopButton()->text(), QStringLiteral("Stop Commit"));

@@ -287,6 +287,35 @@ TEST_F(AppLauncherRunningTest, OpeningLaunchesOrBringsForwardAndAMissingFileRemo
     EXPECT_TRUE(workspace.closed.isEmpty());
 }
 
+// A double click on a favourite whose application is slow to show up starts it once: the launch is
+// under way until the application is seen running; once it has gone, a click starts it again.
+TEST_F(AppLauncherRunningTest, AFavouriteOpenedTwiceBeforeItShowsUpIsLaunchedOnce)
+{
+    SCOPED_TRACE("fired twice: AppLauncherManager::launchApp");
+    manager().launchApp(favourite(editor));
+    EXPECT_TRUE(manager().isLaunching(favourite(editor)));
+    manager().launchApp(favourite(editor));
+    manager().activateApp(favourite(editor));
+    EXPECT_EQ(workspace.launched, QStringList({editor}));
+    manager().launchApp(favourite(other));
+    EXPECT_EQ(workspace.launched, QStringList({editor, other})) << "another favourite is not held up";
+
+    workspace.setRunning({FakeWorkspace::runningFor(editor, 10, 1)});
+    EXPECT_FALSE(manager().isLaunching(favourite(editor)));
+    manager().launchApp(favourite(editor));
+    EXPECT_EQ(workspace.launched.size(), 2) << "running now: brought forward";
+    workspace.setRunning({});
+    manager().launchApp(favourite(editor));
+    EXPECT_EQ(workspace.launched, QStringList({editor, other, editor}));
+
+    // A launch that fails holds nothing.
+    const QString third = app("org.example.Third");
+    manager().addApp(third);
+    workspace.launchSucceeds = false;
+    manager().launchApp(favourite(third));
+    EXPECT_FALSE(manager().isLaunching(favourite(third)));
+}
+
 TEST_F(AppLauncherRunningTest, QuitClosesWindowsThenAsksTheApplicationThenSignalsOnlyMatchedProcesses)
 {
     // A program that merely shares the name: no entry, same window class.

@@ -7,9 +7,13 @@
 #include "support/WaitUntil.h"
 #include "widgets/quickactions/QuickActionRecords.h"
 #include "widgets/quickactions/ShellCommand.h"
+#include "platform/workspace/LaunchFailures.h"
 
 #include <QSet>
+#include <QSignalSpy>
 #include <QtTest/QTest>
+
+#include <algorithm>
 
 using namespace tessarine;
 using namespace tessarine::widgets::quickactions;
@@ -119,4 +123,49 @@ TEST(QuickActionShell, theCommandReachesTheShellAsOneArgumentAndIsNotAwaited)
     EXPECT_TRUE(tessarine::testing::waitUntil([&] { return QFile::exists(later); }));
 
     EXPECT_FALSE(startShellCommand(home.file(QStringLiteral("no-such-shell")), QStringLiteral("true")));
+}
+
+// A command the shell cannot run is said where the user looks, once the shell has ended: a program it
+// names is not installed (status 127) or cannot be run (126). A command that runs, or fails in its own
+// way, is its own business.
+TEST(QuickActionShell, ACommandTheShellCannotRunIsSaid)
+{
+    struct Case {
+        QString command;
+        QString said; // empty: nothing
+    };
+    const QList<Case> cases{
+        {QStringLiteral("tessarine-someprog-not-installed gui"),
+         QStringLiteral("Could not run the action's command “tessarine-someprog-not-installed gui”: a program it names "
+                        "is not installed")},
+        {QStringLiteral("/dev/null"),
+         QStringLiteral("Could not run the action's command “/dev/null”: a program it names cannot be run")},
+        {QStringLiteral("true"), {}},
+        {QStringLiteral("exit 3"), {}},
+    };
+    QSignalSpy said(&tessarine::platform::LaunchFailures::shared(), &tessarine::platform::LaunchFailures::failed);
+    const auto heard = [&](const QString& message) {
+        return std::any_of(said.cbegin(), said.cend(),
+                           [&](const QList<QVariant>& signal) { return signal.at(0).toString() == message; });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command.toStdString());
+        said.clear();
+        ASSERT_TRUE(startShellCommand(QStringLiteral("/bin/sh"), c.command));
+        if (!c.said.isEmpty()) {
+            EXPECT_TRUE(tessarine::testing::waitUntil([&] { return heard(c.said); }));
+            continue;
+        }
+        // Nothing is said of it: a command that is said, started after it and ended after it, shows that
+        // its end was heard meanwhile.
+        const QString mark = QStringLiteral("sleep 0.2; tessarine-end-mark-not-installed");
+        ASSERT_TRUE(startShellCommand(QStringLiteral("/bin/sh"), mark));
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] {
+            return heard(QStringLiteral("Could not run the action's command “%1”: a program it names is not installed")
+                             .arg(mark));
+        }));
+        for (const QList<QVariant>& signal : std::as_const(said))
+            EXPECT_FALSE(signal.at(0).toString().contains(u'“' + c.command + u'”'))
+                << signal.at(0).toString().toStdString();
+    }
 }

@@ -382,6 +382,27 @@ TEST_F(GoogleWorkspaceManagerTest, CompletingATaskMarksItUntilTheFollowingRefres
     EXPECT_TRUE(manager().completingTaskIds().isEmpty());
 }
 
+// A task ticked twice while its completion is on its way is sent once.
+TEST_F(GoogleWorkspaceManagerTest, ATaskCompletedTwiceWhileItIsOnItsWayIsSentOnce)
+{
+    SCOPED_TRACE("fired twice: GoogleWorkspaceManager::completeTask");
+    signIn();
+    routeToken();
+    routeAccount();
+    ASSERT_TRUE(refresh());
+    google.route("PATCH", "/tasks/v1/lists/L1/tasks/t1",
+                 ScriptedResponse::text("", 204).after(std::chrono::milliseconds(500)));
+    const GoogleWorkspaceTaskItem task = manager().tasks().first();
+    int first = 0;
+    int second = 0;
+    manager().completeTask(task, [&] { ++first; });
+    manager().completeTask(task, [&] { ++second; });
+    EXPECT_EQ(second, 1) << "turned away at once";
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return first == 1; }));
+    EXPECT_EQ(google.requestsTo("/tasks/v1/lists/L1/tasks/t1").size(), 1);
+    EXPECT_TRUE(manager().completingTaskIds().isEmpty());
+}
+
 // The sign-in with a browser double that follows the authorization address like a browser would: the
 // fake authorization server checks the items, keeps the challenge and sends the browser back to the
 // listener; the fake token endpoint checks the exchange.

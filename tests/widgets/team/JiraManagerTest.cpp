@@ -269,6 +269,47 @@ TEST_F(JiraMovesTest, ApplyingATransitionPostsRefreshesAndAnnounces)
     EXPECT_TRUE(manager.movingIssueKeys().isEmpty());
 }
 
+// A move clicked twice on a slow network posts one transition: the second request, made while the
+// first runs, is refused by the manager and hears at once; another issue still moves beside it.
+TEST_F(JiraMovesTest, AMoveAskedForTwiceWhileItRunsPostsOnce)
+{
+    struct Case {
+        const char* action;
+        std::function<void(JiraManager&, std::function<void()>)> fire;
+    };
+    const QList<Case> cases{
+        {"fired twice: JiraManager::applyTransition",
+         [](JiraManager& m, auto done) { m.applyTransition(QStringLiteral("ABC-2"), QStringLiteral("31"), done); }},
+        {"fired twice: JiraManager::moveForward",
+         [](JiraManager& m, auto done) { m.moveForward(QStringLiteral("ABC-2"), done); }},
+        {"fired twice: JiraManager::moveIssue",
+         [](JiraManager& m, auto done) { m.moveIssue(QStringLiteral("ABC-2"), QStringLiteral("In Review"), done); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        site.clearRequests();
+        serveTransitions("ABC-2", {{QStringLiteral("31"), std::nullopt, QStringLiteral("In Review"),
+                                    QStringLiteral("indeterminate")}});
+        site.route("POST", "/rest/api/3/issue/ABC-2/transitions", ScriptedResponse::text("", 204).after(300ms));
+        acceptTransitions("ABC-1");
+        int firstDone = 0;
+        int secondDone = 0;
+        c.fire(manager, [&] { ++firstDone; });
+        c.fire(manager, [&] { ++secondDone; });
+        EXPECT_EQ(secondDone, 1) << "turned away at once";
+        ASSERT_TRUE(awaitDone([&](auto done) {
+            manager.applyTransition(QStringLiteral("ABC-1"), QStringLiteral("41"), done);
+        })) << "another issue is not held up";
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return firstDone == 1; }));
+        EXPECT_EQ(posts("ABC-2"), 1);
+        EXPECT_EQ(posts("ABC-1"), 1);
+        // Once it has ended, the next request runs.
+        site.clearRequests();
+        ASSERT_TRUE(awaitDone([&](auto done) { c.fire(manager, done); }));
+        EXPECT_EQ(posts("ABC-2"), 1);
+    }
+}
+
 TEST_F(JiraMovesTest, MovingForwardLoadsTransitionsWhenNoneAreCachedAndAppliesTheNextStage)
 {
     serveTransitions(

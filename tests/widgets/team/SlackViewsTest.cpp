@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 
 using namespace std::chrono_literals;
 
@@ -335,6 +336,63 @@ TEST_F(SlackViewsTest, TheQuickMessageSendsClosesOnSuccessAndStaysOpenWithTheErr
     EXPECT_EQ(slack.requestCount(), 0);
     find<QPushButton>(content, QStringLiteral("slackQuickMessageCancel"))->click();
     EXPECT_FALSE(view->isMessagePopoverShown());
+}
+
+// Return pressed twice on a slow network posts the message once: while it is on its way the popover
+// says so, Send is off and the draft cannot change, and a second send is refused by the manager
+// itself, whoever asks.
+TEST_F(SlackViewsTest, AQuickMessageSentTwiceWhileItIsOnItsWayIsPostedOnce)
+{
+    SCOPED_TRACE("fired twice: SlackManager::sendMessage");
+    signIn();
+    serveTeam();
+    SlackMenuBarView* view = makeStripItem();
+    ASSERT_TRUE(settle());
+    find<QAbstractButton>(view, QStringLiteral("slackSendButton"))->click();
+    strip::StripPopover* popover = view->messageAnchor()->popover();
+    ASSERT_NE(popover, nullptr);
+    auto* content = popover->findChild<SlackQuickMessagePopoverContent*>();
+    ASSERT_NE(content, nullptr);
+    auto* sendButton = find<QPushButton>(content, QStringLiteral("slackQuickMessageSend"));
+    const int restingWidth = sendButton->width();
+
+    slack.route("POST", "/api/chat.postMessage", ScriptedResponse::json(compact(okReply())).after(1500ms));
+    slack.clearRequests();
+    content->field()->setPlainText(QStringLiteral("Ship it"));
+    QTest::keyClick(content->field(), Qt::Key_Return);
+    EXPECT_TRUE(manager.isSending());
+    EXPECT_EQ(sendButton->text(), QStringLiteral("Sending…"));
+    EXPECT_FALSE(sendButton->isEnabled());
+    EXPECT_TRUE(content->field()->isReadOnly());
+    EXPECT_EQ(sendButton->width(), restingWidth) << "the button under the pointer keeps its place";
+    saveScreenshot(popover, QStringLiteral("quick-message-sending"));
+    QTest::keyClick(content->field(), Qt::Key_Return);
+    content->send();
+    std::optional<bool> refused;
+    manager.sendMessage(QStringLiteral("D1"), QStringLiteral("Ship it"), [&](bool posted) { refused = posted; });
+    EXPECT_EQ(refused, false) << "the manager turns the second send away at once";
+
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !view->isMessagePopoverShown(); }));
+    EXPECT_EQ(callsTo("chat.postMessage").size(), 1);
+    EXPECT_FALSE(manager.isSending());
+}
+
+// A change of presence asked for again while the first is on its way is refused, not posted twice.
+TEST_F(SlackManagerTest, APresenceChangeAskedForTwiceWhileItRunsIsPostedOnce)
+{
+    SCOPED_TRACE("fired twice: SlackManager::setPresence");
+    signIn();
+    slack.route("POST", "/api/users.setPresence", ScriptedResponse::json(compact(okReply())).after(500ms));
+    int firstDone = 0;
+    int secondDone = 0;
+    manager.setPresence(true, [&] { ++firstDone; });
+    manager.setPresence(true, [&] { ++secondDone; });
+    EXPECT_EQ(secondDone, 1) << "turned away at once";
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return firstDone == 1; }));
+    EXPECT_EQ(callsTo("users.setPresence").size(), 1);
+    EXPECT_TRUE(manager.presenceIsAway());
+    ASSERT_TRUE(setPresence(false)) << "the next one runs once the first has ended";
+    EXPECT_EQ(callsTo("users.setPresence").size(), 2);
 }
 
 TEST_F(SlackViewsTest, TheWidgetViewWithoutATokenShowsTheHintAndKeepsPresenceOnActive)

@@ -1,0 +1,4 @@
+TEST(Chat, ANoteSentTwiceIsPostedOnce)
+{
+    SCOPED_TRACE("fired twice: ChatManager::sendNote");
+}
