@@ -80,8 +80,16 @@ QStringList ElidedLabel::linesAt(int availableWidth) const
 {
     const QFontMetrics metrics(font());
     const int width = std::max(availableWidth, 1);
+    // A name too long for a whole line (a file's, an address) is cut in its middle, so both its ends
+    // still tell it apart, rather than broken over lines or cut at its end.
+    QStringList words = m_fullText.split(u' ');
+    for (QString& word : words) {
+        if (metrics.horizontalAdvance(word) > width)
+            word = metrics.elidedText(word, Qt::ElideMiddle, width);
+    }
+    const QString fitted = words.join(u' ');
     QStringList lines;
-    QTextLayout layout(m_fullText, font());
+    QTextLayout layout(fitted, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -96,12 +104,12 @@ QStringList ElidedLabel::linesAt(int availableWidth) const
             lastStart = line.textStart();
             break;
         }
-        lines.append(m_fullText.mid(line.textStart(), line.textLength()).trimmed());
+        lines.append(fitted.mid(line.textStart(), line.textLength()).trimmed());
         lastStart = line.textStart() + line.textLength();
     }
     layout.endLayout();
-    if (lastStart < m_fullText.size())
-        lines.append(metrics.elidedText(m_fullText.mid(lastStart).trimmed(), Qt::ElideRight, width));
+    if (lastStart < fitted.size())
+        lines.append(metrics.elidedText(fitted.mid(lastStart).trimmed(), Qt::ElideRight, width));
     while (lines.size() > 1 && lines.last().isEmpty())
         lines.removeLast();
     return lines;

@@ -5,9 +5,10 @@
 namespace tessarine::strip {
 
 // Text from outside or typed long (a calendar file, a habit's name) on at most `maxLines` lines: always
-// plain text, word wrapped, the last line cut with an ellipsis, line breaks read as spaces. It takes the
-// width its layout gives it and never asks for more, so a long title cannot push the columns beside it
-// away. The whole text is its tool tip, and what a screen reader reads.
+// plain text, word wrapped, the last line cut with an ellipsis, a name too long for a line cut in its
+// middle, line breaks read as spaces. It takes the width its layout gives it and never asks for more,
+// so a long title cannot push the columns beside it away, nor widen its window. The whole text is its
+// tool tip, and what a screen reader reads.
 class ElidedLabel : public QLabel {
     Q_OBJECT
 public:

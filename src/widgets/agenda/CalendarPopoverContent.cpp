@@ -34,6 +34,11 @@ CalendarPopoverContent::CalendarPopoverContent(CalendarViewServices services, QW
     setMinimumWidth(220);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(12, 12, 12, 12);
+    // What a notice says stays in view above the events, however many there are.
+    m_notices = new QVBoxLayout;
+    m_notices->setContentsMargins(0, 0, 0, 0);
+    m_notices->setSpacing(8);
+    outer->addLayout(m_notices);
     auto* scroll = new QScrollArea(this);
     // The keys can rest on it to scroll: a screen reader hears what it lists.
     scroll->setAccessibleName(QStringLiteral("Events"));
@@ -67,6 +72,7 @@ QList<CalendarPopoverStatRow*> CalendarPopoverContent::rows() const
 void CalendarPopoverContent::rebuild()
 {
     clearLayout(m_list);
+    clearLayout(m_notices);
     m_rows.clear();
     m_message = nullptr;
     m_linkNotice = nullptr;
@@ -107,28 +113,42 @@ void CalendarPopoverContent::rebuild()
                 strip::textStyleFont(strip::TextStyle::subheadline), body);
             m_linkNotice->setObjectName(QStringLiteral("linkNotice"));
             m_linkNotice->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            m_list->addWidget(m_linkNotice);
+            // A link has no spaces to wrap at: it never widens the popover, and can still be selected.
+            m_linkNotice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            m_notices->addWidget(m_linkNotice);
         }
         if (const QList<platform::CalendarFileLeftOut>& leftOut = m_services.manager.leftOutFiles();
             !leftOut.isEmpty()) {
-            // Which file was not read and why, where the user misses its events.
-            QStringList lines;
+            // Which file was not read and why, where the user misses its events. Sync tools name files
+            // after long calendar addresses: each line is cut to the popover's width, a name in its middle.
+            m_leftOutNotice = new QWidget(this);
+            m_leftOutNotice->setObjectName(QStringLiteral("leftOutNotice"));
+            auto* lines = new QVBoxLayout(m_leftOutNotice);
+            lines->setContentsMargins(0, 0, 0, 0);
+            lines->setSpacing(2);
             QStringList paths;
+            auto addLine = [&](const QString& text, const QString& path) {
+                auto* line = new ElidedLabel(text, 3, m_leftOutNotice);
+                line->setFont(strip::textStyleFont(strip::TextStyle::subheadline));
+                setSecondaryTextColor(line);
+                if (!path.isEmpty())
+                    line->setToolTip(QStringLiteral("<qt>") + path.toHtmlEscaped() + QStringLiteral("</qt>"));
+                lines->addWidget(line);
+            };
             for (qsizetype i = 0; i < leftOut.size(); ++i) {
-                paths.append(leftOut[i].path);
+                paths.append(leftOut[i].path.toHtmlEscaped());
                 if (i < kShownLeftOutFiles)
-                    lines.append(QStringLiteral("%1 was left out: %2.")
-                                     .arg(QFileInfo(leftOut[i].path).fileName(), leftOut[i].reason));
+                    addLine(QStringLiteral("%1 was left out: %2.")
+                                .arg(QFileInfo(leftOut[i].path).fileName(), leftOut[i].reason),
+                            leftOut[i].path);
             }
             if (leftOut.size() > kShownLeftOutFiles)
-                lines.append(
-                    QStringLiteral("%1 more calendar files were left out.").arg(leftOut.size() - kShownLeftOutFiles));
-            m_leftOutNotice = makeCalendarSecondaryLabel(lines.join(u'\n'),
-                                                         strip::textStyleFont(strip::TextStyle::subheadline), body);
-            m_leftOutNotice->setObjectName(QStringLiteral("leftOutNotice"));
-            m_leftOutNotice->setToolTip(paths.join(u'\n'));
-            m_leftOutNotice->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            m_list->addWidget(m_leftOutNotice);
+                addLine(
+                    QStringLiteral("%1 more calendar files were left out.").arg(leftOut.size() - kShownLeftOutFiles),
+                    {});
+            m_leftOutNotice->setToolTip(QStringLiteral("<qt>") + paths.join(QStringLiteral("<br>"))
+                                        + QStringLiteral("</qt>"));
+            m_notices->addWidget(m_leftOutNotice);
         }
         m_refresh = makeCalendarRefreshButton(body);
         connect(m_refresh, &QPushButton::clicked, this, [this] { m_services.manager.refresh(); });

@@ -31,8 +31,9 @@ public:
     QLabel* messageLabel() const { return m_message; }
     // Says that the last event clicked has a link that is not opened from here; none when it opened.
     QLabel* linkNotice() const { return m_linkNotice; }
-    // Names the calendar files that were not read, and why; none when every file was read.
-    QLabel* leftOutNotice() const { return m_leftOutNotice; }
+    // Names the calendar files that were not read, and why, one line each above the events; none when
+    // every file was read.
+    QWidget* leftOutNotice() const { return m_leftOutNotice; }
     void openEvent(const CalendarEvent& event);
     bool isRefreshing() const { return m_timerRunning; }
 
@@ -45,13 +46,14 @@ private:
     void scheduleRefresh(quint64 generation);
 
     CalendarViewServices m_services;
+    QVBoxLayout* m_notices = nullptr;
     QVBoxLayout* m_list = nullptr;
     QLabel* m_message = nullptr;
     QPushButton* m_requestAccess = nullptr;
     QPushButton* m_refresh = nullptr;
     QList<CalendarPopoverStatRow*> m_rows;
     QLabel* m_linkNotice = nullptr;
-    QLabel* m_leftOutNotice = nullptr;
+    QWidget* m_leftOutNotice = nullptr;
     QString m_unopenedLink;
     bool m_timerRunning = false;
     quint64 m_timerGeneration = 0;

@@ -215,14 +215,14 @@ void SystemMonitorMenuBarView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!m_preview)
-        m_services.provider.startSampling(2.0);
+        m_services.provider.startSampling(this);
 }
 
 void SystemMonitorMenuBarView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     if (!m_preview)
-        m_services.provider.invalidateTimer();
+        m_services.provider.stopSampling(this);
 }
 
 void SystemMonitorMenuBarView::mousePressEvent(QMouseEvent* event)

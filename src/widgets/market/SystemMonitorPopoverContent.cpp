@@ -89,18 +89,15 @@ void SystemMonitorPopoverContent::refresh()
 void SystemMonitorPopoverContent::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    m_provider.sampleStats();
-    delete m_timer;
-    m_timer = new QTimer(this);
-    m_timer->setInterval(2000);
-    connect(m_timer, &QTimer::timeout, &m_provider, &SystemStatsProvider::sampleStats);
-    m_timer->start();
+    // The strip's sampler serves the popover too: the figures only the popover lists are read now, the
+    // CPU share only at the loop's next tick.
+    m_provider.startSampling(this);
 }
 
 void SystemMonitorPopoverContent::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    delete m_timer;
+    m_provider.stopSampling(this);
 }
 
 } // namespace tessarine::widgets::market

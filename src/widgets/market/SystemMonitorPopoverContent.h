@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 class QVBoxLayout;
@@ -16,7 +14,7 @@ namespace tessarine::widgets::market {
 class SystemStatsProvider;
 class StatRow;
 
-// The popover: the same figures in full, sampled every 2 s while it is shown.
+// The popover: the same figures in full, from the strip's sampler, live while it is shown.
 class SystemMonitorPopoverContent : public QWidget {
     Q_OBJECT
 public:
@@ -26,7 +24,6 @@ public:
     SystemMonitorPopoverContent(SystemStatsProvider& provider, platform::UserDefaults& defaults,
                                 QWidget* parent = nullptr);
     QList<StatRow*> rows() const;
-    QTimer* timer() const { return m_timer; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -38,7 +35,6 @@ private:
     SystemStatsProvider& m_provider;
     platform::UserDefaults& m_defaults;
     QVBoxLayout* m_rows = nullptr;
-    QPointer<QTimer> m_timer;
 };
 
 } // namespace tessarine::widgets::market

@@ -77,8 +77,9 @@ SystemFigures& SystemFigures::operator|=(const SystemFigures& other)
     return *this;
 }
 
-SystemStatsProvider::SystemStatsProvider(platform::SystemStatsSource& source, QObject* parent)
-    : QObject(parent), m_source(source)
+SystemStatsProvider::SystemStatsProvider(platform::SystemStatsSource& source, const platform::Clock& clock,
+                                         std::chrono::milliseconds period, QObject* parent)
+    : QObject(parent), m_source(source), m_clock(clock), m_period(std::max(period, std::chrono::milliseconds(1)))
 {
 }
 
@@ -103,16 +104,25 @@ SystemFigures SystemStatsProvider::figuresRead() const
 
 SystemStatsProvider::~SystemStatsProvider() = default;
 
-void SystemStatsProvider::startSampling(double seconds)
+void SystemStatsProvider::startSampling(QObject* viewer)
 {
+    std::erase_if(m_sampling, [viewer](const QPointer<QObject>& v) { return v.isNull() || v == viewer; });
+    m_sampling.emplace_back(viewer);
     sampleStats();
-    invalidateTimer();
+    if (m_timer)
+        return;
     auto* timer = new QTimer(this);
-    const double ms = std::clamp(seconds * 1000.0, 1.0, static_cast<double>(std::numeric_limits<int>::max()));
-    timer->setInterval(static_cast<int>(std::isfinite(ms) ? ms : 2000.0));
-    connect(timer, &QTimer::timeout, this, &SystemStatsProvider::sampleStats);
+    timer->setInterval(static_cast<int>(std::min<std::int64_t>(m_period.count(), std::numeric_limits<int>::max())));
+    connect(timer, &QTimer::timeout, this, &SystemStatsProvider::tick);
     m_timer = timer;
     timer->start();
+}
+
+void SystemStatsProvider::stopSampling(QObject* viewer)
+{
+    std::erase_if(m_sampling, [viewer](const QPointer<QObject>& v) { return v.isNull() || v == viewer; });
+    if (m_sampling.empty())
+        invalidateTimer();
 }
 
 void SystemStatsProvider::invalidateTimer()
@@ -122,6 +132,24 @@ void SystemStatsProvider::invalidateTimer()
         m_timer->deleteLater();
     }
     m_timer = nullptr;
+}
+
+void SystemStatsProvider::tick()
+{
+    // A view deleted while shown never said it stopped.
+    std::erase_if(m_sampling, [](const QPointer<QObject>& v) { return v.isNull(); });
+    if (m_sampling.empty()) {
+        invalidateTimer();
+        return;
+    }
+    sampleStats();
+}
+
+bool SystemStatsProvider::due(Figure figure, qint64 now) const
+{
+    // A coarse timer wakes up to a twentieth of its interval early: the loop's own ticks stay due.
+    const std::optional<qint64>& at = m_readAt[figure];
+    return !at || now - *at >= m_period.count() - m_period.count() / 10;
 }
 
 double SystemStatsProvider::readCPUUsage()
@@ -137,28 +165,47 @@ double SystemStatsProvider::readCPUUsage()
 void SystemStatsProvider::sampleStats()
 {
     const SystemFigures wanted = figuresRead();
+    const qint64 now = m_clock.monotonicMs();
+    auto readIfDue = [&](Figure figure, bool shown, auto read) {
+        if (shown && due(figure, now)) {
+            read();
+            m_readAt[figure] = now;
+        }
+    };
+    readIfDue(cpu, wanted.cpu, [&] { m_readings.cpuUsage = readCPUUsage(); });
+    readIfDue(memory, wanted.memory, [&] {
+        const auto pages = m_source.vmStatistics();
+        const MemoryFigures figures = pages ? memoryFigures(*pages, m_source.pageSize()) : MemoryFigures{};
+        m_readings.memoryUsed = figures.used;
+        m_readings.memoryTotal = figures.total;
+        m_readings.memoryUsagePercent = figures.percent;
+    });
+    readIfDue(network, wanted.network, [&] {
+        const auto totals = m_source.networkTotals().value_or(platform::NetworkTotals{});
+        m_readings.networkBytesIn = totals.bytesIn;
+        m_readings.networkBytesOut = totals.bytesOut;
+    });
+    readIfDue(temperature, wanted.temperature, [&] { m_readings.temperatureCelsius = m_source.temperatureCelsius(); });
+    // Every zone's temperature and trip points are a dozen files: read only when shown.
+    const bool thermalShown = wanted.thermalState || (wanted.temperature && !m_readings.temperatureCelsius);
+    readIfDue(thermal, thermalShown, [&] { m_readings.thermalState = static_cast<int>(m_source.thermalState()); });
+
     SystemStats sample;
     if (wanted.cpu)
-        sample.cpuUsage = readCPUUsage();
+        sample.cpuUsage = m_readings.cpuUsage;
     if (wanted.memory) {
-        if (const auto pages = m_source.vmStatistics()) {
-            const MemoryFigures memory = memoryFigures(*pages, m_source.pageSize());
-            sample.memoryUsed = memory.used;
-            sample.memoryTotal = memory.total;
-            sample.memoryUsagePercent = memory.percent;
-        }
+        sample.memoryUsed = m_readings.memoryUsed;
+        sample.memoryTotal = m_readings.memoryTotal;
+        sample.memoryUsagePercent = m_readings.memoryUsagePercent;
     }
     if (wanted.network) {
-        if (const auto totals = m_source.networkTotals()) {
-            sample.networkBytesIn = totals->bytesIn;
-            sample.networkBytesOut = totals->bytesOut;
-        }
+        sample.networkBytesIn = m_readings.networkBytesIn;
+        sample.networkBytesOut = m_readings.networkBytesOut;
     }
     if (wanted.temperature)
-        sample.temperatureCelsius = m_source.temperatureCelsius();
-    // Every zone's temperature and trip points are a dozen files: read only when shown.
-    if (wanted.thermalState || (wanted.temperature && !sample.temperatureCelsius))
-        sample.thermalState = static_cast<int>(m_source.thermalState());
+        sample.temperatureCelsius = m_readings.temperatureCelsius;
+    if (thermalShown)
+        sample.thermalState = m_readings.thermalState;
     if (sample == m_stats)
         return;
     m_stats = sample;

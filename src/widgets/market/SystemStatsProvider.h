@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/clock/Clock.h"
 #include "platform/systemstats/SystemStatsSource.h"
 
 #include <QObject>
@@ -7,6 +8,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -53,13 +56,20 @@ struct SystemFigures {
     bool operator==(const SystemFigures&) const = default;
 };
 
-// The system monitor's figures: one sample on request and on a repeating timer. Each figure is read
-// on its own; one that fails is 0 (or absent) while the others stay intact. Only the figures some view
-// shows are read (all of them while no view has said); the others stay 0 (or absent).
+// The system monitor's figures, the one sampler of the machine's figures that every view shares: one
+// loop on a repeating timer runs while any view samples. Each figure is read on its own; one that fails
+// is 0 (or absent) while the others stay intact. Only the figures some view shows are read (all of them
+// while no view has said); the others stay 0 (or absent). No figure is read twice within the period,
+// whoever asks: the CPU share is the ticks between two readings, and two readings a few milliseconds
+// apart give 0 % or 100 % on a busy machine.
 class SystemStatsProvider : public QObject {
     Q_OBJECT
 public:
-    explicit SystemStatsProvider(platform::SystemStatsSource& source, QObject* parent = nullptr);
+    static constexpr std::chrono::milliseconds kSamplePeriod{2000};
+
+    explicit SystemStatsProvider(platform::SystemStatsSource& source,
+                                 const platform::Clock& clock = platform::Clock::system(),
+                                 std::chrono::milliseconds period = kSamplePeriod, QObject* parent = nullptr);
     ~SystemStatsProvider() override;
 
     // What `viewer` shows, until it says again or is gone.
@@ -68,26 +78,39 @@ public:
 
     const SystemStats& stats() const { return m_stats; }
     const std::optional<platform::CpuTicks>& lastCpuInfo() const { return m_lastCpuInfo; }
+    std::chrono::milliseconds period() const { return m_period; }
     // The running sampling loop's timer; null while none runs.
     QTimer* timer() const { return m_timer; }
 
-    // One sample now, then one every `seconds`, replacing a loop that runs.
-    void startSampling(double seconds);
-    // Stops the loop; the last sample stays.
+    // `viewer` shows the figures live: the figures not read within the period are read now, and the loop
+    // runs until every viewer has stopped (or is gone).
+    void startSampling(QObject* viewer);
+    void stopSampling(QObject* viewer);
+    // Stops the loop until a viewer starts sampling again; the last sample stays.
     void invalidateTimer();
+    // One sample of the figures shown, each read unless it was read within the period.
     void sampleStats();
-
-    double readCPUUsage();
 
 signals:
     void statsChanged();
 
 private:
+    enum Figure { cpu, memory, network, temperature, thermal, figureCount };
+    bool due(Figure figure, qint64 now) const;
+    void tick();
+    double readCPUUsage();
+
     platform::SystemStatsSource& m_source;
+    const platform::Clock& m_clock;
+    std::chrono::milliseconds m_period;
     SystemStats m_stats;
+    // The last reading of each figure and when it was taken, shown or not.
+    SystemStats m_readings;
+    std::array<std::optional<qint64>, figureCount> m_readAt;
     std::optional<platform::CpuTicks> m_lastCpuInfo;
     QPointer<QTimer> m_timer;
     std::vector<std::pair<QPointer<QObject>, SystemFigures>> m_viewers;
+    std::vector<QPointer<QObject>> m_sampling;
 };
 
 } // namespace tessarine::widgets::market

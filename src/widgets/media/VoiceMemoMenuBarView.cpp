@@ -3,6 +3,7 @@
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "platform/symbols/SymbolMap.h"
+#include "strip/MenuBarTimeText.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
 #include "strip/StripItemChrome.h"
@@ -16,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessarine::widgets::media {
@@ -38,13 +40,23 @@ VoiceMemoMenuBarView::VoiceMemoMenuBarView(VoiceMemoManager& manager, settings::
     row->setSpacing(4);
     m_waveform = new strip::SymbolButton(QStringLiteral("waveform"), 17, this);
     m_waveform->setObjectName(QStringLiteral("voiceMemoWaveform"));
-    m_elapsed = new QLabel(this);
+    // The time while recording and the warning after a failure share one slot that keeps its width in
+    // every state: the strip centres its row, so an item that grew when recording starts would move the
+    // waveform from under the pointer that clicks it again to stop.
+    m_slot = new QWidget(this);
+    m_slot->setObjectName(QStringLiteral("voiceMemoStatusSlot"));
+    auto* slot = new QHBoxLayout(m_slot);
+    slot->setContentsMargins(0, 0, 0, 0);
+    slot->setSpacing(0);
+    m_elapsed = new QLabel(m_slot);
     m_elapsed->setObjectName(QStringLiteral("voiceMemoElapsed"));
-    m_warning = new QLabel(this);
+    m_warning = new QLabel(m_slot);
     m_warning->setObjectName(QStringLiteral("voiceMemoWarning"));
+    slot->addWidget(m_elapsed);
+    slot->addWidget(m_warning);
+    slot->addStretch(1);
     row->addWidget(m_waveform);
-    row->addWidget(m_elapsed);
-    row->addWidget(m_warning);
+    row->addWidget(m_slot);
     auto* presses = new VoiceMemoPressWatch(this);
     presses->watch(m_waveform);
     connect(m_waveform, &QAbstractButton::clicked, &m_manager, [this, presses] {
@@ -102,7 +114,13 @@ void VoiceMemoMenuBarView::refresh()
                                                            : QStringLiteral("No microphone was found"));
     m_elapsed->setVisible(recording);
     m_elapsed->setFont(monospacedDigits(pixelSizedFont(13 * s)));
-    m_elapsed->setText(formatVoiceMemoElapsedCompact(m_manager.recordingElapsed()));
+    const QString elapsed = formatVoiceMemoElapsedCompact(m_manager.recordingElapsed());
+    m_elapsed->setText(elapsed);
+    // Room for an hour and a half of minutes from the start; a longer memo widens the slot once.
+    const QFontMetrics digits(m_elapsed->font());
+    const int timeWidth = std::max(digits.horizontalAdvance(strip::menuBarTimeTemplate(elapsed)),
+                                   digits.horizontalAdvance(QStringLiteral("88:88")));
+    m_slot->setFixedWidth(std::max(timeWidth, int(std::lround(13 * s))));
     // A memo that could not start or be saved stays said on the item until the next one starts.
     const QString error = m_manager.recordingError();
     const bool failed = !recording && !error.isEmpty();

@@ -49,6 +49,7 @@ private:
     bool m_preview;
     bool m_showPopover = false;
     strip::SymbolButton* m_waveform;
+    QWidget* m_slot;
     QLabel* m_elapsed;
     QLabel* m_warning;
     bool m_holdingMicrophone = false;

@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessarine::widgets::media {
@@ -109,19 +110,23 @@ VoiceMemoWidgetView::VoiceMemoWidgetView(VoiceMemoManager& manager, settings::Wi
     m_elapsed = new QLabel(m_recordingBar);
     m_elapsed->setObjectName(QStringLiteral("voiceMemoElapsed"));
     m_elapsed->setFont(monospacedDigits(strip::textStyleFont(strip::TextStyle::body)));
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), m_recordingBar);
+    cancel->setObjectName(QStringLiteral("voiceMemoCancel"));
+    // Stop & save takes Record's place and width: the click that started the memo, made again where it
+    // was, stops it.
+    m_stop = new QPushButton(QStringLiteral("Stop & save"), m_recordingBar);
+    m_stop->setObjectName(QStringLiteral("voiceMemoStop"));
+    m_stop->setDefault(true);
+    const int startStopWidth = std::max(m_record->sizeHint().width(), m_stop->sizeHint().width());
+    m_record->setMinimumWidth(startStopWidth);
+    m_stop->setMinimumWidth(startStopWidth);
     auto* inner = new QHBoxLayout;
     inner->setSpacing(6);
     inner->addWidget(dot);
     inner->addWidget(m_elapsed);
-    recording->addLayout(inner);
-    recording->addSpacing(8);
-    recording->addStretch(1);
-    m_stop = new QPushButton(QStringLiteral("Stop & save"), m_recordingBar);
-    m_stop->setObjectName(QStringLiteral("voiceMemoStop"));
-    m_stop->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), m_recordingBar);
-    cancel->setObjectName(QStringLiteral("voiceMemoCancel"));
     recording->addWidget(m_stop);
+    recording->addLayout(inner);
+    recording->addStretch(1);
     recording->addWidget(cancel);
     column->addWidget(m_recordingBar);
     m_presses->watch(m_stop);

@@ -47,6 +47,7 @@
 #include <QThread>
 #include <QSemaphore>
 #include <QPushButton>
+#include <QLayout>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -331,7 +332,10 @@ TEST_F(AgendaViewsTest, ACalendarFileLeftOutIsNamedInThePopoverWithWhy)
     ASSERT_EQ(manager.leftOutFiles().size(), 2);
     EXPECT_FALSE(content.rows().isEmpty()) << "the good calendar is read";
     ASSERT_TRUE(content.leftOutNotice());
-    const QString said = content.leftOutNotice()->text();
+    QStringList lines;
+    for (const ElidedLabel* line : content.leftOutNotice()->findChildren<ElidedLabel*>())
+        lines.append(line->fullText());
+    const QString said = lines.join(u'\n');
     EXPECT_TRUE(said.contains(QStringLiteral("nested.ics was left out: its components nest more than")))
         << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("notes.ics was left out: it holds no calendar."))) << said.toStdString();
@@ -345,6 +349,84 @@ TEST_F(AgendaViewsTest, ACalendarFileLeftOutIsNamedInThePopoverWithWhy)
     ASSERT_TRUE(leftOut.wait(20'000));
     EXPECT_TRUE(manager.leftOutFiles().isEmpty());
     EXPECT_FALSE(content.leftOutNotice());
+}
+
+// A sync tool's file named after a long calendar address that cannot be read, beside a calendar with 14
+// events today: the popover keeps its planned width, every event keeps its time and its title its
+// ellipsis, and the notice, the name cut in its middle, is in view above the events.
+TEST_F(AgendaViewsTest, ALongNamedFileLeftOutKeepsThePopoversWidthAndItsNoticeInView)
+{
+    tessarine::testing::TempHome home;
+    const QString folder = home.file(QStringLiteral("calendars"));
+    QDir().mkpath(folder);
+    QByteArray day = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n";
+    for (int hour = 9; hour < 23; ++hour) {
+        const QByteArray at = QByteArray::number(hour).rightJustified(2, '0');
+        day += "BEGIN:VEVENT\r\nUID:event-" + at + "\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:20260115T" + at
+               + "0000\r\nDTEND:20260115T" + at + "3000\r\nSUMMARY:"
+               + (hour == 10 ? QByteArray("Quarterly planning review with the whole platform and infrastructure group")
+                             : "Meeting " + at)
+               + "\r\nEND:VEVENT\r\n";
+    }
+    day += "END:VCALENDAR\r\n";
+    const QString longName = QStringLiteral(
+        "c_5f1e0d8a9b2c4e7f8a1b3c5d7e9f0a2b4c6d8e0f1a3b5c7d9e1f3a5b7c9d1e3f@group.calendar.google.com.ics");
+    const std::pair<QString, QByteArray> written[] = {{QStringLiteral("work.ics"), day},
+                                                      {longName, "just some notes\n"}};
+    for (const auto& [name, bytes] : written) {
+        QFile file(folder + u'/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    auto library = std::make_shared<tessarine::platform::IcsCalendarLibrary>(
+        QList<tessarine::platform::CalendarRoot>{{folder, true}});
+    tessarine::platform::IcsCalendarSource source(library);
+    clock.set(QDateTime(QDate(2026, 1, 15), QTime(8, 0)));
+    CalendarManager manager(source, clock);
+    CalendarViewServices services{manager, settings(), clock, *defaults, timers.scheduler()};
+    CalendarPopoverContent content(services);
+    // The popover's window holds its planned size at most.
+    content.setFixedSize(CalendarMenuBarView::kPopoverSize);
+    content.show();
+    QSignalSpy leftOut(&manager, &CalendarManager::leftOutFilesChanged);
+    manager.refresh();
+    ASSERT_TRUE(leftOut.wait(20'000));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return content.rows().size() == 14; }));
+    for (int turn = 0; turn < 6; ++turn)
+        QCoreApplication::processEvents();
+    saveScreenshot(&content, "calendar-popover-long-name-left-out", QColor(246, 246, 248));
+
+    EXPECT_LE(content.layout()->minimumSize().width(), CalendarMenuBarView::kPopoverSize.width())
+        << "the content asks for more than its window";
+    ASSERT_TRUE(content.leftOutNotice());
+    const QRect notice(content.leftOutNotice()->mapTo(&content, QPoint(0, 0)), content.leftOutNotice()->size());
+    EXPECT_TRUE(content.rect().contains(notice)) << "the notice is out of view";
+    EXPECT_TRUE(content.leftOutNotice()->isVisible());
+    const QRect firstRow(content.rows().first()->mapTo(&content, QPoint(0, 0)), content.rows().first()->size());
+    EXPECT_LE(notice.bottom(), firstRow.top()) << "the notice is above the events";
+    const auto lines = content.leftOutNotice()->findChildren<ElidedLabel*>();
+    ASSERT_EQ(lines.size(), 1);
+    const QString shown = lines.first()->shownText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("c_5f1e"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("\u2026"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("was left out"))) << shown.toStdString();
+    EXPECT_TRUE(lines.first()->toolTip().contains(longName.toHtmlEscaped()));
+
+    for (CalendarPopoverStatRow* row : content.rows()) {
+        SCOPED_TRACE(row->title().toStdString());
+        auto* time = row->findChild<QLabel*>(QStringLiteral("value"));
+        ASSERT_TRUE(time);
+        const QRect at(time->mapTo(&content, QPoint(0, 0)), time->size());
+        EXPECT_LE(at.right(), content.rect().right()) << "the time is cut off";
+        EXPECT_GE(time->width(), time->sizeHint().width()) << "the time is squeezed";
+        auto* title = row->findChild<ElidedLabel*>(QStringLiteral("title"));
+        ASSERT_TRUE(title);
+        EXPECT_GE(title->height(), title->minimumHeight()) << "a line of the title is hidden";
+        EXPECT_GE(row->height(), title->minimumHeight());
+        if (row->title().startsWith(QStringLiteral("Quarterly"))) {
+            EXPECT_TRUE(row->shownTitle().endsWith(QChar(0x2026))) << row->shownTitle().toStdString();
+        }
+    }
 }
 
 TEST_F(AgendaViewsTest, CalendarOverFilesInTheShapesRealProducersWrite)

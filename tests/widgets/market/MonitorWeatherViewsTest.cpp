@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QMenu>
 #include <QMouseEvent>
@@ -36,6 +37,13 @@ protected:
             defaults->setBool(key, false);
         for (const QString* key : shown)
             defaults->setBool(*key, true);
+    }
+
+    // The sampler's next tick: a period later on the fixture's clock, so every figure shown is read again.
+    void nextSample(SystemStatsProvider& provider)
+    {
+        clock.advanceMs(SystemStatsProvider::kSamplePeriod.count());
+        provider.sampleStats();
     }
 };
 
@@ -192,16 +200,17 @@ TEST_F(MonitorViewsTest, TheStripSamplesWhileShownAndThePreviewNever)
     EXPECT_FALSE(statsProvider.timer());
 }
 
-TEST_F(MonitorViewsTest, PopoverListsTheFiguresInFullAndSamplesOnItsOwn)
+TEST_F(MonitorViewsTest, PopoverListsTheFiguresInFullFromTheStripsSampler)
 {
     SystemMonitorMenuBarView view(monitorServices(), false);
     showOnStrip(&view);
+    const QPointer<QTimer> loop = statsProvider.timer();
+    ASSERT_TRUE(loop);
     view.togglePopover();
     ASSERT_TRUE(view.popover());
     auto* content = view.popover()->findChild<SystemMonitorPopoverContent*>();
     ASSERT_TRUE(content);
-    ASSERT_TRUE(content->timer());
-    EXPECT_EQ(content->timer()->interval(), 2000);
+    EXPECT_EQ(statsProvider.timer(), loop.data()) << "the popover runs no loop of its own";
     QStringList rows;
     for (StatRow* row : content->rows())
         rows.append(row->label() + u'=' + row->value());
@@ -212,10 +221,11 @@ TEST_F(MonitorViewsTest, PopoverListsTheFiguresInFullAndSamplesOnItsOwn)
     EXPECT_GE(view.popover()->width(), content->sizeHint().width());
     saveShot(view.popover(), QStringLiteral("systemmonitor-popover"));
 
-    // A second click closes it; the next opens a new one with a new timer.
-    QPointer<QTimer> firstTimer = content->timer();
+    // A second click closes it, and the strip samples on; the next click opens a new one.
+    QPointer<SystemMonitorPopoverContent> first = content;
     view.togglePopover();
-    ASSERT_TRUE(waitUntil([&] { return view.popover() == nullptr && firstTimer.isNull(); }));
+    ASSERT_TRUE(waitUntil([&] { return view.popover() == nullptr && first.isNull(); }));
+    EXPECT_EQ(statsProvider.timer(), loop.data());
     view.togglePopover();
     ASSERT_TRUE(view.popover());
 
@@ -348,6 +358,70 @@ void drainEvents()
         QCoreApplication::processEvents();
 }
 
+// A machine half busy, its counters moving with the real clock at the kernel's 100 ticks a second: two
+// readings a period apart give 50 %, two a few milliseconds apart 0 % or 100 %.
+class HalfBusyMachine final : public platform::SystemStatsSource {
+public:
+    std::optional<platform::CpuTicks> cpuLoadTicks() override
+    {
+        const auto ticks = static_cast<std::uint64_t>(m_since.elapsed() / 10);
+        return platform::CpuTicks{ticks / 2, 0, ticks - ticks / 2, 0};
+    }
+    std::optional<platform::VmStatistics> vmStatistics() override
+    {
+        return platform::VmStatistics{500, 250, 250, 0, 0, 1000, 500};
+    }
+    std::uint64_t pageSize() override { return 4096; }
+    // Bytes keep coming, so every sample tells the views something.
+    std::optional<platform::NetworkTotals> networkTotals() override
+    {
+        const auto bytes = static_cast<std::uint64_t>(m_since.elapsed()) * 1000;
+        return platform::NetworkTotals{bytes, bytes};
+    }
+    platform::ThermalState thermalState() override { return platform::ThermalState::nominal; }
+    std::optional<double> temperatureCelsius() override { return 50.0; }
+
+private:
+    QElapsedTimer m_since = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+};
+
+// The popover opened just after the strip sampled: strip and popover show one figure from one sampler,
+// and the CPU share never flips to 0 % or 100 % between its true samples.
+TEST_F(MonitorViewsTest, OpeningThePopoverWhileTheStripSamplesNeverFlipsTheCpuFigure)
+{
+    HalfBusyMachine machine;
+    SystemStatsProvider provider(machine);
+    SystemMonitorMenuBarView view({provider, *defaults, store}, false);
+    int samples = 0;
+    QObject::connect(&provider, &SystemStatsProvider::statsChanged, &view, [&] { ++samples; });
+    showOnStrip(&view);
+    // Opened right after the strip's first tick, whose CPU share is the ticks of a whole period.
+    ASSERT_TRUE(waitUntil([&] { return provider.stats().cpuUsage > 0; }, 20000));
+    view.togglePopover();
+    ASSERT_TRUE(view.popover());
+    auto* content = view.popover()->findChild<SystemMonitorPopoverContent*>();
+    ASSERT_TRUE(content);
+
+    QStringList shown;
+    auto note = [&] {
+        const QString strip = view.cells().value(0) ? view.cells()[0]->value() : QString();
+        const QString popover = content->rows().value(0) ? content->rows()[0]->value() : QString();
+        shown << strip + QStringLiteral(" / ") + popover;
+        const double cpu = provider.stats().cpuUsage;
+        return cpu >= 30 && cpu <= 70;
+    };
+    bool steady = note();
+    QObject::connect(&provider, &SystemStatsProvider::statsChanged, &view, [&] { steady = note() && steady; });
+    // Two more periods of the strip's loop with the popover open.
+    const int opened = samples;
+    ASSERT_TRUE(waitUntil([&] { return samples >= opened + 2; }, 20000));
+    EXPECT_TRUE(steady) << "strip / popover at each sample: " << shown.join(QStringLiteral(", ")).toStdString();
+}
+
 // A sample redraws a cell only when the text it shows changes (its whole percent, its tenth of a
 // gigabyte, its whole degree), and asks for a new layout only when a cell grows. A cell keeps the
 // widest width it has needed, so a CPU swinging between 99% and 100% lays the strip out once.
@@ -398,12 +472,12 @@ TEST_F(MonitorViewsTest, ASampleRedrawsOnlyTheCellsWhoseShownTextChanged)
         SCOPED_TRACE(c.what);
         ScriptedSource source;
         source.machine = start;
-        SystemStatsProvider provider(source);
-        provider.sampleStats(); // the CPU's first counters
+        SystemStatsProvider provider(source, clock);
+        nextSample(provider); // the CPU's first counters
         SystemMonitorMenuBarView view({provider, *defaults, store}, false);
         showOnStrip(&view);
         provider.invalidateTimer(); // the test samples when it says
-        provider.sampleStats();
+        nextSample(provider);
         ASSERT_TRUE(waitUntil([&] { return view.cells().value(0) && view.cells()[0]->value() == "12%"; }));
         drainEvents();
         const QStringList shownBefore = [&] {
@@ -420,7 +494,7 @@ TEST_F(MonitorViewsTest, ASampleRedrawsOnlyTheCellsWhoseShownTextChanged)
         EventCounter viewEvents(&view);
         for (const Machine& sample : c.samples) {
             source.machine = sample;
-            provider.sampleStats();
+            nextSample(provider);
             drainEvents();
         }
         for (const auto& [label, counter] : cellEvents)
@@ -436,11 +510,11 @@ TEST_F(MonitorViewsTest, PopoverRowsStayAndRedrawOnlyWhenTheirTextChanges)
 {
     ScriptedSource source;
     source.machine = {12.2, 450000, 2140000000, 52000000, 52.2};
-    SystemStatsProvider provider(source);
-    provider.sampleStats();
+    SystemStatsProvider provider(source, clock);
+    nextSample(provider);
     SystemMonitorPopoverContent content(provider, *defaults);
     content.show();
-    provider.sampleStats();
+    nextSample(provider);
     drainEvents();
     const QList<StatRow*> rows = content.rows();
     ASSERT_EQ(rows.size(), 6);
@@ -455,11 +529,11 @@ TEST_F(MonitorViewsTest, PopoverRowsStayAndRedrawOnlyWhenTheirTextChanges)
     // degree (shown whole): nothing is redrawn.
     source.machine.cpuPercent = 12.2;
     source.machine.temperature = 52.3;
-    provider.sampleStats();
+    nextSample(provider);
     drainEvents();
     // The CPU to the next tenth: that row alone.
     source.machine.cpuPercent = 12.3;
-    provider.sampleStats();
+    nextSample(provider);
     drainEvents();
     for (qsizetype i = 0; i < kept.size(); ++i)
         EXPECT_EQ(kept[i].data(), rows[i]) << i;
@@ -469,7 +543,7 @@ TEST_F(MonitorViewsTest, PopoverRowsStayAndRedrawOnlyWhenTheirTextChanges)
 
     // A sensor that goes away takes its row with it.
     source.machine.temperature.reset();
-    provider.sampleStats();
+    nextSample(provider);
     QStringList labels;
     for (StatRow* row : content.rows())
         labels.append(row->label());

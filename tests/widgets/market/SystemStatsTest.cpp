@@ -1,5 +1,6 @@
 #include "widgets/market/SystemStatsProvider.h"
 
+#include "platform/clock/Clock.h"
 #include "platform/systemstats/SystemStatsSource.h"
 #include "support/WaitUntil.h"
 
@@ -9,11 +10,15 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -172,23 +177,28 @@ TEST(SystemStatsFixtures, CpuShareComesFromTheTicksBetweenReadings)
 {
     MachineCopy machine(QStringLiteral("nosensors"));
     ProcSystemStatsSource source(machine.proc(), machine.sys(), kPage);
-    SystemStatsProvider provider(source);
-    provider.sampleStats();
+    platform::FakeClock clock;
+    SystemStatsProvider provider(source, clock);
+    auto nextTick = [&] {
+        clock.advanceMs(SystemStatsProvider::kSamplePeriod.count());
+        provider.sampleStats();
+    };
+    nextTick();
     // user +30, nice +10 (counted), system +6 and irq +4, idle +40 and iowait +10.
     machine.write(QStringLiteral("proc/stat"), "cpu  3030 1010 1006 5040 10 4 0 0 0 0\n");
-    provider.sampleStats();
+    nextTick();
     EXPECT_DOUBLE_EQ(provider.stats().cpuUsage, 50);
 
-    provider.sampleStats(); // unchanged counters: total 0
+    nextTick(); // unchanged counters: total 0
     EXPECT_EQ(provider.stats().cpuUsage, 0);
 
     // A failed read keeps the stored counters, so the next reading measures from the last good one.
     machine.write(QStringLiteral("proc/stat"), "intr 1\n");
-    provider.sampleStats();
+    nextTick();
     EXPECT_EQ(provider.stats().cpuUsage, 0);
     EXPECT_EQ(provider.lastCpuInfo(), (CpuTicks{3030, 1010, 5050, 1010}));
     machine.write(QStringLiteral("proc/stat"), "cpu  3130 1010 1006 5040 10 4 0 0 0 0\n");
-    provider.sampleStats();
+    nextTick();
     EXPECT_DOUBLE_EQ(provider.stats().cpuUsage, 100);
 }
 
@@ -270,7 +280,8 @@ TEST(SystemStatsProviderFigures, ASampleReadsOnlyTheFiguresShown)
 
     // A view that goes no longer counts: the popover closed, the strip's CPU alone is read again.
     CountingSource source;
-    SystemStatsProvider provider(source);
+    platform::FakeClock clock;
+    SystemStatsProvider provider(source, clock);
     QObject strip;
     provider.showFigures(&strip, cpuOnly);
     {
@@ -279,6 +290,7 @@ TEST(SystemStatsProviderFigures, ASampleReadsOnlyTheFiguresShown)
         provider.sampleStats();
         EXPECT_EQ(source.memory, 1);
     }
+    clock.advanceMs(SystemStatsProvider::kSamplePeriod.count());
     provider.sampleStats();
     EXPECT_EQ(source.cpu, 2);
     EXPECT_EQ(source.memory, 1);
@@ -306,7 +318,8 @@ TEST(SystemStatsFixtures, FilesStayOpenBetweenSamplesAndLongOnesAreReadWhole)
         return files;
     };
     ProcSystemStatsSource source(machine.proc(), machine.sys(), kPage);
-    SystemStatsProvider provider(source);
+    platform::FakeClock clock;
+    SystemStatsProvider provider(source, clock);
     provider.sampleStats();
     EXPECT_EQ(provider.stats().networkBytesIn, 400u * 1000u);
     EXPECT_EQ(provider.stats().networkBytesOut, 400u * 10u);
@@ -316,6 +329,7 @@ TEST(SystemStatsFixtures, FilesStayOpenBetweenSamplesAndLongOnesAreReadWhole)
 
     // What changes in place is read at the next sample, through the same open files.
     machine.write(QStringLiteral("proc/stat"), "cpu  3030 1010 1006 5040 10 4 0 0 0 0\n");
+    clock.advanceMs(SystemStatsProvider::kSamplePeriod.count());
     provider.sampleStats();
     EXPECT_DOUBLE_EQ(provider.stats().cpuUsage, 50);
     EXPECT_EQ(openFiles(), afterFirst);
@@ -507,25 +521,120 @@ TEST(SystemStatsParsers, KernelTextFormats)
     EXPECT_EQ((*interfaces)[1].bytesOut, 7u);
 }
 
-TEST(SystemStatsProviderTimer, SamplesAtOnceAndOnEveryTick)
+// The loop runs while any view samples: each view that starts samples at once what was not read within
+// the period, and the loop stops with the last view (or when the last one is gone).
+TEST(SystemStatsProviderTimer, OneLoopWhileAnyViewSamples)
 {
     ProcSystemStatsSource source(kData + QStringLiteral("amd/proc"), kData + QStringLiteral("amd/sys"), kPage);
-    SystemStatsProvider provider(source);
-    provider.startSampling(0.02);
+    SystemStatsProvider provider(source, platform::Clock::system(), std::chrono::milliseconds(20));
+    QObject strip;
+    provider.startSampling(&strip);
     EXPECT_TRUE(provider.lastCpuInfo()); // sampled at once
     ASSERT_TRUE(provider.timer());
     EXPECT_EQ(provider.timer()->interval(), 20);
-    QPointer<QTimer> first = provider.timer();
-    provider.startSampling(0.03); // replaces the loop
-    EXPECT_NE(provider.timer(), first.data());
-    ASSERT_TRUE(testing::waitUntil([&] { return first.isNull(); }));
+    QPointer<QTimer> loop = provider.timer();
+    auto popover = std::make_unique<QObject>();
+    provider.startSampling(popover.get());
+    EXPECT_EQ(provider.timer(), loop.data()) << "one loop for both";
+    provider.stopSampling(&strip);
+    EXPECT_EQ(provider.timer(), loop.data()) << "the popover still samples";
 
     int ticks = 0;
     QObject::connect(provider.timer(), &QTimer::timeout, [&] { ++ticks; });
     ASSERT_TRUE(testing::waitUntil([&] { return ticks >= 2; }));
-    provider.invalidateTimer();
+    popover.reset(); // gone without a word: the next tick ends the loop
+    ASSERT_TRUE(testing::waitUntil([&] { return loop.isNull(); }));
     EXPECT_FALSE(provider.timer());
     EXPECT_TRUE(provider.lastCpuInfo()); // the last sample stays
+}
+
+// A source that notes when each figure is read, on the test's clock.
+class TimedSource final : public platform::SystemStatsSource {
+public:
+    explicit TimedSource(const platform::Clock& clock) : m_clock(clock) {}
+    std::optional<CpuTicks> cpuLoadTicks() override
+    {
+        note("cpu");
+        return CpuTicks{1, 1, 1, 1};
+    }
+    std::optional<platform::VmStatistics> vmStatistics() override
+    {
+        note("memory");
+        return platform::VmStatistics{1, 1, 1, 1, 1, 8, 4};
+    }
+    std::uint64_t pageSize() override { return kPage; }
+    std::optional<platform::NetworkTotals> networkTotals() override
+    {
+        note("network");
+        return platform::NetworkTotals{5, 7};
+    }
+    ThermalState thermalState() override
+    {
+        note("thermal state");
+        return ThermalState::fair;
+    }
+    std::optional<double> temperatureCelsius() override
+    {
+        note("temperature");
+        return std::nullopt; // no sensor: the thermal state stands in
+    }
+    std::map<std::string, std::vector<qint64>> reads;
+
+private:
+    void note(const char* figure) { reads[figure].push_back(m_clock.monotonicMs()); }
+    const platform::Clock& m_clock;
+};
+
+// Every figure of the source, whoever asks for it: the strip's loop, a popover opened a few
+// milliseconds after a tick, opened again, a second strip view, and a view that samples on its own
+// call. None is read twice within the period; each is read again once a period has passed.
+TEST(SystemStatsProviderTimer, NoFigureIsReadTwiceWithinThePeriodWhoeverAsks)
+{
+    platform::FakeClock clock;
+    TimedSource source(clock);
+    SystemStatsProvider provider(source, clock);
+    const qint64 period = SystemStatsProvider::kSamplePeriod.count();
+    QObject strip, otherStrip;
+    std::unique_ptr<QObject> popover;
+    auto openPopover = [&] {
+        popover = std::make_unique<QObject>();
+        provider.showFigures(popover.get(), SystemFigures{});
+        provider.startSampling(popover.get());
+    };
+    auto closePopover = [&] {
+        provider.stopSampling(popover.get());
+        popover.reset();
+    };
+    provider.showFigures(&strip, SystemFigures{true, false, false, false, false});
+    provider.startSampling(&strip);
+    const struct {
+        qint64 afterMs;
+        std::function<void()> step;
+    } steps[] = {
+        {period, [&] { provider.sampleStats(); }}, // the loop's tick
+        {5, openPopover},
+        {5, [&] { provider.startSampling(&otherStrip); }},
+        {period - 10, [&] { provider.sampleStats(); }},
+        {5, [&] { provider.sampleStats(); }},
+        {5, closePopover},
+        {5, openPopover},
+        {period - period / 20 - 15, [&] { provider.sampleStats(); }}, // a coarse timer's early tick
+        {5, closePopover},
+        {5, openPopover},
+    };
+    for (const auto& step : steps) {
+        clock.advanceMs(step.afterMs);
+        step.step();
+    }
+    const std::vector<std::string> figures = {"cpu", "memory", "network", "thermal state", "temperature"};
+    for (const std::string& figure : figures) {
+        SCOPED_TRACE(figure);
+        const std::vector<qint64>& at = source.reads[figure];
+        ASSERT_GE(at.size(), 2u) << "read again once a period passed";
+        for (size_t i = 1; i < at.size(); ++i)
+            EXPECT_GE(at[i] - at[i - 1], period * 9 / 10) << "read at " << at[i - 1] << " and " << at[i];
+    }
+    EXPECT_EQ(source.reads.size(), figures.size()) << "every figure of the source was asked for";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The voice memo manager's rules with a fake recorder and player, and its views.
 #include "MediaViewFixture.h"
 
+#include "support/ControlsInPlace.h"
 #include "support/WaitUntil.h"
 #include "strip/SymbolButton.h"
 #include "widgets/media/VoiceMemoFile.h"
@@ -18,6 +19,7 @@
 
 #include <limits>
 #include <QJsonDocument>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -517,6 +519,49 @@ TEST_F(VoiceMemoTest, StripItemRecordsStopsAndShowsTheTime)
     item.waveform()->click();
     ASSERT_TRUE(waitUntil([&] { return m->finishingCount() == 0; }));
     EXPECT_EQ(m->memos().size(), 1);
+}
+
+// The click that starts a memo and the click that stops it land on the same spot: on the strip, whose
+// row is centred so that an item that grows moves, and in the popover, where Stop & save comes in place
+// of Record. The second click stops and keeps the memo.
+TEST_F(VoiceMemoTest, TheClickThatStopsAMemoLandsWhereTheOneThatStartedIt)
+{
+    const struct {
+        const char* what;
+        std::function<QWidget*(VoiceMemoManager&, QWidget*)> make;
+    } cases[] = {
+        {"the strip item",
+         [this](VoiceMemoManager& m, QWidget* host) { return new VoiceMemoMenuBarView(m, store, false, host); }},
+        {"the popover", [this](VoiceMemoManager& m, QWidget* host) { return new VoiceMemoWidgetView(m, store, host); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto m = manager();
+        QWidget host;
+        host.setAttribute(Qt::WA_DontShowOnScreen);
+        auto* row = new QHBoxLayout(&host);
+        row->addStretch(1);
+        QWidget* view = c.make(*m, &host);
+        row->addWidget(view);
+        row->addStretch(1);
+        host.resize(480, std::max(40, view->sizeHint().height()));
+        host.show();
+        QCoreApplication::processEvents();
+        int clicked = 0;
+        const QStringList faults = tessarine::testing::controlsMovedByTheirClicks(
+            &host,
+            [&] {
+                for (int turn = 0; turn < 6; ++turn)
+                    QCoreApplication::processEvents();
+            },
+            &clicked);
+        EXPECT_EQ(clicked, 1) << "the waveform or Record";
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+        ASSERT_TRUE(waitUntil([&] { return m->finishingCount() == 0; }));
+        EXPECT_FALSE(m->isRecording()) << "the second click stopped the memo";
+        EXPECT_EQ(m->memos().size(), 1);
+        m->deleteAllMemos();
+    }
 }
 
 TEST_F(VoiceMemoTest, PopoverListsTrimmedMemosAndTheRecordingBar)

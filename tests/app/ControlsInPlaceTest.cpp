@@ -1,0 +1,79 @@
+// Every control on every widget kind's strip item stays under the pointer that clicked it. The strip
+// centres its row, so an item that grows or shrinks with the state its click starts moves every
+// control on it, the clicked one too, and the click that should stop what the first one started lands
+// elsewhere. The walk is over the whole catalogue, so a new kind is covered the day it joins.
+
+#include "OneWidgetStrip.h"
+#include "app/WidgetModules.h"
+#include "app/WidgetRegistrations.h"
+#include "configure/ConfigureFixture.h"
+#include "configure/WidgetSettingsContent.h"
+#include "settings/WidgetCatalogue.h"
+#include "strip/MagnifiableItem.h"
+#include "strip/StripPopover.h"
+#include "support/ControlsInPlace.h"
+#include "support/TempHome.h"
+
+#include <QApplication>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace tessarine::app {
+namespace {
+
+class ControlsInPlaceTest : public configure::testing::ConfigureTest {
+protected:
+    ~ControlsInPlaceTest() override
+    {
+        settings::resetWidgetViewRegistrations();
+        configure::resetWidgetPageRegistrations();
+    }
+
+    testing::TempHome home;
+};
+
+// Each kind's item on a strip as wide as a screen; each button on it clicked where it shows, then
+// clicked again at that point. Popovers a click opened are closed before the next kind.
+TEST_F(ControlsInPlaceTest, EveryStripItemsControlsStayUnderThePointerThatClickedThem)
+{
+    WidgetModules modules(
+        QStringLiteral(TESSARINE_TEST_MODULE_DIR), [this] { return services->pageServices(); },
+        [this](const settings::WidgetRegistrar& registrar) { applyWidgetRegistrations(registrar, *services); });
+    modules.scan();
+    modules.loadAll(settings::ModuleNeed::everything);
+    settings::WidgetRegistrar builtIn;
+    registerBuiltInWidgets(builtIn);
+    applyWidgetRegistrations(builtIn, *services);
+
+    OneWidgetSource source(*store);
+    int clicked = 0;
+    QStringList withControls;
+    for (const settings::AnyTessarineWidget& widget : settings::widgetCatalogue()) {
+        const QString id = widget.id();
+        SCOPED_TRACE(id.toStdString());
+        source.id = id;
+        ShownStrip strip(source, center, false);
+        QPointer<strip::MagnifiableItem> item = strip.view->itemForWidgetId(id);
+        if (!item)
+            continue;
+        const int before = clicked;
+        const QStringList faults = tessarine::testing::controlsMovedByTheirClicks(
+            item, [this] { settle(); }, &clicked);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+        if (clicked > before)
+            withControls << id;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (qobject_cast<strip::StripPopover*>(window))
+                window->close();
+        }
+        settle();
+    }
+    EXPECT_GE(withControls.size(), 5) << "the kinds with buttons on their item were walked";
+    std::cout << "clicked " << clicked << " controls on " << withControls.join(u' ').toStdString() << '\n';
+}
+
+} // namespace
+} // namespace tessarine::app
