@@ -141,3 +141,35 @@ function(tessarine_test name)
     set_tests_properties(whole.${name} PROPERTIES COST ${ARG_COST})
   endif()
 endfunction()
+
+# AUTOMOC hands moc every include folder of its target, the compiler's own among them, and there moc
+# read the whole C and C++ library under each Qt header a class includes: most of its time (about a
+# second a header, in every build from scratch and every CI run, as moc's work is not cached), for code
+# that came out the same without them. Every target that runs moc runs it through cmake/moc.in, which
+# leaves those folders out. Called once, after every target exists, so none is missed.
+function(tessarine_moc_without_compiler_headers)
+  get_target_property(TESSARINE_MOC Qt6::moc LOCATION)
+  set(folders ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES})
+  list(TRANSFORM folders PREPEND "\"")
+  list(TRANSFORM folders APPEND "\"")
+  list(JOIN folders " " TESSARINE_MOC_SKIPPED_FOLDERS)
+  set(moc ${PROJECT_BINARY_DIR}/moc)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/moc.in ${moc} @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(directories ${PROJECT_SOURCE_DIR})
+  while(directories)
+    list(POP_FRONT directories directory)
+    get_property(children DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+    list(APPEND directories ${children})
+    get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(NOT type MATCHES "^(INTERFACE_LIBRARY|UTILITY)$")
+        get_target_property(automoc ${target} AUTOMOC)
+        if(automoc)
+          set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${moc})
+        endif()
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
