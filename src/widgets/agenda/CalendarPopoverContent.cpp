@@ -3,6 +3,7 @@
 #include "platform/calendar/CalendarApplication.h"
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/words/PlainText.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/TextStyle.h"
@@ -126,7 +127,7 @@ void CalendarPopoverContent::rebuild()
             m_leftOutNotice = makeCalendarSecondaryLabel(lines.join(u'\n'),
                                                          strip::textStyleFont(strip::TextStyle::subheadline), body);
             m_leftOutNotice->setObjectName(QStringLiteral("leftOutNotice"));
-            m_leftOutNotice->setToolTip(paths.join(u'\n'));
+            m_leftOutNotice->setToolTip(platform::plainToolTip(paths.join(u'\n')));
             m_leftOutNotice->setTextInteractionFlags(Qt::TextSelectableByMouse);
             m_list->addWidget(m_leftOutNotice);
         }

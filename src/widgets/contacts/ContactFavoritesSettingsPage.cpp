@@ -2,6 +2,7 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "settings/FormControls.h"
 #include "widgets/contacts/ContactActions.h"
 #include "widgets/contacts/ContactFavoritesManager.h"
@@ -31,7 +32,7 @@ QToolButton* symbolButton(const QString& symbol, const QString& toolTip, QWidget
     button->setAutoRaise(true);
     button->setIcon(platform::symbolIcon(symbol));
     button->setIconSize(QSize(18, 18));
-    button->setToolTip(toolTip);
+    button->setToolTip(platform::plainToolTip(toolTip));
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -232,7 +233,7 @@ void ContactFavoritesSettingsPage::rebuildSources()
         rowLayout->setContentsMargins(0, 0, 0, 0);
         auto* label = new QLabel(path, row);
         label->setTextFormat(Qt::PlainText);
-        label->setToolTip(path);
+        label->setToolTip(platform::plainToolTip(path));
         rowLayout->addWidget(label, 1);
         auto* remove =
             symbolButton(QStringLiteral("minus.circle.fill"), QStringLiteral("Stop reading these contacts"), row);

@@ -2,6 +2,7 @@
 
 #include "platform/share/ShareTargets.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "platform/work/WorkerPool.h"
 
 #include <QCoreApplication>
@@ -184,7 +185,7 @@ QMenu* ShareZoneSharePickerCoordinator::makeMenu(const QList<platform::ShareTarg
     menu->setObjectName(QStringLiteral("shareMenu"));
     const auto add = [this, items](QMenu* into, const platform::ShareTarget& target, const QString& text,
                                    bool withIcon) {
-        QAction* action = into->addAction(text);
+        QAction* action = into->addAction(platform::plainMenuText(text));
         if (withIcon)
             action->setIcon(platform::themeIcon(target.iconName));
         action->setData(target.id);

@@ -2,6 +2,7 @@
 
 #include "platform/bookmarks/Bookmarks.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "settings/FormControls.h"
 #include "settings/SettingDeclaration.h"
 #include "settings/WidgetSettingsStore.h"
@@ -136,6 +137,7 @@ GitSettingsPage::GitSettingsPage(settings::WidgetSettingsStore& store, std::func
     appLayout->setContentsMargins(0, 0, 0, 0);
     appLayout->setSpacing(10);
     m_appName = new QLabel(appRow);
+    m_appName->setTextFormat(Qt::PlainText);
     m_appName->setObjectName(QStringLiteral("gitAppName"));
     m_chooseApp = new QPushButton(QStringLiteral("Choose\u2026"), appRow);
     m_chooseApp->setObjectName(QStringLiteral("chooseGitAppButton"));
@@ -228,7 +230,7 @@ void GitSettingsPage::rebuildFolders()
         auto* label = new QLabel(row);
         label->setObjectName(QStringLiteral("folderPath"));
         label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-        label->setToolTip(paths[position]);
+        label->setToolTip(platform::plainToolTip(paths[position]));
         label->setText(label->fontMetrics().elidedText(paths[position], Qt::ElideMiddle, 380));
         label->setTextFormat(Qt::PlainText);
         auto* remove = new QToolButton(row);

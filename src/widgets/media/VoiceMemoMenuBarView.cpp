@@ -1,5 +1,6 @@
 #include "widgets/media/VoiceMemoMenuBarView.h"
 
+#include "platform/words/PlainText.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "platform/symbols/SymbolMap.h"
@@ -39,6 +40,7 @@ VoiceMemoMenuBarView::VoiceMemoMenuBarView(VoiceMemoManager& manager, settings::
     m_waveform = new strip::SymbolButton(QStringLiteral("waveform"), 17, this);
     m_waveform->setObjectName(QStringLiteral("voiceMemoWaveform"));
     m_elapsed = new QLabel(this);
+    m_elapsed->setTextFormat(Qt::PlainText);
     m_elapsed->setObjectName(QStringLiteral("voiceMemoElapsed"));
     m_warning = new QLabel(this);
     m_warning->setObjectName(QStringLiteral("voiceMemoWarning"));
@@ -107,7 +109,7 @@ void VoiceMemoMenuBarView::refresh()
     const QString error = m_manager.recordingError();
     const bool failed = !recording && !error.isEmpty();
     m_warning->setVisible(failed);
-    m_warning->setToolTip(error);
+    m_warning->setToolTip(platform::plainToolTip(error));
     m_warning->setAccessibleName(error);
     if (failed) {
         const QColor primary = palette().color(QPalette::WindowText);
