@@ -2,8 +2,9 @@
 # How the whole program bears hostile input: for each row of the hostile-input table (odd preference
 # files, FIFOs and huge pictures in a previewed folder, a 100,000-file folder, thousands of focus
 # groups on the configure window's page, dripping and flooding servers, a huge clipboard, a hanging
-# git, palette queries listing applications whose icons are SVGs of megabytes and FIFOs named like
-# documents in every folder the program reads) the longest wait for the main thread's answer on the
+# git, palette queries listing applications whose icons are SVGs of megabytes, FIFOs named like
+# documents in every folder the program reads, a 7.3 MB weather answer, a player's 2 MB title, a
+# 330 KB to-do ticked on the strip) the longest wait for the main thread's answer on the
 # single-instance socket and the growth of resident memory. The row "nothing hostile" is the same
 # program and probe with ordinary input, run in the same pass: the baseline every other row is read
 # against.
@@ -29,8 +30,9 @@ binary="$(find "$build" -type f -name tessarine_app_hostile_input_tests -perm -u
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
 # Test failures are figures too (a frozen row is what this measures), so the run's status is ignored.
-"$root/tests/support/run-x11" "$binary" --gtest_repeat="$repetitions" --gtest_brief=1 --gtest_filter="$rows" \
-  >"$out" 2>&1 || true
+# A private session bus: the music player row offers its player there.
+"$root/tests/support/run-x11" "$root/tests/support/run-dbus" "$binary" --gtest_repeat="$repetitions" --gtest_brief=1 \
+  --gtest_filter="$rows" >"$out" 2>&1 || true
 
 echo "Hostile input, one program start per row; probe every 50 ms on the single-instance socket."
 echo "stall = longest wait for an answer after the strip showed; own = the same less the main thread's waits"

@@ -1,6 +1,7 @@
 #include "app/TrayMenuContent.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "platform/workspace/RunningApplications.h"
 #include "settings/FocusGroupManager.h"
 
@@ -40,19 +41,14 @@ TrayMenuEntry makeEntry(TrayMenuEntry::Kind kind, QString title = {}, QString gr
     return entry;
 }
 
-QString escapedForMenu(QString text)
-{
-    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
 // An item made of the user's text: a long name is cut short in the middle, so the menu stays as wide as
 // a menu is (a tray menu the width of the screen cannot be read); the whole of it is in the tooltip.
 QAction* addUserTextAction(QMenu& menu, const QString& title)
 {
     const QString shown = QFontMetrics(menu.font()).elidedText(title, Qt::ElideMiddle, kTrayMenuTextWidth);
-    QAction* action = menu.addAction(escapedForMenu(shown));
+    QAction* action = menu.addAction(platform::plainMenuText(shown));
     if (shown != title) {
-        action->setToolTip(title);
+        action->setToolTip(platform::plainToolTip(title));
         action->setProperty("fullTitle", title);
     }
     return action;

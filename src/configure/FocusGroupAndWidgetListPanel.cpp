@@ -171,6 +171,7 @@ FocusGroupAndWidgetListPanel::FocusGroupAndWidgetListPanel(ConfigureServices& se
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         rowLayout->addWidget(icon);
         auto* name = new QLabel(widget.name(), row);
+        name->setTextFormat(Qt::PlainText);
         name->setObjectName(QStringLiteral("name"));
         QFont medium = name->font();
         medium.setWeight(QFont::Medium);

@@ -1,6 +1,7 @@
 #include "configure/FocusGroupsDetailView.h"
 
 #include "configure/ConfigureSelection.h"
+#include "platform/words/PlainText.h"
 #include "settings/FormControls.h"
 
 #include "platform/symbols/SymbolMap.h"
@@ -275,6 +276,7 @@ FocusGroupsDetailView::FocusGroupsDetailView(ConfigureServices& services, Config
     editor->addLayout(chipRow);
 
     m_widgetsHeading = headline(QString(), m_editor);
+    m_widgetsHeading->setTextFormat(Qt::PlainText);
     m_widgetsHeading->setObjectName(QStringLiteral("widgetsHeading"));
     editor->addWidget(m_widgetsHeading);
     auto* gridScroll = new QScrollArea(m_editor);
@@ -375,7 +377,7 @@ void FocusGroupsDetailView::refreshCards()
     }
     const QString heading = QStringLiteral("Widgets for ") + name;
     m_widgetsHeading->setText(m_widgetsHeading->fontMetrics().elidedText(heading, Qt::ElideRight, kHeadingWidth));
-    m_widgetsHeading->setToolTip(m_widgetsHeading->text() == heading ? QString() : heading);
+    m_widgetsHeading->setToolTip(platform::plainToolTip(m_widgetsHeading->text() == heading ? QString() : heading));
     const auto widgets = settings::pickableWidgets();
     for (size_t i = 0; i < widgets.size() && i < static_cast<size_t>(m_cards.size()); ++i)
         m_cards[static_cast<int>(i)]->setChecked(m_services.focusGroups.isWidgetEnabled(widgets[i].id(), edited));
@@ -470,7 +472,7 @@ std::optional<QString> FocusGroupsDetailView::askForName(QWidget* parent, const 
     auto* info = new QLabel(QStringLiteral("Enter a new name for \"") + shownName + QStringLiteral("\""), &dialog);
     info->setTextFormat(Qt::PlainText);
     if (shownName != currentName)
-        info->setToolTip(currentName);
+        info->setToolTip(platform::plainToolTip(currentName));
     layout->addWidget(info);
     auto* field = new QLineEdit(currentName, &dialog);
     field->setObjectName(QStringLiteral("groupName"));

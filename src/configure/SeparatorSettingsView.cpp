@@ -2,6 +2,7 @@
 
 #include "configure/ConfigureAppearance.h"
 
+#include "platform/words/PlainText.h"
 #include "settings/FormControls.h"
 
 #include "feed/AppStatusManager.h"
@@ -202,11 +203,12 @@ QWidget* SeparatorSettingsView::makeOffsetRow(const QString& label, const char* 
 {
     auto& store = m_services.store;
     auto* row = new QWidget(this);
-    row->setToolTip(toolTip);
+    row->setToolTip(platform::plainToolTip(toolTip));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(10);
     auto* title = new QLabel(label, row);
+    title->setTextFormat(Qt::PlainText);
     title->setFixedWidth(62);
     layout->addWidget(title);
     auto* slider = new QSlider(Qt::Horizontal, row);

@@ -230,7 +230,9 @@ QWidget* WidgetSettingsContent::makeStoreSettingsPage(const QString& widgetId, C
             auto* row = new QWidget(section);
             auto* rowLayout = new QHBoxLayout(row);
             rowLayout->setContentsMargins(0, 2, 0, 2);
-            rowLayout->addWidget(new QLabel(label, row));
+            auto* title = new QLabel(label, row);
+            title->setTextFormat(Qt::PlainText);
+            rowLayout->addWidget(title);
             auto* field = new QLineEdit(row);
             field->setObjectName(QString::fromLatin1(spec.property));
             if (spec.secret)

@@ -61,6 +61,7 @@ QWidget* makeWidgetHeader(const settings::AnyTessarineWidget& widget, QWidget* p
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* name = new QLabel(widget.name(), header);
+    name->setTextFormat(Qt::PlainText);
     QFont font = name->font();
     font.setPointSizeF(font.pointSizeF() * 1.3);
     font.setWeight(QFont::DemiBold);

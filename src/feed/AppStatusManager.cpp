@@ -129,20 +129,29 @@ void AppStatusManager::fetchStatus(std::function<void()> done)
     request.timeout = m_options.requestTimeout;
     request.maxResponseBytes = kMaxDocumentBytes;
 
-    m_http.send(
+    m_http.sendParsed(
         std::move(request),
-        [this, done = std::move(done)](const platform::HttpResult& result) {
+        [](const platform::HttpResult& result) -> std::optional<AppStatusPayload> {
             if (!result) {
                 if (result.error().kind == platform::HttpError::Kind::httpStatus)
                     qCDebug(lcAppStatus, "App status HTTP not OK");
                 else
                     qCDebug(lcAppStatus, "App status fetch failed: %s", qUtf8Printable(result.error().message));
-                retryLater();
-            } else if (result->status < 200 || result->status > 299) {
+                return std::nullopt;
+            }
+            if (result->status < 200 || result->status > 299) {
                 qCDebug(lcAppStatus, "App status HTTP not OK");
-                retryLater();
-            } else if (auto payload = AppStatusPayload::fromJson(result->body); !payload) {
+                return std::nullopt;
+            }
+            auto payload = AppStatusPayload::fromJson(result->body);
+            if (!payload) {
                 qCDebug(lcAppStatus, "App status fetch failed: %s", qUtf8Printable(payload.error()));
+                return std::nullopt;
+            }
+            return std::move(*payload);
+        },
+        [this, done = std::move(done)](const std::optional<AppStatusPayload>& payload) {
+            if (!payload) {
                 retryLater();
             } else {
                 m_retryPending = false;

@@ -3,6 +3,7 @@
 #include "feed/AppNoticesController.h"
 #include "feed/AppStatusManager.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "platform/workspace/DesktopOpener.h"
@@ -152,7 +153,7 @@ FeedNoticesMenuBarView::FeedNoticesMenuBarView(settings::WidgetSettingsStore& st
     setObjectName(QStringLiteral("feedNoticesMenuBarView"));
     setAutoRaise(true);
     setFocusPolicy(Qt::NoFocus);
-    setToolTip(QString::fromLatin1(FeedNoticeContent::kHelpText));
+    setToolTip(platform::plainToolTip(QString::fromLatin1(FeedNoticeContent::kHelpText)));
     setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
     m_anchor = new strip::PopoverAnchor(
         this,
@@ -264,6 +265,7 @@ FeedNoticesWidgetSettingsPlaceholder::FeedNoticesWidgetSettingsPlaceholder(QWidg
 {
     auto* layout = new QVBoxLayout(this);
     auto* text = new QLabel(QString::fromLatin1(FeedNoticeContent::kSettingsPlaceholderText), this);
+    text->setTextFormat(Qt::PlainText);
     text->setObjectName(QStringLiteral("placeholderText"));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignLeading | Qt::AlignTop);

@@ -192,14 +192,14 @@ void CurrencyRatesStore::fetchRates()
     platform::HttpRequest request(platform::HttpMethod::Get, url);
     request.timeout = m_timeout;
     request.maxResponseBytes = kMaxDocumentBytes;
-    m_http.send(
+    m_http.sendParsed(
         std::move(request),
-        [this](const platform::HttpResult& result) {
-            if (!result) {
-                finishWithError(result.error().message);
-                return;
-            }
-            auto rates = EcbFxRatesXmlParser::parse(result->body);
+        [](const platform::HttpResult& result) -> std::expected<QHash<QString, double>, QString> {
+            if (!result)
+                return std::unexpected(result.error().message);
+            return EcbFxRatesXmlParser::parse(result->body);
+        },
+        [this](std::expected<QHash<QString, double>, QString> rates) {
             if (!rates) {
                 finishWithError(rates.error());
                 return;

@@ -228,6 +228,7 @@ QWidget* makeLabelledRow(const QString& label, QWidget* control, QWidget* parent
     auto* row = new QWidget(parent);
     auto* layout = rowLayout(row);
     auto* title = new QLabel(label, row);
+    title->setTextFormat(Qt::PlainText);
     layout->addWidget(title);
     layout->addStretch(1);
     control->setParent(row);
@@ -436,6 +437,7 @@ QWidget* makeStepperRow(const QString& symbol, const QString& title, QObject* mo
         layout->addWidget(icon);
     }
     auto* name = new QLabel(title, row);
+    name->setTextFormat(Qt::PlainText);
     layout->addWidget(name);
     layout->addStretch(1);
     auto* value = makeSecondaryText(QString(), row);

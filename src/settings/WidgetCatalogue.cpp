@@ -83,6 +83,7 @@ QWidget* makeStandIn(const QString& id, const QString& name, const QString& icon
     view->setObjectName(QStringLiteral("widgetStandIn-") + id);
     auto* iconView = new WidgetIconView(icon, 16, view->palette().color(QPalette::WindowText), view);
     auto* nameLabel = new QLabel(name, view);
+    nameLabel->setTextFormat(Qt::PlainText);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
@@ -96,6 +97,7 @@ QWidget* makeStandIn(const QString& id, const QString& name, const QString& icon
     auto* column = new QVBoxLayout(view);
     column->addLayout(row);
     auto* descriptionLabel = new QLabel(description, view);
+    descriptionLabel->setTextFormat(Qt::PlainText);
     descriptionLabel->setWordWrap(true);
     column->addWidget(descriptionLabel);
     return view;

@@ -1,5 +1,7 @@
 #include "strip/ElidedLabel.h"
 
+#include "platform/words/PlainText.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QTextLayout>
@@ -19,7 +21,8 @@ ElidedLabel::ElidedLabel(const QString& text, int maxLines, QWidget* parent)
 
 void ElidedLabel::setFullText(const QString& text)
 {
-    QString flat = text;
+    // A title of megabytes would be laid out again at every resize; no line shows more than the bound.
+    QString flat = platform::boundedOutsideText(text);
     flat.replace(QLatin1String("\r\n"), QLatin1String(" "));
     for (QChar& c : flat) {
         if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
@@ -27,10 +30,7 @@ void ElidedLabel::setFullText(const QString& text)
     }
     m_fullText = flat;
     updateGeometry();
-    // Tool tips guess rich text from the text itself; escaped inside a rich-text frame, markup in a
-    // title is shown as the characters it is.
-    setToolTip(m_fullText.isEmpty() ? QString()
-                                    : QStringLiteral("<qt>") + m_fullText.toHtmlEscaped() + QStringLiteral("</qt>"));
+    setToolTip(platform::plainToolTip(m_fullText));
     // Heard cut short, a title would lose what the eye can get from the tool tip.
     setAccessibleName(m_fullText);
     relayout();

@@ -1,5 +1,6 @@
 #include "strip/MagnifiableItem.h"
 
+#include "platform/words/PlainText.h"
 #include "settings/WidgetIconView.h"
 #include "strip/StripFocusRing.h"
 #include "strip/StripItemActions.h"
@@ -245,7 +246,7 @@ void MagnifiableItem::resizeEvent(QResizeEvent* event)
             m_elided = elided;
             m_symbolShown = symbolShown;
             // Collapsed to its symbol, the item is named where its view would have said what it holds.
-            setToolTip(symbolShown ? accessibleName() : QString());
+            setToolTip(platform::plainToolTip(symbolShown ? accessibleName() : QString()));
             update();
         }
         placeCollapsedSymbol();

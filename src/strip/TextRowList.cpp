@@ -1,6 +1,7 @@
 #include "strip/TextRowList.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "strip/TextStyle.h"
 
 #include <QContextMenuEvent>
@@ -25,7 +26,7 @@ QVariant textRowData(const TextRow& row, int role)
     case Qt::AccessibleTextRole:
         return row.text;
     case Qt::ToolTipRole:
-        return row.toolTip.isEmpty() ? QVariant() : QVariant(row.toolTip);
+        return row.toolTip.isEmpty() ? QVariant() : QVariant(platform::plainToolTip(row.toolTip));
     default:
         return {};
     }

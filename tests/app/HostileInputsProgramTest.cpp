@@ -11,6 +11,7 @@
 
 #include "platform/bookmarks/Bookmarks.h"
 #include "platform/defaults/FilePreferencesStorage.h"
+#include "platform/defaults/StoredRecords.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MadePictures.h"
 #include "support/OutsidePrograms.h"
@@ -20,6 +21,7 @@
 #include "support/Screenshots.h"
 #include "support/WaitUntil.h"
 #include "support/X11Session.h"
+#include "widgets/media/FakeMprisPlayer.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -36,6 +38,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +92,10 @@ struct Stage {
     QString repository = home + QStringLiteral("/Projects/site");
     // Programs a row runs beside the program (a clipboard owner), ended with the row.
     std::vector<std::unique_ptr<QProcess>> helpers;
+    // Services a row offers the program from this process (a music player on the test's bus).
+    std::vector<std::unique_ptr<QObject>> services;
+    // The program's process, once it runs.
+    qint64 programPid = 0;
 
     ~Stage()
     {
@@ -236,6 +243,104 @@ void prepareOrdinaryStage(Stage& stage, const QProcessEnvironment& base)
     stage.environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                              QStringLiteral("unix:path=/nonexistent/no-session-bus"));
     writePreferences(stage);
+}
+
+// The item `id` at the strip's end, after the table's own, and `values` stored beside it.
+void addToStrip(Stage& stage, const QString& id, const QVariantMap& values = {})
+{
+    tessarine::platform::FilePreferencesStorage preferences(stage.preferencesPath());
+    QVariantMap stored = preferences.load();
+    QJsonArray groups = QJsonDocument::fromJson(stored.value(QStringLiteral("focusGroups")).toByteArray()).array();
+    QJsonObject work = groups.at(0).toObject();
+    QJsonArray ids = work.value(QStringLiteral("widgetIds")).toArray();
+    ids.append(id);
+    work.insert(QStringLiteral("widgetIds"), ids);
+    groups.replace(0, work);
+    stored.insert(QStringLiteral("focusGroups"), QJsonDocument(groups).toJson(QJsonDocument::Compact));
+    for (auto value = values.cbegin(); value != values.cend(); ++value)
+        stored.insert(value.key(), value.value());
+    ASSERT_TRUE(preferences.save(stored));
+}
+
+// Clicks the middle of the strip's last item, the one addToStrip put there.
+void clickTheLastStripItem(Stage& stage)
+{
+    X11Session& session = *X11Session::current();
+    const xcb_window_t strip = session.clientOfProcess(stage.programPid);
+    ASSERT_NE(strip, XCB_NONE);
+    const QRect frame = session.geometry(strip).value_or(QRect());
+    const QList<std::pair<int, int>> items = stripItemSpans(frame);
+    ASSERT_EQ(items.size(), kStripIds.size() + 1);
+    session.xdotool({QStringLiteral("mousemove"), QString::number((items.last().first + items.last().second) / 2),
+                     QString::number(frame.center().y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// --- Outside answers and outside text ---------------------------------------------------------------
+
+// A forecast as the service writes it, with so many quarter hours and hours that the answer is 7.3 MB,
+// under the 8 MB the weather accepts.
+QByteArray longForecast()
+{
+    constexpr qsizetype kSize = 7'300'000;
+    QByteArray minutes = R"("minutely_15":{"time":[)";
+    QByteArray rain = R"(],"precipitation":[)";
+    QByteArray hours = R"("hourly":{"time":[)";
+    QByteArray codes = R"(],"weather_code":[)";
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    for (qint64 step = 0; minutes.size() + rain.size() + hours.size() + codes.size() < kSize; ++step) {
+        const char* comma = step == 0 ? "" : ",";
+        minutes +=
+            comma + ('"' + start.addSecs(step * 900).toString(QStringLiteral("yyyy-MM-ddTHH:mm")).toLatin1() + '"');
+        rain += comma + QByteArray(step % 7 == 0 ? "0.4" : "0.0");
+        hours +=
+            comma + ('"' + start.addSecs(step * 3600).toString(QStringLiteral("yyyy-MM-ddTHH:mm")).toLatin1() + '"');
+        codes += comma + QByteArray::number(step % 4 == 0 ? 61 : 2);
+    }
+    return R"({"current":{"temperature_2m":21.5,"weather_code":2},)" + minutes + rain + "]}," + hours + codes + "]}}";
+}
+
+// A player on the test's own bus, playing a track whose title is 2 MB, with the music item on the strip.
+void playATwoMegabyteTitle(Stage& stage)
+{
+    auto player = std::make_unique<tessarine::testing::FakeMprisPlayer>(QStringLiteral("vlc"));
+    ASSERT_TRUE(player->isRegistered()) << "needs a session bus (run under tests/support/run-dbus)";
+    player->playbackStatus = QStringLiteral("Playing");
+    player->title = QStringLiteral("la ").repeated(700'000);
+    player->artists = {QStringLiteral("The Hostiles")};
+    stage.services.push_back(std::move(player));
+    stage.environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                             qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+    // The item shows the title beside its controls.
+    addToStrip(stage, QStringLiteral("music"), {{QStringLiteral("music.showTitle"), true}});
+}
+
+// A task another program wrote with a title of 330 KB that reads like markup, first on the to-dos line.
+void storeALongMarkupTask(Stage& stage)
+{
+    const QString title = QStringLiteral("Fix <table> layout in the report & footer <img src=\"%1\"> ")
+                              .arg(stage.path(QStringLiteral("Pictures/never.png")))
+                              .repeated(4000)
+                              .left(330 * 1024);
+    const QJsonArray tasks{QJsonObject{
+        {QStringLiteral("id"), tessarine::platform::uuidText(QUuid::createUuid())},
+        {QStringLiteral("title"), title},
+        {QStringLiteral("isCompleted"), false},
+        {QStringLiteral("createdAt"), tessarine::platform::referenceSeconds(QDateTime::currentDateTimeUtc())}}};
+    addToStrip(stage, QStringLiteral("todos"),
+               {{QStringLiteral("tessarine_todos"), QJsonDocument(tasks).toJson(QJsonDocument::Compact)}});
+}
+
+const std::vector<HostileInput>& outsideTextInputs()
+{
+    static const std::vector<HostileInput> rows = {
+        // Held back a few seconds, so it is read while the probe watches rather than during the start.
+        {"a weather answer of 7.3 MB",
+         [](Stage& s) { s.server.route("GET", "/v1/forecast", ScriptedResponse::json(longForecast()).after(6s)); }},
+        {"a music player sending a 2 MB title", playATwoMegabyteTitle},
+        {"a to-do of 330 KB reading like markup, ticked on the strip", storeALongMarkupTask, Then::nothing, nullptr,
+         clickTheLastStripItem},
+    };
+    return rows;
 }
 
 // --- Pictures from outside ---------------------------------------------------------------------------
@@ -583,6 +688,7 @@ RowResult runRow(X11Session& session, const HostileInput& row)
         return result;
     }
     ProgramProbe probe(stage.socketPath(), program.processId());
+    stage.programPid = program.processId();
 
     xcb_window_t strip = XCB_NONE;
     X11Session::waitUntil([&] {
@@ -721,6 +827,7 @@ std::string rowTestName(const ::testing::TestParamInfo<HostileInput>& info)
 INSTANTIATE_TEST_SUITE_P(Table, HostileInputsProgramTest, ::testing::ValuesIn(hostileInputs()), rowTestName);
 INSTANTIATE_TEST_SUITE_P(Pictures, HostileInputsProgramTest, ::testing::ValuesIn(pictureInputs()), rowTestName);
 INSTANTIATE_TEST_SUITE_P(Palette, HostileInputsProgramTest, ::testing::ValuesIn(paletteInputs()), rowTestName);
+INSTANTIATE_TEST_SUITE_P(OutsideText, HostileInputsProgramTest, ::testing::ValuesIn(outsideTextInputs()), rowTestName);
 
 } // namespace
 
@@ -748,16 +855,7 @@ void writeNestedCalendar(Stage& stage)
     text += "END:VCALENDAR\r\n";
     writeTestFile(stage.path(QStringLiteral(".local/share/evolution/calendar/system/calendar.ics")), text);
     // The calendar's item on the strip, so the start reads the calendars.
-    tessarine::platform::FilePreferencesStorage preferences(stage.preferencesPath());
-    QVariantMap values = preferences.load();
-    QJsonArray groups = QJsonDocument::fromJson(values.value(QStringLiteral("focusGroups")).toByteArray()).array();
-    QJsonObject work = groups.at(0).toObject();
-    QJsonArray ids = work.value(QStringLiteral("widgetIds")).toArray();
-    ids.append(QStringLiteral("calendar"));
-    work.insert(QStringLiteral("widgetIds"), ids);
-    groups.replace(0, work);
-    values.insert(QStringLiteral("focusGroups"), QJsonDocument(groups).toJson(QJsonDocument::Compact));
-    ASSERT_TRUE(preferences.save(values));
+    addToStrip(stage, QStringLiteral("calendar"));
 }
 
 const std::vector<StoredInput>& storedInputs()

@@ -22,6 +22,31 @@ std::optional<quint16> portFrom(qint64 value)
     return static_cast<quint16>(value);
 }
 
+// The browser's page that shows one of `hosts`: its id as one path segment (none when it cannot be
+// one) and its debugging socket. `found` is false when no page shows any of them.
+struct ShownTab {
+    bool found = false;
+    std::optional<QString> id;
+    QUrl socket;
+};
+
+ShownTab tabShowing(const QJsonArray& tabs, const QStringList& hosts)
+{
+    for (const QJsonValue& value : tabs) {
+        const QJsonObject tab = value.toObject();
+        if (tab.value(QStringLiteral("type")).toString() != QStringLiteral("page"))
+            continue;
+        const QString address = tab.value(QStringLiteral("url")).toString();
+        for (const QString& host : hosts) {
+            if (host.isEmpty() || !address.contains(host))
+                continue;
+            return {true, HttpClient::encodePathSegment(tab.value(QStringLiteral("id")).toString()),
+                    QUrl(tab.value(QStringLiteral("webSocketDebuggerUrl")).toString())};
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 BrowserTabs::BrowserTabs(HttpClient& http, PortSource port, QObject* parent)
@@ -61,40 +86,32 @@ void BrowserTabs::focusOrOpen(const QUrl& url, const QStringList& hosts, bool na
     list.timeout = m_timeout;
     list.maxResponseBytes = 4 * 1024 * 1024;
     QPointer<BrowserTabs> self(this);
-    m_http.send(
+    m_http.sendParsed(
         std::move(list),
-        [this, self, p, url, hosts, navigateFound, done](const HttpResult& result) {
-            if (!self)
-                return done(false);
+        [hosts](const HttpResult& result) -> std::optional<ShownTab> {
             if (!result)
+                return std::nullopt;
+            return tabShowing(QJsonDocument::fromJson(result->body).array(), hosts);
+        },
+        [this, self, p, url, navigateFound, done](const std::optional<ShownTab>& shown) {
+            if (!self || !shown)
                 return done(false);
-            const QJsonArray tabs = QJsonDocument::fromJson(result->body).array();
-            for (const QJsonValue& value : tabs) {
-                const QJsonObject tab = value.toObject();
-                if (tab.value(QStringLiteral("type")).toString() != QStringLiteral("page"))
-                    continue;
-                const QString address = tab.value(QStringLiteral("url")).toString();
-                for (const QString& host : hosts) {
-                    if (host.isEmpty() || !address.contains(host))
-                        continue;
-                    const auto id = HttpClient::encodePathSegment(tab.value(QStringLiteral("id")).toString());
-                    if (!id)
-                        return done(false);
-                    HttpRequest activate(HttpMethod::Get, endpoint(p, QStringLiteral("/json/activate/") + *id));
-                    activate.timeout = m_timeout;
-                    const QUrl socket(tab.value(QStringLiteral("webSocketDebuggerUrl")).toString());
-                    m_http.send(
-                        std::move(activate),
-                        [this, self, p, socket, url, navigateFound, done](const HttpResult& activated) {
-                            if (!self || !activated)
-                                return done(false);
-                            if (!navigateFound)
-                                return done(true);
-                            navigate(p, socket, url, done);
-                        },
-                        this);
-                    return;
-                }
+            if (shown->found) {
+                if (!shown->id)
+                    return done(false);
+                HttpRequest activate(HttpMethod::Get, endpoint(p, QStringLiteral("/json/activate/") + *shown->id));
+                activate.timeout = m_timeout;
+                m_http.send(
+                    std::move(activate),
+                    [this, self, p, socket = shown->socket, url, navigateFound, done](const HttpResult& activated) {
+                        if (!self || !activated)
+                            return done(false);
+                        if (!navigateFound)
+                            return done(true);
+                        navigate(p, socket, url, done);
+                    },
+                    this);
+                return;
             }
             // No tab shows the application: a new one with the address.
             const QString query = QString::fromLatin1(QUrl::toPercentEncoding(url.toString(QUrl::FullyEncoded)));

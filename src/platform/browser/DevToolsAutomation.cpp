@@ -301,19 +301,15 @@ void DevToolsAutomation::pageTargets(std::function<void(std::optional<QStringLis
     HttpRequest request(HttpMethod::Get, endpoint(QStringLiteral("/json/list")));
     request.timeout = std::chrono::milliseconds(m_options.callTimeoutMs);
     request.maxResponseBytes = 4 * 1024 * 1024;
-    m_http.send(
+    m_http.sendParsed(
         std::move(request),
-        [this, done](const HttpResult& result) {
-            if (!result) {
-                done(std::nullopt);
-                return;
-            }
-            m_bytesReceived += result->body.size();
+        [](const HttpResult& result) -> std::pair<qint64, std::optional<QStringList>> {
+            if (!result)
+                return {0, std::nullopt};
+            const qint64 size = result->body.size();
             const auto doc = parseJson(result->body);
-            if (!doc || !doc->isArray()) {
-                done(std::nullopt);
-                return;
-            }
+            if (!doc || !doc->isArray())
+                return {size, std::nullopt};
             // The list comes most recently active first, so the first page is the tab in front.
             QStringList ids;
             for (const auto& value : doc->array()) {
@@ -321,7 +317,11 @@ void DevToolsAutomation::pageTargets(std::function<void(std::optional<QStringLis
                 if (target.value(QLatin1String("type")).toString() == QLatin1String("page"))
                     ids.append(target.value(QLatin1String("id")).toString());
             }
-            done(ids);
+            return {size, ids};
+        },
+        [this, done](const std::pair<qint64, std::optional<QStringList>>& read) {
+            m_bytesReceived += read.first;
+            done(read.second);
         },
         this);
 }

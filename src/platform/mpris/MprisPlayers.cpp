@@ -1,5 +1,7 @@
 #include "platform/mpris/MprisPlayers.h"
 
+#include "platform/words/PlainText.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -216,8 +218,10 @@ void MprisPlayers::queryStatus(const QString& service, std::function<void(std::o
         const QVariantMap metadata = toMap(properties.value(QStringLiteral("Metadata")));
         MprisStatus status;
         status.playbackStatus = unwrap(properties.value(QStringLiteral("PlaybackStatus"))).toString();
-        status.title = unwrap(metadata.value(QStringLiteral("xesam:title"))).toString();
-        status.artist = toStringList(metadata.value(QStringLiteral("xesam:artist"))).join(QStringLiteral(", "));
+        // A player may send any length; what the views lay out and the artwork search sends is bounded.
+        status.title = boundedOutsideText(unwrap(metadata.value(QStringLiteral("xesam:title"))).toString());
+        status.artist =
+            boundedOutsideText(toStringList(metadata.value(QStringLiteral("xesam:artist"))).join(QStringLiteral(", ")));
         status.artUrl = unwrap(metadata.value(QStringLiteral("mpris:artUrl"))).toString();
         const QString trackId = objectPathText(metadata.value(QStringLiteral("mpris:trackid")));
         // Players without a track list answer the Get with an error: the count stays 0.

@@ -10,12 +10,14 @@
 #include <QUrl>
 
 #include "platform/clock/Clock.h"
+#include "platform/work/WorkerPool.h"
 
 #include <chrono>
 #include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 class QTimer;
@@ -163,7 +165,8 @@ private:
 //   HttpRequest request(HttpMethod::Get, *url);
 //   request.header("Authorization", authHeader).header("Accept", "application/json");
 //   request.tooManyRequests = TooManyRequestsPolicy{};  // only for services that rate-limit with 429
-//   m_http.send(std::move(request), [this](const HttpResult& result) { ... }, this);
+//   m_http.sendParsed(std::move(request), [](const HttpResult& result) { return decodeIssue(result); },
+//                     [this](IssueOrError issue) { ... }, this);     // decoded on a worker, kept on the main thread
 class HttpClient : public QObject {
     Q_OBJECT
 
@@ -176,6 +179,13 @@ public:
     // The callback runs exactly once on the main thread, never from inside send(), unless `context`
     // is given and destroyed first. A non-2xx status ends as `httpStatus` with the response attached.
     HttpCall* send(HttpRequest request, HttpCallback callback, QObject* context = nullptr);
+
+    // How a service's answer is read: `parse` gets the result (success or failure) on a worker, where an
+    // answer up to its cap can take seconds to decode, and returns what the program keeps of it; `done`
+    // gets that on the main thread, once, unless `context` is given and destroyed first. The main thread
+    // never holds the answer's bytes, so what it gets back is never the body or a document of it.
+    template <typename Parse, typename Done>
+    HttpCall* sendParsed(HttpRequest request, Parse parse, Done done, QObject* context = nullptr);
 
     // Runs a nested event loop until the result arrives. For tests and command-line tools only.
     HttpResult sendAndWait(HttpRequest request);
@@ -226,5 +236,29 @@ private:
     QHash<QString, QUrl> m_hostOverrides;
     DelayScheduler m_retryScheduler;
 };
+
+template <typename Parse, typename Done>
+HttpCall* HttpClient::sendParsed(HttpRequest request, Parse parse, Done done, QObject* context)
+{
+    using Parsed = std::decay_t<std::invoke_result_t<Parse&, const HttpResult&>>;
+    static_assert(
+        !std::is_same_v<Parsed,
+                        HttpResult> && !std::is_same_v<Parsed, HttpResponse> && !std::is_same_v<Parsed, QByteArray>,
+        "parse the answer in `parse`: the main thread gets only what is kept of it");
+    auto parser = std::make_shared<Parse>(std::move(parse));
+    auto deliver = std::make_shared<Done>(std::move(done));
+    // Without a context the client stands in for one: it outlives every call it makes.
+    QPointer<QObject> guard(context ? context : this);
+    return send(
+        std::move(request),
+        [guard, parser, deliver](const HttpResult& result) {
+            if (!guard)
+                return;
+            runInBackground(
+                guard.data(), [parser, result]() -> Parsed { return (*parser)(result); },
+                [deliver](Parsed parsed) { (*deliver)(std::move(parsed)); });
+        },
+        context);
+}
 
 } // namespace tessarine::platform

@@ -172,7 +172,9 @@ QWidget* makeStepperRow(const QString& title, QSpinBox** spinBox, QLabel** value
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel(title, row));
+    auto* titleLabel = new QLabel(title, row);
+    titleLabel->setTextFormat(Qt::PlainText);
+    layout->addWidget(titleLabel);
     layout->addStretch(1);
     auto* value = new QLabel(row);
     value->setObjectName(QStringLiteral("stepperValue"));

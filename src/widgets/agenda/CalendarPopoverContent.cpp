@@ -3,6 +3,7 @@
 #include "platform/calendar/CalendarApplication.h"
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/words/PlainText.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/TextStyle.h"
@@ -132,11 +133,11 @@ void CalendarPopoverContent::rebuild()
                 line->setFont(strip::textStyleFont(strip::TextStyle::subheadline));
                 setSecondaryTextColor(line);
                 if (!path.isEmpty())
-                    line->setToolTip(QStringLiteral("<qt>") + path.toHtmlEscaped() + QStringLiteral("</qt>"));
+                    line->setToolTip(platform::plainToolTip(path));
                 lines->addWidget(line);
             };
             for (qsizetype i = 0; i < leftOut.size(); ++i) {
-                paths.append(leftOut[i].path.toHtmlEscaped());
+                paths.append(leftOut[i].path);
                 if (i < kShownLeftOutFiles)
                     addLine(QStringLiteral("%1 was left out: %2.")
                                 .arg(QFileInfo(leftOut[i].path).fileName(), leftOut[i].reason),
@@ -146,8 +147,7 @@ void CalendarPopoverContent::rebuild()
                 addLine(
                     QStringLiteral("%1 more calendar files were left out.").arg(leftOut.size() - kShownLeftOutFiles),
                     {});
-            m_leftOutNotice->setToolTip(QStringLiteral("<qt>") + paths.join(QStringLiteral("<br>"))
-                                        + QStringLiteral("</qt>"));
+            m_leftOutNotice->setToolTip(platform::plainToolTip(paths.join(u'\n')));
             m_notices->addWidget(m_leftOutNotice);
         }
         m_refresh = makeCalendarRefreshButton(body);

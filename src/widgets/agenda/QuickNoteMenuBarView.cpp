@@ -1,5 +1,6 @@
 #include "widgets/agenda/QuickNoteMenuBarView.h"
 
+#include "platform/words/PlainText.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "widgets/agenda/AgendaViewKit.h"
@@ -75,7 +76,7 @@ void QuickNoteMenuBarView::redraw()
         const int width = previewMaximumWidth();
         m_preview->setText(QFontMetrics(font).elidedText(text, Qt::ElideRight, width));
         m_preview->setMaximumWidth(width);
-        m_preview->setToolTip(text);
+        m_preview->setToolTip(platform::plainToolTip(text));
     }
     adjustSize();
     updateGeometry();

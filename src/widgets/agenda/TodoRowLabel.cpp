@@ -1,6 +1,7 @@
 #include "widgets/agenda/TodoRowLabel.h"
 
 #include "platform/clock/Clock.h"
+#include "platform/words/PlainText.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
@@ -56,7 +57,8 @@ TodoRowLabel::TodoRowLabel(const TodoItem& item, strip::TextStyle style, int max
     else
         m_mark->setSecondary(true);
     layout->addWidget(m_mark, 0, Qt::AlignVCenter);
-    m_title = new QLabel(item.title, this);
+    // Word-wrapped, a title of megabytes would be laid out whole for the few lines shown.
+    m_title = new QLabel(platform::boundedOutsideText(item.title), this);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(font);
     m_title->setWordWrap(maximumLines > 1);

@@ -1,6 +1,7 @@
 #include "widgets/agenda/TodoTaskList.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "strip/SymbolView.h"
 #include "widgets/agenda/TodoManager.h"
 #include "widgets/agenda/TodoRowLabel.h"
@@ -29,8 +30,9 @@ QVariant taskData(const TodoItem& item, int role, bool local)
 {
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return item.title;
+    case Qt::ToolTipRole:
+        return platform::plainToolTip(item.title);
     case Qt::AccessibleTextRole: {
         QString said = item.title;
         if (item.isCompleted)

@@ -1,6 +1,7 @@
 #include "widgets/agenda/TodosMenuBarView.h"
 
 #include "platform/clock/Clock.h"
+#include "platform/words/PlainText.h"
 #include "platform/words/TextUnits.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
@@ -15,6 +16,19 @@
 #include <QPushButton>
 
 namespace tessarine::widgets::agenda {
+
+namespace {
+
+// The line shows a dozen characters. A longer title is erased and typed only this far, so the
+// animation, one character a step, stays a few seconds long and each step lays out little.
+constexpr qsizetype kAnimatedTitleChars = 100;
+
+QString lineTitle(const TodoItem& item)
+{
+    return platform::boundedOutsideText(item.title, kAnimatedTitleChars);
+}
+
+} // namespace
 
 TodosMenuBarView::TodosMenuBarView(TodoViewServices services, bool configureMenuBarPreview, QWidget* parent)
     : QWidget(parent), m_services(std::move(services)), m_preview(configureMenuBarPreview)
@@ -80,14 +94,14 @@ QString TodosMenuBarView::displayedText() const
     switch (m_phase.kind) {
     case TodoDisplayPhase::Kind::idle: {
         const std::optional<TodoItem> first = firstIncompleteTodo();
-        return first ? first->title : QString();
+        return first ? lineTitle(*first) : QString();
     }
     case TodoDisplayPhase::Kind::completed:
-        return m_phase.task.title;
+        return lineTitle(m_phase.task);
     case TodoDisplayPhase::Kind::clearing:
-        return platform::graphemePrefix(m_phase.task.title, m_clearingIndex);
+        return platform::graphemePrefix(lineTitle(m_phase.task), m_clearingIndex);
     case TodoDisplayPhase::Kind::typing:
-        return platform::graphemePrefix(m_phase.task.title, m_phase.typed);
+        return platform::graphemePrefix(lineTitle(m_phase.task), m_phase.typed);
     }
     return {};
 }
@@ -120,7 +134,7 @@ void TodosMenuBarView::beginClearing(int token, const TodoItem& task)
 {
     if (token != m_completionCounter)
         return;
-    m_clearingIndex = platform::graphemeCount(task.title);
+    m_clearingIndex = platform::graphemeCount(lineTitle(task));
     setPhase({TodoDisplayPhase::Kind::clearing, task, 0});
     eraseStep(token, task);
 }
@@ -160,7 +174,7 @@ void TodosMenuBarView::typeStep(int token, const TodoItem& next, qsizetype shown
     if (token != m_completionCounter)
         return;
     // An empty title (a hand-edited list can hold one) has nothing to type: the line goes back to idle.
-    if (shown >= platform::graphemeCount(next.title)) {
+    if (shown >= platform::graphemeCount(lineTitle(next))) {
         setPhase(TodoDisplayPhase::idle());
         return;
     }

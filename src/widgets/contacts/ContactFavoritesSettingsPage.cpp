@@ -2,6 +2,7 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "settings/FormControls.h"
 #include "strip/TextRowList.h"
 #include "widgets/contacts/ContactActions.h"
@@ -32,7 +33,7 @@ QToolButton* symbolButton(const QString& symbol, const QString& toolTip, QWidget
     button->setAutoRaise(true);
     button->setIcon(platform::symbolIcon(symbol));
     button->setIconSize(QSize(18, 18));
-    button->setToolTip(toolTip);
+    button->setToolTip(platform::plainToolTip(toolTip));
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }

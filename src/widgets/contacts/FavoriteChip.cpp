@@ -1,5 +1,6 @@
 #include "widgets/contacts/FavoriteChip.h"
 
+#include "platform/words/PlainText.h"
 #include "strip/PictureCache.h"
 #include "strip/TextStyle.h"
 #include "widgets/contacts/ContactFavorite.h"
@@ -24,7 +25,7 @@ FavoriteChip::FavoriteChip(const ContactFavorite& favorite, std::optional<QByteA
 {
     setObjectName(QStringLiteral("favoriteChip:") + favorite.id.toString(QUuid::WithoutBraces));
     strip::repaintWhenPicturesArrive(this);
-    setToolTip(toolTip);
+    setToolTip(platform::plainToolTip(toolTip));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(sizeHint());

@@ -1,5 +1,6 @@
 #include "widgets/contacts/StripFavoritePicture.h"
 
+#include "platform/words/PlainText.h"
 #include "strip/PictureCache.h"
 #include "widgets/contacts/QuickTextAvatarView.h"
 
@@ -15,7 +16,7 @@ StripFavoritePicture::StripFavoritePicture(const ContactFavorite& favorite, std:
 {
     setObjectName(QStringLiteral("stripFavorite:") + favorite.id.toString(QUuid::WithoutBraces));
     strip::repaintWhenPicturesArrive(this);
-    setToolTip(toolTip);
+    setToolTip(platform::plainToolTip(toolTip));
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     const int side = static_cast<int>(std::lround(26 * scale));

@@ -1,5 +1,6 @@
 #include "widgets/desk/ClipboardMenuBarView.h"
 
+#include "platform/words/PlainText.h"
 #include "strip/MagnifiableItem.h"
 #include "strip/StripItemChrome.h"
 #include "platform/symbols/SymbolMap.h"
@@ -288,7 +289,8 @@ void ClipboardMenuBarView::rebuild()
                 reuse(QStringLiteral("collapsed"), previous, QStringLiteral("doc.on.clipboard"));
             button->showSymbol(QStringLiteral("doc.on.clipboard"), size);
             button->setMagnifyOnHover(false);
-            button->setToolTip(QStringLiteral("%1 clipboard item(s)").arg(recentItems().size()));
+            button->setToolTip(
+                platform::plainToolTip(QStringLiteral("%1 clipboard item(s)").arg(recentItems().size())));
             button->onLeftClick = [this] {
                 if (const QList<ClipboardItem> recent = recentItems(); !recent.isEmpty())
                     m_manager.copyToPasteboard(recent.first());
@@ -309,7 +311,7 @@ void ClipboardMenuBarView::rebuild()
                         else
                             button->showSwatch(item.swatchColor(), symbol, size);
                         button->setMagnifyOnHover(magnify);
-                        button->setToolTip(help);
+                        button->setToolTip(platform::plainToolTip(help));
                         button->onLeftClick = [this, item] { m_manager.copyToPasteboard(item); };
                         button->onRightClick = rightClick;
                         if (!m_firstOfRun.contains(int(type)))
@@ -320,7 +322,7 @@ void ClipboardMenuBarView::rebuild()
                         reuse(QStringLiteral("type:") + rawValue(category(type)), previous, symbol);
                     button->showSymbol(symbol, size);
                     button->setMagnifyOnHover(magnify);
-                    button->setToolTip(help);
+                    button->setToolTip(platform::plainToolTip(help));
                     button->onLeftClick = [this, type] {
                         if (const QList<ClipboardItem> items = itemsForType(type); !items.isEmpty())
                             m_manager.copyToPasteboard(items.first());

@@ -111,6 +111,7 @@ QWidget* EmojiGalleryPopover::makeSection(const QString& title, const QList<Emoj
     layout->setSpacing(6);
     if (!title.isEmpty()) {
         auto* label = new QLabel(title, section);
+        label->setTextFormat(Qt::PlainText);
         label->setObjectName(QStringLiteral("sectionTitle"));
         label->setFont(textStyleFont(TextStyle::caption));
         QPalette palette = label->palette();

@@ -1,6 +1,7 @@
 #include "widgets/desk/EmojiMenuBarView.h"
 
 #include "platform/clipboard/Pasteboard.h"
+#include "platform/words/PlainText.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "widgets/desk/DeskStyle.h"
@@ -129,8 +130,9 @@ void EmojiMenuBarView::rebuild()
             makeInertInPreview(button, m_configureMenuBarPreview);
         }
         button->setPointSize(size);
-        button->setToolTip(placeholder ? QStringLiteral("Emoji \u2013 right-click for gallery")
-                                       : emoji + QStringLiteral(" \u2013 left-click copy, right-click gallery"));
+        button->setToolTip(platform::plainToolTip(
+            placeholder ? QStringLiteral("Emoji \u2013 right-click for gallery")
+                        : emoji + QStringLiteral(" \u2013 left-click copy, right-click gallery")));
         button->onLeftClick = [this, emoji] { copy(emoji); };
         button->onRightClick = [this, emoji] { iconRightClick(emoji); };
         m_buttonsByKey.insert(key, button);

@@ -1,5 +1,6 @@
 #include "widgets/desk/QuickSettingsWidgetView.h"
 
+#include "platform/words/PlainText.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/SymbolButton.h"
@@ -90,7 +91,7 @@ void QuickSettingsWidgetView::showPath()
     QString wrappable = path;
     wrappable.replace(u'/', QStringLiteral("/\u200B"));
     m_path->setText(wrappable);
-    m_path->setToolTip(path);
+    m_path->setToolTip(platform::plainToolTip(path));
     m_path->setVisible(!path.isEmpty());
     m_clear->setVisible(!path.isEmpty());
 }

@@ -2,6 +2,7 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/DropTargetFlags.h"
@@ -35,7 +36,7 @@ DropzoneBarFileIcon::DropzoneBarFileIcon(DropzoneViewServices services, DroppedF
 {
     setObjectName(QStringLiteral("barFileIcon:") + QFileInfo(m_file.path).fileName());
     setFixedSize(20, 20);
-    setToolTip(QFileInfo(m_file.path).fileName());
+    setToolTip(platform::plainToolTip(QFileInfo(m_file.path).fileName()));
     // Inside the configure window's preview nothing is loaded.
     m_images = new DroppedFileImages(m_services.manager, m_file, !preview, this);
     connect(m_images, &DroppedFileImages::changed, this, qOverload<>(&QWidget::update));

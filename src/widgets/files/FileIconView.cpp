@@ -2,6 +2,7 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/DropTargetFlags.h"
@@ -72,13 +73,14 @@ FileIconView::FileIconView(DropzoneViewServices services, DroppedFile file, std:
     m_badge = badge;
 
     m_name = new QLabel(this);
+    m_name->setTextFormat(Qt::PlainText);
     m_name->setObjectName(QStringLiteral("fileName"));
     m_name->setFont(strip::textStyleFont(strip::TextStyle::caption));
     m_name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_name->setFixedWidth(64);
     const QString name = QFileInfo(m_file.path).fileName();
     m_name->setText(twoLineName(name, QFontMetrics(m_name->font()), 64));
-    m_name->setToolTip(name);
+    m_name->setToolTip(platform::plainToolTip(name));
     layout->addWidget(m_name, 0, Qt::AlignHCenter);
     // The badge sits on the picture's top-right corner, 4 points out.
     badge->move(12 + 48 - badge->width() / 2 + 4 - 4, 6 - 4);

@@ -1,6 +1,7 @@
 #include "widgets/files/FolderItemGridCell.h"
 
 #include "platform/defaults/UserDefaults.h"
+#include "platform/words/PlainText.h"
 #include "strip/ImageHelpers.h"
 #include "widgets/files/FilesViewKit.h"
 
@@ -21,7 +22,7 @@ FolderItemGridCell::FolderItemGridCell(FolderItem item, platform::UserDefaults& 
 {
     setObjectName(QStringLiteral("folderItemCell:") + m_item.name);
     setCursor(Qt::PointingHandCursor);
-    setToolTip(m_item.name);
+    setToolTip(platform::plainToolTip(m_item.name));
     setAccessibleName(m_item.name);
     m_icon = workspaceIconForPath(m_item.url.toLocalFile());
     connect(this, &QAbstractButton::clicked, this, [this] {

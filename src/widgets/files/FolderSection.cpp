@@ -27,6 +27,7 @@ FolderSection::FolderSection(FolderSectionParts parts, platform::UserDefaults& d
     symbol->setSecondary(true);
     header->addWidget(symbol);
     auto* title = new QLabel(m_parts.title, this);
+    title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("folderTitle"));
     title->setFont(strip::textStyleFont(strip::TextStyle::body, QFont::Medium));
     header->addWidget(title);
@@ -57,6 +58,7 @@ void FolderSection::setItems(const QList<FolderItem>& items, const std::function
         auto* row = new QHBoxLayout(m_body);
         row->setContentsMargins(0, 4, 0, 4);
         auto* message = new QLabel(m_parts.emptyMessage, m_body);
+        message->setTextFormat(Qt::PlainText);
         message->setObjectName(QStringLiteral("emptyMessage"));
         message->setFont(strip::textStyleFont(strip::TextStyle::subheadline));
         QPalette palette = message->palette();

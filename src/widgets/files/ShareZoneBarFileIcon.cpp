@@ -3,6 +3,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/share/ShareTargets.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/ImageHelpers.h"
@@ -32,7 +33,7 @@ ShareZoneBarFileIcon::ShareZoneBarFileIcon(ShareZoneViewServices services, Share
 {
     setObjectName(QStringLiteral("barFileIcon:") + m_file.displayTitle());
     setFixedSize(20, 20);
-    setToolTip(m_file.displayTitle());
+    setToolTip(platform::plainToolTip(m_file.displayTitle()));
     setCursor(Qt::PointingHandCursor);
     // Inside the configure window's preview nothing is loaded, so the "doc" symbol shows.
     m_images = new ShareZoneFileImages(m_services.manager, m_file, !preview, this);

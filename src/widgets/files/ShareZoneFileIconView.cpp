@@ -3,6 +3,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/share/ShareTargets.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/ImageHelpers.h"
@@ -61,13 +62,14 @@ ShareZoneFileIconView::ShareZoneFileIconView(ShareZoneViewServices services, Sha
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("fileTitle"));
     m_title->setFont(strip::textStyleFont(strip::TextStyle::caption));
     m_title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_title->setFixedWidth(64);
     const QString title = m_file.displayTitle();
     m_title->setText(twoLineName(title, QFontMetrics(m_title->font()), 64));
-    m_title->setToolTip(title);
+    m_title->setToolTip(platform::plainToolTip(title));
     texts->addWidget(m_title, 0, Qt::AlignHCenter);
     if (isHiddenFromStrip) {
         m_hiddenMark = new QLabel(QStringLiteral("Not in strip"), this);

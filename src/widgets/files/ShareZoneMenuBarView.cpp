@@ -2,6 +2,7 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/DropTargetFlags.h"
@@ -107,7 +108,7 @@ void ShareZoneMenuBarView::showCopying()
     const QString copying = shareZoneCopyingText(m_services.manager);
     m_symbol->setSymbol(copying.isEmpty() ? QStringLiteral("arrow.up.to.line.circle.fill")
                                           : QStringLiteral("hourglass"));
-    m_button->setToolTip(copying);
+    m_button->setToolTip(platform::plainToolTip(copying));
 }
 
 void ShareZoneMenuBarView::resizeEvent(QResizeEvent* event)

@@ -99,6 +99,7 @@ void ShareZonePopoverContent::rebuild()
     if (!copying.isEmpty()) {
         // A copy in progress shows with the way to give it up: Clear All, here even with no file yet.
         auto* label = new QLabel(copying, m_body);
+        label->setTextFormat(Qt::PlainText);
         label->setObjectName(QStringLiteral("shareZoneCopying"));
         label->setContentsMargins(8, 8, 8, 0);
         layout->addWidget(label);

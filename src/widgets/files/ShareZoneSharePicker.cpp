@@ -2,6 +2,7 @@
 
 #include "platform/share/ShareTargets.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "platform/work/WorkerPool.h"
 #include "strip/PictureCache.h"
 
@@ -187,7 +188,7 @@ QMenu* ShareZoneSharePickerCoordinator::makeMenu(const QList<platform::ShareTarg
     strip::repaintWhenPicturesArrive(menu);
     const auto add = [this, items](QMenu* into, const platform::ShareTarget& target, const QString& text,
                                    bool withIcon) {
-        QAction* action = into->addAction(text);
+        QAction* action = into->addAction(platform::plainMenuText(text));
         if (withIcon)
             action->setIcon(strip::namedPictureIcon(target.iconName, {}));
         action->setData(target.id);

@@ -1,6 +1,7 @@
 #include "widgets/git/GitOperationBadge.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "widgets/git/GitStripStyle.h"
 
 #include <QPainter>
@@ -24,7 +25,7 @@ void GitOperationBadge::setStatus(const GitOperationStatus& status)
     if (m_status == status)
         return;
     m_status = status;
-    setToolTip(status.fullText());
+    setToolTip(platform::plainToolTip(status.fullText()));
     setAccessibleName(status.text());
     setVisible(status.phase != GitOperationStatus::Phase::idle);
     updateSpinner();

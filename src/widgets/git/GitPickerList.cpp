@@ -1,6 +1,7 @@
 #include "widgets/git/GitPickerList.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -45,8 +46,9 @@ QVariant GitPickerModel::data(const QModelIndex& index, int role) const
     const QString& title = m_titles.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return title;
+    case Qt::ToolTipRole:
+        return platform::plainToolTip(title);
     case Qt::CheckStateRole:
         return index.row() == m_checked ? Qt::Checked : Qt::Unchecked;
     case Qt::AccessibleTextRole:

@@ -2,6 +2,7 @@
 
 #include "platform/bookmarks/Bookmarks.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "settings/FormControls.h"
 #include "strip/TextRowList.h"
 #include "settings/SettingDeclaration.h"
@@ -144,6 +145,7 @@ GitSettingsPage::GitSettingsPage(settings::WidgetSettingsStore& store, std::func
     appLayout->setContentsMargins(0, 0, 0, 0);
     appLayout->setSpacing(10);
     m_appName = new QLabel(appRow);
+    m_appName->setTextFormat(Qt::PlainText);
     m_appName->setObjectName(QStringLiteral("gitAppName"));
     m_chooseApp = new QPushButton(QStringLiteral("Choose\u2026"), appRow);
     m_chooseApp->setObjectName(QStringLiteral("chooseGitAppButton"));

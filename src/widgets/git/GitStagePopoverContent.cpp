@@ -1,5 +1,6 @@
 #include "widgets/git/GitStagePopoverContent.h"
 
+#include "platform/words/PlainText.h"
 #include "settings/FormControls.h"
 #include "widgets/git/GitManager.h"
 #include "widgets/git/GitOutputBox.h"
@@ -145,7 +146,7 @@ QCheckBox* GitStagePopoverContent::makeRow(const ChangedFile& file, QSet<QString
 {
     auto* row = new QCheckBox;
     row->setObjectName(QStringLiteral("fileRow"));
-    row->setToolTip(file.path);
+    row->setToolTip(platform::plainToolTip(file.path));
     row->setChecked(selection->contains(file.path));
     const int available = kWidth - 30;
     row->setText(QFontMetrics(row->font()).elidedText(file.displayName, Qt::ElideMiddle, available));

@@ -1,5 +1,6 @@
 #include "widgets/git/GitStripRow.h"
 
+#include "platform/words/PlainText.h"
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/git/GitOperationBadge.h"
 #include "widgets/git/GitStripStyle.h"
@@ -83,7 +84,7 @@ void GitStripRow::apply(const State& state)
     m_repo->setScale(s);
     m_repo->setLines(state.name, state.branch, state.branchSecondary, state.branchWarning);
     m_repo->setFixedHeight(stripPixels(26 * s));
-    m_repo->setToolTip(state.repoToolTip);
+    m_repo->setToolTip(platform::plainToolTip(state.repoToolTip));
     // A screen reader hears what each part does; the row draws only symbols and numbers.
     m_repo->setAccessibleName(
         state.branch.isEmpty() ? state.name : QStringLiteral("Repository %1, branch %2").arg(state.name, state.branch));

@@ -1,6 +1,7 @@
 #include "widgets/git/GitToolMenuBarAppIconCell.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "platform/workspace/DesktopEntry.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PictureCache.h"
@@ -55,7 +56,7 @@ void GitToolMenuBarAppIconCell::setApp(const std::optional<QString>& appPath, co
 {
     m_icon = appPath && gitSettings::usesTool.get(m_store) ? gitToolAppIcon(*appPath) : QIcon();
     m_onLaunch = std::move(onLaunch);
-    setToolTip(appName ? QStringLiteral("Open ") + *appName : QStringLiteral("Open app"));
+    setToolTip(platform::plainToolTip(appName ? QStringLiteral("Open ") + *appName : QStringLiteral("Open app")));
     setAccessibleName(toolTip());
     // Without an icon the cell only keeps its place.
     setAttribute(Qt::WA_TransparentForMouseEvents, m_icon.isNull());

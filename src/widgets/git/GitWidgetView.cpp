@@ -1,6 +1,7 @@
 #include "widgets/git/GitWidgetView.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
@@ -110,6 +111,7 @@ GitWidgetView::GitWidgetView(GitManager& manager, settings::WidgetSettingsStore&
     content->addWidget(m_repoRows);
 
     m_branchName = new QLabel(m_repoRows);
+    m_branchName->setTextFormat(Qt::PlainText);
     m_branchName->setObjectName(QStringLiteral("branchName"));
     m_branchName->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont medium = m_branchName->font();
@@ -119,6 +121,7 @@ GitWidgetView::GitWidgetView(GitManager& manager, settings::WidgetSettingsStore&
     rows->addWidget(m_branchRow);
 
     m_remoteText = new QLabel(m_repoRows);
+    m_remoteText->setTextFormat(Qt::PlainText);
     m_remoteText->setObjectName(QStringLiteral("remoteText"));
     m_remoteRow = hbox(m_repoRows, 6, {new QLabel(QStringLiteral("Remote:"), m_repoRows), m_remoteText});
     rows->addWidget(m_remoteRow);
@@ -304,7 +307,7 @@ void GitWidgetView::rebuild()
     m_appButton->setVisible(app && !icon.isNull());
     if (app) {
         m_appButton->setIcon(icon);
-        m_appButton->setToolTip(QStringLiteral("Open repo in ") + gitToolAppDisplayName(*app));
+        m_appButton->setToolTip(platform::plainToolTip(QStringLiteral("Open repo in ") + gitToolAppDisplayName(*app)));
     }
     m_openRepo->setEnabled(hasSelection);
     m_stageAll->setVisible(gitSettings::stage.get(m_store));

@@ -1,6 +1,7 @@
 #include "widgets/launcher/AppIconView.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/ImageHelpers.h"
 #include "strip/PopoverAnchor.h"
@@ -65,7 +66,7 @@ AppIconView::AppIconView(AppLauncherManager& manager, settings::WidgetSettingsSt
     setObjectName(QStringLiteral("appIconView:") + app.idString());
     setAttribute(Qt::WA_Hover);
     setAcceptDrops(true);
-    setToolTip(m_manager.displayName(app));
+    setToolTip(platform::plainToolTip(m_manager.displayName(app)));
     setFixedSize(sizeHint());
     m_anchor = new strip::PopoverAnchor(this, AppLauncherWidgetAppActionsPopoverContent::anchorOptions());
     strip::overlayRightClickHandler(this, [this] { setShowActionsPopover(true); });

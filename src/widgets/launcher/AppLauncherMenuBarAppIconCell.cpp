@@ -1,6 +1,7 @@
 #include "widgets/launcher/AppLauncherMenuBarAppIconCell.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
@@ -43,14 +44,14 @@ AppLauncherMenuBarAppIconCell::AppLauncherMenuBarAppIconCell(AppLauncherManager&
     , m_preview(configureMenuBarPreview)
 {
     setObjectName(QStringLiteral("appLauncherCell:") + app.idString());
-    setToolTip(m_manager.displayName(app));
+    setToolTip(platform::plainToolTip(m_manager.displayName(app)));
     m_anchor = new strip::PopoverAnchor(this, AppLauncherWidgetAppActionsPopoverContent::anchorOptions());
     if (!m_preview)
         strip::overlayRightClickHandler(this, [this] { setShowActionsPopover(true); });
     connect(&m_manager, &AppLauncherManager::runningBundleIdsChanged, this, qOverload<>(&QWidget::update));
     // An edited entry may bring a new name as well as a new picture.
     connect(&m_manager, &AppLauncherManager::iconsChanged, this, [this] {
-        setToolTip(m_manager.displayName(m_app));
+        setToolTip(platform::plainToolTip(m_manager.displayName(m_app)));
         update();
     });
     connect(&m_store, &settings::WidgetSettingsStore::appLauncherMagnifyOnHoverChanged, this,
@@ -77,7 +78,7 @@ QSize AppLauncherMenuBarAppIconCell::sizeHint() const
 void AppLauncherMenuBarAppIconCell::setApp(const FavouriteApp& app)
 {
     m_app = app;
-    setToolTip(m_manager.displayName(app));
+    setToolTip(platform::plainToolTip(m_manager.displayName(app)));
     setFixedSize(sizeHint());
     update();
     if (m_showActionsPopover)

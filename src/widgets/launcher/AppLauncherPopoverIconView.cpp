@@ -1,5 +1,6 @@
 #include "widgets/launcher/AppLauncherPopoverIconView.h"
 
+#include "platform/words/PlainText.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/TextStyle.h"
 #include "widgets/launcher/AppIconHelpers.h"
@@ -40,7 +41,7 @@ AppLauncherPopoverIconView::AppLauncherPopoverIconView(AppLauncherManager& manag
 {
     setObjectName(QStringLiteral("appLauncherPopoverIcon:") + app.idString());
     setCursor(Qt::PointingHandCursor);
-    setToolTip(m_manager.displayName(app));
+    setToolTip(platform::plainToolTip(m_manager.displayName(app)));
     setFixedSize(sizeHint());
     connect(&m_manager, &AppLauncherManager::iconsChanged, this, qOverload<>(&QWidget::update));
 }

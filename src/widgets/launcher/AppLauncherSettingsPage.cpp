@@ -36,6 +36,7 @@ const QString kSystemApplications = QStringLiteral("/usr/share/applications");
 QLabel* secondaryLabel(const QString& text, QWidget* parent, const QFont& font)
 {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(font);
     QPalette palette = label->palette();
@@ -58,6 +59,7 @@ QWidget* emptyState(QWidget* parent)
         platform::symbolPixmap(QStringLiteral("square.grid.2x2.fill"), 40, secondary, box->devicePixelRatioF()));
     layout->addWidget(symbol, 0, Qt::AlignLeft);
     auto* title = new QLabel(AppLauncherSettingsPage::kEmptyTitle, box);
+    title->setTextFormat(Qt::PlainText);
     QFont headline = title->font();
     headline.setBold(true);
     title->setFont(headline);
@@ -111,6 +113,7 @@ AppLauncherSettingsPage::AppLauncherSettingsPage(AppLauncherManager& manager, se
     block->setContentsMargins(0, 0, 0, 0);
     block->setSpacing(12);
     m_groupTitle = new QLabel(m_groupBlock);
+    m_groupTitle->setTextFormat(Qt::PlainText);
     m_groupTitle->setObjectName(QStringLiteral("groupTitle"));
     QFont subheadline = m_groupTitle->font();
     subheadline.setWeight(QFont::Medium);

@@ -85,7 +85,9 @@ QWidget* makePreferenceSegments(const QString& label, const QList<std::pair<QStr
     auto* row = new QWidget(parent);
     row->setObjectName(key);
     auto* layout = rowLayout(row);
-    layout->addWidget(new QLabel(label, row));
+    auto* title = new QLabel(label, row);
+    title->setTextFormat(Qt::PlainText);
+    layout->addWidget(title);
     layout->addStretch(1);
     auto* group = new QButtonGroup(row);
     group->setExclusive(false);

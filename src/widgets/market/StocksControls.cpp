@@ -200,6 +200,7 @@ StocksControls::StocksControls(StocksViewServices services, Variant variant, QWi
     auto* primaryLayout = new QHBoxLayout(m_primaryRow);
     primaryLayout->setContentsMargins(0, 2, 0, 2);
     m_primaryLabel = new QLabel(m_primaryRow);
+    m_primaryLabel->setTextFormat(Qt::PlainText);
     primaryLayout->addWidget(m_primaryLabel);
     primaryLayout->addStretch(1);
     m_primary = new QComboBox(m_primaryRow);
@@ -252,6 +253,7 @@ StocksControls::StocksControls(StocksViewServices services, Variant variant, QWi
     m_attribution = settings::makeCaption(attributionText(), this);
     m_attribution->setObjectName(QStringLiteral("attribution"));
     m_error = new QLabel(this);
+    m_error->setTextFormat(Qt::PlainText);
     m_error->setObjectName(QStringLiteral("error"));
     m_error->setWordWrap(true);
     m_error->setFont(textStyleFont(variant == Variant::settingsPage ? TextStyle::caption : TextStyle::subheadline));

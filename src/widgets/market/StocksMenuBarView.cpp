@@ -2,6 +2,7 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notifications/NotificationCenter.h"
+#include "platform/words/PlainText.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "widgets/market/LoadingIndicator.h"
@@ -160,13 +161,14 @@ void StocksMenuBarView::rebuild()
             if (quotes[i].missing) {
                 // A ticker not fetched yet keeps its place and says so, rather than being left out.
                 label->setStyledText(stocksMissingLabel(quotes[i], loading, systemFont(13 * s)));
-                label->setToolTip(stocksMissingText(quotes[i], loading));
+                label->setToolTip(platform::plainToolTip(stocksMissingText(quotes[i], loading)));
             } else {
                 label->setStyledText(stocksStripLabel(quotes[i], hideDecimals, hideChange, showArrows, colored, s));
-                label->setToolTip(quotes[i].stale ? quotes[i].ticker
-                                                        + QStringLiteral(": not updated, the last refresh could "
-                                                                         "not fetch it")
-                                                  : QString());
+                label->setToolTip(platform::plainToolTip(
+                    quotes[i].stale ? quotes[i].ticker
+                                          + QStringLiteral(": not updated, the last refresh could "
+                                                           "not fetch it")
+                                    : QString()));
             }
             m_pieces.append(label);
         }

@@ -320,24 +320,23 @@ void StocksProvider::toggleTicker(const QString& ticker)
     fetchQuotes(true);
 }
 
-void StocksProvider::get(const QUrl& url, std::chrono::milliseconds timeout,
-                         std::function<void(std::optional<QByteArray>)> done)
+void StocksProvider::get(const QUrl& url, std::chrono::milliseconds timeout, QuoteReader read, QuoteCallback done)
 {
     platform::HttpRequest request(platform::HttpMethod::Get, url);
     request.header("User-Agent", kUserAgent);
     request.timeout = timeout.count() > 0 ? std::min(timeout, m_requestTimeout) : m_requestTimeout;
     // Quote answers are a few hundred bytes; a runaway body is refused rather than read into memory.
     request.maxResponseBytes = 4 * 1024 * 1024;
-    platform::HttpCall* call = m_http.send(
+    platform::HttpCall* call = m_http.sendParsed(
         std::move(request),
-        [done = std::move(done)](const platform::HttpResult& result) {
+        [read = std::move(read)](const platform::HttpResult& result) -> std::optional<StockData> {
             if (!result) {
                 qCDebug(platform::lcStocks) << "Quote request failed:" << result.error().message;
-                return done(std::nullopt);
+                return std::nullopt;
             }
-            done(result->body);
+            return read(result->body);
         },
-        this);
+        std::move(done), this);
     if (m_run && !m_run->completed)
         m_run->calls.append(call);
 }
@@ -373,22 +372,23 @@ void StocksProvider::fetchStooqQuote(const QString& symbol, const QString& ticke
     const auto url = stooqUrl(symbol);
     if (!url)
         return done(std::nullopt);
-    get(*url, timeout, [ticker, name, done = std::move(done)](std::optional<QByteArray> body) {
-        if (!body)
-            return done(std::nullopt);
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        const QString text = decoder.decode(*body);
-        if (decoder.hasError())
-            return done(std::nullopt);
-        if (text.contains(QLatin1String("exceeded"), Qt::CaseInsensitive)
-            && text.contains(QLatin1String("limit"), Qt::CaseInsensitive))
-            return done(std::nullopt); // the service's rate-limit notice
-        const auto prices = parseStooqCSV(text);
-        if (!prices)
-            return done(std::nullopt);
-        const auto [open, close] = *prices;
-        done(StockData{ticker, name, close, close - open, changePercent(close - open, open)});
-    });
+    get(
+        *url, timeout,
+        [ticker, name](const QByteArray& body) -> std::optional<StockData> {
+            QStringDecoder decoder(QStringDecoder::Utf8);
+            const QString text = decoder.decode(body);
+            if (decoder.hasError())
+                return std::nullopt;
+            if (text.contains(QLatin1String("exceeded"), Qt::CaseInsensitive)
+                && text.contains(QLatin1String("limit"), Qt::CaseInsensitive))
+                return std::nullopt; // the service's rate-limit notice
+            const auto prices = parseStooqCSV(text);
+            if (!prices)
+                return std::nullopt;
+            const auto [open, close] = *prices;
+            return StockData{ticker, name, close, close - open, changePercent(close - open, open)};
+        },
+        std::move(done));
 }
 
 void StocksProvider::fetchChartQuote(const QString& symbol, const QString& ticker, const QString& fallbackName,
@@ -397,9 +397,10 @@ void StocksProvider::fetchChartQuote(const QString& symbol, const QString& ticke
     const auto url = chartUrl(symbol);
     if (!url)
         return done(std::nullopt);
-    get(*url, timeout, [ticker, fallbackName, done = std::move(done)](std::optional<QByteArray> body) {
-        done(body ? parseChartQuote(*body, ticker, fallbackName) : std::nullopt);
-    });
+    get(
+        *url, timeout,
+        [ticker, fallbackName](const QByteArray& body) { return parseChartQuote(body, ticker, fallbackName); },
+        std::move(done));
 }
 
 void StocksProvider::fetchCoinGeckoQuote(const QString& coinId, const QString& ticker, QuoteCallback done,
@@ -408,9 +409,8 @@ void StocksProvider::fetchCoinGeckoQuote(const QString& coinId, const QString& t
     const auto url = coinGeckoUrl(coinId);
     if (!url)
         return done(std::nullopt);
-    get(*url, timeout, [ticker, done = std::move(done)](std::optional<QByteArray> body) {
-        done(body ? parseCoinMarket(*body, ticker) : std::nullopt);
-    });
+    get(
+        *url, timeout, [ticker](const QByteArray& body) { return parseCoinMarket(body, ticker); }, std::move(done));
 }
 
 std::optional<std::pair<double, double>> StocksProvider::parseStooqCSV(const QString& body)

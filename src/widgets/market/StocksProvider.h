@@ -113,7 +113,9 @@ private:
     void startTicker(const std::shared_ptr<FetchRun>& run, qsizetype index);
     void deadlinePassed(const std::shared_ptr<FetchRun>& run);
     void complete(const std::shared_ptr<FetchRun>& run);
-    void get(const QUrl& url, std::chrono::milliseconds timeout, std::function<void(std::optional<QByteArray>)> done);
+    // `read` turns the answer's body into a quote on a worker; `done` gets it (none on any failure).
+    using QuoteReader = std::function<std::optional<StockData>(const QByteArray&)>;
+    void get(const QUrl& url, std::chrono::milliseconds timeout, QuoteReader read, QuoteCallback done);
 
     void setStocks(QList<StockData> stocks);
     void setIsLoading(bool loading);

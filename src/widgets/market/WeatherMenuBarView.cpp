@@ -2,6 +2,7 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "platform/workspace/Workspace.h"
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/market/LoadingIndicator.h"
@@ -125,9 +126,9 @@ void WeatherMenuBarView::rebuild()
     const std::optional<QString>& error = m_services.provider.error();
     const bool failed = error && !m_services.provider.isLoading();
     const Tone tone = failed ? Tone::greyed : Tone::label;
-    setToolTip(!failed   ? QString()
-               : weather ? QStringLiteral("Weather not updated: ") + *error
-                         : QStringLiteral("Weather could not be loaded: ") + *error);
+    setToolTip(platform::plainToolTip(!failed   ? QString()
+                                      : weather ? QStringLiteral("Weather not updated: ") + *error
+                                                : QStringLiteral("Weather could not be loaded: ") + *error));
     setAccessibleName(failed ? toolTip() : QString());
     if (weather) {
         if (showIcon)
@@ -220,8 +221,9 @@ QMenu* WeatherMenuBarView::makeContextMenu(QWidget* parent)
     auto* menu = new QMenu(parent);
     const std::optional<WeatherData>& weather = m_services.provider.weather();
     if (const std::optional<QString>& error = m_services.provider.error(); error && !m_services.provider.isLoading()) {
-        QAction* failure = menu->addAction(weather ? QStringLiteral("Weather not updated: ") + *error
-                                                   : QStringLiteral("Weather could not be loaded: ") + *error);
+        QAction* failure = menu->addAction(
+            platform::plainMenuText(weather ? QStringLiteral("Weather not updated: ") + *error
+                                            : QStringLiteral("Weather could not be loaded: ") + *error));
         failure->setObjectName(QStringLiteral("weatherFailure"));
         failure->setEnabled(false);
         failure->setIcon(
@@ -231,7 +233,7 @@ QMenu* WeatherMenuBarView::makeContextMenu(QWidget* parent)
     const bool showForecast =
         loadWeatherFlag(m_services.defaults, weather::kShowForecastKey, weather::kDefaultShowForecast);
     if (showForecast && weather && weather->shortTermForecast) {
-        QAction* note = menu->addAction(*weather->shortTermForecast);
+        QAction* note = menu->addAction(platform::plainMenuText(*weather->shortTermForecast));
         note->setObjectName(QStringLiteral("forecastNote"));
         note->setIcon(QIcon(
             platform::symbolPixmap(QStringLiteral("cloud.sun.fill"), 16, menu->palette().color(QPalette::WindowText))));

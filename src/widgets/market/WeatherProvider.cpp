@@ -16,7 +16,32 @@ namespace tessarine::widgets::market {
 
 namespace {
 const QString kInvalidResponse = QStringLiteral("Invalid response");
+
+// The service's answer as the weather to show, or the line the popover says instead.
+std::expected<WeatherData, QString> readForecastAnswer(const platform::HttpResult& result, const QDateTime& now,
+                                                       qint64 windowMinutes)
+{
+    if (!result) {
+        const platform::HttpError& error = result.error();
+        qCInfo(platform::lcWeather) << "Weather request failed:" << error.message;
+        // A service's error answer is a reply that is not the expected weather.
+        return std::unexpected(error.kind == platform::HttpError::Kind::httpStatus ? kInvalidResponse : error.message);
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(result->body);
+    if (!document.isObject())
+        return std::unexpected(kInvalidResponse);
+    const QJsonObject top = document.object();
+    const QJsonValue current = top.value(QLatin1String("current"));
+    if (!current.isObject())
+        return std::unexpected(kInvalidResponse);
+    const QJsonValue temperature = current.toObject().value(QLatin1String("temperature_2m"));
+    const auto code = jsonIntegerValue(current.toObject().value(QLatin1String("weather_code")));
+    if (!temperature.isDouble() || !code)
+        return std::unexpected(kInvalidResponse);
+    const auto forecast = buildShortTermForecast(top, *code, now, windowMinutes);
+    return WeatherData{temperature.toDouble(), *code, std::nullopt, forecast};
 }
+} // namespace
 
 WeatherProvider::WeatherProvider(platform::UserDefaults& defaults, platform::HttpClient& http,
                                  const platform::Clock& clock, QUrl openMeteoBase,
@@ -115,38 +140,20 @@ void WeatherProvider::fetchWeather(double latitude, double longitude)
     platform::HttpRequest request(platform::HttpMethod::Get, forecastUrl(latitude, longitude));
     request.timeout = m_requestTimeout;
     request.maxResponseBytes = 8 * 1024 * 1024;
-    m_http.send(
+    // The forecast's window is read here: the answer is read on a worker, which never reads preferences.
+    m_http.sendParsed(
         std::move(request),
-        [this](const platform::HttpResult& result) {
+        [now = m_clock.now(), window = weatherForecastWindowMinutes(m_defaults)](const platform::HttpResult& result) {
+            return readForecastAnswer(result, now, window);
+        },
+        [this](const std::expected<WeatherData, QString>& weather) {
             setIsLoading(false);
-            if (!result) {
-                const platform::HttpError& error = result.error();
-                qCInfo(platform::lcWeather) << "Weather request failed:" << error.message;
-                // A service's error answer is a reply that is not the expected weather.
-                setError(error.kind == platform::HttpError::Kind::httpStatus ? kInvalidResponse : error.message);
-                return;
-            }
-            apply(result->body);
+            if (!weather)
+                return setError(weather.error());
+            setWeather(*weather);
+            setLastFetch(m_clock.now());
         },
         this);
-}
-
-void WeatherProvider::apply(const QByteArray& body)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject())
-        return setError(kInvalidResponse);
-    const QJsonObject top = document.object();
-    const QJsonValue current = top.value(QLatin1String("current"));
-    if (!current.isObject())
-        return setError(kInvalidResponse);
-    const QJsonValue temperature = current.toObject().value(QLatin1String("temperature_2m"));
-    const auto code = jsonIntegerValue(current.toObject().value(QLatin1String("weather_code")));
-    if (!temperature.isDouble() || !code)
-        return setError(kInvalidResponse);
-    const auto forecast = buildShortTermForecast(top, *code, m_clock.now(), weatherForecastWindowMinutes(m_defaults));
-    setWeather(WeatherData{temperature.toDouble(), *code, std::nullopt, forecast});
-    setLastFetch(m_clock.now());
 }
 
 void WeatherProvider::setWeather(std::optional<WeatherData> weather)

@@ -71,7 +71,6 @@ signals:
     void lastFetchChanged();
 
 private:
-    void apply(const QByteArray& body);
     void setWeather(std::optional<WeatherData> weather);
     void setIsLoading(bool loading);
     void setError(std::optional<QString> error);

@@ -175,18 +175,20 @@ void MusicArtwork::search(const NowPlaying& nowPlaying, ImageCallback done)
     request.timeout = m_options.timeout;
     request.maxResponseBytes = m_options.maxBodyBytes;
     ++m_fetchesStarted;
-    m_http.send(
+    m_http.sendParsed(
         std::move(request),
-        [this, done = std::move(done)](const platform::HttpResult& result) {
+        [](const platform::HttpResult& result) -> std::optional<QUrl> {
             if (!result) {
                 qCDebug(lcArtwork, "iTunes Search fallback failed: %s", qUtf8Printable(result.error().message));
-                done(QImage());
-                return;
+                return std::nullopt;
             }
             QString parseError;
-            const std::optional<QUrl> address = artworkAddressFromSearch(result->body, &parseError);
+            std::optional<QUrl> address = artworkAddressFromSearch(result->body, &parseError);
             if (!parseError.isEmpty())
                 qCDebug(lcArtwork, "iTunes Search fallback failed: %s", qUtf8Printable(parseError));
+            return address;
+        },
+        [this, done = std::move(done)](const std::optional<QUrl>& address) {
             if (!address) {
                 done(QImage());
                 return;

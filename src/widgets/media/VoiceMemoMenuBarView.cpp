@@ -1,5 +1,6 @@
 #include "widgets/media/VoiceMemoMenuBarView.h"
 
+#include "platform/words/PlainText.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "platform/symbols/SymbolMap.h"
@@ -49,6 +50,7 @@ VoiceMemoMenuBarView::VoiceMemoMenuBarView(VoiceMemoManager& manager, settings::
     slot->setContentsMargins(0, 0, 0, 0);
     slot->setSpacing(0);
     m_elapsed = new QLabel(m_slot);
+    m_elapsed->setTextFormat(Qt::PlainText);
     m_elapsed->setObjectName(QStringLiteral("voiceMemoElapsed"));
     m_warning = new QLabel(m_slot);
     m_warning->setObjectName(QStringLiteral("voiceMemoWarning"));
@@ -125,7 +127,7 @@ void VoiceMemoMenuBarView::refresh()
     const QString error = m_manager.recordingError();
     const bool failed = !recording && !error.isEmpty();
     m_warning->setVisible(failed);
-    m_warning->setToolTip(error);
+    m_warning->setToolTip(platform::plainToolTip(error));
     m_warning->setAccessibleName(error);
     if (failed) {
         const QColor primary = palette().color(QPalette::WindowText);

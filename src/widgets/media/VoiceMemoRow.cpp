@@ -59,9 +59,11 @@ VoiceMemoRow::VoiceMemoRow(VoiceMemoManager& manager, const QUuid& id, double du
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
     auto* duration = new QLabel(formatVoiceMemoDuration(durationSeconds), this);
+    duration->setTextFormat(Qt::PlainText);
     duration->setObjectName(QStringLiteral("voiceMemoDuration"));
     duration->setFont(monospacedDigits(strip::textStyleFont(strip::TextStyle::body, QFont::Medium)));
     auto* age = new QLabel(voiceMemoRelativeDate(createdAt, QDateTime::currentDateTimeUtc()), this);
+    age->setTextFormat(Qt::PlainText);
     age->setObjectName(QStringLiteral("voiceMemoAge"));
     age->setFont(strip::textStyleFont(strip::TextStyle::subheadline));
     makeSecondary(age);

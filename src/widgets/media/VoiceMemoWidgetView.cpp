@@ -108,6 +108,7 @@ VoiceMemoWidgetView::VoiceMemoWidgetView(VoiceMemoManager& manager, settings::Wi
     dot->setFixedSize(8, 8);
     dot->setStyleSheet(QStringLiteral("background: rgba(255, 59, 48, 0.9); border-radius: 4px;"));
     m_elapsed = new QLabel(m_recordingBar);
+    m_elapsed->setTextFormat(Qt::PlainText);
     m_elapsed->setObjectName(QStringLiteral("voiceMemoElapsed"));
     m_elapsed->setFont(monospacedDigits(strip::textStyleFont(strip::TextStyle::body)));
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), m_recordingBar);

@@ -1,5 +1,6 @@
 #include "widgets/quickactions/ActionsAppIconView.h"
 
+#include "platform/words/PlainText.h"
 #include "strip/PictureCache.h"
 #include "strip/TextStyle.h"
 
@@ -52,7 +53,7 @@ ActionsAppIconView::ActionsAppIconView(const QuickActionApp& app, const QIcon& p
     if (metrics.boundingRect(QRect(0, 0, 64, 1000), Qt::TextWordWrap, shown).height() > 2 * metrics.lineSpacing())
         shown = metrics.elidedText(app.name, Qt::ElideMiddle, 64 * 2 - metrics.averageCharWidth() * 2);
     m_name->setText(shown);
-    m_name->setToolTip(app.name);
+    m_name->setToolTip(platform::plainToolTip(app.name));
     layout->addWidget(m_name, 0, Qt::AlignHCenter);
 }
 

@@ -1,6 +1,7 @@
 #include "widgets/quickactions/QuickActionsMenuBarView.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PictureCache.h"
 #include "strip/PopoverAnchor.h"
@@ -97,7 +98,7 @@ void QuickActionsMenuBarView::rebuild()
         strip::repaintWhenPicturesArrive(m_appButton);
         m_appButton->setIconSize(QSize(kAppIconSide, kAppIconSide));
         m_appButton->setFixedSize(kAppIconSide, kAppIconSide);
-        m_appButton->setToolTip(QStringLiteral("Actions for ") + app->name);
+        m_appButton->setToolTip(platform::plainToolTip(QStringLiteral("Actions for ") + app->name));
         m_appButton->setAccessibleName(QStringLiteral("Actions for ") + app->name);
         connect(m_appButton, &QToolButton::clicked, this, [this] {
             if (!m_preview)
@@ -111,7 +112,8 @@ void QuickActionsMenuBarView::rebuild()
             button->setIcon(QIcon(quickActionSymbol(shortcut.icon, side, color, devicePixelRatioF())));
             button->setIconSize(QSize(side, side));
             button->setFixedSize(side, side);
-            button->setToolTip(shortcut.title + QStringLiteral(" (") + shortcut.detailText() + QLatin1Char(')'));
+            button->setToolTip(platform::plainToolTip(shortcut.title + QStringLiteral(" (") + shortcut.detailText()
+                                                      + QLatin1Char(')')));
             button->setAccessibleName(shortcut.title);
             connect(button, &QToolButton::clicked, this, [this, shortcut] {
                 if (!m_preview)

@@ -2,6 +2,7 @@
 
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
@@ -115,7 +116,7 @@ public:
         const double width = std::max(minWidth, metrics.horizontalAdvance(text) + 6 * s);
         const double height = std::max(12 * s, metrics.height());
         setFixedSize(qCeil(width + 1), qCeil(height + 1));
-        setToolTip(text);
+        setToolTip(platform::plainToolTip(text));
     }
     QString text() const { return m_text; }
 
@@ -374,13 +375,13 @@ void GoogleMenuBarView::build()
         parts->setSpacing(qRound(6 * s));
         auto* icon = new SegmentIcon(QLatin1String(spec.asset), s, segment);
         icon->setObjectName(QStringLiteral("googleIcon_") + QLatin1String(spec.name));
-        icon->setToolTip(QLatin1String(spec.iconHelp));
+        icon->setToolTip(platform::plainToolTip(QLatin1String(spec.iconHelp)));
         icon->setAccessibleName(QLatin1String(spec.iconHelp));
         parts->addWidget(icon);
         const double maxWidth = spec.kind == Kind::calendar ? calendarTextMaxWidth(s) : compactTextMaxWidth(s);
         auto* text = new SegmentText(s, maxWidth, segment);
         text->setObjectName(QStringLiteral("googleText_") + QLatin1String(spec.name));
-        text->setToolTip(QLatin1String(spec.textHelp));
+        text->setToolTip(platform::plainToolTip(QLatin1String(spec.textHelp)));
         parts->addWidget(text);
         row->addWidget(segment);
 
@@ -468,7 +469,7 @@ void GoogleMenuBarView::refresh()
     }
     if (m_errorMarker) {
         m_errorMarker->setVisible(m_manager.lastError().has_value());
-        m_errorMarker->setToolTip(m_manager.lastError().value_or(QString()));
+        m_errorMarker->setToolTip(platform::plainToolTip(m_manager.lastError().value_or(QString())));
     }
     if (m_refreshButton) {
         const QColor color =

@@ -86,18 +86,19 @@ void GoogleCancellation::cancel()
         m_call->abort();
 }
 
+template <typename T>
 void GoogleRESTClient::send(HttpRequest request, const GoogleCancellationToken& cancellation,
-                            std::function<void(const HttpResult&)> done)
+                            std::function<T(const HttpResult&)> read, std::function<void(T)> done)
 {
     if (cancellation && cancellation->isCancelled())
         return;
     request.timeout = m_timeout;
-    auto* call = m_http.send(
-        std::move(request),
-        [cancellation, done = std::move(done)](const HttpResult& result) {
+    auto* call = m_http.sendParsed(
+        std::move(request), std::move(read),
+        [cancellation, done = std::move(done)](T answer) {
             if (cancellation && cancellation->isCancelled())
                 return;
-            done(result);
+            done(std::move(answer));
         },
         m_context.data());
     if (cancellation)
@@ -108,13 +109,16 @@ void GoogleRESTClient::fetchAccountEmail(const QString& token, std::function<voi
                                          const GoogleCancellationToken& cancellation)
 {
     const QUrl url = withPath(m_endpoints.gmailBase, QStringLiteral("/gmail/v1/users/me/profile"));
-    send(authorizedGet(url, token), cancellation, [done = std::move(done)](const HttpResult& result) {
-        if (!result)
-            return done(std::nullopt);
-        const auto object = googleReplyObject(result->body);
-        const QJsonValue email = object ? object->value(QStringLiteral("emailAddress")) : QJsonValue();
-        done(email.isString() ? std::optional<QString>(email.toString()) : std::nullopt);
-    });
+    send<std::optional<QString>>(
+        authorizedGet(url, token), cancellation,
+        [](const HttpResult& result) -> std::optional<QString> {
+            if (!result)
+                return std::nullopt;
+            const auto object = googleReplyObject(result->body);
+            const QJsonValue email = object ? object->value(QStringLiteral("emailAddress")) : QJsonValue();
+            return email.isString() ? std::optional<QString>(email.toString()) : std::nullopt;
+        },
+        std::move(done));
 }
 
 void GoogleRESTClient::fetchUpcomingEvents(const QString& token, qint64 maxEvents, const QDateTime& now,
@@ -130,12 +134,16 @@ void GoogleRESTClient::fetchUpcomingEvents(const QString& token, qint64 maxEvent
     query.addQueryItem(QStringLiteral("timeMin"), googleInternetDateTime(now));
     query.addQueryItem(QStringLiteral("timeMax"), googleInternetDateTime(now.addDays(7)));
     url.setQuery(query);
-    send(authorizedGet(url, token), cancellation, [done = std::move(done)](const HttpResult& result) {
-        if (!result)
-            return done(std::unexpected(errorOf(result.error())));
-        const auto object = googleReplyObject(result->body);
-        done(object ? parseEvents(*object) : QList<GoogleWorkspaceCalendarEvent>());
-    });
+    using Events = GoogleResult<QList<GoogleWorkspaceCalendarEvent>>;
+    send<Events>(
+        authorizedGet(url, token), cancellation,
+        [](const HttpResult& result) -> Events {
+            if (!result)
+                return std::unexpected(errorOf(result.error()));
+            const auto object = googleReplyObject(result->body);
+            return object ? parseEvents(*object) : QList<GoogleWorkspaceCalendarEvent>();
+        },
+        std::move(done));
 }
 
 QList<GoogleWorkspaceCalendarEvent> GoogleRESTClient::parseEvents(const QJsonObject& reply)
@@ -186,22 +194,26 @@ void GoogleRESTClient::fetchPriorityMail(const QString& token, qint64 maxMail, c
     items.addQueryItem(QStringLiteral("maxResults"), QString::number(count));
     items.addQueryItem(QStringLiteral("q"), QString::fromLatin1(QUrl::toPercentEncoding(query)));
     url.setQuery(items);
-    send(authorizedGet(url, token), cancellation,
-         [this, token, count, cancellation, done = std::move(done)](const HttpResult& result) mutable {
-             if (!result)
-                 return done(std::unexpected(errorOf(result.error())));
-             const auto object = googleReplyObject(result->body);
-             if (!object)
-                 return done(QList<GoogleWorkspaceMailPreview>());
-             QStringList ids;
-             const QJsonArray messages = object->value(QStringLiteral("messages")).toArray();
-             for (qsizetype i = 0; i < messages.size() && i < count; ++i) {
-                 const QJsonValue id = messages.at(i).toObject().value(QStringLiteral("id"));
-                 if (id.isString())
-                     ids.append(id.toString());
-             }
-             fetchMessages(token, ids, {}, std::move(done), cancellation);
-         });
+    send<GoogleResult<QStringList>>(
+        authorizedGet(url, token), cancellation,
+        [count](const HttpResult& result) -> GoogleResult<QStringList> {
+            if (!result)
+                return std::unexpected(errorOf(result.error()));
+            const auto object = googleReplyObject(result->body);
+            QStringList ids;
+            const QJsonArray messages = object ? object->value(QStringLiteral("messages")).toArray() : QJsonArray();
+            for (qsizetype i = 0; i < messages.size() && i < count; ++i) {
+                const QJsonValue id = messages.at(i).toObject().value(QStringLiteral("id"));
+                if (id.isString())
+                    ids.append(id.toString());
+            }
+            return ids;
+        },
+        [this, token, cancellation, done = std::move(done)](GoogleResult<QStringList> ids) mutable {
+            if (!ids)
+                return done(std::unexpected(ids.error()));
+            fetchMessages(token, std::move(*ids), {}, std::move(done), cancellation);
+        });
 }
 
 void GoogleRESTClient::fetchMessages(const QString& token, QStringList ids, QList<GoogleWorkspaceMailPreview> collected,
@@ -214,16 +226,25 @@ void GoogleRESTClient::fetchMessages(const QString& token, QStringList ids, QLis
         if (!url)
             continue; // an id that cannot be one path segment ("", ".", "..") names no message
         url->setQuery(QStringLiteral("format=metadata&metadataHeaders=From&metadataHeaders=Subject"));
-        send(authorizedGet(*url, token), cancellation,
-             [this, token, id, ids, collected, cancellation, done = std::move(done)](const HttpResult& result) mutable {
-                 if (isTransportFailure(result))
-                     return done(std::unexpected(errorOf(result.error())));
-                 if (result) {
-                     if (const auto object = googleReplyObject(result->body))
-                         collected.append(parseMessage(id, *object));
-                 }
-                 fetchMessages(token, std::move(ids), std::move(collected), std::move(done), cancellation);
-             });
+        using Message = GoogleResult<std::optional<GoogleWorkspaceMailPreview>>;
+        send<Message>(
+            authorizedGet(*url, token), cancellation,
+            [id](const HttpResult& result) -> Message {
+                if (isTransportFailure(result))
+                    return std::unexpected(errorOf(result.error()));
+                if (result) {
+                    if (const auto object = googleReplyObject(result->body))
+                        return parseMessage(id, *object);
+                }
+                return std::nullopt;
+            },
+            [this, token, ids, collected, cancellation, done = std::move(done)](Message message) mutable {
+                if (!message)
+                    return done(std::unexpected(message.error()));
+                if (*message)
+                    collected.append(std::move(**message));
+                fetchMessages(token, std::move(ids), std::move(collected), std::move(done), cancellation);
+            });
         return;
     }
     done(collected);
@@ -247,13 +268,16 @@ void GoogleRESTClient::fetchUnreadInboxCount(const QString& token, GoogleCallbac
                                              const GoogleCancellationToken& cancellation)
 {
     const QUrl url = withPath(m_endpoints.gmailBase, QStringLiteral("/gmail/v1/users/me/labels/INBOX"));
-    send(authorizedGet(url, token), cancellation, [done = std::move(done)](const HttpResult& result) {
-        if (!result)
-            return done(std::unexpected(errorOf(result.error())));
-        const auto object = googleReplyObject(result->body);
-        const QJsonValue unread = object ? object->value(QStringLiteral("messagesUnread")) : QJsonValue();
-        done(unread.isDouble() ? static_cast<qint64>(unread.toDouble()) : qint64(0));
-    });
+    send<GoogleResult<qint64>>(
+        authorizedGet(url, token), cancellation,
+        [](const HttpResult& result) -> GoogleResult<qint64> {
+            if (!result)
+                return std::unexpected(errorOf(result.error()));
+            const auto object = googleReplyObject(result->body);
+            const QJsonValue unread = object ? object->value(QStringLiteral("messagesUnread")) : QJsonValue();
+            return unread.isDouble() ? static_cast<qint64>(unread.toDouble()) : qint64(0);
+        },
+        std::move(done));
 }
 
 void GoogleRESTClient::fetchOpenTasks(const QString& token, qint64 maxTasks,
@@ -263,35 +287,46 @@ void GoogleRESTClient::fetchOpenTasks(const QString& token, qint64 maxTasks,
 {
     const qint64 count = std::clamp<qint64>(maxTasks, 1, 20);
     const QUrl url = withPath(m_endpoints.tasksBase, QStringLiteral("/tasks/v1/users/@me/lists"));
-    send(authorizedGet(url, token), cancellation,
-         [this, token, count, cancellation, listIdFound = std::move(listIdFound),
-          done = std::move(done)](const HttpResult& result) mutable {
-             if (isTransportFailure(result))
-                 return done(std::unexpected(errorOf(result.error())));
-             const auto object = result ? googleReplyObject(result->body) : std::nullopt;
-             const QJsonValue id =
-                 object ? object->value(QStringLiteral("items")).toArray().at(0).toObject().value(QStringLiteral("id"))
-                        : QJsonValue();
-             if (!id.isString())
-                 return done(QList<GoogleWorkspaceTaskItem>());
-             const QString listId = id.toString();
-             if (listIdFound)
-                 listIdFound(listId);
-             auto tasksUrl = withSegments(m_endpoints.tasksBase, QStringLiteral("/tasks/v1/lists"),
-                                          {listId, QStringLiteral("tasks")});
-             if (!tasksUrl)
-                 return done(QList<GoogleWorkspaceTaskItem>());
-             QUrlQuery query;
-             query.addQueryItem(QStringLiteral("maxResults"), QString::number(count));
-             query.addQueryItem(QStringLiteral("showCompleted"), QStringLiteral("false"));
-             tasksUrl->setQuery(query);
-             send(authorizedGet(*tasksUrl, token), cancellation, [done = std::move(done)](const HttpResult& reply) {
-                 if (isTransportFailure(reply))
-                     return done(std::unexpected(errorOf(reply.error())));
-                 const auto tasks = reply ? googleReplyObject(reply->body) : std::nullopt;
-                 done(tasks ? parseTasks(*tasks) : QList<GoogleWorkspaceTaskItem>());
-             });
-         });
+    using ListId = GoogleResult<std::optional<QString>>;
+    send<ListId>(
+        authorizedGet(url, token), cancellation,
+        [](const HttpResult& result) -> ListId {
+            if (isTransportFailure(result))
+                return std::unexpected(errorOf(result.error()));
+            const auto object = result ? googleReplyObject(result->body) : std::nullopt;
+            const QJsonValue id =
+                object ? object->value(QStringLiteral("items")).toArray().at(0).toObject().value(QStringLiteral("id"))
+                       : QJsonValue();
+            return id.isString() ? std::optional(id.toString()) : std::nullopt;
+        },
+        [this, token, count, cancellation, listIdFound = std::move(listIdFound),
+         done = std::move(done)](ListId found) mutable {
+            if (!found)
+                return done(std::unexpected(found.error()));
+            if (!*found)
+                return done(QList<GoogleWorkspaceTaskItem>());
+            const QString listId = **found;
+            if (listIdFound)
+                listIdFound(listId);
+            auto tasksUrl = withSegments(m_endpoints.tasksBase, QStringLiteral("/tasks/v1/lists"),
+                                         {listId, QStringLiteral("tasks")});
+            if (!tasksUrl)
+                return done(QList<GoogleWorkspaceTaskItem>());
+            QUrlQuery query;
+            query.addQueryItem(QStringLiteral("maxResults"), QString::number(count));
+            query.addQueryItem(QStringLiteral("showCompleted"), QStringLiteral("false"));
+            tasksUrl->setQuery(query);
+            using Tasks = GoogleResult<QList<GoogleWorkspaceTaskItem>>;
+            send<Tasks>(
+                authorizedGet(*tasksUrl, token), cancellation,
+                [](const HttpResult& reply) -> Tasks {
+                    if (isTransportFailure(reply))
+                        return std::unexpected(errorOf(reply.error()));
+                    const auto tasks = reply ? googleReplyObject(reply->body) : std::nullopt;
+                    return tasks ? parseTasks(*tasks) : QList<GoogleWorkspaceTaskItem>();
+                },
+                std::move(done));
+        });
 }
 
 QList<GoogleWorkspaceTaskItem> GoogleRESTClient::parseTasks(const QJsonObject& reply)
@@ -336,11 +371,14 @@ void GoogleRESTClient::sendTaskCompletion(const QString& token, const QString& l
     request.body = QJsonDocument(QJsonObject{{QStringLiteral("status"), QStringLiteral("completed")},
                                              {QStringLiteral("completed"), googleInternetDateTime(now)}})
                        .toJson(QJsonDocument::Compact);
-    send(std::move(request), cancellation, [done = std::move(done)](const HttpResult& result) {
-        if (!result)
-            return done(std::unexpected(errorOf(result.error())));
-        done(true);
-    });
+    send<GoogleResult<bool>>(
+        std::move(request), cancellation,
+        [](const HttpResult& result) -> GoogleResult<bool> {
+            if (!result)
+                return std::unexpected(errorOf(result.error()));
+            return true;
+        },
+        std::move(done));
 }
 
 } // namespace tessarine::widgets::team

@@ -75,8 +75,10 @@ public:
     static QList<GoogleWorkspaceTaskItem> parseTasks(const QJsonObject& reply);
 
 private:
+    // `read` turns the answer into what the caller needs, on a worker; `done` gets that on the main thread.
+    template <typename T>
     void send(platform::HttpRequest request, const GoogleCancellationToken& cancellation,
-              std::function<void(const platform::HttpResult&)> done);
+              std::function<T(const platform::HttpResult&)> read, std::function<void(T)> done);
     void fetchMessages(const QString& token, QStringList ids, QList<GoogleWorkspaceMailPreview> collected,
                        GoogleCallback<QList<GoogleWorkspaceMailPreview>> done,
                        const GoogleCancellationToken& cancellation);

@@ -40,6 +40,31 @@ HttpRequest tokenRequest(const QUrl& endpoint, const QString& body)
     return request;
 }
 
+// What the token endpoint answered, read on a worker: the reply's object and, for an error answer, the
+// error it stands for.
+struct TokenAnswer {
+    std::optional<GoogleWorkspaceAPIError> transport;
+    int status = 0;
+    std::optional<QJsonObject> object;
+    GoogleWorkspaceAPIError error;
+    bool invalidGrant = false;
+};
+
+TokenAnswer readTokenAnswer(const HttpResult& result)
+{
+    TokenAnswer answer;
+    if (!result && (result.error().kind != HttpError::Kind::httpStatus || !result.error().response)) {
+        answer.transport = GoogleWorkspaceAPIError::transport(result.error().message);
+        return answer;
+    }
+    const platform::HttpResponse& response = result ? *result : *result.error().response;
+    answer.status = response.status;
+    answer.object = googleReplyObject(response.body);
+    answer.error = GoogleWorkspaceAPIError::httpAnswer(response.status, response.body);
+    answer.invalidGrant = googleReplyText(response.body).contains(QStringLiteral("invalid_grant"));
+    return answer;
+}
+
 bool isRefusal(const GoogleWorkspaceAPIError& error)
 {
     return error.kind == GoogleWorkspaceAPIError::Kind::http && error.status == 401;
@@ -384,25 +409,23 @@ void GoogleWorkspaceManager::ensureAccessToken(const QString& clientId, const QS
                                             {QStringLiteral("refresh_token"), refreshToken}});
     if (const QString secret = trimmedClientSecret(); !secret.isEmpty())
         body += formURLEncodedPairs({{QStringLiteral("client_secret"), secret}});
-    m_services.http.send(
-        tokenRequest(m_services.endpoints.tokenEndpoint(), body.join(u'&')),
-        [this, generation, afterRefusal, done = std::move(done)](const HttpResult& result) {
+    m_services.http.sendParsed(
+        tokenRequest(m_services.endpoints.tokenEndpoint(), body.join(u'&')), readTokenAnswer,
+        [this, generation, afterRefusal, done = std::move(done)](const TokenAnswer& answer) {
             if (generation != m_generation)
                 return done(std::nullopt);
-            if (!result && result.error().kind != HttpError::Kind::httpStatus)
-                return done(GoogleWorkspaceAPIError::transport(result.error().message));
-            const platform::HttpResponse& response = result ? *result : *result.error().response;
-            const auto object = response.status == 200 ? googleReplyObject(response.body) : std::nullopt;
+            if (answer.transport)
+                return done(*answer.transport);
+            const auto& object = answer.status == 200 ? answer.object : std::nullopt;
             const QJsonValue access = object ? object->value(QStringLiteral("access_token")) : QJsonValue();
             if (access.isString()) {
                 setAccess(access.toString(), expiresIn(*object));
                 return done(std::nullopt);
             }
-            const auto error = GoogleWorkspaceAPIError::httpAnswer(response.status, response.body);
-            const bool revoked =
-                response.status == 400 && googleReplyText(response.body).contains(QStringLiteral("invalid_grant"));
+            const GoogleWorkspaceAPIError& error = answer.error;
+            const bool revoked = answer.status == 400 && answer.invalidGrant;
             // After the API refused a token, Google refusing a new one too means the sign-in is gone.
-            const bool refusedAgain = afterRefusal && response.status >= 400 && response.status < 500;
+            const bool refusedAgain = afterRefusal && answer.status >= 400 && answer.status < 500;
             if (revoked || refusedAgain) {
                 // Google no longer honours the token: signed out, and the reason stays on screen. The
                 // sign-out starts a new generation, so the caller drops its own work quietly.
@@ -424,15 +447,14 @@ void GoogleWorkspaceManager::exchangeAuthorizationCode(const QString& code, cons
                                               {QStringLiteral("redirect_uri"), redirectUri}};
     if (const QString secret = trimmedClientSecret(); !secret.isEmpty())
         fields.append({QStringLiteral("client_secret"), secret});
-    m_services.http.send(
-        tokenRequest(m_services.endpoints.tokenEndpoint(), formURLEncodedPairs(fields).join(u'&')),
-        [this, generation, done = std::move(done)](const HttpResult& result) {
-            if (!result && result.error().kind != HttpError::Kind::httpStatus)
-                return done(GoogleWorkspaceAPIError::transport(result.error().message));
-            const platform::HttpResponse& response = result ? *result : *result.error().response;
-            const auto object = googleReplyObject(response.body);
-            if (response.status != 200 || !object)
-                return done(GoogleWorkspaceAPIError::httpAnswer(response.status, response.body));
+    m_services.http.sendParsed(
+        tokenRequest(m_services.endpoints.tokenEndpoint(), formURLEncodedPairs(fields).join(u'&')), readTokenAnswer,
+        [this, generation, done = std::move(done)](const TokenAnswer& answer) {
+            if (answer.transport)
+                return done(*answer.transport);
+            const auto& object = answer.object;
+            if (answer.status != 200 || !object)
+                return done(answer.error);
             const QJsonValue error = object->value(QStringLiteral("error"));
             if (error.isString()) {
                 const QJsonValue description = object->value(QStringLiteral("error_description"));

@@ -1,6 +1,7 @@
 #include "widgets/team/JiraBoardCard.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/team/JiraForwardControl.h"
 #include "widgets/team/JiraPlainButton.h"
@@ -41,7 +42,7 @@ JiraBoardCard::JiraBoardCard(JiraManager& manager, const JiraIssueItem& issue, b
     QLabel* summary = makeJiraLabel(jiraWrappedLines(issue.summary, summaryFont, kJiraCardAreaMaxWidth - 16, 4),
                                     JiraTextStyle::subheadline, JiraTextColor::primary, this, QFont::Medium);
     summary->setObjectName(QStringLiteral("jiraCardSummary"));
-    summary->setToolTip(issue.summary);
+    summary->setToolTip(platform::plainToolTip(issue.summary));
     layout->addWidget(summary);
 
     auto* row = new QHBoxLayout;

@@ -1,6 +1,7 @@
 #include "widgets/team/JiraForwardControlBase.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
 #include "widgets/team/JiraForwardTransitionsPopoverContent.h"
@@ -26,7 +27,7 @@ void JiraForwardControlBase::setUpButton(const QString& helpText, int iconSize, 
     layout->setContentsMargins(0, 0, 0, 0);
     m_button = new JiraPlainButton(this);
     m_button->setObjectName(QStringLiteral("jiraForwardButton"));
-    m_button->setToolTip(helpText);
+    m_button->setToolTip(platform::plainToolTip(helpText));
     m_button->setIconSize(QSize(iconSize, iconSize));
     m_button->setFixedSize(frame, frame);
     layout->addWidget(m_button);

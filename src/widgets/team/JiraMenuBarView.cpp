@@ -1,6 +1,7 @@
 #include "widgets/team/JiraMenuBarView.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "platform/words/TextUnits.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
@@ -31,7 +32,7 @@ JiraPlainButton* makePlainButton(const QString& objectName, const QString& helpT
 {
     auto* button = new JiraPlainButton(parent);
     button->setObjectName(objectName);
-    button->setToolTip(helpText);
+    button->setToolTip(platform::plainToolTip(helpText));
     button->setAccessibleName(helpText);
     return button;
 }
@@ -182,7 +183,7 @@ void JiraMenuBarView::refresh()
             m_keyLine->setText(keyMetrics.elidedText(keyText, Qt::ElideRight, maxWidth));
             m_summaryLine->setText(
                 summaryMetrics.elidedText(platform::isolatedText(selected->summary), Qt::ElideRight, maxWidth));
-            m_keyLine->setToolTip(keyText);
+            m_keyLine->setToolTip(platform::plainToolTip(keyText));
             // The strip's secondary strength, kept stronger in the light look, where the strip sits on
             // light to mid-grey desktops: the small key line must still read at 4.5:1.
             tint(m_keyLine, strip::dimmedStripForeground(palette(), strip::kStripSecondaryTextStrength, 0.85));
@@ -209,7 +210,7 @@ void JiraMenuBarView::refresh()
             const int side = QFontMetrics(jiraPixelFont(10 * s)).height();
             m_warning->setPixmap(platform::symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), side,
                                                         kWarningOrange, devicePixelRatioF()));
-            m_warning->setToolTip(*m_manager.lastError());
+            m_warning->setToolTip(platform::plainToolTip(*m_manager.lastError()));
         }
         if (QLayout* label = m_taskButton->layout()) {
             label->invalidate();

@@ -65,19 +65,30 @@ void deliverLater(QObject* context, const JiraCallback<T>& done, JiraResult<T> r
                        [done, result = std::move(result)] { done(result); });
 }
 
-// A reply handler that decodes the body as a record, hands on `convert` of it, and turns a body that
-// does not decode into the decoding error (the detail goes to the log only).
-template <typename Result, typename Record>
-JiraCallback<QByteArray> decodingReply(const char* what, JiraDecoded<Record> (*decode)(const QByteArray&),
-                                       JiraCallback<Result> done, std::function<Result(const Record&)> convert)
+// The body of a reply, or the error it ended with (a service's error answer read for its message).
+JiraResult<QByteArray> replyBody(const HttpResult& result)
 {
-    return [what, decode, done = std::move(done), convert = std::move(convert)](const JiraResult<QByteArray>& body) {
+    if (result)
+        return result->body;
+    const HttpError& error = result.error();
+    if (error.kind != HttpError::Kind::httpStatus || !error.response)
+        return std::unexpected(fromHttpFailure(error));
+    return std::unexpected(httpError(error.response->status, error.response->body));
+}
+
+// A reader that decodes the body as a record, hands on `convert` of it, and turns a body that does not
+// decode into the decoding error (the detail goes to the log only).
+template <typename Result, typename Record>
+JiraReader<Result> decodingReply(const char* what, JiraDecoded<Record> (*decode)(const QByteArray&),
+                                 std::function<Result(const Record&)> convert)
+{
+    return [what, decode, convert = std::move(convert)](const JiraResult<QByteArray>& body) -> JiraResult<Result> {
         if (!body)
-            return done(std::unexpected(body.error()));
+            return std::unexpected(body.error());
         const JiraDecoded<Record> record = decode(*body);
         if (!record)
-            return done(std::unexpected(JiraError::decoding(QString::fromLatin1(what) + u' ' + record.error().detail)));
-        done(convert(*record));
+            return std::unexpected(JiraError::decoding(QString::fromLatin1(what) + u' ' + record.error().detail));
+        return convert(*record);
     };
 }
 
@@ -282,13 +293,13 @@ QPointer<platform::HttpCall> resolveJiraCloudId(HttpClient& http, const JiraConn
     }
     // No credentials: the tenant document is public, and the site may not be the user's to trust yet.
     HttpRequest request = jsonRequest(HttpMethod::Get, connection.onSite(url), connection);
-    return http.send(
+    return http.sendParsed(
         std::move(request),
-        [done](const HttpResult& result) {
+        [](const HttpResult& result) -> JiraResult<QString> {
             if (!result) {
                 const HttpError& error = result.error();
                 if (error.kind != HttpError::Kind::httpStatus || !error.response)
-                    return done(std::unexpected(fromHttpFailure(error)));
+                    return std::unexpected(fromHttpFailure(error));
                 const int status = error.response->status;
                 const JiraError answer = httpError(status, error.response->body);
                 if (status == 404) {
@@ -296,24 +307,27 @@ QPointer<platform::HttpCall> resolveJiraCloudId(HttpClient& http, const JiraConn
                         QStringLiteral("Could not read Cloud ID from your site (404). Check the Site URL (e.g. "
                                        "https://your-company.atlassian.net)."));
                     notFound.detail = answer.detail;
-                    return done(std::unexpected(notFound));
+                    return std::unexpected(notFound);
                 }
                 JiraError failed = JiraError::scopedResolveFailed(QStringLiteral("Could not resolve Cloud ID (%1). %2")
                                                                       .arg(status)
                                                                       .arg(answer.message.value_or(QString()))
                                                                       .trimmed());
                 failed.detail = answer.detail;
-                return done(std::unexpected(failed));
+                return std::unexpected(failed);
             }
             const auto cloudId = decodeJiraTenantInfo(result->body);
             if (!cloudId)
-                return done(
-                    std::unexpected(JiraError::decoding(QStringLiteral("tenant_info: ") + cloudId.error().detail)));
+                return std::unexpected(JiraError::decoding(QStringLiteral("tenant_info: ") + cloudId.error().detail));
             const QString trimmed = cloudId->trimmed();
             if (trimmed.isEmpty())
-                return done(std::unexpected(
-                    JiraError::scopedResolveFailed(QStringLiteral("Site returned an empty Cloud ID."))));
-            done(trimmed);
+                return std::unexpected(
+                    JiraError::scopedResolveFailed(QStringLiteral("Site returned an empty Cloud ID.")));
+            return trimmed;
+        },
+        [done](const JiraResult<QString>& cloudId) {
+            if (done)
+                done(cloudId);
         },
         context);
 }
@@ -355,13 +369,14 @@ std::expected<QString, JiraError> JiraRESTClient::jiraIssuePath(const QString& i
     return QStringLiteral("rest/api/3/issue/") + *segment + suffix;
 }
 
+template <typename T>
 QPointer<platform::HttpCall> JiraRESTClient::jiraRequest(const QString& path, HttpMethod method,
                                                          const std::optional<QByteArray>& body, QObject* context,
-                                                         JiraCallback<QByteArray> done) const
+                                                         JiraReader<T> read, JiraCallback<T> done) const
 {
     const auto url = jiraURL(path);
     if (!url) {
-        deliverLater<QByteArray>(context, done, std::unexpected(url.error()));
+        deliverLater<T>(context, done, std::unexpected(url.error()));
         return nullptr;
     }
     HttpRequest request = jsonRequest(method, *url, m_connection);
@@ -370,15 +385,11 @@ QPointer<platform::HttpCall> JiraRESTClient::jiraRequest(const QString& path, Ht
         request.header("Content-Type", "application/json; charset=utf-8");
         request.body = *body;
     }
-    return m_http->send(
-        std::move(request),
-        [done](const HttpResult& result) {
-            if (result)
-                return done(result->body);
-            const HttpError& error = result.error();
-            if (error.kind != HttpError::Kind::httpStatus || !error.response)
-                return done(std::unexpected(fromHttpFailure(error)));
-            done(std::unexpected(httpError(error.response->status, error.response->body)));
+    return m_http->sendParsed(
+        std::move(request), [read = std::move(read)](const HttpResult& result) { return read(replyBody(result)); },
+        [done = std::move(done)](const JiraResult<T>& result) {
+            if (done)
+                done(result);
         },
         context);
 }
@@ -393,7 +404,7 @@ QPointer<platform::HttpCall> JiraRESTClient::myself(QObject* context, JiraCallba
         return email.isEmpty() ? QStringLiteral("Connected") : email;
     };
     return jiraRequest(QStringLiteral("rest/api/3/myself"), HttpMethod::Get, std::nullopt, context,
-                       decodingReply<QString, JiraMyselfDTO>("myself:", decodeJiraMyself, std::move(done), label));
+                       decodingReply<QString, JiraMyselfDTO>("myself:", decodeJiraMyself, label), std::move(done));
 }
 
 QPointer<platform::HttpCall> JiraRESTClient::searchIssues(const QString& jql, qint64 maxResults, QObject* context,
@@ -402,7 +413,8 @@ QPointer<platform::HttpCall> JiraRESTClient::searchIssues(const QString& jql, qi
     return jiraRequest(QStringLiteral("rest/api/3/search/jql"), HttpMethod::Post,
                        encodeJiraSearchRequest(jql, maxResults), context,
                        decodingReply<JiraSearchResult, JiraSearchResult>("search:", decodeJiraSearchReply,
-                                                                         std::move(done), unchanged<JiraSearchResult>));
+                                                                         unchanged<JiraSearchResult>),
+                       std::move(done));
 }
 
 QPointer<platform::HttpCall> JiraRESTClient::fetchTransitions(const QString& issueKey, QObject* context,
@@ -414,9 +426,10 @@ QPointer<platform::HttpCall> JiraRESTClient::fetchTransitions(const QString& iss
         return nullptr;
     }
     using Transitions = QList<JiraTransitionDTO>;
-    return jiraRequest(*path, HttpMethod::Get, std::nullopt, context,
-                       decodingReply<Transitions, Transitions>("transitions:", decodeJiraTransitions, std::move(done),
-                                                               unchanged<Transitions>));
+    return jiraRequest(
+        *path, HttpMethod::Get, std::nullopt, context,
+        decodingReply<Transitions, Transitions>("transitions:", decodeJiraTransitions, unchanged<Transitions>),
+        std::move(done));
 }
 
 QPointer<platform::HttpCall> JiraRESTClient::postTransition(const QString& issueKey, const QString& transitionId,
@@ -428,11 +441,12 @@ QPointer<platform::HttpCall> JiraRESTClient::postTransition(const QString& issue
         return nullptr;
     }
     return jiraRequest(*path, HttpMethod::Post, encodeJiraTransitionPost(transitionId), context,
-                       [done](const JiraResult<QByteArray>& body) {
+                       JiraReader<void>([](const JiraResult<QByteArray>& body) -> JiraResult<void> {
                            if (!body)
-                               return done(std::unexpected(body.error()));
-                           done({});
-                       });
+                               return std::unexpected(body.error());
+                           return {};
+                       }),
+                       std::move(done));
 }
 
 } // namespace tessarine::widgets::team

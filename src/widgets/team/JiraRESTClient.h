@@ -54,6 +54,9 @@ using JiraResult = std::expected<T, JiraError>;
 template <typename T>
 using JiraCallback = std::function<void(const JiraResult<T>&)>;
 using JiraDone = std::function<void(const JiraResult<void>&)>;
+// What a reply is read as, on a worker: the body (or the failure) in, the operation's result out.
+template <typename T>
+using JiraReader = std::function<JiraResult<T>(const JiraResult<QByteArray>&)>;
 
 // Where Jira requests go besides the user's own site, and how long each may take. The addresses are
 // configuration: the program reads them from TESSARINE_JIRA_GATEWAY_URL and TESSARINE_JIRA_PRODUCT_URL,
@@ -117,9 +120,10 @@ public:
 
     // Each operation calls `done` once, on the main thread, unless `context` is destroyed first. The
     // returned call (null once finished) can be aborted, which ends the operation as a transport error.
+    template <typename T>
     QPointer<platform::HttpCall> jiraRequest(const QString& path, platform::HttpMethod method,
                                              const std::optional<QByteArray>& body, QObject* context,
-                                             JiraCallback<QByteArray> done) const;
+                                             JiraReader<T> read, JiraCallback<T> done) const;
     QPointer<platform::HttpCall> myself(QObject* context, JiraCallback<QString> done) const;
     QPointer<platform::HttpCall> searchIssues(const QString& jql, qint64 maxResults, QObject* context,
                                               JiraCallback<JiraSearchResult> done) const;

@@ -129,18 +129,20 @@ QPointer<platform::HttpCall> callSlackAPI(HttpClient& http, const SlackConnectio
     request.timeout = connection.requestTimeout;
     request.carriesCredentials = true;
     request.tooManyRequests = platform::TooManyRequestsPolicy{};
-    return http.send(
+    return http.sendParsed(
         std::move(request),
-        [done = std::move(done)](const HttpResult& result) {
-            if (!done)
-                return;
+        [](const HttpResult& result) -> SlackReply {
             if (result)
-                return done(decodeReply(result->body));
+                return decodeReply(result->body);
             const HttpError& error = result.error();
             // Slack answers its errors with a JSON body whatever the status; that body decides.
             if (error.kind == HttpError::Kind::httpStatus && error.response)
-                return done(decodeReply(error.response->body));
-            done(std::unexpected(SlackAPIError::transport(error.message)));
+                return decodeReply(error.response->body);
+            return std::unexpected(SlackAPIError::transport(error.message));
+        },
+        [done = std::move(done)](const SlackReply& reply) {
+            if (done)
+                done(reply);
         },
         context);
 }

@@ -1,6 +1,7 @@
 #include "widgets/team/SlackMenuBarView.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PictureCache.h"
 #include "strip/PopoverAnchor.h"
@@ -219,7 +220,7 @@ void SlackMenuBarView::showState()
             m_warning->setPixmap(platform::symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), side,
                                                         strip::readableStripAccent(kSlackWarningOrange, primary, 3.0),
                                                         ratio));
-            m_warning->setToolTip(*m_manager.lastError());
+            m_warning->setToolTip(platform::plainToolTip(*m_manager.lastError()));
         }
         m_channel->setEnabled(!m_manager.conversations().isEmpty());
         if (QLayout* label = m_channel->layout()) {
@@ -243,14 +244,11 @@ void SlackMenuBarView::fillMenu()
         SlackConversationItem shown = item;
         shown.displayName = metrics.elidedText(item.displayName, Qt::ElideMiddle, kChannelMenuNameMaxWidth);
         // The count sits in the menu's right-hand column, drawn quieter than the name.
-        QString text = shown.prefixedName();
-        text.replace(u'&', QStringLiteral("&&"));
-        if (item.unreadCount >= 1)
-            text += u'\t' + QString::number(item.unreadCount);
-        QAction* action = m_menu->addAction(text);
+        const QString count = item.unreadCount >= 1 ? u'\t' + QString::number(item.unreadCount) : QString();
+        QAction* action = m_menu->addAction(platform::plainMenuText(shown.prefixedName()) + count);
         action->setData(item.id);
         if (shown.displayName != item.displayName)
-            action->setToolTip(item.prefixedName());
+            action->setToolTip(platform::plainToolTip(item.prefixedName()));
         connect(action, &QAction::triggered, this,
                 [this, id = item.id] { slackSettings::selectedChannelId.set(m_store, id); });
     }

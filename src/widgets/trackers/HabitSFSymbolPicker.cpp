@@ -1,6 +1,7 @@
 #include "widgets/trackers/HabitSFSymbolPicker.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "platform/words/TextUnits.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
@@ -105,7 +106,7 @@ void HabitSFSymbolPicker::rebuild()
     for (const QString& option : habitSymbolOptions(m_icon)) {
         const QString symbol = option == kCustomSymbolOption ? QStringLiteral("plus.circle") : option;
         addItem(symbolIconFor(this, symbol, side), QString(), option);
-        setItemData(count() - 1, option, Qt::ToolTipRole);
+        setItemData(count() - 1, platform::plainToolTip(option), Qt::ToolTipRole);
         // The choices show pictures only: a screen reader hears each by its symbol's name.
         setItemData(count() - 1, option == kCustomSymbolOption ? QStringLiteral("Custom symbol") : option,
                     Qt::AccessibleTextRole);

@@ -1,6 +1,7 @@
 #include "widgets/trackers/HabitStripButton.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
@@ -21,7 +22,7 @@ HabitStripButton::HabitStripButton(const Habit& habit, bool done, double scale, 
     : QAbstractButton(parent), m_habit(habit), m_done(done), m_side(std::max(1, int(std::lround(17 * scale))))
 {
     setObjectName(QStringLiteral("habitStripButton"));
-    setToolTip(habit.name.toHtmlEscaped());
+    setToolTip(platform::plainToolTip(habit.name));
     setAccessibleName(habit.name);
     setFixedSize(sizeHint());
 }

@@ -75,6 +75,7 @@ HabitTrendRow::HabitTrendRow(const Habit& habit, double rate, QWidget* parent) :
     auto* name = new strip::ElidedLabel(habit.name, 1, this);
     name->setObjectName(QStringLiteral("habitName"));
     m_percent = new QLabel(habitPercentText(rate), this);
+    m_percent->setTextFormat(Qt::PlainText);
     m_percent->setObjectName(QStringLiteral("habitPercent"));
     applyTextStyle(m_percent, TextStyle::subheadline, QFont::Normal, Shade::secondary);
     layout->addWidget(icon);

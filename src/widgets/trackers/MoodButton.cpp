@@ -1,5 +1,6 @@
 #include "widgets/trackers/MoodButton.h"
 
+#include "platform/words/PlainText.h"
 #include "strip/FlowLayout.h"
 #include "strip/PopoverAnchor.h"
 #include "widgets/trackers/MoodIconView.h"
@@ -20,7 +21,7 @@ MoodButton::MoodButton(const Mood& mood, bool isSelected, double scale, QWidget*
 {
     setObjectName(QStringLiteral("moodButton"));
     setCursor(Qt::PointingHandCursor);
-    setToolTip(mood.name.toHtmlEscaped());
+    setToolTip(platform::plainToolTip(mood.name));
     setAccessibleName(mood.name);
     setFixedWidth(70);
     auto* layout = new QVBoxLayout(this);

@@ -1,6 +1,7 @@
 #include "widgets/trackers/MoodDayParts.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "widgets/trackers/MoodIconView.h"
 #include "widgets/trackers/TrackerStyle.h"
 
@@ -78,7 +79,7 @@ QLabel* moodOneLine(const QString& name, TextStyle style, int width, QWidget* pa
     auto* label = moodText(name, style, Shade::primary, parent);
     label->setText(label->fontMetrics().elidedText(name, Qt::ElideRight, width));
     label->setAlignment(Qt::AlignHCenter);
-    label->setToolTip(name.toHtmlEscaped());
+    label->setToolTip(platform::plainToolTip(name));
     return label;
 }
 

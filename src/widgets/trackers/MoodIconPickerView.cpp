@@ -1,6 +1,7 @@
 #include "widgets/trackers/MoodIconPickerView.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "settings/FormControls.h"
 #include "strip/FlowLayout.h"
 #include "widgets/trackers/MoodIconView.h"
@@ -48,7 +49,7 @@ MoodIconPickerView::MoodIconPickerView(const Mood& mood, const QStringList& asse
         button->setObjectName(QStringLiteral("moodAsset:") + name);
         button->setFlat(true);
         button->setFixedSize(36, 32);
-        button->setToolTip(name);
+        button->setToolTip(platform::plainToolTip(name));
         auto* icon = new MoodIconView(Mood{QUuid(), QString(), name, std::nullopt}, QSize(24, 24), 1.0, button);
         icon->move((button->width() - icon->width()) / 2, (button->height() - icon->height()) / 2);
         connect(button, &QPushButton::clicked, this, [onSelectAsset, name] {

@@ -1,5 +1,6 @@
 #include "widgets/trackers/MoodMenuBarView.h"
 
+#include "platform/words/PlainText.h"
 #include "strip/FlowLayout.h"
 #include "strip/PopoverAnchor.h"
 #include "widgets/trackers/MoodIconView.h"
@@ -66,7 +67,7 @@ void MoodMenuBarView::refresh()
     const std::optional<Mood> today = m_manager.todaysMood();
     m_icon->setScale(scale());
     m_icon->setMood(today ? *today : symbolMood(kNoMoodSymbol));
-    setToolTip(today ? QStringLiteral("Mood: ") + today->name.toHtmlEscaped() : kNoMoodToolTip);
+    setToolTip(platform::plainToolTip(today ? QStringLiteral("Mood: ") + today->name : kNoMoodToolTip));
 }
 
 void MoodMenuBarView::changeEvent(QEvent* event)

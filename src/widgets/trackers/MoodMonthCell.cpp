@@ -1,6 +1,7 @@
 #include "widgets/trackers/MoodMonthCell.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "strip/PictureCache.h"
 #include "widgets/trackers/MoodDayParts.h"
 #include "widgets/trackers/MoodIconView.h"
@@ -23,7 +24,7 @@ MoodMonthCell::MoodMonthCell(int day, std::optional<Mood> mood, bool isToday, QW
     setObjectName(QStringLiteral("moodMonthCell"));
     setMinimumSize(10, 34);
     if (m_mood)
-        setToolTip(m_mood->name.toHtmlEscaped());
+        setToolTip(platform::plainToolTip(m_mood->name));
     if (m_mood && m_mood->customIconPath)
         strip::repaintWhenPicturesArrive(this);
 }

@@ -64,6 +64,7 @@ EditableList makeEditableList(const QString& title, const QString& addTitle, con
     headerLayout->setContentsMargins(0, 0, 0, 0);
     headerLayout->setSpacing(8);
     auto* titleLabel = new QLabel(title, header);
+    titleLabel->setTextFormat(Qt::PlainText);
     applyTextStyle(titleLabel, TextStyle::headline, QFont::DemiBold);
     headerLayout->addWidget(titleLabel);
     headerLayout->addStretch(1);
@@ -73,6 +74,7 @@ EditableList makeEditableList(const QString& title, const QString& addTitle, con
     headerLayout->addWidget(list.addButton);
     settings::addRow(list.section, header);
     list.emptyText = new QLabel(emptyText, list.section);
+    list.emptyText->setTextFormat(Qt::PlainText);
     applyTextStyle(list.emptyText, TextStyle::subheadline, QFont::Normal, Shade::secondary);
     settings::addRow(list.section, list.emptyText);
     auto* rows = new QWidget(list.section);

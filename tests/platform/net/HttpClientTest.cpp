@@ -6,13 +6,16 @@
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 
 #include <dlfcn.h>
@@ -604,6 +607,72 @@ TEST_F(HttpClientTest, CallbackIsDroppedWhenItsContextIsGone)
     QSignalSpy finished(call.data(), &tessarine::platform::HttpCall::finished);
     ASSERT_TRUE(finished.wait(tessarine::testing::kEventBoundMs));
     EXPECT_FALSE(called);
+}
+
+// An answer up to its cap is read where a slow read cannot freeze the program: `parse` on a worker, for
+// success and failure alike, and what it keeps reaches `done` on the main thread, once, and only while
+// its context lives.
+TEST_F(HttpClientTest, SendParsedReadsTheAnswerOnAWorkerAndHandsBackWhatItKeeps)
+{
+    server.route("GET", "/big", ScriptedResponse::text({}).withGeneratedBody(6 * 1024 * 1024, 'w'));
+    server.route("GET", "/missing", ScriptedResponse::text("gone", 404));
+    QThread* const mainThread = QThread::currentThread();
+    struct Case {
+        const char* path;
+        qsizetype size; // what parse saw: the body, or -status for a failure
+    };
+    for (const Case& c : {Case{"/big", 6 * 1024 * 1024}, Case{"/missing", -404}}) {
+        SCOPED_TRACE(c.path);
+        QObject context;
+        std::atomic<QThread*> parsedOn = nullptr;
+        QThread* doneOn = nullptr;
+        int calls = 0;
+        qsizetype kept = 0;
+        client.sendParsed(
+            HttpRequest(HttpMethod::Get, server.url(c.path)),
+            [&](const HttpResult& result) {
+                parsedOn = QThread::currentThread();
+                return result ? result->body.size() : -qsizetype(result.error().status());
+            },
+            [&](qsizetype size) {
+                doneOn = QThread::currentThread();
+                kept = size;
+                ++calls;
+            },
+            &context);
+        ASSERT_TRUE(waitUntil([&] { return calls > 0; }));
+        EXPECT_NE(parsedOn.load(), mainThread);
+        EXPECT_EQ(doneOn, mainThread);
+        EXPECT_EQ(kept, c.size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(calls, 1);
+    }
+}
+
+TEST_F(HttpClientTest, SendParsedDropsWhatItReadWhenItsContextIsGone)
+{
+    server.route("GET", "/answer", ScriptedResponse::text("answer"));
+    std::atomic<bool> parsing = false;
+    std::atomic<bool> contextGone = false;
+    bool delivered = false;
+    auto context = std::make_unique<QObject>();
+    client.sendParsed(
+        HttpRequest(HttpMethod::Get, server.url("/answer")),
+        [&](const HttpResult&) {
+            // Holds the read until the context has gone between the answer and its delivery.
+            parsing = true;
+            QDeadlineTimer bound(tessarine::testing::kEventBoundMs);
+            while (!contextGone && !bound.hasExpired())
+                QThread::msleep(1);
+            return 1;
+        },
+        [&](int) { delivered = true; }, context.get());
+    ASSERT_TRUE(waitUntil([&] { return parsing.load(); }));
+    context.reset();
+    contextGone = true;
+    ASSERT_TRUE(tessarine::platform::workerPool().waitForDone(tessarine::testing::kEventBoundMs));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(delivered);
 }
 
 // The program holds its start gate until the strip has shown: a request made before that waits, and

@@ -683,6 +683,28 @@ TEST_F(AgendaViewsTest, TodoLineStepsByUserPerceivedCharactersAndEndsIdleOnAnEmp
     EXPECT_FALSE(line.isAllDone());
 }
 
+// A title of 330 KB written by another program: the line erases and types only the start of it, so
+// the sequence, one character a step, ends within seconds rather than hours, and the line's label is
+// never handed the whole title.
+TEST_F(AgendaViewsTest, TodoLineAnimatesOnlyTheStartOfAHugeTitle)
+{
+    const QString huge = QStringLiteral("Fix <table> layout in the report & footer ").repeated(8000);
+    todos().addTodo(huge);
+    timers.advance(std::chrono::seconds(1));
+    todos().addTodo(huge);
+    TodosMenuBarView line(todoServices(), false);
+    EXPECT_LT(line.displayedText().size(), 200);
+    line.taskButton()->click();
+    timers.advance(std::chrono::milliseconds(1000));
+    ASSERT_EQ(line.phase().kind, TodoDisplayPhase::Kind::clearing);
+    EXPECT_LT(line.clearingIndex(), 200);
+    // Erasing, then typing the next task: both bounded, whatever the titles' length.
+    timers.advance(std::chrono::seconds(30));
+    EXPECT_EQ(line.phase().kind, TodoDisplayPhase::Kind::idle);
+    EXPECT_LT(line.textLabel()->text().size(), 200);
+    EXPECT_TRUE(huge.startsWith(line.displayedText().chopped(1))) << "the line shows the title's start";
+}
+
 TEST_F(AgendaViewsTest, TodoLineRightClickOpensTheDarkListAndTheSizesFollowTheScale)
 {
     settings().setTessarineMenuBarScale(2);
@@ -767,13 +789,26 @@ TEST_F(AgendaViewsTest, TodosFullViewAndSettingsSection)
     EXPECT_EQ(section.localList()->model()->rowCount(), 2);
 
     // The user's tasks: listed without remove buttons; off hides the Refresh button and empties them.
-    reminderSource.reminders = QList<Reminder>{{"r1", "From calendar", std::nullopt}};
+    const QString markup = QStringLiteral("Fix <table> layout in the report & footer");
+    reminderSource.reminders = QList<Reminder>{{"r1", "From calendar", std::nullopt}, {"r2", markup, std::nullopt}};
     EXPECT_FALSE(section.refreshRemindersButton()->isVisibleTo(&section));
     section.findChild<QCheckBox*>("useReminders")->setChecked(true);
     reminderSource.settle();
     EXPECT_TRUE(section.refreshRemindersButton()->isVisibleTo(&section));
-    EXPECT_EQ(section.reminderList()->model()->rowCount(), 1);
-    EXPECT_FALSE(section.reminderList()->model()->index(0, 0).data(TodoTaskListModel::RemovableRole).toBool());
+    QAbstractItemModel* reminders = section.reminderList()->model();
+    EXPECT_EQ(reminders->rowCount(), 2);
+    EXPECT_FALSE(reminders->index(0, 0).data(TodoTaskListModel::RemovableRole).toBool());
+    // A title another program wrote is shown whole by its tool tip, as the list view shows one.
+    for (int row = 0; row < reminders->rowCount(); ++row) {
+        const QModelIndex index = reminders->index(row, 0);
+        const QString tip = index.data(Qt::ToolTipRole).toString();
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip))
+            shown.setHtml(tip);
+        else
+            shown.setPlainText(tip);
+        EXPECT_EQ(shown.toPlainText(), index.data(Qt::DisplayRole).toString());
+    }
     section.findChild<QCheckBox*>("useReminders")->setChecked(false);
     EXPECT_TRUE(todos().reminderTodos().isEmpty());
     EXPECT_FALSE(section.refreshRemindersButton()->isVisibleTo(&section));

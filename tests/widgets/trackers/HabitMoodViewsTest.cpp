@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QtTest/QTest>
 
@@ -51,6 +52,17 @@ namespace {
 void saveHabitMoodPicture(QWidget* widget, const char* name)
 {
     widget->grab().save(QStringLiteral(TESSARINE_BUILD_DIR "/") + QString::fromLatin1(name) + QStringLiteral(".png"));
+}
+
+// A tool tip as the toolkit shows it: read as rich text when it looks like markup.
+QString shownToolTip(const QString& tip)
+{
+    QTextDocument document;
+    if (Qt::mightBeRichText(tip))
+        document.setHtml(tip);
+    else
+        document.setPlainText(tip);
+    return document.toPlainText();
 }
 
 // A strip item in a window of its own, light text on the dark strip.
@@ -179,6 +191,41 @@ TEST_F(HabitMoodViewsTest, HabitsStripItemShowsTheFirstHabitsAndTogglesThem)
     HabitsMenuBarView preview(*habits, store, true);
     EXPECT_EQ(preview.heart()->size(), QSize(17, 17));
     EXPECT_EQ(preview.rightClickMonitor(), nullptr);
+}
+
+// Names the user typed, or another program wrote, are shown as their characters by every tool tip of
+// the habits and mood items and their popovers, as the toolkit shows a tool tip: read as rich text when
+// it looks like markup. Escaped by hand, "&" showed as "&amp;"; read as markup, "<table>" cut a name.
+TEST_F(HabitMoodViewsTest, EveryToolTipShowsNamesAsTheirCharacters)
+{
+    const QStringList names = {QStringLiteral("Walk & stretch"), QStringLiteral("Fix <table> layout & footer")};
+    auto habits = makeHabits(names);
+    auto mood = makeMood();
+    for (const QString& name : names)
+        mood->addMood(name, QStringLiteral("face.smiling"));
+    mood->selectMood(named(*mood, names.first()));
+    HabitsMenuBarView habitsItem(*habits, store, false);
+    MoodMenuBarView moodItem(*mood, scale(), false);
+    HabitsWidgetView habitsView(*habits, store, true);
+    MoodWidgetView moodView(*mood, scale());
+
+    QStringList shown;
+    for (QWidget* root : std::initializer_list<QWidget*>{&habitsItem, &moodItem, &habitsView, &moodView}) {
+        QList<QWidget*> widgets = root->findChildren<QWidget*>();
+        widgets.prepend(root);
+        for (const QWidget* widget : widgets) {
+            if (!widget->toolTip().isEmpty())
+                shown.append(shownToolTip(widget->toolTip()));
+        }
+    }
+    for (const QString& text : shown)
+        EXPECT_FALSE(text.contains(QStringLiteral("&amp;"))) << text.toStdString();
+    for (const QString& name : names) {
+        EXPECT_TRUE(std::any_of(shown.cbegin(), shown.cend(), [&](const QString& text) { return text == name; }))
+            << "no tool tip shows " << name.toStdString() << ":\n"
+            << shown.join(u'\n').toStdString();
+    }
+    EXPECT_TRUE(shown.contains(QStringLiteral("Mood: ") + names.first())) << shown.join(u'\n').toStdString();
 }
 
 TEST_F(HabitMoodViewsTest, HabitsRightClickOpensAndClosesTheLiveSizedPopover)
@@ -335,7 +382,7 @@ TEST_F(HabitMoodViewsTest, MoodItemAndItsPopover)
     marked.name = QStringLiteral("<b>Calm</b>");
     mood->updateMood(marked);
     mood->selectMood(marked);
-    EXPECT_EQ(item.toolTip(), QStringLiteral("Mood: &lt;b&gt;Calm&lt;/b&gt;"));
+    EXPECT_EQ(shownToolTip(item.toolTip()), QStringLiteral("Mood: <b>Calm</b>"));
 }
 
 TEST_F(HabitMoodViewsTest, MoodIconsFallBackAndScale)
