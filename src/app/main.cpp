@@ -22,6 +22,7 @@
 #include "settings/Migration.h"
 #include "platform/workspace/LaunchFailures.h"
 #include "strip/BoundedTextInput.h"
+#include "strip/OutsideDrops.h"
 #include "strip/TessarineNotificationManager.h"
 
 #include <QApplication>
@@ -248,6 +249,9 @@ int main(int argc, char** argv)
     });
     // Every text field, wherever it is, takes at most its limit from a paste or a drop, read off this thread.
     const strip::TextInputBounds textInputBounds;
+    // Every drag from another program, over any widget: its data is read only when dropped, off this
+    // thread. Made after the text fields' bounds, so it sees a drag before they do.
+    const strip::OutsideDrops outsideDrops;
     // The strip and the tray are the program; closing a configure window must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -3,7 +3,6 @@
 #include "platform/clipboard/Pasteboard.h"
 #include "platform/work/WorkerPool.h"
 #include "platform/words/TextUnits.h"
-#include "platform/x11/SelectionReader.h"
 
 #include <QAbstractSpinBox>
 #include <QDoubleSpinBox>
@@ -161,24 +160,6 @@ void insertCut(QWidget* field, QString text, std::optional<QPoint> at)
         });
 }
 
-void readDragText(QObject* context, qsizetype maxUnits, TextInputBounds::TextDone done)
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        done(std::nullopt);
-        return;
-    }
-    platform::SelectionReadLimits bounds;
-    bounds.maxTextLength = maxUnits;
-    bounds.maxImageBytes = 0;
-    bounds.maxOtherBytes = 0;
-    platform::runInBackground(
-        context,
-        [display = qgetenv("DISPLAY"), bounds] {
-            return platform::readSelection(display, {}, bounds, QByteArrayLiteral("XdndSelection")).text;
-        },
-        std::move(done));
-}
-
 } // namespace
 
 QString fittingPrefix(const QString& incoming, qint64 room)
@@ -242,7 +223,6 @@ TextInputBounds::Sources TextInputBounds::systemSources()
         const QClipboard* clipboard = QGuiApplication::clipboard();
         return clipboard && clipboard->supportsSelection();
     };
-    sources.drag = readDragText;
     return sources;
 }
 
@@ -358,37 +338,15 @@ bool TextInputBounds::filterDrag(QWidget* field, QEvent* event)
 {
     auto* drop = static_cast<QDropEvent*>(event);
     // A drag within this program brings its text at hand: the field's own drop cuts it.
-    if (drop->source() || !m_sources.drag || !isEditable(field) || !drop->mimeData()->hasText())
+    if (drop->source() || !isEditable(field) || !drop->mimeData()->hasText())
         return false;
-    if (event->type() == QEvent::DragEnter) {
-        // The text is read while the drag is over the field, away from the main thread, so the drop
-        // itself waits on nothing.
-        auto read = std::make_shared<DragRead>();
-        m_drag = read;
-        m_sources.drag(field, readSpan(field), [read](std::optional<QString> text) {
-            read->text = std::move(text);
-            read->done = true;
-            if (read->whenDone)
-                read->whenDone();
-        });
-        return false;
-    }
-    if (event->type() != QEvent::Drop || !m_drag)
-        return false;
-    // Taken as a copy, so the other program never deletes what it sent, whatever comes of the read.
+    // Another program's drag brings its text only with the drop, read off this thread by OutsideDrops,
+    // so the field is answered from the type offered: its own answer would read the text to see that
+    // it is not empty. Taken as a copy, so the other program never deletes what it sent.
     drop->setDropAction(Qt::CopyAction);
     drop->accept();
-    const QPoint at = drop->position().toPoint();
-    QPointer<QWidget> guard(field);
-    std::shared_ptr<DragRead> read = std::exchange(m_drag, nullptr);
-    auto insert = [guard, at, read] {
-        if (guard && read->text)
-            insertCut(guard, std::move(*read->text), at);
-    };
-    if (read->done)
-        insert();
-    else
-        read->whenDone = insert;
+    if (event->type() == QEvent::Drop)
+        insertCut(field, drop->mimeData()->text(), drop->position().toPoint());
     return true;
 }
 
@@ -437,6 +395,7 @@ bool TextInputBounds::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     case QEvent::DragEnter:
+    case QEvent::DragMove:
     case QEvent::Drop:
         if (QWidget* field = textFieldOf(watched))
             return filterDrag(field, event);

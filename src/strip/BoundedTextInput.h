@@ -51,8 +51,9 @@ qint64 textFieldLimit(const QWidget& field);
 // Every text field of the program bounded on every route by which text comes in from outside: the
 // paste keys (Control-V, Shift-Insert), a middle click (the primary selection), the context menu's
 // Paste, and a drop from another program. What comes in is read away from the main thread, no further
-// than the field's room, and cut to that room before the field lays it out. One object for the whole
-// program, installed on the application once at start; fields need nothing of their own.
+// than the field's room (a drop: within the bounds of OutsideDrops, which reads it), and cut to that
+// room before the field lays it out. One object for the whole program, installed on the application
+// once at start, before OutsideDrops; fields need nothing of their own.
 class TextInputBounds : public QObject {
     Q_OBJECT
 public:
@@ -64,8 +65,6 @@ public:
         std::function<void(QObject* context, qsizetype maxUnits, TextDone done)> selection;
         // Whether the desktop has a primary selection at all (X11 does).
         std::function<bool()> hasSelection;
-        // A drag's text from another program, read while the drag is over a field.
-        std::function<void(QObject* context, qsizetype maxUnits, TextDone done)> drag;
     };
     // The desktop's clipboard and selections.
     static Sources systemSources();
@@ -86,13 +85,6 @@ private:
     bool filterDrag(QWidget* field, QEvent* event);
 
     Sources m_sources;
-    // The text a drag from another program brings, read while it is over a field.
-    struct DragRead {
-        std::optional<QString> text;
-        bool done = false;
-        std::function<void()> whenDone;
-    };
-    std::shared_ptr<DragRead> m_drag;
 };
 
 } // namespace tessarine::strip

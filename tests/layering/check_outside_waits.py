@@ -74,6 +74,10 @@ ALLOWED = [
      "const QDBusMessage reply = bus.call(call, QDBus::Block, kPortalTimeoutMs);",
      "readPortalOn: the program's source reads on the thread askAhead() starts before anything asks for it; "
      "the source made with a bus, and its refresh(), read in place for tests, and the program makes neither"),
+    ("src/strip/OutsideDrops.cpp", "QEventLoop wait;",
+     "a drop from another program: the program's events go on while the drop waits for its read on a "
+     "worker (bounded by the selection reader), since the dragging program lets go of its data once the "
+     "drop is answered"),
     ("src/platform/secrets/KeychainSecretStore.cpp", "QEventLoop loop;",
      "runJob: the synchronous read, write and remove; the program's stores use readLater and writeLater, "
      "which never wait"),

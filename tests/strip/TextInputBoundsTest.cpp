@@ -30,9 +30,10 @@ using tessarine::strip::TextInputBounds;
 
 namespace {
 
-// What another program holds: 18 MB of text on the clipboard, in the primary selection and in a drag.
-// Each source hands over no more than it was asked for (one unit more, as the desktop's reader does),
-// later, as a read on a worker does, and keeps the largest request it saw.
+// What another program holds: 18 MB of text on the clipboard and in the primary selection. Each source
+// hands over no more than it was asked for (one unit more, as the desktop's reader does), later, as a
+// read on a worker does, and keeps the largest request it saw. A drag's text comes with its drop, read
+// within the clipboard's bound (a million units) by OutsideDrops.
 struct HugeSources {
     QString text = QString(9 * 1024 * 1024, u'p'); // 18 MB as UTF-16
     qsizetype largestRequest = 0;
@@ -53,7 +54,6 @@ struct HugeSources {
         TextInputBounds::Sources s;
         s.clipboard = read("clipboard");
         s.selection = read("selection");
-        s.drag = read("drag");
         s.hasSelection = [] { return true; };
         return s;
     }
@@ -174,11 +174,20 @@ void pasteBy(Route route, const Field& field, QWidget* widget, TextInputBounds& 
         break;
     }
     case Route::dropFromAnotherProgram: {
+        // Over the field, the drag shows its types alone; the drop brings what was read, at hand.
         QMimeData offered;
-        offered.setText(QStringLiteral("-")); // what the toolkit shows before any transfer
+        offered.setText(QString());
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &offered, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(mouse, &enter);
-        QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &offered, Qt::LeftButton, Qt::NoModifier);
+        QDragMoveEvent move(QPoint(6, 5), Qt::CopyAction | Qt::MoveAction, &offered, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(mouse, &move);
+        if (field.takesDrops) {
+            EXPECT_TRUE(enter.isAccepted()) << "a field refused a drag of text";
+            EXPECT_TRUE(move.isAccepted()) << "a field refused a drag of text";
+        }
+        QMimeData read;
+        read.setText(QString(1 << 20, u'p'));
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &read, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(mouse, &drop);
         if (!field.takesDrops)
             break;
@@ -217,16 +226,16 @@ TEST(TextInputBounds, EveryFieldTakesAtMostItsLimitByEveryRoute)
             } else {
                 QTest::qWait(50);
             }
-            if (route == Route::dropFromAnotherProgram && !field.takesDrops) {
-                EXPECT_EQ(huge.reads, 0);
-                continue;
+            if (route == Route::dropFromAnotherProgram) {
+                EXPECT_EQ(huge.reads, 0) << "a drop brings its text; nothing more is read";
+                if (!field.takesDrops)
+                    continue;
+            } else {
+                EXPECT_EQ(huge.reads, 1);
+                EXPECT_EQ(huge.routes.value(0),
+                          route == Route::middleClick ? QStringLiteral("selection") : QStringLiteral("clipboard"));
+                EXPECT_LE(huge.largestRequest, field.limit * 32) << "read further than the field can hold";
             }
-            EXPECT_EQ(huge.reads, 1);
-            const QString expectedSource = route == Route::middleClick              ? QStringLiteral("selection")
-                                           : route == Route::dropFromAnotherProgram ? QStringLiteral("drag")
-                                                                                    : QStringLiteral("clipboard");
-            EXPECT_EQ(huge.routes.value(0), expectedSource);
-            EXPECT_LE(huge.largestRequest, field.limit * 32) << "read further than the field can hold";
             const QString text = field.text(widget.get());
             EXPECT_LE(text.size(), field.limit);
             EXPECT_LE(peak, field.limit);

@@ -96,11 +96,20 @@ namespace {
 // the bytes its owner offered: decoding it is for whoever shows it, at the size shown, on a worker.
 using FetchedClipboard = SelectionContents;
 
-FetchedClipboard fetchClipboard(const QByteArray& display, const SelectionReadLimits& limits)
+FetchedClipboard fetchClipboard(const QByteArray& display, const SelectionReadLimits& limits,
+                                const QByteArray& selection = QByteArrayLiteral("CLIPBOARD"))
 {
     static const QStringList types = {pasteboard::kPasswordManagerHintType, pasteboard::kUriListType,
                                       pasteboard::kCopiedFilesType, pasteboard::kPngType, QStringLiteral("image/*")};
-    return readSelection(display, types, limits);
+    return readSelection(display, types, limits, selection);
+}
+
+SelectionReadLimits selectionLimits(const Pasteboard::ReadLimits& limits)
+{
+    SelectionReadLimits bounds;
+    bounds.maxTextLength = limits.maxTextLength;
+    bounds.maxImageBytes = limits.maxImageBytes;
+    return bounds;
 }
 
 std::unique_ptr<QMimeData> mimeDataOf(FetchedClipboard fetched)
@@ -125,11 +134,28 @@ void SystemPasteboard::readContents(QObject* context, const ReadLimits& limits, 
         Pasteboard::readContents(context, limits, std::move(done));
         return;
     }
-    SelectionReadLimits bounds;
-    bounds.maxTextLength = limits.maxTextLength;
-    bounds.maxImageBytes = limits.maxImageBytes;
     runInBackground(
-        context, [display = qgetenv("DISPLAY"), bounds] { return fetchClipboard(display, bounds); },
+        context,
+        [display = qgetenv("DISPLAY"), bounds = selectionLimits(limits)] { return fetchClipboard(display, bounds); },
+        [done = std::move(done)](FetchedClipboard fetched) {
+            const std::unique_ptr<QMimeData> data = mimeDataOf(std::move(fetched));
+            done(data.get());
+        });
+}
+
+void readDragContents(QObject* context, const Pasteboard::ReadLimits& limits, Pasteboard::ContentsHandler done)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        if (context)
+            done(nullptr);
+        return;
+    }
+    // The dragging program holds what it offers as the XdndSelection for as long as the drag lasts.
+    runInBackground(
+        context,
+        [display = qgetenv("DISPLAY"), bounds = selectionLimits(limits)] {
+            return fetchClipboard(display, bounds, QByteArrayLiteral("XdndSelection"));
+        },
         [done = std::move(done)](FetchedClipboard fetched) {
             const std::unique_ptr<QMimeData> data = mimeDataOf(std::move(fetched));
             done(data.get());

@@ -116,6 +116,11 @@ private:
     int m_writes = 0;
 };
 
+// Hands what a drag from another program brings to `done` on the main thread (null when the dragging
+// program did not answer, or without an X11 display): the types a read of the clipboard takes, fetched
+// the same way, on a worker and within the same bounds. Nothing is handed over once `context` is gone.
+void readDragContents(QObject* context, const Pasteboard::ReadLimits& limits, Pasteboard::ContentsHandler done);
+
 // Hands the text of the primary selection (what the user last selected anywhere, pasted by a middle
 // click) to `done` on the main thread, cut to `maxTextLength` UTF-16 units (one more when it was
 // longer); none when nothing selected offers text or there is no such selection. Another program's

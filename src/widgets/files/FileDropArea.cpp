@@ -26,7 +26,7 @@ void FileDropArea::setTargeted(bool targeted)
 
 void FileDropArea::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!carriesFiles(event->mimeData())) {
+    if (!offersFiles(event->mimeData())) {
         event->ignore();
         return;
     }

@@ -39,7 +39,7 @@ void FileDropStripItem::setTargeted(bool targeted)
 
 void FileDropStripItem::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (m_preview || !carriesFiles(event->mimeData())) {
+    if (m_preview || !offersFiles(event->mimeData())) {
         event->ignore();
         return;
     }

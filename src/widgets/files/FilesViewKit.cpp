@@ -158,9 +158,9 @@ QList<QUrl> fileURLsFromMimeData(const QMimeData* data)
     return urls;
 }
 
-bool carriesFiles(const QMimeData* data)
+bool offersFiles(const QMimeData* data)
 {
-    return !fileURLsFromMimeData(data).isEmpty();
+    return data && (data->hasUrls() || data->hasText());
 }
 
 QPushButton* makeClearAllButton(QWidget* parent, std::function<void()> clear, std::function<void()> dismiss)

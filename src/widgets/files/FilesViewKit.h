@@ -94,8 +94,9 @@ std::optional<QUrl> fileURLFromDroppedText(const QString& text);
 std::optional<QUrl> fileURLFromDroppedText(const QByteArray& bytes);
 // The local file URLs a drop carries, from its URL list or else its text.
 QList<QUrl> fileURLsFromMimeData(const QMimeData* data);
-// Whether a drag carries anything a drop would take.
-bool carriesFiles(const QMimeData* data);
+// Whether a drag offers what a drop may bring files in (a URL list or a text), from its types alone:
+// what they hold is known only once dropped.
+bool offersFiles(const QMimeData* data);
 
 // The popovers' "Clear all": it runs `clear` and then the dismissal it had when clicked (the popover's
 // content may go away while the list empties).

@@ -46,7 +46,7 @@ QList<QUrl> shareZoneShareURLs(const ShareZoneManager& manager, const QList<Shar
 
 bool shareZoneHasDropItems(const QMimeData* data)
 {
-    return data && !data->formats().isEmpty();
+    return !fileURLsFromMimeData(data).isEmpty();
 }
 
 std::optional<QUrl> fileURLFromDroppedItem(const QVariant& item)

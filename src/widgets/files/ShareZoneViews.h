@@ -41,8 +41,8 @@ struct ShareZoneViewServices {
     platform::ShareTargets& targets;
 };
 
-// The options of the zone's popovers, the share addresses of some files, and whether a drag carries
-// anything the zone could take.
+// The options of the zone's popovers, the share addresses of some files, and whether a drop brings a
+// file the zone can take (a local file URL, or a text naming a path): a drop that does not is refused.
 strip::PopoverAnchor::Options shareZonePopoverOptions();
 QList<QUrl> shareZoneShareURLs(const ShareZoneManager& manager, const QList<ShareZoneFile>& files);
 bool shareZoneHasDropItems(const QMimeData* data);

@@ -1,0 +1,127 @@
+#include "strip/OutsideDrops.h"
+
+#include "platform/clipboard/Pasteboard.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QEventLoop>
+#include <QMimeData>
+#include <QPointer>
+
+namespace tessarine::strip {
+namespace {
+
+std::unique_ptr<QMimeData> copyOf(const QMimeData& data)
+{
+    auto copy = std::make_unique<QMimeData>();
+    for (const QString& type : data.formats())
+        copy->setData(type, data.data(type));
+    return copy;
+}
+
+} // namespace
+
+std::unique_ptr<QMimeData> offeredTypesOf(const QMimeData& data)
+{
+    auto offered = std::make_unique<QMimeData>();
+    for (const QString& type : data.formats())
+        offered->setData(type, QByteArray());
+    return offered;
+}
+
+OutsideDrops::Sources OutsideDrops::systemSources()
+{
+    Sources sources;
+    sources.read = [](QObject* context, DataDone done) {
+        platform::readDragContents(context, platform::Pasteboard::ReadLimits{}, std::move(done));
+    };
+    // The toolkit's stand-in for data that another program keeps (a drag's, on X11 and elsewhere).
+    sources.fetchesOutside = [](const QMimeData* data) { return data->inherits("QInternalMimeData"); };
+    return sources;
+}
+
+OutsideDrops::OutsideDrops(Sources sources, QObject* parent) : QObject(parent), m_sources(std::move(sources))
+{
+    qApp->installEventFilter(this);
+}
+
+OutsideDrops::~OutsideDrops() = default;
+
+bool OutsideDrops::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return false;
+    auto* drag = static_cast<QDropEvent*>(event);
+    // The first receiver (the window) is answered here; what it hands on to its widgets is ours.
+    if (drag->source() || !drag->mimeData() || !m_sources.fetchesOutside(drag->mimeData()))
+        return false;
+    if (type == QEvent::Drop)
+        takeDrop(watched, drag);
+    else
+        answerFromTypes(watched, drag);
+    return true;
+}
+
+void OutsideDrops::answerFromTypes(QObject* target, QDropEvent* event)
+{
+    auto* move = static_cast<QDragMoveEvent*>(event);
+    const std::unique_ptr<QMimeData> offered = offeredTypesOf(*event->mimeData());
+    const QPoint at = event->position().toPoint();
+    std::unique_ptr<QDragMoveEvent> copy;
+    if (event->type() == QEvent::DragEnter)
+        copy = std::make_unique<QDragEnterEvent>(at, event->possibleActions(), offered.get(), event->buttons(),
+                                                 event->modifiers());
+    else
+        copy = std::make_unique<QDragMoveEvent>(at, event->possibleActions(), offered.get(), event->buttons(),
+                                                event->modifiers());
+    copy->setDropAction(event->dropAction());
+    copy->setAccepted(event->isAccepted());
+    QCoreApplication::sendEvent(target, copy.get());
+    move->setDropAction(copy->dropAction());
+    if (copy->isAccepted())
+        move->accept(copy->answerRect());
+    else
+        move->ignore(copy->answerRect());
+}
+
+void OutsideDrops::takeDrop(QObject* target, QDropEvent* event)
+{
+    struct Read {
+        bool done = false;
+        std::unique_ptr<QMimeData> data;
+        QPointer<QEventLoop> wait;
+    };
+    auto read = std::make_shared<Read>();
+    m_sources.read(this, [read](const QMimeData* data) {
+        read->done = true;
+        if (data)
+            read->data = copyOf(*data);
+        if (read->wait)
+            read->wait->quit();
+    });
+    // The drop is answered (and the dragging program told it may let go) only when this returns, so
+    // it waits for the read, bounded by the reader, with the program's events going on meanwhile. A
+    // quit ends the wait early; the drop is refused then.
+    QPointer<QObject> guard(target);
+    if (!read->done) {
+        QEventLoop wait;
+        read->wait = &wait;
+        wait.exec();
+    }
+    if (!read->done || !read->data || !guard) {
+        event->ignore();
+        return;
+    }
+    QDropEvent copy(event->position(), event->possibleActions(), read->data.get(), event->buttons(),
+                    event->modifiers());
+    copy.setDropAction(event->dropAction());
+    copy.setAccepted(event->isAccepted());
+    QCoreApplication::sendEvent(guard, &copy);
+    event->setDropAction(copy.dropAction());
+    event->setAccepted(copy.isAccepted());
+}
+
+} // namespace tessarine::strip
+
+#include "moc_OutsideDrops.cpp"

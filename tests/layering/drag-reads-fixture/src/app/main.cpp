@@ -1,0 +1,5 @@
+int main()
+{
+    const strip::OutsideDrops outsideDrops;
+    const strip::TextInputBounds textInputBounds;
+}
