@@ -138,7 +138,7 @@ QVariant chipData(const Chip& chip, int role, const QFont& base)
                            .elidedText(chip.name, Qt::ElideRight, FocusGroupsDetailView::kChipNameWidth)
                        == chip.name
                    ? QVariant()
-                   : QVariant(chip.name);
+                   : QVariant(platform::plainToolTip(chip.name));
     case Qt::AccessibleTextRole:
         return chip.active ? chip.name + QStringLiteral(" (active)") : chip.name;
     case Qt::UserRole:
