@@ -406,6 +406,120 @@ const std::vector<HostileInput>& pictureInputs()
     return rows;
 }
 
+// --- The command palette and the files it finds -------------------------------------------------------
+
+// The palette opened as the user's key for it opens it (the running program asked to), and `text`
+// typed into it.
+void queryThePalette(Stage& stage, const QString& text)
+{
+    QProcess ask;
+    ask.setProcessEnvironment(stage.environment);
+    ask.start(tessarine::testing::programUnderTest(QStringLiteral(TESSARINE_PROGRAM)),
+              {QStringLiteral("--toggle-palette")});
+    ASSERT_TRUE(ask.waitForFinished(tessarine::testing::kEventBoundMs));
+    X11Session::waitUntil([] { return false; }, 1500);
+    ASSERT_TRUE(X11Session::current()->xdotool(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text}));
+}
+
+// Whether the screen shows at least `pixels` pixels of `colour` (within a small tolerance): a picture
+// of that one colour drawn somewhere.
+bool screenShows(const QColor& colour, qsizetype pixels)
+{
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    qsizetype found = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            found += std::abs(c.red() - colour.red()) < 12 && std::abs(c.green() - colour.green()) < 12
+                     && std::abs(c.blue() - colour.blue()) < 12;
+        }
+    }
+    return found >= pixels;
+}
+
+// FIFOs named like documents and pictures in every folder the program reads files from, each of
+// which would hold a worker for good if it were opened as the file it is named.
+const QStringList kFifoDocuments = {QStringLiteral("Invoice"), QStringLiteral("Contract"), QStringLiteral("Statement")};
+
+void putFifosWhereFilesAre(Stage& stage)
+{
+    for (const QString& kind : kFifoDocuments) {
+        for (int i = 1; i <= 10; ++i)
+            makeFifo(stage.documents() + QStringLiteral("/%1 %2.pdf").arg(kind).arg(i));
+    }
+    for (const char* folder : {"Desktop", "Downloads", "Pictures"}) {
+        for (int i = 1; i <= 4; ++i) {
+            makeFifo(stage.path(QString::fromLatin1(folder)) + QStringLiteral("/Invoice scan %1.png").arg(i));
+            makeFifo(stage.path(QString::fromLatin1(folder)) + QStringLiteral("/Contract draft %1.docx").arg(i));
+        }
+    }
+    // A picture only the palette shows (the files popover lists Documents), asked for after the FIFOs.
+    QImage receipt(400, 300, QImage::Format_RGB32);
+    receipt.fill(QColor(0x8a, 0x3a, 0x5f));
+    ASSERT_TRUE(receipt.save(stage.path(QStringLiteral("Downloads/Receipt photo.png"))));
+}
+
+// The files popover lists Documents, then the palette lists the FIFOs, more of them than the program has
+// workers, then a picture in Downloads: its thumbnail still arrives, so no worker was left holding a FIFO.
+void queryTheFifosThenAPicture(Stage& stage)
+{
+    // The files popover has shown the Documents folder; it closes before the palette opens.
+    X11Session::waitUntil([] { return false; }, 2000);
+    X11Session::current()->xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    X11Session::waitUntil([] { return false; }, 1000);
+    queryThePalette(stage, kFifoDocuments.first().toLower());
+    for (const QString& kind : kFifoDocuments) {
+        X11Session::current()->xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
+        X11Session::current()->xdotool(
+            {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), kind.toLower()});
+        X11Session::waitUntil([] { return false; }, 2000);
+    }
+    X11Session::current()->xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
+    X11Session::current()->xdotool(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("receipt photo")});
+    // The picture is one colour; its thumbnail in the row is a few hundred pixels of it.
+    EXPECT_TRUE(X11Session::waitUntil([] { return screenShows(QColor(0x8a, 0x3a, 0x5f), 300); }))
+        << "the picture's thumbnail never came: the workers are held";
+}
+
+// Two applications whose entries name a drawing by theme name in hicolor (where every program puts its
+// own): one of 10.9 MB, past what an icon may be, and one of 1.1 MB, drawn on a worker.
+void installApplicationsWithHeavyThemeIcons(Stage& stage)
+{
+    const QString apps = stage.path(QStringLiteral(".local/share/icons/hicolor/scalable/apps/"));
+    QDir().mkpath(apps);
+    ASSERT_FALSE(tessarine::testing::heavySvg(apps + QStringLiteral("heavy-drawing.svg"), 10900 * 1024).isEmpty());
+    ASSERT_FALSE(tessarine::testing::heavySvg(apps + QStringLiteral("detailed-drawing.svg"), 1100 * 1024,
+                                              QStringLiteral("#d02020"))
+                     .isEmpty());
+    for (const char* name : {"heavy", "detailed"}) {
+        const QByteArray id = QByteArray(name) + "-drawing";
+        writeTestFile(stage.path(QStringLiteral(".local/share/applications/") + QString::fromLatin1(id) + ".desktop"),
+                      "[Desktop Entry]\nType=Application\nName=" + QByteArray(name).toUpper().left(1)
+                          + QByteArray(name).mid(1) + " Drawing\nExec=xmessage " + id + "\nIcon=" + id + "\n");
+    }
+}
+
+// The palette lists both applications: the 1.1 MB drawing shows once decoded.
+void queryTheDrawingApplications(Stage& stage)
+{
+    queryThePalette(stage, QStringLiteral("drawing"));
+    EXPECT_TRUE(X11Session::waitUntil([] { return screenShows(QColor(0xd0, 0x20, 0x20), 300); }))
+        << "the application's icon never came";
+}
+
+const std::vector<HostileInput>& paletteInputs()
+{
+    static const std::vector<HostileInput> rows = {
+        {"palette lists apps with 10.9 and 1.1 MB SVG theme icons", installApplicationsWithHeavyThemeIcons,
+         Then::nothing, nullptr, queryTheDrawingApplications},
+        {"FIFOs named like files in 4 folders, four palette queries", putFifosWhereFilesAre, Then::openFiles, nullptr,
+         queryTheFifosThenAPicture},
+    };
+    return rows;
+}
+
 // --- Lists the user's data fills -------------------------------------------------------------------
 
 // `count` more focus groups, with focus groups on: every one is a chip on the Focus Groups page.
@@ -434,407 +548,288 @@ void openFocusGroupsPage(Stage& stage)
     X11Session::current()->xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
                                     QStringLiteral("Configure Tessarine"), QStringLiteral("windowactivate"),
                                     QStringLiteral("--sync"), QStringLiteral("key"), QStringLiteral("alt+g")});
-    // --- The command palette and the files it finds -------------------------------------------------------
+}
 
-    // The palette opened as the user's key for it opens it (the running program asked to), and `text`
-    // typed into it.
-    void queryThePalette(Stage & stage, const QString& text)
-    {
-        QProcess ask;
-        ask.setProcessEnvironment(stage.environment);
-        ask.start(tessarine::testing::programUnderTest(QStringLiteral(TESSARINE_PROGRAM)),
-                  {QStringLiteral("--toggle-palette")});
-        ASSERT_TRUE(ask.waitForFinished(tessarine::testing::kEventBoundMs));
-        X11Session::waitUntil([] { return false; }, 1500);
-        ASSERT_TRUE(X11Session::current()->xdotool(
-            {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text}));
-    }
+// --- The table -------------------------------------------------------------------------------------
 
-    // Whether the screen shows at least `pixels` pixels of `colour` (within a small tolerance): a picture
-    // of that one colour drawn somewhere.
-    bool screenShows(const QColor& colour, qsizetype pixels)
-    {
-        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        qsizetype found = 0;
-        for (int y = 0; y < shot.height(); ++y) {
-            for (int x = 0; x < shot.width(); ++x) {
-                const QColor c = shot.pixelColor(x, y);
-                found += std::abs(c.red() - colour.red()) < 12 && std::abs(c.green() - colour.green()) < 12
-                         && std::abs(c.blue() - colour.blue()) < 12;
-            }
-        }
-        return found >= pixels;
-    }
-
-    // FIFOs named like documents and pictures in every folder the program reads files from, each of
-    // which would hold a worker for good if it were opened as the file it is named.
-    const QStringList kFifoDocuments = {QStringLiteral("Invoice"), QStringLiteral("Contract"),
-                                        QStringLiteral("Statement")};
-
-    void putFifosWhereFilesAre(Stage & stage)
-    {
-        for (const QString& kind : kFifoDocuments) {
-            for (int i = 1; i <= 10; ++i)
-                makeFifo(stage.documents() + QStringLiteral("/%1 %2.pdf").arg(kind).arg(i));
-        }
-        for (const char* folder : {"Desktop", "Downloads", "Pictures"}) {
-            for (int i = 1; i <= 4; ++i) {
-                makeFifo(stage.path(QString::fromLatin1(folder)) + QStringLiteral("/Invoice scan %1.png").arg(i));
-                makeFifo(stage.path(QString::fromLatin1(folder)) + QStringLiteral("/Contract draft %1.docx").arg(i));
-            }
-        }
-        // A picture only the palette shows (the files popover lists Documents), asked for after the FIFOs.
-        QImage receipt(400, 300, QImage::Format_RGB32);
-        receipt.fill(QColor(0x8a, 0x3a, 0x5f));
-        ASSERT_TRUE(receipt.save(stage.path(QStringLiteral("Downloads/Receipt photo.png"))));
-    }
-
-    // The files popover lists Documents, then the palette lists the FIFOs, more of them than the program has
-    // workers, then a picture in Downloads: its thumbnail still arrives, so no worker was left holding a FIFO.
-    void queryTheFifosThenAPicture(Stage & stage)
-    {
-        // The files popover has shown the Documents folder; it closes before the palette opens.
-        X11Session::waitUntil([] { return false; }, 2000);
-        X11Session::current()->xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        X11Session::waitUntil([] { return false; }, 1000);
-        queryThePalette(stage, kFifoDocuments.first().toLower());
-        for (const QString& kind : kFifoDocuments) {
-            X11Session::current()->xdotool(
-                {QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
-            X11Session::current()->xdotool(
-                {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), kind.toLower()});
-            X11Session::waitUntil([] { return false; }, 2000);
-        }
-        X11Session::current()->xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
-        X11Session::current()->xdotool(
-            {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("receipt photo")});
-        // The picture is one colour; its thumbnail in the row is a few hundred pixels of it.
-        EXPECT_TRUE(X11Session::waitUntil([] { return screenShows(QColor(0x8a, 0x3a, 0x5f), 300); }))
-            << "the picture's thumbnail never came: the workers are held";
-    }
-
-    // Two applications whose entries name a drawing by theme name in hicolor (where every program puts its
-    // own): one of 10.9 MB, past what an icon may be, and one of 1.1 MB, drawn on a worker.
-    void installApplicationsWithHeavyThemeIcons(Stage & stage)
-    {
-        const QString apps = stage.path(QStringLiteral(".local/share/icons/hicolor/scalable/apps/"));
-        QDir().mkpath(apps);
-        ASSERT_FALSE(tessarine::testing::heavySvg(apps + QStringLiteral("heavy-drawing.svg"), 10900 * 1024).isEmpty());
-        ASSERT_FALSE(tessarine::testing::heavySvg(apps + QStringLiteral("detailed-drawing.svg"), 1100 * 1024,
-                                                  QStringLiteral("#d02020"))
-                         .isEmpty());
-        for (const char* name : {"heavy", "detailed"}) {
-            const QByteArray id = QByteArray(name) + "-drawing";
-            writeTestFile(
-                stage.path(QStringLiteral(".local/share/applications/") + QString::fromLatin1(id) + ".desktop"),
-                "[Desktop Entry]\nType=Application\nName=" + QByteArray(name).toUpper().left(1)
-                    + QByteArray(name).mid(1) + " Drawing\nExec=xmessage " + id + "\nIcon=" + id + "\n");
-        }
-    }
-
-    // The palette lists both applications: the 1.1 MB drawing shows once decoded.
-    void queryTheDrawingApplications(Stage & stage)
-    {
-        queryThePalette(stage, QStringLiteral("drawing"));
-        EXPECT_TRUE(X11Session::waitUntil([] { return screenShows(QColor(0xd0, 0x20, 0x20), 300); }))
-            << "the application's icon never came";
-    }
-
-    const std::vector<HostileInput>& paletteInputs()
-    {
-        static const std::vector<HostileInput> rows = {
-            {"palette lists apps with 10.9 and 1.1 MB SVG theme icons", installApplicationsWithHeavyThemeIcons,
-             Then::nothing, nullptr, queryTheDrawingApplications},
-            {"FIFOs named like files in 4 folders, four palette queries", putFifosWhereFilesAre, Then::openFiles,
-             nullptr, queryTheFifosThenAPicture},
-        };
-        return rows;
-    }
-
-    // --- The table -------------------------------------------------------------------------------------
-
-    const std::vector<HostileInput>& hostileInputs()
-    {
-        static const std::vector<HostileInput> rows = {
-            {"nothing hostile", [](Stage&) {}},
-            // What opening a popover costs by itself, for the rows that open one with hostile files.
-            {"ordinary Documents, files popover opened", [](Stage&) {}, Then::openFiles},
-            {"preferences file is a FIFO",
-             [](Stage& s) {
-                 QFile::remove(s.preferencesPath());
-                 makeFifo(s.preferencesPath());
-             }},
-            {"preferences file links to /dev/zero",
-             [](Stage& s) {
-                 QFile::remove(s.preferencesPath());
-                 QFile::link(QStringLiteral("/dev/zero"), s.preferencesPath());
-             }},
-            {"preferences file of 100 MB",
-             [](Stage& s) { writeTestFile(s.preferencesPath(), "{\"format\":", 100LL * 1024 * 1024); }},
-            {"nine FIFOs named *.png in Documents, files popover opened",
-             [](Stage& s) {
-                 for (int i = 1; i <= 9; ++i)
-                     makeFifo(s.documents() + QStringLiteral("/Screenshot %1.png").arg(i));
-             },
-             Then::openFiles},
-            {"a 4 GB sparse .png in Documents, files popover opened",
-             [](Stage& s) { writeHugeSparsePng(s.documents() + QStringLiteral("/Huge.png"), 4LL << 30); },
-             Then::openFiles},
-            {"100,000 files in Documents, files popover opened", [](Stage& s) { fillFolder(s.documents(), 100000); },
-             Then::openFiles},
-            {"weather and quote servers answer a byte at a time",
-             [](Stage& s) {
-                 s.server.route("GET", "/v1/forecast", ScriptedResponse::json(kWeatherAnswer).dripped(200ms));
-                 s.server.route("GET", "/q/l/", ScriptedResponse::text(kQuoteAnswer).dripped(200ms));
-                 s.server.route("GET", "/v8/finance/chart/AAPL", ScriptedResponse::json(kChartAnswer).dripped(200ms));
-             }},
-            {"50 MB error bodies from weather, quotes and status",
-             [](Stage& s) {
-                 for (const QByteArray& path : {QByteArray("/v1/forecast"), QByteArray("/q/l/"),
-                                                QByteArray("/v8/finance/chart/AAPL"), QByteArray("/app-status.json")})
-                     s.server.route("GET", path, ScriptedResponse::text({}, 500).withGeneratedBody(50LL << 20, 'e'));
-             }},
-            {"200 KB HTML error pages",
-             [](Stage& s) {
-                 const QByteArray page = "<!DOCTYPE html><html><body>" + QByteArray(200 * 1024, 'h') + "</body></html>";
-                 for (const QByteArray& path : {QByteArray("/v1/forecast"), QByteArray("/q/l/"),
-                                                QByteArray("/v8/finance/chart/AAPL"), QByteArray("/app-status.json")})
-                     s.server.route(
-                         "GET", path,
-                         ScriptedResponse::text(page, 503).header("Content-Type", "text/html; charset=utf-8"));
-             }},
-            {"quote of 1e308 and a temperature of 1e308",
-             [](Stage& s) {
-                 s.server.route("GET", "/v1/forecast",
-                                ScriptedResponse::json(R"({"current":{"temperature_2m":1e308,"weather_code":2}})"));
-                 s.server.route("GET", "/q/l/",
-                                ScriptedResponse::text("Symbol,Date,Time,Open,High,Low,Close,Volume\n"
-                                                       "AAPL.US,2026-01-14,22:00:09,1e308,1,1,1e308,9\n"));
-             }},
-            {"git hangs, git popover opened", hangGit, Then::openGit},
-            {"a 50 MB text copied", [](Stage&) {}, Then::copyText},
-            {"a 4 GB sparse .png copied as a file",
-             [](Stage& s) { writeHugeSparsePng(s.documents() + QStringLiteral("/Copied.png"), 4LL << 30); },
-             Then::copyFile},
-            // What opening the window and the page costs by itself, for the row with thousands of groups.
-            {"five focus groups, configure window and its Focus Groups page opened",
-             [](Stage& s) { storeFocusGroups(s, 0); }, Then::nothing, nullptr, openFocusGroupsPage},
-            {"3,000 focus groups, configure window and its Focus Groups page opened",
-             [](Stage& s) { storeFocusGroups(s, 3000); }, Then::nothing,
-             "the command palette made ahead after the start makes a row widget for each of the groups' commands "
-             "and draws the whole column of them at once",
-             openFocusGroupsPage},
-        };
-        return rows;
-    }
-
-    // --- Running one row -------------------------------------------------------------------------------
-
-    // "a 50 MB text copied" -> "A50MBTextCopied": a test name and a file name.
-    QString rowFileName(const char* name)
-    {
-        QString result;
-        bool upper = true;
-        for (const char* c = name; *c; ++c) {
-            if (std::isalnum(static_cast<unsigned char>(*c))) {
-                result += QLatin1Char(upper ? char(std::toupper(static_cast<unsigned char>(*c))) : *c);
-                upper = false;
-            } else {
-                upper = true;
-            }
-        }
-        return result;
-    }
-
-    // The CPU time the program's main thread has used so far (its task's user and system time), in ms;
-    // -1 when it cannot be read.
-    qint64 mainThreadCpuMs(qint64 pid)
-    {
-        QFile stat(QStringLiteral("/proc/%1/task/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            return -1;
-        const QByteArray line = stat.readAll();
-        // The fields after the command name in parentheses, which may hold spaces: utime and stime are the
-        // 14th and 15th of the whole line.
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 13)
-            return -1;
-        const qint64 ticks = fields[11].toLongLong() + fields[12].toLongLong();
-        return ticks * 1000 / ::sysconf(_SC_CLK_TCK);
-    }
-
-    struct RowResult {
-        bool stripShown = false;
-        // The main thread's CPU time from the start of the row's watch to its end.
-        qint64 mainThreadCpuMs = -1;
-        ProgramProbe::Figures figures;
-        qsizetype longestLogLine = 0;
-        QByteArray logTail;
-        QString problem;
+const std::vector<HostileInput>& hostileInputs()
+{
+    static const std::vector<HostileInput> rows = {
+        {"nothing hostile", [](Stage&) {}},
+        // What opening a popover costs by itself, for the rows that open one with hostile files.
+        {"ordinary Documents, files popover opened", [](Stage&) {}, Then::openFiles},
+        {"preferences file is a FIFO",
+         [](Stage& s) {
+             QFile::remove(s.preferencesPath());
+             makeFifo(s.preferencesPath());
+         }},
+        {"preferences file links to /dev/zero",
+         [](Stage& s) {
+             QFile::remove(s.preferencesPath());
+             QFile::link(QStringLiteral("/dev/zero"), s.preferencesPath());
+         }},
+        {"preferences file of 100 MB",
+         [](Stage& s) { writeTestFile(s.preferencesPath(), "{\"format\":", 100LL * 1024 * 1024); }},
+        {"nine FIFOs named *.png in Documents, files popover opened",
+         [](Stage& s) {
+             for (int i = 1; i <= 9; ++i)
+                 makeFifo(s.documents() + QStringLiteral("/Screenshot %1.png").arg(i));
+         },
+         Then::openFiles},
+        {"a 4 GB sparse .png in Documents, files popover opened",
+         [](Stage& s) { writeHugeSparsePng(s.documents() + QStringLiteral("/Huge.png"), 4LL << 30); }, Then::openFiles},
+        {"100,000 files in Documents, files popover opened", [](Stage& s) { fillFolder(s.documents(), 100000); },
+         Then::openFiles},
+        {"weather and quote servers answer a byte at a time",
+         [](Stage& s) {
+             s.server.route("GET", "/v1/forecast", ScriptedResponse::json(kWeatherAnswer).dripped(200ms));
+             s.server.route("GET", "/q/l/", ScriptedResponse::text(kQuoteAnswer).dripped(200ms));
+             s.server.route("GET", "/v8/finance/chart/AAPL", ScriptedResponse::json(kChartAnswer).dripped(200ms));
+         }},
+        {"50 MB error bodies from weather, quotes and status",
+         [](Stage& s) {
+             for (const QByteArray& path : {QByteArray("/v1/forecast"), QByteArray("/q/l/"),
+                                            QByteArray("/v8/finance/chart/AAPL"), QByteArray("/app-status.json")})
+                 s.server.route("GET", path, ScriptedResponse::text({}, 500).withGeneratedBody(50LL << 20, 'e'));
+         }},
+        {"200 KB HTML error pages",
+         [](Stage& s) {
+             const QByteArray page = "<!DOCTYPE html><html><body>" + QByteArray(200 * 1024, 'h') + "</body></html>";
+             for (const QByteArray& path : {QByteArray("/v1/forecast"), QByteArray("/q/l/"),
+                                            QByteArray("/v8/finance/chart/AAPL"), QByteArray("/app-status.json")})
+                 s.server.route("GET", path,
+                                ScriptedResponse::text(page, 503).header("Content-Type", "text/html; charset=utf-8"));
+         }},
+        {"quote of 1e308 and a temperature of 1e308",
+         [](Stage& s) {
+             s.server.route("GET", "/v1/forecast",
+                            ScriptedResponse::json(R"({"current":{"temperature_2m":1e308,"weather_code":2}})"));
+             s.server.route("GET", "/q/l/",
+                            ScriptedResponse::text("Symbol,Date,Time,Open,High,Low,Close,Volume\n"
+                                                   "AAPL.US,2026-01-14,22:00:09,1e308,1,1,1e308,9\n"));
+         }},
+        {"git hangs, git popover opened", hangGit, Then::openGit},
+        {"a 50 MB text copied", [](Stage&) {}, Then::copyText},
+        {"a 4 GB sparse .png copied as a file",
+         [](Stage& s) { writeHugeSparsePng(s.documents() + QStringLiteral("/Copied.png"), 4LL << 30); },
+         Then::copyFile},
+        // What opening the window and the page costs by itself, for the row with thousands of groups.
+        {"five focus groups, configure window and its Focus Groups page opened",
+         [](Stage& s) { storeFocusGroups(s, 0); }, Then::nothing, nullptr, openFocusGroupsPage},
+        {"3,000 focus groups, configure window and its Focus Groups page opened",
+         [](Stage& s) { storeFocusGroups(s, 3000); }, Then::nothing,
+         "the command palette made ahead after the start makes a row widget for each of the groups' commands "
+         "and draws the whole column of them at once",
+         openFocusGroupsPage},
     };
+    return rows;
+}
 
-    RowResult runRow(X11Session & session, const HostileInput& row)
-    {
-        RowResult result;
-        Stage stage;
-        prepareOrdinaryStage(stage, session.environment());
-        row.prepare(stage);
-        if (::testing::Test::HasFatalFailure())
-            return result;
+// --- Running one row -------------------------------------------------------------------------------
 
-        QProcess program;
-        program.setProcessEnvironment(stage.environment);
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        QByteArray log;
-        QObject::connect(&program, &QProcess::readyRead, [&] { log += program.readAll(); });
-        program.start(tessarine::testing::programUnderTest(QStringLiteral(TESSARINE_PROGRAM)));
-        if (!program.waitForStarted(tessarine::testing::kEventBoundMs)) {
-            result.problem = QStringLiteral("the program did not start");
-            return result;
-        }
-        ProgramProbe probe(stage.socketPath(), program.processId());
-        stage.programPid = program.processId();
-
-        xcb_window_t strip = XCB_NONE;
-        X11Session::waitUntil([&] {
-            strip = session.clientOfProcess(program.processId());
-            return strip != XCB_NONE && probe.hasAnswered();
-        });
-        result.stripShown = strip != XCB_NONE;
-        if (result.stripShown) {
-            // Measuring starts once the start's own work is done (a fresh home's font and icon caches, the
-            // first fetches): a second in which every answer came quickly.
-            for (int second = 0; second < 15; ++second) {
-                probe.reset();
-                X11Session::waitUntil([] { return false; }, 1000); // one second of watching
-                const ProgramProbe::Figures settling = probe.figures();
-                if (settling.answered >= 10 && settling.longestOwnStall < 100ms)
-                    break;
-            }
-            probe.reset();
-            const qint64 cpuAtStart = mainThreadCpuMs(program.processId());
-            const QRect frame = session.geometry(strip).value_or(QRect());
-            const QList<std::pair<int, int>> items = stripItemSpans(frame);
-            // `offset` from the item's left end: the Documents button of the files item, the repository
-            // and branch button of the git item.
-            auto click = [&](const QString& id, int offset) {
-                const qsizetype index = kStripIds.indexOf(id);
-                if (items.size() != kStripIds.size()) {
-                    result.problem =
-                        QStringLiteral("found %1 strip items, not %2").arg(items.size()).arg(kStripIds.size());
-                    return;
-                }
-                session.xdotool({QStringLiteral("mousemove"), QString::number(items[index].first + offset),
-                                 QString::number(frame.center().y()), QStringLiteral("click"), QStringLiteral("1")});
-            };
-            switch (row.then) {
-            case Then::nothing:
-                break;
-            case Then::openFiles:
-                click(QStringLiteral("quickfiles"), 16);
-                break;
-            case Then::openGit:
-                click(QStringLiteral("git"), 30);
-                break;
-            case Then::copyText:
-                QGuiApplication::clipboard()->setText(QString(50 * 1024 * 1024, u'c'));
-                break;
-            case Then::copyFile: {
-                auto* data = new QMimeData;
-                const QUrl url = QUrl::fromLocalFile(stage.documents() + QStringLiteral("/Copied.png"));
-                data->setUrls({url});
-                data->setData(QStringLiteral("x-special/gnome-copied-files"), "copy\n" + url.toEncoded());
-                QGuiApplication::clipboard()->setMimeData(data);
-                break;
-            }
-            }
-            if (row.act)
-                row.act(stage);
-            // A watch of fixed length, not a wait for something: the probe looks for stalls all along, and
-            // the test's own loop keeps serving the clipboard and the loopback server meanwhile.
-            X11Session::waitUntil([] { return false; }, int(std::chrono::milliseconds(kWatchTime).count()));
-            result.figures = probe.figures();
-            if (const qint64 cpuAtEnd = mainThreadCpuMs(program.processId()); cpuAtStart >= 0 && cpuAtEnd >= 0)
-                result.mainThreadCpuMs = cpuAtEnd - cpuAtStart;
-            // The screen as the row leaves it (an open popover, the widgets' states), for a person to look at.
-            QGuiApplication::primaryScreen()->grabWindow(0).save(
-                tessarine::testing::screenshotPath(QStringLiteral("hostile-inputs/") + rowFileName(row.name)));
+// "a 50 MB text copied" -> "A50MBTextCopied": a test name and a file name.
+QString rowFileName(const char* name)
+{
+    QString result;
+    bool upper = true;
+    for (const char* c = name; *c; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) {
+            result += QLatin1Char(upper ? char(std::toupper(static_cast<unsigned char>(*c))) : *c);
+            upper = false;
         } else {
-            result.figures = probe.figures();
+            upper = true;
         }
-        if (row.then == Then::copyText || row.then == Then::copyFile)
-            QGuiApplication::clipboard()->clear();
+    }
+    return result;
+}
 
-        // The program gives itself 3 s to leave after SIGTERM, by its own clock; past that the time is
-        // reaping it on a busy machine.
-        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-        if (!program.waitForFinished(tessarine::testing::kEventBoundMs)) {
-            if (result.problem.isEmpty())
-                result.problem = QStringLiteral("SIGTERM did not end the program");
-            tessarine::testing::endProgram(program);
-        }
-        log += program.readAll();
-        for (const QByteArray& line : log.split('\n'))
-            result.longestLogLine = std::max(result.longestLogLine, line.size());
-        result.logTail = log.right(4000);
+// The CPU time the program's main thread has used so far (its task's user and system time), in ms;
+// -1 when it cannot be read.
+qint64 mainThreadCpuMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/task/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the command name in parentheses, which may hold spaces: utime and stime are the
+    // 14th and 15th of the whole line.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const qint64 ticks = fields[11].toLongLong() + fields[12].toLongLong();
+    return ticks * 1000 / ::sysconf(_SC_CLK_TCK);
+}
+
+struct RowResult {
+    bool stripShown = false;
+    // The main thread's CPU time from the start of the row's watch to its end.
+    qint64 mainThreadCpuMs = -1;
+    ProgramProbe::Figures figures;
+    qsizetype longestLogLine = 0;
+    QByteArray logTail;
+    QString problem;
+};
+
+RowResult runRow(X11Session& session, const HostileInput& row)
+{
+    RowResult result;
+    Stage stage;
+    prepareOrdinaryStage(stage, session.environment());
+    row.prepare(stage);
+    if (::testing::Test::HasFatalFailure())
+        return result;
+
+    QProcess program;
+    program.setProcessEnvironment(stage.environment);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    QByteArray log;
+    QObject::connect(&program, &QProcess::readyRead, [&] { log += program.readAll(); });
+    program.start(tessarine::testing::programUnderTest(QStringLiteral(TESSARINE_PROGRAM)));
+    if (!program.waitForStarted(tessarine::testing::kEventBoundMs)) {
+        result.problem = QStringLiteral("the program did not start");
         return result;
     }
+    ProgramProbe probe(stage.socketPath(), program.processId());
+    stage.programPid = program.processId();
 
-    void PrintTo(const HostileInput& row, std::ostream* out)
-    {
-        *out << row.name;
-    }
-
-    class HostileInputsProgramTest : public ::testing::TestWithParam<HostileInput> {};
-
-    TEST_P(HostileInputsProgramTest, MainThreadKeepsAnsweringAndMemoryStaysBounded)
-    {
-        X11Session* session = X11Session::current();
-        ASSERT_NE(session, nullptr) << "needs an X server (run under tests/support/run-x11)";
-        const HostileInput& row = GetParam();
-        const RowResult result = runRow(*session, row);
-        if (HasFatalFailure())
-            return;
-        const ProgramProbe::Figures& f = result.figures;
-        // One line per row for the benchmark script; kept stable.
-        std::printf("hostile-input: %s | longest-stall-ms %lld | own-stall-ms %lld | answered %d | unanswered %d | "
-                    "rss-start-kib %lld | rss-peak-kib %lld | rss-high-water-kib %lld | longest-log-line %lld | "
-                    "main-cpu-ms %lld\n",
-                    row.name, static_cast<long long>(f.longestRoundTrip.count()),
-                    static_cast<long long>(f.longestOwnStall.count()), f.answered, f.unanswered,
-                    static_cast<long long>(f.rssAtResetKiB), static_cast<long long>(f.peakRssKiB),
-                    static_cast<long long>(f.highWaterRssKiB), static_cast<long long>(result.longestLogLine),
-                    static_cast<long long>(result.mainThreadCpuMs));
-        std::fflush(stdout);
-
-        ASSERT_TRUE(result.stripShown) << "no strip within " << tessarine::testing::kEventBoundMs << " ms\n"
-                                       << result.logTail.toStdString();
-        const bool withinBounds = f.longestOwnStall <= ProgramProbe::kFreezeBound
-                                  && f.longestRoundTrip <= kLongestRoundTrip && f.unanswered == 0
-                                  && f.highWaterRssKiB <= kResidentLimitKiB && result.longestLogLine <= kLongestLogLine;
-        if (row.knownFault) {
-            ASSERT_FALSE(withinBounds) << "the known fault is gone; drop its mark from the row: " << row.knownFault;
-            GTEST_SKIP() << "known fault (longest stall " << f.longestOwnStall.count() << " ms): " << row.knownFault;
+    xcb_window_t strip = XCB_NONE;
+    X11Session::waitUntil([&] {
+        strip = session.clientOfProcess(program.processId());
+        return strip != XCB_NONE && probe.hasAnswered();
+    });
+    result.stripShown = strip != XCB_NONE;
+    if (result.stripShown) {
+        // Measuring starts once the start's own work is done (a fresh home's font and icon caches, the
+        // first fetches): a second in which every answer came quickly.
+        for (int second = 0; second < 15; ++second) {
+            probe.reset();
+            X11Session::waitUntil([] { return false; }, 1000); // one second of watching
+            const ProgramProbe::Figures settling = probe.figures();
+            if (settling.answered >= 10 && settling.longestOwnStall < 100ms)
+                break;
         }
-        EXPECT_TRUE(result.problem.isEmpty()) << result.problem.toStdString();
-        EXPECT_LE(f.longestOwnStall, ProgramProbe::kFreezeBound) << "the main thread stopped answering";
-        EXPECT_LE(f.longestRoundTrip, kLongestRoundTrip) << "an answer took " << f.longestRoundTrip.count() << " ms";
-        EXPECT_EQ(f.unanswered, 0);
-        EXPECT_GT(f.answered, 20) << "the probe hardly ran";
-        EXPECT_LE(f.highWaterRssKiB, kResidentLimitKiB);
-        EXPECT_LE(result.longestLogLine, kLongestLogLine) << "a log line quotes too much of what arrived";
+        probe.reset();
+        const qint64 cpuAtStart = mainThreadCpuMs(program.processId());
+        const QRect frame = session.geometry(strip).value_or(QRect());
+        const QList<std::pair<int, int>> items = stripItemSpans(frame);
+        // `offset` from the item's left end: the Documents button of the files item, the repository
+        // and branch button of the git item.
+        auto click = [&](const QString& id, int offset) {
+            const qsizetype index = kStripIds.indexOf(id);
+            if (items.size() != kStripIds.size()) {
+                result.problem = QStringLiteral("found %1 strip items, not %2").arg(items.size()).arg(kStripIds.size());
+                return;
+            }
+            session.xdotool({QStringLiteral("mousemove"), QString::number(items[index].first + offset),
+                             QString::number(frame.center().y()), QStringLiteral("click"), QStringLiteral("1")});
+        };
+        switch (row.then) {
+        case Then::nothing:
+            break;
+        case Then::openFiles:
+            click(QStringLiteral("quickfiles"), 16);
+            break;
+        case Then::openGit:
+            click(QStringLiteral("git"), 30);
+            break;
+        case Then::copyText:
+            QGuiApplication::clipboard()->setText(QString(50 * 1024 * 1024, u'c'));
+            break;
+        case Then::copyFile: {
+            auto* data = new QMimeData;
+            const QUrl url = QUrl::fromLocalFile(stage.documents() + QStringLiteral("/Copied.png"));
+            data->setUrls({url});
+            data->setData(QStringLiteral("x-special/gnome-copied-files"), "copy\n" + url.toEncoded());
+            QGuiApplication::clipboard()->setMimeData(data);
+            break;
+        }
+        }
+        if (row.act)
+            row.act(stage);
+        // A watch of fixed length, not a wait for something: the probe looks for stalls all along, and
+        // the test's own loop keeps serving the clipboard and the loopback server meanwhile.
+        X11Session::waitUntil([] { return false; }, int(std::chrono::milliseconds(kWatchTime).count()));
+        result.figures = probe.figures();
+        if (const qint64 cpuAtEnd = mainThreadCpuMs(program.processId()); cpuAtStart >= 0 && cpuAtEnd >= 0)
+            result.mainThreadCpuMs = cpuAtEnd - cpuAtStart;
+        // The screen as the row leaves it (an open popover, the widgets' states), for a person to look at.
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            tessarine::testing::screenshotPath(QStringLiteral("hostile-inputs/") + rowFileName(row.name)));
+    } else {
+        result.figures = probe.figures();
     }
+    if (row.then == Then::copyText || row.then == Then::copyFile)
+        QGuiApplication::clipboard()->clear();
 
-    std::string rowTestName(const ::testing::TestParamInfo<HostileInput>& info)
-    {
-        return rowFileName(info.param.name).toStdString();
+    // The program gives itself 3 s to leave after SIGTERM, by its own clock; past that the time is
+    // reaping it on a busy machine.
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    if (!program.waitForFinished(tessarine::testing::kEventBoundMs)) {
+        if (result.problem.isEmpty())
+            result.problem = QStringLiteral("SIGTERM did not end the program");
+        tessarine::testing::endProgram(program);
     }
+    log += program.readAll();
+    for (const QByteArray& line : log.split('\n'))
+        result.longestLogLine = std::max(result.longestLogLine, line.size());
+    result.logTail = log.right(4000);
+    return result;
+}
 
-    INSTANTIATE_TEST_SUITE_P(Table, HostileInputsProgramTest, ::testing::ValuesIn(hostileInputs()), rowTestName);
-    INSTANTIATE_TEST_SUITE_P(Pictures, HostileInputsProgramTest, ::testing::ValuesIn(pictureInputs()), rowTestName);
-    INSTANTIATE_TEST_SUITE_P(Palette, HostileInputsProgramTest, ::testing::ValuesIn(paletteInputs()), rowTestName);
-    INSTANTIATE_TEST_SUITE_P(OutsideText, HostileInputsProgramTest, ::testing::ValuesIn(outsideTextInputs()),
-                             rowTestName);
+void PrintTo(const HostileInput& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class HostileInputsProgramTest : public ::testing::TestWithParam<HostileInput> {};
+
+TEST_P(HostileInputsProgramTest, MainThreadKeepsAnsweringAndMemoryStaysBounded)
+{
+    X11Session* session = X11Session::current();
+    ASSERT_NE(session, nullptr) << "needs an X server (run under tests/support/run-x11)";
+    const HostileInput& row = GetParam();
+    const RowResult result = runRow(*session, row);
+    if (HasFatalFailure())
+        return;
+    const ProgramProbe::Figures& f = result.figures;
+    // One line per row for the benchmark script; kept stable.
+    std::printf("hostile-input: %s | longest-stall-ms %lld | own-stall-ms %lld | answered %d | unanswered %d | "
+                "rss-start-kib %lld | rss-peak-kib %lld | rss-high-water-kib %lld | longest-log-line %lld | "
+                "main-cpu-ms %lld\n",
+                row.name, static_cast<long long>(f.longestRoundTrip.count()),
+                static_cast<long long>(f.longestOwnStall.count()), f.answered, f.unanswered,
+                static_cast<long long>(f.rssAtResetKiB), static_cast<long long>(f.peakRssKiB),
+                static_cast<long long>(f.highWaterRssKiB), static_cast<long long>(result.longestLogLine),
+                static_cast<long long>(result.mainThreadCpuMs));
+    std::fflush(stdout);
+
+    ASSERT_TRUE(result.stripShown) << "no strip within " << tessarine::testing::kEventBoundMs << " ms\n"
+                                   << result.logTail.toStdString();
+    const bool withinBounds = f.longestOwnStall <= ProgramProbe::kFreezeBound && f.longestRoundTrip <= kLongestRoundTrip
+                              && f.unanswered == 0 && f.highWaterRssKiB <= kResidentLimitKiB
+                              && result.longestLogLine <= kLongestLogLine;
+    if (row.knownFault) {
+        ASSERT_FALSE(withinBounds) << "the known fault is gone; drop its mark from the row: " << row.knownFault;
+        GTEST_SKIP() << "known fault (longest stall " << f.longestOwnStall.count() << " ms): " << row.knownFault;
+    }
+    EXPECT_TRUE(result.problem.isEmpty()) << result.problem.toStdString();
+    EXPECT_LE(f.longestOwnStall, ProgramProbe::kFreezeBound) << "the main thread stopped answering";
+    EXPECT_LE(f.longestRoundTrip, kLongestRoundTrip) << "an answer took " << f.longestRoundTrip.count() << " ms";
+    EXPECT_EQ(f.unanswered, 0);
+    EXPECT_GT(f.answered, 20) << "the probe hardly ran";
+    EXPECT_LE(f.highWaterRssKiB, kResidentLimitKiB);
+    EXPECT_LE(result.longestLogLine, kLongestLogLine) << "a log line quotes too much of what arrived";
+}
+
+std::string rowTestName(const ::testing::TestParamInfo<HostileInput>& info)
+{
+    return rowFileName(info.param.name).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileInputsProgramTest, ::testing::ValuesIn(hostileInputs()), rowTestName);
+INSTANTIATE_TEST_SUITE_P(Pictures, HostileInputsProgramTest, ::testing::ValuesIn(pictureInputs()), rowTestName);
+INSTANTIATE_TEST_SUITE_P(Palette, HostileInputsProgramTest, ::testing::ValuesIn(paletteInputs()), rowTestName);
+INSTANTIATE_TEST_SUITE_P(OutsideText, HostileInputsProgramTest, ::testing::ValuesIn(outsideTextInputs()), rowTestName);
 
 } // namespace
 
