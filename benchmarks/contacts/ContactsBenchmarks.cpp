@@ -5,6 +5,7 @@
 #include "widgets/contacts/ContactListModel.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -49,6 +50,13 @@ void BM_LoadAndSortFiveThousandCards(benchmark::State& state)
 {
     const platform::AddressBook book({bookFile()});
     for (auto _ : state) {
+        // A book changed since its last read is parsed again: each round reads it as a new one.
+        state.PauseTiming();
+        QFile touched(bookFile());
+        touched.open(QIODevice::ReadWrite);
+        touched.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+        touched.close();
+        state.ResumeTiming();
         auto contacts = widgets::contacts::loadPickableContacts(book);
         benchmark::DoNotOptimize(contacts);
     }
@@ -87,19 +95,35 @@ const QString& photoBookFile()
             card += "\r\nEND:VCARD\r\n";
             out.write(card);
         }
-        out.close();
-        // The book keeps the cards of a file only once it has been still for a moment.
-        QThread::sleep(3);
         return file;
     }();
     return path;
 }
+
+// What a pick cost while every pick parsed the whole book again: the file changed before each read.
+void BM_ReadTwentyFourMegabytesOfCardsAfresh(benchmark::State& state)
+{
+    const platform::AddressBook book({photoBookFile()});
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile touched(photoBookFile());
+        touched.open(QIODevice::ReadWrite);
+        touched.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+        touched.close();
+        state.ResumeTiming();
+        auto contact = book.contact(QStringLiteral("photo-1234"));
+        benchmark::DoNotOptimize(contact);
+    }
+}
+BENCHMARK(BM_ReadTwentyFourMegabytesOfCardsAfresh)->Unit(benchmark::kMillisecond);
 
 // A pick reads the picked card again from the book (on a worker): after the first, from the cards
 // parsed once, while the file stays as it was.
 void BM_PickFromTwentyFourMegabytesOfCards(benchmark::State& state)
 {
     const platform::AddressBook book({photoBookFile()});
+    // The book keeps the cards of a file only once it has been still for a moment.
+    QThread::sleep(3);
     benchmark::DoNotOptimize(book.contact(QStringLiteral("photo-0"))); // the first read parses
     int i = 0;
     for (auto _ : state) {
