@@ -151,6 +151,11 @@ SlackWidgetView::SlackWidgetView(SlackManager& manager, settings::WidgetSettings
     auto* send = new QPushButton(QStringLiteral("Send"), m_composer);
     send->setObjectName(QStringLiteral("slackReplySend"));
     send->setDefault(true);
+    // As wide as it is while sending, so the button under the pointer keeps its place.
+    send->setText(QStringLiteral("Sending…"));
+    send->setMinimumWidth(send->sizeHint().width());
+    send->setText(QStringLiteral("Send"));
+    m_replySend = send;
     replyRow->addWidget(send, 0, Qt::AlignBottom);
     composer->addLayout(replyRow);
     connected->addWidget(m_composer);
@@ -170,8 +175,9 @@ SlackWidgetView::SlackWidgetView(SlackManager& manager, settings::WidgetSettings
     column->addStretch(1);
 
     connect(&m_manager, &SlackManager::conversationsChanged, this, &SlackWidgetView::rebuildRows);
-    for (auto signal : {&SlackManager::conversationsChanged, &SlackManager::isLoadingChanged,
-                        &SlackManager::lastErrorChanged, &SlackManager::totalUnreadChanged})
+    for (auto signal :
+         {&SlackManager::conversationsChanged, &SlackManager::isLoadingChanged, &SlackManager::lastErrorChanged,
+          &SlackManager::totalUnreadChanged, &SlackManager::isSendingChanged})
         connect(&m_manager, signal, this, &SlackWidgetView::showState);
     connect(&m_manager, &SlackManager::presenceIsAwayChanged, this, &SlackWidgetView::showPresence);
     connect(&m_store, &settings::WidgetSettingsStore::slackUserTokenChanged, this, &SlackWidgetView::showState);
@@ -224,6 +230,11 @@ void SlackWidgetView::showState()
     m_composer->setVisible(selected != nullptr);
     if (selected)
         m_replyTitle->setText(QStringLiteral("Reply to ") + selected->displayName);
+    // While a message is on its way the draft stays as it was sent and Send says so.
+    const bool sending = m_manager.isSending();
+    m_replySend->setText(sending ? QStringLiteral("Sending…") : QStringLiteral("Send"));
+    m_replySend->setEnabled(!sending);
+    m_replyField->setReadOnly(sending);
 }
 
 void SlackWidgetView::rebuildRows()

@@ -63,6 +63,7 @@ private:
     QLabel* m_empty;
     QWidget* m_composer;
     QLabel* m_replyTitle;
+    QPushButton* m_replySend = nullptr;
     SlackMessageField* m_replyField;
     QLabel* m_tokenHint;
 };

@@ -460,9 +460,17 @@ TEST_F(SlackViewsTest, TheWidgetViewListsConversationsAndRepliesFromTheComposer)
     EXPECT_EQ(error->text(), QStringLiteral("Slack: is_archived"));
     EXPECT_EQ(view.replyField()->toPlainText(), QStringLiteral("draft kept"));
 
-    serve("chat.postMessage", okReply());
-    find<QPushButton>(&view, QStringLiteral("slackReplySend"))->click();
+    // On its way: Send says so and is off, and Return again posts nothing more.
+    slack.route("POST", "/api/chat.postMessage", ScriptedResponse::json(compact(okReply())).after(500ms));
+    slack.clearRequests();
+    auto* replySend = find<QPushButton>(&view, QStringLiteral("slackReplySend"));
+    replySend->click();
+    EXPECT_EQ(replySend->text(), QStringLiteral("Sending…"));
+    EXPECT_FALSE(replySend->isEnabled());
+    QTest::keyClick(view.replyField(), Qt::Key_Return);
     ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view.replyField()->toPlainText().isEmpty(); }));
+    EXPECT_EQ(callsTo("chat.postMessage").size(), 1);
+    EXPECT_EQ(replySend->text(), QStringLiteral("Send"));
     ASSERT_TRUE(settle());
     EXPECT_TRUE(visible(find<QWidget>(&view, QStringLiteral("slackReplyComposer")))) << "the composer stays for more";
     EXPECT_EQ(view.selectedId(), QStringLiteral("C2"));
