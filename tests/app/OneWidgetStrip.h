@@ -54,13 +54,13 @@ private:
 
 // A strip made offscreen in the given look, sized to the screen's width.
 struct ShownStrip {
-    ShownStrip(strip::StripDataSource& source, platform::NotificationCenter& center, bool dark)
+    ShownStrip(strip::StripDataSource& source, platform::NotificationCenter& center, bool dark, QSize screen = kScreen)
     {
         backdrop.setAttribute(Qt::WA_DontShowOnScreen);
         view = new strip::StripView(source, center, &backdrop, dark);
-        view->setMainScreenSize(kScreen);
+        view->setMainScreenSize(screen);
         view->refreshNow();
-        backdrop.resize(kScreen.width(), 60);
+        backdrop.resize(screen.width(), 60);
         view->setGeometry(backdrop.rect());
         backdrop.show();
         for (int i = 0; i < 10; ++i)

@@ -87,6 +87,8 @@ QuickNoteWidgetView::QuickNoteWidgetView(QuickNoteViewServices services, QWidget
     inputRow->setSpacing(8);
     m_input = new NoteInputField(this);
     m_input->setCharacterLimit([this] { return noteCharacterLimit(m_services.store); });
+    // The field takes the room the popover has; on its own it would ask for more than that.
+    m_input->setMinimumWidth(120);
     inputRow->addWidget(m_input, 1);
     m_add = makeSymbolButton(QStringLiteral("plus.circle.fill"), 20, this);
     m_add->setObjectName(QStringLiteral("addNote"));

@@ -72,7 +72,8 @@ GitRepoBranchPopoverContent::GitRepoBranchPopoverContent(QList<RepoEntry> repos,
 QWidget* GitRepoBranchPopoverContent::makeColumn(const QString& title, GitPickerList** list, QLabel** message)
 {
     auto* column = new QWidget(this);
-    column->setMinimumWidth(240);
+    // Two columns, their margins, spacing and the divider fit the popover's width.
+    column->setMinimumWidth(230);
     column->setMaximumWidth(260);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,0 +1,167 @@
+// Every widget kind's popover, opened from its strip item on a 1024 x 600 screen over a home whose files
+// carry the long names sync tools write: the content fits the popover's width, and what a notice says
+// is in view, whole, however long the list beside it. The walk is over the whole catalogue, so a new
+// kind is covered the day it joins.
+
+#include "OneWidgetStrip.h"
+#include "app/WidgetModules.h"
+#include "app/WidgetRegistrations.h"
+#include "configure/ConfigureFixture.h"
+#include "configure/WidgetSettingsContent.h"
+#include "settings/WidgetCatalogue.h"
+#include "strip/MagnifiableItem.h"
+#include "strip/StripPopover.h"
+#include "support/ControlsInPlace.h"
+#include "support/TempHome.h"
+#include "support/WaitUntil.h"
+
+#include "platform/calendar/IcsCalendarLibrary.h"
+#include "platform/paths/AppPaths.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace tessarine::app {
+namespace {
+
+const QString kLongCalendarName =
+    QStringLiteral("c_5f1e0d8a9b2c4e7f8a1b3c5d7e9f0a2b4c6d8e0f1a3b5c7d9e1f3a5b7c9d1e3f@group.calendar.google.com.ics");
+
+class LongNamesFitTest : public configure::testing::ConfigureTest {
+protected:
+    ~LongNamesFitTest() override
+    {
+        settings::resetWidgetViewRegistrations();
+        configure::resetWidgetPageRegistrations();
+    }
+
+    // A calendar of 14 events today, one with a long title, beside a file a sync tool named after a
+    // calendar's address that holds no calendar.
+    void writeCalendars()
+    {
+        // Where the program's calendar library reads, made for the first test of this process that used it.
+        const auto roots = platform::IcsCalendarLibrary::shared()->roots();
+        const QString folder =
+            roots.isEmpty() ? platform::AppPaths::appSupportDir() + QStringLiteral("/calendars") : roots.first().path;
+        QDir().mkpath(folder);
+        const QByteArray today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toLatin1();
+        QByteArray day = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n";
+        for (int hour = 8; hour < 22; ++hour) {
+            const QByteArray at = QByteArray::number(hour).rightJustified(2, '0');
+            day +=
+                "BEGIN:VEVENT\r\nUID:event-" + at + "\r\nDTSTAMP:20260101T000000Z\r\nDTSTART:" + today + 'T' + at
+                + "0000\r\nDTEND:" + today + 'T' + at + "3000\r\nSUMMARY:"
+                + (hour == 10 ? QByteArray("Quarterly planning review with the whole platform and infrastructure group")
+                              : "Meeting " + at)
+                + "\r\nEND:VEVENT\r\n";
+        }
+        day += "END:VCALENDAR\r\n";
+        for (const auto& [name, bytes] : {std::pair{QStringLiteral("work.ics"), day},
+                                          std::pair{kLongCalendarName, QByteArray("just some notes\n")}}) {
+            QFile file(folder + u'/' + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+    }
+
+    testing::TempHome home;
+};
+
+// What is wrong with an open popover's content: wider than the popover shows it, or a notice not
+// wholly in view.
+QStringList misfits(strip::StripPopover* popover)
+{
+    QStringList faults;
+    QWidget* content = popover->content();
+    if (!content)
+        return faults;
+    if (content->minimumSizeHint().width() > content->width()) {
+        // The innermost widgets that ask for more than there is are the ones to name.
+        QStringList wide;
+        for (QWidget* w : content->findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->minimumSizeHint().width() <= content->width())
+                continue;
+            bool inner = true;
+            for (QWidget* child : w->findChildren<QWidget*>())
+                inner = inner && !(child->isVisible() && child->minimumSizeHint().width() > content->width());
+            if (inner)
+                wide << tessarine::testing::objectPath(w)
+                            + QStringLiteral(" (%1 px)").arg(w->minimumSizeHint().width());
+        }
+        faults << QStringLiteral("the content needs %1 px but shows in %2: %3")
+                      .arg(content->minimumSizeHint().width())
+                      .arg(content->width())
+                      .arg(wide.join(QStringLiteral(", ")));
+    }
+    for (QWidget* w : content->findChildren<QWidget*>()) {
+        if (!w->isVisible() || !w->objectName().contains(QLatin1String("otice")))
+            continue;
+        if (w->visibleRegion().boundingRect() != w->rect())
+            faults << QStringLiteral("%1 is not wholly in view").arg(tessarine::testing::objectPath(w));
+    }
+    return faults;
+}
+
+TEST_F(LongNamesFitTest, EveryPopoverFitsItsWidthAndKeepsItsNoticesInView)
+{
+    writeCalendars();
+    WidgetModules modules(
+        QStringLiteral(TESSARINE_TEST_MODULE_DIR), [this] { return services->pageServices(); },
+        [this](const settings::WidgetRegistrar& registrar) { applyWidgetRegistrations(registrar, *services); });
+    modules.scan();
+    modules.loadAll(settings::ModuleNeed::everything);
+    settings::WidgetRegistrar builtIn;
+    registerBuiltInWidgets(builtIn);
+    applyWidgetRegistrations(builtIn, *services);
+
+    OneWidgetSource source(*store);
+    QStringList opened;
+    bool calendarNoticeSeen = false;
+    tessarine::testing::ModalCloser closer;
+    for (const settings::AnyTessarineWidget& widget : settings::widgetCatalogue()) {
+        const QString id = widget.id();
+        SCOPED_TRACE(id.toStdString());
+        source.id = id;
+        ShownStrip strip(source, center, false, QSize(1024, 600));
+        QPointer<strip::MagnifiableItem> item = strip.view->itemForWidgetId(id);
+        if (!item)
+            continue;
+        QWidget* window = item->window();
+        tessarine::testing::clickAt(window, item->mapTo(window, item->rect().center()));
+        settle();
+        strip::StripPopover* popover = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* shown = qobject_cast<strip::StripPopover*>(top); shown && shown->isVisible())
+                popover = shown;
+        }
+        if (!popover)
+            continue;
+        opened << id;
+        if (id == QLatin1String("calendar")) {
+            // The calendar is read on a worker: its events and the notice come a moment later.
+            EXPECT_TRUE(tessarine::testing::waitUntil([&] {
+                QWidget* notice = popover->findChild<QWidget*>(QStringLiteral("leftOutNotice"));
+                return notice && notice->isVisible() && popover->findChildren<QWidget*>().size() > 40;
+            })) << "the calendar says nothing of the file it left out";
+            settle();
+            calendarNoticeSeen = popover->findChild<QWidget*>(QStringLiteral("leftOutNotice")) != nullptr;
+        }
+        const QStringList faults = misfits(popover);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+        popover->close();
+        settle();
+    }
+    EXPECT_TRUE(calendarNoticeSeen);
+    EXPECT_GE(opened.size(), 15) << "the popovers opened: " << opened.join(u' ').toStdString();
+    std::cout << "opened " << opened.size() << " popovers: " << opened.join(u' ').toStdString() << '\n';
+}
+
+} // namespace
+} // namespace tessarine::app
