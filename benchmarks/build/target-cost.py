@@ -52,7 +52,7 @@ def read_rules(build_dir):
 
 def read_steps(build_dir):
     """The newest run of each step: (start ms, end ms, outputs)."""
-    steps = {}
+    newest = {}
     with open(os.path.join(build_dir, ".ninja_log"), encoding="utf-8") as log:
         for line in log:
             if line.startswith("#"):
@@ -61,9 +61,12 @@ def read_steps(build_dir):
             if len(fields) != 5:
                 continue
             start, end, _, output, command = fields
-            # One step that wrote several files is logged once per file with the same times and command.
-            key = (start, end, command)
-            steps.setdefault(key, []).append(output)
+            # A file built again is logged again, further down.
+            newest[output] = (start, end, command)
+    # One step that wrote several files is logged once per file with the same times and command.
+    steps = {}
+    for output, key in newest.items():
+        steps.setdefault(key, []).append(output)
     return [(int(k[0]), int(k[1]), outputs) for k, outputs in steps.items()]
 
 
