@@ -3,6 +3,7 @@
 #include "SlackTestSupport.h"
 #include "TeamViewTestKit.h"
 
+#include "platform/words/PlainText.h"
 #include "strip/PopoverAnchor.h"
 #include "support/WaitUntil.h"
 #include "widgets/team/SlackMenuBarView.h"
@@ -143,8 +144,8 @@ TEST_F(SlackViewsTest, TheRowRefreshesOnAppearingAndOffersTheConversationsUnread
 }
 
 // A display name is the user's to choose and can be a pasted paragraph: the channel menu stays a
-// menu's width, the name is cut in the middle (its start and end still tell it apart, the whole of it is
-// in the tooltip) and every unread count stays in its column on the screen.
+// menu's width, the name is cut in the middle (its start and end still tell it apart, its start at length
+// is in the tooltip) and every unread count stays in its column on the screen.
 TEST_F(SlackViewsTest, AVeryLongNameIsCutInTheMiddleAndTheUnreadCountsStay)
 {
     signIn();
@@ -170,7 +171,9 @@ TEST_F(SlackViewsTest, AVeryLongNameIsCutInTheMiddleAndTheUnreadCountsStay)
     EXPECT_TRUE(dm.startsWith(QStringLiteral("DM · Ann && the oo"))) << dm.toStdString();
     EXPECT_TRUE(dm.contains(QChar(0x2026)));
     EXPECT_TRUE(dm.endsWith(QStringLiteral("ps team\t41"))) << "the end of the name, then its count";
-    EXPECT_EQ(menu->actions().at(0)->toolTip(), manager.conversation(QStringLiteral("D1"))->prefixedName());
+    // The tooltip holds the name's start, as much as any text from outside is laid out.
+    EXPECT_EQ(menu->actions().at(0)->toolTip(),
+              platform::boundedOutsideText(manager.conversation(QStringLiteral("D1"))->prefixedName()));
     EXPECT_EQ(texts.at(1), QStringLiteral("# general\t2"));
 
     // Drawn on a small screen, the menu leaves room to spare: the count column is on it.
