@@ -68,9 +68,10 @@ awk -F' [|] ' '
 grep -E '^\[  (FAILED|PASSED|SKIPPED) ' "$out" | sort -u || true
 
 # --- Pastes and drops from real GTK programs ------------------------------------------------------
-# An 18 MB text pasted into the quick note from a GTK clipboard owner, and 300 files dragged from a GTK
-# window onto the share zone (tessarine_app_paste_drop_tests, built in the same BUILD_DIR). Same probe,
-# same figures: own = the main thread's own longest stall, rss = resident memory.
+# An 18 MB text pasted into the quick note from a GTK clipboard owner, 300 files dragged from a GTK
+# window onto the share zone, and 5,000 files of a long-named folder (600 KB of addresses) dragged across
+# the strip and dropped on each place that takes them (tessarine_app_paste_drop_tests, built in the same
+# BUILD_DIR). Same probe, same figures: own = the main thread's own longest stall, rss = resident memory.
 paste_drop="$(find "$build" -type f -name tessarine_app_paste_drop_tests -perm -u+x | head -n1)"
 if [[ -z "$paste_drop" ]]; then
   echo "hostile-inputs: build tessarine_app_paste_drop_tests in $build for the paste and drop rows" >&2
@@ -78,7 +79,7 @@ else
   paste_out="$(mktemp)"
   trap 'rm -f "$out" "$paste_out"' EXIT
   "$root/tests/support/run-x11" "$paste_drop" --gtest_repeat="$repetitions" --gtest_brief=1 \
-    --gtest_filter='*Pasted*:*ThreeHundredFiles*' >"$paste_out" 2>&1 || true
+    --gtest_filter='*Pasted*:*ThreeHundredFiles*:*FiveThousandFiles*' >"$paste_out" 2>&1 || true
   echo
   echo "Pastes and drops from GTK programs; probe every 50 ms on the single-instance socket."
   awk -F' [|] ' '

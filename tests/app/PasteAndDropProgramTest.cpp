@@ -1,8 +1,9 @@
 // The whole program, started as a user starts it, given what a user hands it by pasting and dropping:
 // an 18 MB text pasted from a GTK program into the quick note, 300 files dragged from a GTK window onto
-// the share zone, and a quit while a large dropped file is still being copied in. Throughout, its main
-// thread keeps answering (a probe on the single-instance socket, every 50 ms), and what it keeps is
-// right: the note cut to its limit, the last 20 files in the order dropped, no partial copy left behind.
+// the share zone, 5,000 files dragged across the strip and dropped wherever the strip takes them, and a
+// quit while a large dropped file is still being copied in. Throughout, its main thread keeps answering
+// (a probe on the single-instance socket, every 50 ms), and what it keeps is right: the note cut to its
+// limit, the last 20 files in the order dropped, no partial copy left behind.
 //
 // Each case prints one "hostile-input:" line with its figures; benchmarks/app/hostile-inputs.sh runs
 // this program too and shows them beside the other hostile inputs.
@@ -31,8 +32,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 #include <csignal>
 
@@ -44,9 +47,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QStringList kStripIds = {QStringLiteral("sharezone"), QStringLiteral("quicknote")};
+const QStringList kStripIds = {QStringLiteral("sharezone"), QStringLiteral("quicknote"), QStringLiteral("dropzone")};
 
-// A throw-away home with the share zone and the quick note on the strip.
+// A throw-away home with the share zone, the quick note and the drop zone on the strip.
 struct Stage {
     QTemporaryDir root;
     QString home = root.path() + QStringLiteral("/home");
@@ -114,6 +117,17 @@ public:
         }
         return {};
     }
+    // Every line of its output that starts with `word`, so far.
+    QList<QByteArray> lines(const QByteArray& word) const
+    {
+        QList<QByteArray> found;
+        for (const QByteArray& line : m_output.split('\n')) {
+            if (line.startsWith(word))
+                found.append(line);
+        }
+        return found;
+    }
+    void tell(const QByteArray& line) { m_process.write(line + '\n'); }
     QByteArray errors() { return m_process.readAllStandardError(); }
 
 private:
@@ -162,6 +176,7 @@ public:
                    .arg(m_frame.height())
                + QString::fromLocal8Bit(m_log.right(3000));
     }
+    QRect stripFrame() const { return m_frame; }
     QPoint itemCentre(const QString& id) const
     {
         const auto& [left, right] = m_items[kStripIds.indexOf(id)];
@@ -239,6 +254,109 @@ void dragTo(X11Session& session, const QPoint& from, const QPoint& to)
     move(to + QPoint(2, 0));
     pause(300);
     session.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+// A drag from the GTK window held over the screen, the button down, steered by the window itself.
+class HeldDrag {
+public:
+    HeldDrag(X11Session& session, GtkHelper& source, const QPoint& from) : m_session(session), m_source(source)
+    {
+        const auto move = [&](const QPoint& p) {
+            session.xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+        };
+        // GTK now and then lets a press just after the last drag's end go by without a drag; the hand
+        // tries again then, as a user does.
+        for (int attempt = 0; attempt < 3 && !m_began; ++attempt) {
+            const qsizetype began = source.lines("began").size();
+            move(from);
+            pause(500);
+            session.xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+            for (int i = 1; i <= 4; ++i) {
+                pause(100);
+                move(from + QPoint(6 * i, 0));
+            }
+            m_began = X11Session::waitUntil([&] { return source.lines("began").size() > began; }, 5000);
+            if (!m_began)
+                session.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        }
+    }
+    // The GTK window started the drag.
+    bool began() const { return m_began; }
+    ~HeldDrag() { release(); }
+
+    // Passes over `area` along its middle, `step` pixels apart; the places where the window under the
+    // pointer took the drag, or none when the sweep did not end in time.
+    std::optional<QList<QPoint>> sweep(const QRect& area, int step)
+    {
+        const qsizetype before = m_source.lines("swept").size();
+        const qsizetype acceptedBefore = m_source.lines("accepted").size();
+        m_source.tell(QStringLiteral("sweep %1 %2 %3 %4 %5 %5")
+                          .arg(area.x())
+                          .arg(area.center().y() - step / 2)
+                          .arg(area.width())
+                          .arg(step)
+                          .arg(step)
+                          .toLatin1());
+        if (!X11Session::waitUntil([&] { return m_source.lines("swept").size() > before; }, 120000))
+            return std::nullopt;
+        QList<QPoint> accepted;
+        for (const QByteArray& line : m_source.lines("accepted").mid(acceptedBefore)) {
+            const QList<QByteArray> words = line.split(' ');
+            accepted.append({words.value(1).toInt(), words.value(2).toInt()});
+        }
+        return accepted;
+    }
+    // Goes to `to`; true when the window there took the drag.
+    bool moveTo(const QPoint& to)
+    {
+        const qsizetype before = m_source.lines("status").size();
+        m_source.tell(QStringLiteral("at %1 %2").arg(to.x()).arg(to.y()).toLatin1());
+        if (!X11Session::waitUntil([&] { return m_source.lines("status").size() > before; }))
+            return false;
+        return !m_source.lines("status").last().endsWith(" 0");
+    }
+    // Lets go of the button where the pointer is: a drop there.
+    void release()
+    {
+        if (m_released)
+            return;
+        m_released = true;
+        const qsizetype ended = m_source.lines("ended").size();
+        m_session.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        X11Session::waitUntil([&] { return m_source.lines("ended").size() > ended; });
+    }
+    // Ends the drag with no drop: let go over the bare desktop, as a hand gives up a drag.
+    void letGoOver(const QPoint& nowhere)
+    {
+        moveTo(nowhere);
+        release();
+    }
+
+private:
+    static void pause(int ms)
+    {
+        X11Session::waitUntil([] { return false; }, ms);
+    }
+
+    X11Session& m_session;
+    GtkHelper& m_source;
+    bool m_released = false;
+    bool m_began = false;
+};
+
+// Places found along a line, grouped into the runs where they lie side by side: one run a drop target.
+QList<QPoint> runCentres(QList<QPoint> places, int step)
+{
+    std::sort(places.begin(), places.end(), [](const QPoint& a, const QPoint& b) { return a.x() < b.x(); });
+    QList<QPoint> centres;
+    qsizetype start = 0;
+    for (qsizetype i = 1; i <= places.size(); ++i) {
+        if (i == places.size() || places[i].x() - places[i - 1].x() > step) {
+            centres.append(QPoint((places[start].x() + places[i - 1].x()) / 2, places[start].y()));
+            start = i;
+        }
+    }
+    return places.isEmpty() ? QList<QPoint>() : centres;
 }
 
 // The quick notes as stored.
@@ -356,6 +474,78 @@ TEST_F(PasteAndDropProgramTest, ThreeHundredFilesDraggedFromAGtkWindowKeepTheLas
         expected.append(QStringLiteral("scan %1.pdf").arg(i, 3, 10, QLatin1Char('0')));
     EXPECT_EQ(storedShareZoneNames(program.preferences()), expected);
     EXPECT_EQ(stage.inboxNames().size(), 20);
+}
+
+// A select-all of 5,000 photos in a folder with a long path, dragged from a GTK window across the strip
+// on the way elsewhere, then dropped on each place of the strip that takes it. The places are found by
+// the sweep itself (wherever the program answers the drag), not from a list of items.
+TEST_F(PasteAndDropProgramTest, FiveThousandFilesDraggedOverAndDroppedOnEveryDropTargetOfTheStripWithoutAFreeze)
+{
+    const QString folder =
+        stage.path(QStringLiteral("Pictures/Holiday in the mountains, summer 2026 (camera and phone, not yet sorted)/"
+                                  "Day 3 - the long walk along the ridge to the hut"));
+    QDir().mkpath(folder);
+    QString listing;
+    for (int i = 0; i < 5000; ++i) {
+        const QString path = folder + QStringLiteral("/IMG_%1 edited.jpg").arg(20260700 + i);
+        writeTestFile(path, QByteArray());
+        listing += path + u'\n';
+    }
+    ASSERT_GT(listing.toUtf8().size(), 600 * 1024) << "the file addresses make a few hundred KB";
+    writeTestFile(stage.root.path() + QStringLiteral("/files.txt"), listing.toUtf8());
+
+    RunningProgram program(*session, stage);
+    ASSERT_TRUE(program.stripShown()) << program.whatWasFound().toStdString();
+    GtkHelper source(QStringLiteral("tests/app/GtkFileDragSource.py"),
+                     {stage.root.path() + QStringLiteral("/files.txt"), QStringLiteral("--with-text")},
+                     session->environment());
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !source.line("ready").isEmpty(); })) << source.errors().data();
+    const QList<QByteArray> ready = source.line("ready").split(' ');
+    const QPoint from(ready.value(1).toInt(), ready.value(2).toInt());
+    const QRect strip = program.stripFrame();
+    constexpr int kStep = 8;
+
+    program.probe().reset();
+    QList<QPoint> targets;
+    {
+        HeldDrag drag(*session, source, from);
+        ASSERT_TRUE(drag.began()) << source.errors().data();
+        const std::optional<QList<QPoint>> accepted = drag.sweep(strip, kStep);
+        drag.letGoOver(QPoint(strip.x() + 20, strip.bottom() + 300));
+        ASSERT_TRUE(accepted.has_value()) << "the sweep over the strip did not end";
+        targets = runCentres(*accepted, kStep);
+    }
+    EXPECT_TRUE(source.lines("sent").isEmpty()) << "a drag that only passed over was read";
+    // The share zone and the drop zone take files; the walk finds them by their answers.
+    EXPECT_GE(targets.size(), 2) << "the sweep found too few drop targets on the strip";
+    for (const QString& id : {QStringLiteral("sharezone"), QStringLiteral("dropzone")}) {
+        const QPoint centre = program.itemCentre(id);
+        EXPECT_TRUE(std::any_of(targets.cbegin(), targets.cend(),
+                                [&](const QPoint& t) { return std::abs(t.x() - centre.x()) < 40; }))
+            << id.toStdString() << " was not found taking the drag";
+    }
+    for (const QPoint& target : targets) {
+        SCOPED_TRACE(QStringLiteral("drop at %1,%2").arg(target.x()).arg(target.y()).toStdString());
+        const qsizetype sent = source.lines("sent").size();
+        HeldDrag drag(*session, source, from);
+        ASSERT_TRUE(drag.began()) << source.lines("").join(' ').right(600).data() << source.errors().data();
+        EXPECT_TRUE(drag.moveTo(target)) << "the place found taking the drag refused it: "
+                                         << source.lines("").join(' ').right(600).data();
+        drag.release();
+        EXPECT_TRUE(X11Session::waitUntil([&] { return source.lines("sent").size() > sent; }))
+            << "the drop never asked the GTK window for its files";
+    }
+    // A while more, for what the drops started (bookmarks, copies, the items' icons) to show.
+    X11Session::waitUntil([] { return false; }, 3000);
+    const ProgramProbe::Figures figures = program.probe().figures();
+    printFigures("5,000 files (600 KB of addresses) dragged over the strip and dropped on each drop target", figures);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(
+        tessarine::testing::screenshotPath(QStringLiteral("paste-and-drop/DragOverEveryTarget")));
+    EXPECT_TRUE(program.quit()) << "SIGTERM did not end the program";
+
+    EXPECT_LE(figures.longestOwnStall, ProgramProbe::kFreezeBound) << "the main thread stopped answering";
+    EXPECT_EQ(figures.unanswered, 0);
+    EXPECT_EQ(stage.inboxNames().size(), 20) << "the share zone keeps the last 20 files dropped";
 }
 
 TEST_F(PasteAndDropProgramTest, QuittingDuringALargeCopyLeavesNoPartialFileInTheInbox)
