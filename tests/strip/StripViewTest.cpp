@@ -1171,7 +1171,8 @@ TEST_F(StripViewTest, AnOpenOverflowShelfStaysOpenWhileTheStripRefreshes)
     ASSERT_NE(row->overflowItem(), nullptr);
     row->overflowItem()->click();
     ASSERT_TRUE(row->overflowOpen());
-    QWidget* const popover = waitForOverflowShelf()->window();
+    // The shelf's popover may go once nothing is left to show on it.
+    const QPointer<QWidget> popover = waitForOverflowShelf()->window();
 
     auto shelfIds = [&] {
         // A replaced shelf goes later; only the one shown counts.
@@ -1204,13 +1205,13 @@ TEST_F(StripViewTest, AnOpenOverflowShelfStaysOpenWhileTheStripRefreshes)
         EXPECT_TRUE(popover->isVisible());
         ASSERT_FALSE(behindIds().isEmpty());
         EXPECT_EQ(shelfIds(), behindIds());
-        EXPECT_EQ(view->items().last()->window(), popover) << "the last item is not on the shelf";
+        EXPECT_EQ(view->items().last()->window(), popover.data()) << "the last item is not on the shelf";
     }
     // Everything fits: nothing is left to show there.
     source.showIds(ids.mid(0, 3));
     settle();
     EXPECT_FALSE(row->overflowOpen());
-    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !popover->isVisible(); }));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !popover || !popover->isVisible(); }));
     for (MagnifiableItem* item : view->items())
         EXPECT_EQ(item->parentWidget(), row);
 }
