@@ -506,15 +506,20 @@ TEST_F(PasteAndDropProgramTest, FiveThousandFilesDraggedOverAndDroppedOnEveryDro
     constexpr int kStep = 8;
 
     program.probe().reset();
-    QList<QPoint> targets;
-    {
+    // The places that take the drag, found by sweeping a drag that passes over the whole strip and is let
+    // go below it. A drop changes what an item shows, and so where the strip's items stand: each drop
+    // sweeps again to find where its place is now.
+    const auto sweptTargets = [&](QList<QPoint>& targets) {
+        targets.clear();
         HeldDrag drag(*session, source, from);
         ASSERT_TRUE(drag.began()) << source.errors().data();
         const std::optional<QList<QPoint>> accepted = drag.sweep(strip, kStep);
         drag.letGoOver(QPoint(strip.x() + 20, strip.bottom() + 300));
         ASSERT_TRUE(accepted.has_value()) << "the sweep over the strip did not end";
         targets = runCentres(*accepted, kStep);
-    }
+    };
+    QList<QPoint> targets;
+    sweptTargets(targets);
     EXPECT_TRUE(source.lines("sent").isEmpty()) << "a drag that only passed over was read";
     // The share zone and the drop zone take files; the walk finds them by their answers.
     EXPECT_GE(targets.size(), 2) << "the sweep found too few drop targets on the strip";
@@ -524,7 +529,15 @@ TEST_F(PasteAndDropProgramTest, FiveThousandFilesDraggedOverAndDroppedOnEveryDro
                                 [&](const QPoint& t) { return std::abs(t.x() - centre.x()) < 40; }))
             << id.toStdString() << " was not found taking the drag";
     }
-    for (const QPoint& target : targets) {
+    const qsizetype found = targets.size();
+    for (qsizetype i = 0; i < found; ++i) {
+        if (i > 0) {
+            const qsizetype sentBefore = source.lines("sent").size();
+            sweptTargets(targets);
+            EXPECT_EQ(source.lines("sent").size(), sentBefore) << "a drag that only passed over was read";
+            ASSERT_EQ(targets.size(), found) << "the strip took the drag at another number of places after a drop";
+        }
+        const QPoint target = targets.at(i);
         SCOPED_TRACE(QStringLiteral("drop at %1,%2").arg(target.x()).arg(target.y()).toStdString());
         const qsizetype sent = source.lines("sent").size();
         HeldDrag drag(*session, source, from);
