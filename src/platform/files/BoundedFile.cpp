@@ -76,8 +76,14 @@ std::expected<QByteArray, FileReadError> readRegularFile(const QString& path, qi
 
 std::expected<int, FileReadError> openRegularDescriptor(const QString& path, qint64 maxBytes, qint64* size)
 {
+    return openRegularDescriptor(QFile::encodeName(path), maxBytes, size);
+}
+
+std::expected<int, FileReadError> openRegularDescriptor(const QByteArray& nativePath, qint64 maxBytes, qint64* size,
+                                                        int extraFlags)
+{
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    UniqueDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    UniqueDescriptor fd(::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | extraFlags));
     if (fd.get() < 0)
         return std::unexpected(errorForErrno(errno));
     struct stat status {};

@@ -36,6 +36,10 @@ std::expected<QByteArray, FileReadError> readRegularFile(const QString& path, qi
 // nothing put in its place meanwhile is read; its size then in `size`. The caller closes it. What
 // every read below, and every other read of a file the program did not write, starts with.
 std::expected<int, FileReadError> openRegularDescriptor(const QString& path, qint64 maxBytes, qint64* size = nullptr);
+// The same for a path given as the file system's own bytes, which a name in another encoding than the
+// locale's must keep to be found; `extraFlags` are added to the open's (O_NOFOLLOW, say).
+std::expected<int, FileReadError> openRegularDescriptor(const QByteArray& nativePath, qint64 maxBytes,
+                                                        qint64* size = nullptr, int extraFlags = 0);
 
 // `file` opened for reading on `path` through openRegularDescriptor; the size it had. For readers that read as they go (a
 // picture decoder, a PDF library): each stops at the size it was given or at what it needs.

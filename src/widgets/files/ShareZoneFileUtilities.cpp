@@ -102,7 +102,7 @@ bool copyFileContents(const QByteArray& source, const QByteArray& destination, m
 {
     // Checked again on what is opened: a FIFO put in its place since would hold the copy for good.
     const std::expected<int, platform::FileReadError> opened =
-        platform::openRegularDescriptor(QFile::decodeName(source), std::numeric_limits<qint64>::max());
+        platform::openRegularDescriptor(source, std::numeric_limits<qint64>::max(), nullptr, O_NOFOLLOW);
     if (!opened)
         return false;
     const platform::UniqueDescriptor in(*opened);
