@@ -400,7 +400,7 @@ TEST_F(MonitorViewsTest, OpeningThePopoverWhileTheStripSamplesNeverFlipsTheCpuFi
     QObject::connect(&provider, &SystemStatsProvider::statsChanged, &view, [&] { ++samples; });
     showOnStrip(&view);
     // Opened right after the strip's first tick, whose CPU share is the ticks of a whole period.
-    ASSERT_TRUE(waitUntil([&] { return provider.stats().cpuUsage > 0; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return provider.stats().cpuUsage > 0; }));
     view.togglePopover();
     ASSERT_TRUE(view.popover());
     auto* content = view.popover()->findChild<SystemMonitorPopoverContent*>();
@@ -418,7 +418,7 @@ TEST_F(MonitorViewsTest, OpeningThePopoverWhileTheStripSamplesNeverFlipsTheCpuFi
     QObject::connect(&provider, &SystemStatsProvider::statsChanged, &view, [&] { steady = note() && steady; });
     // Two more periods of the strip's loop with the popover open.
     const int opened = samples;
-    ASSERT_TRUE(waitUntil([&] { return samples >= opened + 2; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return samples >= opened + 2; }));
     EXPECT_TRUE(steady) << "strip / popover at each sample: " << shown.join(QStringLiteral(", ")).toStdString();
 }
 
