@@ -112,16 +112,12 @@ def main(arguments):
     if len(arguments) != 1:
         print(__doc__)
         return 2
-    found = find(arguments[0])
-    if found:
-        print("Drags read outside the drop reader (decide from the types until the drop, read the data in "
-              "the drop, where strip/OutsideDrops hands it over at hand; or list the place in "
-              "tests/layering/check_drag_reads.py with its reason):")
-        for place in found:
-            print("  " + place)
-        return 1
-    print(f"No drag read outside the drop reader ({len(ALLOWED)} allowed places)")
-    return 0
+    return source_scan.report(
+        "check_drag_reads.py", find(arguments[0]),
+        ("Drags read outside the drop reader (decide from the types until the drop, read the data in "
+         "the drop, where strip/OutsideDrops hands it over at hand; or list the place in "
+         "tests/layering/check_drag_reads.py with its reason):"),
+        f"No drag read outside the drop reader ({len(ALLOWED)} allowed places)")
 
 
 if __name__ == "__main__":

@@ -286,21 +286,12 @@ def main(arguments):
         return 2
     allowed = source_scan.Allowed(ALLOWED)
     found = find(arguments[0], allowed)
-    stale = allowed.stale()
-    if stale:
-        print("Allowed places no longer found (remove them from tests/layering/check_outside_text.py):")
-        for place in stale:
-            print("  " + place)
-    if found:
-        print("Outside text where markup is read (hand it to platform::plainToolTip or plainMenuText, set the "
-              "label to plain text, or list the place in tests/layering/check_outside_text.py with its reason):")
-        for place in found:
-            print("  " + place)
-        return 1
-    if stale:
-        return 1
-    print("Every tool tip, label and menu entry of outside text shows it as plain text")
-    return 0
+    return source_scan.report(
+        "check_outside_text.py", found,
+        ("Outside text where markup is read (hand it to platform::plainToolTip or plainMenuText, set the "
+         "label to plain text, or list the place in tests/layering/check_outside_text.py with its reason):"),
+        "Every tool tip, label and menu entry of outside text shows it as plain text",
+        allowed.stale())
 
 
 if __name__ == "__main__":

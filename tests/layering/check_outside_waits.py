@@ -114,24 +114,13 @@ def main(arguments):
         return 2
     allowed = source_scan.Allowed(ALLOWED)
     found = find(arguments[0], allowed)
-    # An allowed place that is gone (moved to a worker, rewritten) leaves the table: a stale line
-    # would let a new wait of the same text through unseen.
-    stale = allowed.stale()
-    if stale:
-        print("Allowed places no longer found (remove them from tests/layering/check_outside_waits.py):")
-        for place in stale:
-            print("  " + place)
-    if found:
-        print("Waits on the outside world in place (run them on a worker with platform/work/WorkerPool.h or "
-              "ProcessRunner::runAsync, ask D-Bus with asyncCall, or list the place in tests/layering/"
-              "check_outside_waits.py with its reason):")
-        for place in found:
-            print("  " + place)
-        return 1
-    if stale:
-        return 1
-    print(f"No wait on the outside world outside the allowed places ({len(ALLOWED)} allowed)")
-    return 0
+    return source_scan.report(
+        "check_outside_waits.py", found,
+        ("Waits on the outside world in place (run them on a worker with platform/work/WorkerPool.h or "
+         "ProcessRunner::runAsync, ask D-Bus with asyncCall, or list the place in tests/layering/"
+         "check_outside_waits.py with its reason):"),
+        f"No wait on the outside world outside the allowed places ({len(ALLOWED)} allowed)",
+        allowed.stale())
 
 
 if __name__ == "__main__":

@@ -85,16 +85,12 @@ def main(arguments):
     if len(arguments) != 1:
         print(__doc__)
         return 2
-    found = find(arguments[0])
-    if found:
-        print("Pictures decoded outside the picture kit (read them through strip/ImageHelpers.h and "
-              "strip/PictureCache.h, on a worker, or list the place in tests/layering/"
-              "check_picture_decodes.py with its reason):")
-        for place in found:
-            print("  " + place)
-        return 1
-    print(f"No picture decoded outside the picture kit ({len(ALLOWED)} allowed places)")
-    return 0
+    return source_scan.report(
+        "check_picture_decodes.py", find(arguments[0]),
+        ("Pictures decoded outside the picture kit (read them through strip/ImageHelpers.h and "
+         "strip/PictureCache.h, on a worker, or list the place in tests/layering/"
+         "check_picture_decodes.py with its reason):"),
+        f"No picture decoded outside the picture kit ({len(ALLOWED)} allowed places)")
 
 
 if __name__ == "__main__":

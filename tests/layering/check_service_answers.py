@@ -59,21 +59,12 @@ def main(arguments):
         return 2
     allowed = source_scan.Allowed(ALLOWED)
     found = find(arguments[0], allowed)
-    stale = allowed.stale()
-    if stale:
-        print("Allowed places no longer found (remove them from tests/layering/check_service_answers.py):")
-        for place in stale:
-            print("  " + place)
-    if found:
-        print("Answers read on the main thread (read them on a worker with HttpClient::sendParsed, or list the "
-              "place in tests/layering/check_service_answers.py with what it reads):")
-        for place in found:
-            print("  " + place)
-        return 1
-    if stale:
-        return 1
-    print(f"Every service's answer is read on a worker, outside the {len(ALLOWED)} allowed places")
-    return 0
+    return source_scan.report(
+        "check_service_answers.py", found,
+        ("Answers read on the main thread (read them on a worker with HttpClient::sendParsed, or list the "
+         "place in tests/layering/check_service_answers.py with what it reads):"),
+        f"Every service's answer is read on a worker, outside the {len(ALLOWED)} allowed places",
+        allowed.stale())
 
 
 if __name__ == "__main__":

@@ -76,16 +76,12 @@ def main(arguments):
     if len(arguments) != 1:
         print(__doc__)
         return 2
-    found = find(arguments[0])
-    if found:
-        print("Files opened for reading outside the bounded readers (read them through "
-              "platform/files/BoundedFile.h, or list the place in tests/layering/check_worker_file_reads.py "
-              "with its reason):")
-        for place in found:
-            print("  " + place)
-        return 1
-    print(f"No file opened for reading outside the bounded readers ({len(ALLOWED)} allowed places)")
-    return 0
+    return source_scan.report(
+        "check_worker_file_reads.py", find(arguments[0]),
+        ("Files opened for reading outside the bounded readers (read them through "
+         "platform/files/BoundedFile.h, or list the place in tests/layering/check_worker_file_reads.py "
+         "with its reason):"),
+        f"No file opened for reading outside the bounded readers ({len(ALLOWED)} allowed places)")
 
 
 if __name__ == "__main__":

@@ -93,3 +93,22 @@ def expect(arguments, find_in, what):
         return 1
     print(f"The check found the fixture's {len(found)} {what} and nothing else")
     return 0
+
+
+def report(check, found, advice, passed, stale=()):
+    """Prints what a check over src/ found and returns its exit status: the allowed places no longer found
+    (`stale`, named so their lines leave `check`'s table), then the places found under `advice`, else
+    `passed`. A stale place fails the check too: its line would let a new place of the same text through."""
+    if stale:
+        print(f"Allowed places no longer found (remove them from tests/layering/{check}):")
+        for place in stale:
+            print("  " + place)
+    if found:
+        print(advice)
+        for place in found:
+            print("  " + place)
+        return 1
+    if stale:
+        return 1
+    print(passed)
+    return 0
