@@ -122,6 +122,28 @@ ThumbnailStyle thumbnailStyle(const QUrl& url)
     return thumbnailKind(url).style;
 }
 
+QSize fileThumbnailFrame(int size, ThumbnailStyle style, const QImage& thumbnail)
+{
+    return thumbnailFrameSize(size, style, thumbnail);
+}
+
+void paintFileThumbnail(QPainter& painter, const QRectF& frame, const QImage& thumbnail, ThumbnailStyle style)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(frame, 5, 5);
+    painter.setClipPath(clip, Qt::IntersectClip);
+    QSizeF scaled = QSizeF(thumbnail.size());
+    scaled.scale(frame.size(),
+                 style == ThumbnailStyle::imageSquare ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+    const QRectF target(frame.center().x() - scaled.width() / 2, frame.center().y() - scaled.height() / 2,
+                        scaled.width(), scaled.height());
+    painter.drawImage(target, thumbnail);
+    painter.restore();
+}
+
 QList<int> fileThumbnailFallbackSides(int size)
 {
     return {fallbackIconSide(QSize(size, size)),
@@ -184,22 +206,17 @@ QSize FileThumbnailView::sizeHint() const
 void FileThumbnailView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF frame(QPointF(0, 0), QSizeF(sizeHint()));
-    QPainterPath clip;
-    clip.addRoundedRect(frame, 5, 5);
-    painter.setClipPath(clip);
     if (!m_thumbnail.isNull()) {
-        QSizeF scaled = QSizeF(m_thumbnail.size());
-        scaled.scale(frame.size(),
-                     m_style == ThumbnailStyle::imageSquare ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
-        const QRectF target(frame.center().x() - scaled.width() / 2, frame.center().y() - scaled.height() / 2,
-                            scaled.width(), scaled.height());
-        painter.drawImage(target, m_thumbnail);
+        paintFileThumbnail(painter, frame, m_thumbnail, m_style);
         return;
     }
     if (!m_fallback.isNull()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath clip;
+        clip.addRoundedRect(frame, 5, 5);
+        painter.setClipPath(clip);
         // A square of a side the palette prepares its type icons at, centred as the icon would be.
         const int side = fallbackIconSide(frame.size().toSize());
         const QRect square(QPoint(0, 0), QSize(side, side));

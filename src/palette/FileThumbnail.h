@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class QPainter;
+
 namespace tessarine::palette {
 
 enum class ThumbnailStyle { imageSquare, documentAspectHeight };
@@ -24,6 +26,11 @@ std::optional<QImage> loadPreviewImage(const QString& path, int pixelSize);
 
 // The side in pixels a palette row's thumbnail is loaded at, for a screen's device pixel ratio.
 int thumbnailLoadPixels(qreal devicePixelRatio);
+
+// The frame a thumbnail of `size` takes for the picture it shows, and the picture painted in it, cut
+// to rounded corners: a list that paints its rows itself draws a loaded thumbnail as the view does.
+QSize fileThumbnailFrame(int size, ThumbnailStyle style, const QImage& thumbnail);
+void paintFileThumbnail(QPainter& painter, const QRectF& frame, const QImage& thumbnail, ThumbnailStyle style);
 
 // A file's thumbnail in a palette row, loaded off the main thread; the fallback icon (or a photo
 // symbol) shows until it arrives, and stays when there is none. Given the picture already loaded,

@@ -12,19 +12,22 @@
 #include "strip/PictureCache.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 namespace tessarine::palette {
 
@@ -38,273 +41,141 @@ constexpr int kRowHeight = 50;
 constexpr int kRowMargin = 16;
 constexpr int kTitleGap = 14;
 
-// One row: its icon in a 44-point column and its title. A press runs it; the mouse never moves the
-// highlight. Rows are kept from one key press to the next and given the new command, so typing
-// builds no widgets; the title and an application's or file's icon are painted only when the row is
-// on screen.
-class PaletteRowWidget : public QWidget {
+// Titles are cut to this before they are laid out: far more than a row can show, and a file name or
+// a group's name of megabytes is never measured whole at each paint.
+constexpr qsizetype kTitleCut = 2000;
+
+} // namespace
+
+// What a row shows. The action stays with the command: a click runs the command at the row's place.
+struct PaletteRowItem {
+    QString id;
+    QString title;
+    QString icon;
+    QIcon image;
+    // The file whose picture the row shows, when its type has one.
+    QUrl thumbnailUrl;
+    ThumbnailStyle thumbnailStyle = ThumbnailStyle::imageSquare;
+
+    bool operator==(const PaletteRowItem& other) const
+    {
+        return id == other.id && title == other.title && icon == other.icon
+               && image.cacheKey() == other.image.cacheKey() && thumbnailUrl == other.thumbnailUrl;
+    }
+};
+
+namespace {
+
+PaletteRowItem rowItem(const QuickCommand& command)
+{
+    PaletteRowItem item{command.id, command.title.left(kTitleCut), command.icon, command.iconImage, {}, {}};
+    if (!command.previewFileURL.isEmpty() && canShowFileThumbnail(command.previewFileURL)) {
+        item.thumbnailUrl = command.previewFileURL;
+        item.thumbnailStyle = thumbnailStyle(command.previewFileURL);
+    }
+    return item;
+}
+
+QVariant rowData(const PaletteRowItem& item, int role)
+{
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return item.title;
+    case Qt::AccessibleDescriptionRole:
+        // What kind of row it is, heard after its title.
+        return spokenRowKind(item.id);
+    default:
+        return {};
+    }
+}
+
+// The rows under the search line: one view however many commands match. The search line keeps the
+// keys, so the highlight is the list's selection, moved by the palette; a press runs the row under the
+// pointer and the mouse never moves the highlight.
+class PaletteResultsView : public QListView {
 public:
-    PaletteRowWidget(std::function<void(int)> onClick, QWidget* parent) : QWidget(parent), m_onClick(std::move(onClick))
-    {
-        setFixedHeight(kRowHeight);
-        setAttribute(Qt::WA_OpaquePaintEvent, false);
-        // An application's icon named by a picture file arrives from a worker.
-        strip::repaintWhenPicturesArrive(this);
-        m_titleFont = font();
-        m_titleFont.setPixelSize(15);
-    }
+    using QListView::QListView;
 
-    void setCommand(int index, const QuickCommand& command, const QColor& symbolColor)
-    {
-        m_index = index;
-        setObjectName(QStringLiteral("paletteRow-") + command.id);
-        m_kind = spokenRowKind(command.id);
-        if (m_title != command.title) {
-            m_title = command.title;
-            m_elided.clear();
-            // Rows are given new commands as the user types: a screen reader hears the new title.
-            QAccessibleEvent renamed(this, QAccessible::NameChanged);
-            QAccessible::updateAccessibility(&renamed);
-        }
-        m_image = command.iconImage;
-        const QRect iconFrame(kRowMargin, (kRowHeight - kIconSize) / 2, kIconColumn, kIconSize);
-        const bool thumbnail = !command.previewFileURL.isEmpty() && canShowFileThumbnail(command.previewFileURL);
-        if (!thumbnail || m_thumbnailUrl != command.previewFileURL) {
-            delete m_thumbnail;
-            m_thumbnail = nullptr;
-            m_thumbnailUrl = thumbnail ? command.previewFileURL : QUrl();
-        }
-        const bool symbol = !thumbnail && m_image.isNull();
-        if (symbol) {
-            if (!m_symbol) {
-                m_symbol = new settings::WidgetIconView(command.icon, kIconSize * 0.6, symbolColor, this);
-                m_symbol->setFixedSize(kIconColumn, kIconSize);
-                m_symbol->move(iconFrame.topLeft());
-            }
-            m_symbol->setIcon(command.icon);
-            m_symbol->setForegroundStyle(symbolColor);
-            m_symbol->show();
-        } else if (m_symbol) {
-            m_symbol->hide();
-        }
-        m_paintsImage = !m_thumbnail && !m_image.isNull();
-        update();
-    }
-
-    // A file's picture is loaded only for a row on screen: a key press that lists twenty files starts
-    // no twenty loads. The row shows the file's type icon meanwhile, and keeps it when the file has no
-    // picture: a view of the picture is made only once there is one to show.
-    void showThumbnail()
-    {
-        if (m_thumbnail || m_thumbnailUrl.isEmpty() || m_loadingUrl == m_thumbnailUrl)
-            return;
-        m_loadingUrl = m_thumbnailUrl;
-        const QUrl url = m_thumbnailUrl;
-        auto* watcher = new QFutureWatcher<std::optional<QImage>>(this);
-        QObject::connect(watcher, &QFutureWatcher<std::optional<QImage>>::finished, this, [this, watcher, url] {
-            watcher->deleteLater();
-            if (m_loadingUrl == url)
-                m_loadingUrl.clear();
-            const std::optional<QImage> picture = watcher->result();
-            // The row may show another file by now.
-            if (picture && !m_thumbnail && m_thumbnailUrl == url)
-                showPicture(*picture);
-        });
-        watcher->setFuture(QtConcurrent::run(
-            &platform::workerPool(), [path = url.toLocalFile(), pixels = thumbnailLoadPixels(devicePixelRatioF())] {
-                return loadPreviewImage(path, pixels);
-            }));
-    }
-
-    QString title() const { return m_title; }
-    QString kind() const { return m_kind; }
-    bool isHighlighted() const { return m_highlighted; }
-    void press()
-    {
-        if (m_onClick)
-            m_onClick(m_index);
-    }
-
-private:
-    void showPicture(const QImage& picture)
-    {
-        const QRect iconFrame(kRowMargin, (kRowHeight - kIconSize) / 2, kIconColumn, kIconSize);
-        auto* holder = new QWidget(this);
-        holder->setGeometry(iconFrame);
-        auto* view =
-            new FileThumbnailView(m_thumbnailUrl, m_image, kIconSize, thumbnailStyle(m_thumbnailUrl), holder, picture);
-        view->move((kIconColumn - view->width()) / 2, 0);
-        m_thumbnail = holder;
-        m_thumbnail->show();
-        m_paintsImage = false;
-        update();
-    }
-
-public:
-    void setHighlighted(bool highlighted)
-    {
-        if (m_highlighted == highlighted)
-            return;
-        m_highlighted = highlighted;
-        update();
-    }
+    std::function<void(int row)> onClick;
+    std::function<void()> onResized;
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        if (m_highlighted) {
-            QColor accent = palette().color(QPalette::Highlight);
-            accent.setAlphaF(0.2);
-            painter.fillRect(rect(), accent);
-        }
-        if (m_paintsImage) {
-            const QRect frame(kRowMargin + (kIconColumn - kIconSize) / 2, (kRowHeight - kIconSize) / 2, kIconSize,
-                              kIconSize);
-            m_image.paint(&painter, frame);
-        }
-        const int left = kRowMargin + kIconColumn + kTitleGap;
-        const int available = std::max(0, width() - left - kRowMargin);
-        if (m_elided.isEmpty() || m_elidedWidth != available) {
-            m_elided = QFontMetrics(m_titleFont).elidedText(m_title, Qt::ElideRight, available);
-            m_elidedWidth = available;
-        }
-        painter.setFont(m_titleFont);
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(QRect(left, 0, available, height()), Qt::AlignLeft | Qt::AlignVCenter, m_elided);
-    }
-
     void mousePressEvent(QMouseEvent* event) override
     {
-        if (event->button() == Qt::LeftButton && m_onClick)
-            m_onClick(m_index);
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (event->button() == Qt::LeftButton && index.isValid() && onClick)
+            onClick(index.row());
+        event->accept();
     }
-
-private:
-    std::function<void(int)> m_onClick;
-    int m_index = -1;
-    QString m_title;
-    QString m_kind;
-    QString m_elided;
-    int m_elidedWidth = -1;
-    QFont m_titleFont;
-    QIcon m_image;
-    bool m_paintsImage = false;
-    QUrl m_thumbnailUrl;
-    // The file whose picture is being loaded, if any.
-    QUrl m_loadingUrl;
-    QWidget* m_thumbnail = nullptr;
-    settings::WidgetIconView* m_symbol = nullptr;
-    bool m_highlighted = false;
-};
-
-// The rows under the search line.
-class PaletteResults : public QWidget {
-public:
-    using QWidget::QWidget;
-};
-
-QuickCommandsPaletteView* paletteOf(const QWidget* widget)
-{
-    for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
-        if (auto* view = qobject_cast<QuickCommandsPaletteView*>(up))
-            return view;
-    }
-    return nullptr;
-}
-
-// The results as a screen reader meets them: a list of the rows shown (the rows kept hidden for
-// longer lists are not in it).
-class PaletteResultsAccessible : public QAccessibleWidget {
-public:
-    explicit PaletteResultsAccessible(QWidget* list) : QAccessibleWidget(list, QAccessible::List) {}
-
-    QString text(QAccessible::Text kind) const override
+    void mouseMoveEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+    void resizeEvent(QResizeEvent* event) override
     {
-        return kind == QAccessible::Name ? QStringLiteral("Results") : QAccessibleWidget::text(kind);
-    }
-    int childCount() const override { return int(rows().size()); }
-    QAccessibleInterface* child(int index) const override
-    {
-        const QList<QWidget*> shown = rows();
-        return index >= 0 && index < shown.size() ? QAccessible::queryAccessibleInterface(shown[index]) : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        return child ? int(rows().indexOf(qobject_cast<QWidget*>(child->object()))) : -1;
-    }
-    QAccessibleInterface* childAt(int x, int y) const override
-    {
-        for (QWidget* row : rows()) {
-            if (QRect(row->mapToGlobal(QPoint(0, 0)), row->size()).contains(x, y))
-                return QAccessible::queryAccessibleInterface(row);
-        }
-        return nullptr;
-    }
-
-private:
-    QList<QWidget*> rows() const
-    {
-        const QuickCommandsPaletteView* view = paletteOf(widget());
-        return view ? view->rowWidgets() : QList<QWidget*>();
+        QListView::resizeEvent(event);
+        if (onResized)
+            onResized();
     }
 };
 
-// A row: its title as its name, its kind as its description; the highlighted row is the selected
-// one and, while the palette has the keys, the focused one, as the search line keeps them.
-class PaletteRowAccessible : public QAccessibleWidget {
+// Draws a row: the highlight, the icon in a 44-point column (the file's picture once loaded, else the
+// command's image, else its symbol) and the title.
+class PaletteRowDelegate : public QStyledItemDelegate {
 public:
-    explicit PaletteRowAccessible(PaletteRowWidget* row) : QAccessibleWidget(row, QAccessible::ListItem) {}
+    PaletteRowDelegate(const strip::KeyedListModel<PaletteRowItem>& model, const QHash<QUrl, QImage>& thumbnails,
+                       QObject* parent)
+        : QStyledItemDelegate(parent), m_model(model), m_thumbnails(thumbnails)
+    {
+    }
 
-    QString text(QAccessible::Text kind) const override
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {1, kRowHeight}; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        if (kind == QAccessible::Name)
-            return row()->title();
-        if (kind == QAccessible::Description)
-            return row()->kind();
-        return QAccessibleWidget::text(kind);
-    }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.selectable = true;
-        state.focusable = true;
-        state.selected = row()->isHighlighted();
-        state.focused = row()->isHighlighted() && row()->window()->isActiveWindow();
-        return state;
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& action) override
-    {
-        if (action != pressAction())
+        if (index.row() >= m_model.rowCount())
             return;
-        // After the screen reader's call returns: running the row closes the palette.
-        const QPointer<QWidget> guard(widget());
-        QMetaObject::invokeMethod(
-            widget(),
-            [guard] {
-                if (guard)
-                    static_cast<PaletteRowWidget*>(guard.data())->press();
-            },
-            Qt::QueuedConnection);
+        const PaletteRowItem& item = m_model.item(index.row());
+        const QRect row = option.rect;
+        const QWidget* view = option.widget;
+        painter->save();
+        if (option.state & QStyle::State_Selected) {
+            QColor accent = option.palette.color(QPalette::Highlight);
+            accent.setAlphaF(0.2);
+            painter->fillRect(row, accent);
+        }
+        const QRect iconFrame(row.left() + kRowMargin, row.top() + (kRowHeight - kIconSize) / 2, kIconColumn,
+                              kIconSize);
+        const QImage thumbnail = item.thumbnailUrl.isEmpty() ? QImage() : m_thumbnails.value(item.thumbnailUrl);
+        if (!thumbnail.isNull()) {
+            const QSize frame = fileThumbnailFrame(kIconSize, item.thumbnailStyle, thumbnail);
+            paintFileThumbnail(
+                *painter,
+                QRectF(QPointF(iconFrame.left() + (kIconColumn - frame.width()) / 2, iconFrame.top()), QSizeF(frame)),
+                thumbnail, item.thumbnailStyle);
+        } else if (!item.image.isNull()) {
+            item.image.paint(painter, QRect(iconFrame.left() + (kIconColumn - kIconSize) / 2, iconFrame.top(),
+                                            kIconSize, kIconSize));
+        } else if (item.thumbnailUrl.isEmpty()) {
+            settings::WidgetIconView::paintIcon(*painter, iconFrame, item.icon, kIconSize * 0.6,
+                                                option.palette.color(QPalette::PlaceholderText),
+                                                view ? view->font() : option.font, view ? view->logicalDpiY() : 96);
+        }
+        QFont titleFont = view ? view->font() : option.font;
+        titleFont.setPixelSize(15);
+        const int left = row.left() + kRowMargin + kIconColumn + kTitleGap;
+        const int available = std::max(0, row.right() + 1 - left - kRowMargin);
+        painter->setFont(titleFont);
+        painter->setPen(option.palette.color(QPalette::WindowText));
+        painter->drawText(QRect(left, row.top(), available, row.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(titleFont).elidedText(item.title, Qt::ElideRight, available));
+        painter->restore();
     }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
-    PaletteRowWidget* row() const { return static_cast<PaletteRowWidget*>(widget()); }
+    const strip::KeyedListModel<PaletteRowItem>& m_model;
+    const QHash<QUrl, QImage>& m_thumbnails;
 };
-
-QAccessibleInterface* paletteAccessibleFactory(const QString& className, QObject* object)
-{
-    // Neither class declares a meta-object of its own: both are asked for as plain widgets.
-    if (className != QLatin1String("QWidget"))
-        return nullptr;
-    if (auto* row = dynamic_cast<PaletteRowWidget*>(object))
-        return new PaletteRowAccessible(row);
-    if (auto* list = dynamic_cast<PaletteResults*>(object))
-        return new PaletteResultsAccessible(list);
-    return nullptr;
-}
 
 // A small spinner beside "Indexing…".
 class BusyIndicator : public QWidget {
@@ -443,28 +314,34 @@ QuickCommandsPaletteView::QuickCommandsPaletteView(PaletteServices services, Pal
     divider->setPalette(dividerPalette);
     layout->addWidget(divider);
 
-    m_scroll = new QScrollArea(this);
+    m_model =
+        new strip::KeyedListModel<PaletteRowItem>([](const PaletteRowItem& item) { return item.id; }, &rowData, this);
+    auto* results = new PaletteResultsView(this);
+    m_results = results;
+    m_results->setObjectName(QStringLiteral("paletteResults"));
+    m_results->setAccessibleName(QStringLiteral("Results"));
+    m_results->setModel(m_model);
+    m_results->setItemDelegate(new PaletteRowDelegate(*m_model, m_thumbnails, m_results));
+    m_results->setUniformItemSizes(true);
+    m_results->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_results->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_results->verticalScrollBar()->setSingleStep(kRowHeight / 2);
     // The search line keeps the keys; the rows scroll with the highlight.
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setAutoFillBackground(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    static const bool accessible = [] {
-        QAccessible::installFactory(paletteAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(accessible);
-    m_list = new PaletteResults(m_scroll);
-    m_list->setObjectName(QStringLiteral("paletteResults"));
-    m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(0, 0, 0, 0);
-    m_listLayout->setSpacing(0);
-    m_listLayout->addStretch(1);
-    m_scroll->setWidget(m_list);
-    // setWidget turns the list's own fill on, which would square the body's lower corners.
-    m_list->setAutoFillBackground(false);
+    m_results->setFocusPolicy(Qt::NoFocus);
+    m_results->setFrameShape(QFrame::NoFrame);
+    m_results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_results->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The body's rounded corners show through the list.
+    m_results->setAutoFillBackground(false);
+    m_results->viewport()->setAutoFillBackground(false);
+    // An application's icon named by a picture file or a theme arrives from a worker.
+    strip::repaintWhenPicturesArrive(m_results->viewport());
+    const QPointer<QuickCommandsPaletteView> self(this);
+    results->onClick = [self](int row) {
+        if (self && row >= 0 && row < self->m_shownRows.size())
+            self->runCommand(self->m_shownRows.at(row));
+    };
+    results->onResized = [this] { m_thumbnailTimer.start(); };
     // A query that matches nothing says so where the rows would be.
     m_noResults = new QLabel(QStringLiteral("No results"), this);
     m_noResults->setObjectName(QStringLiteral("paletteNoResults"));
@@ -474,8 +351,8 @@ QuickCommandsPaletteView::QuickCommandsPaletteView(PaletteServices services, Pal
     m_noResults->setForegroundRole(QPalette::PlaceholderText);
     m_noResults->hide();
     layout->addWidget(m_noResults);
-    layout->addWidget(m_scroll, 1);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+    layout->addWidget(m_results, 1);
+    connect(m_results->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &QuickCommandsPaletteView::showVisibleThumbnails);
     m_thumbnailTimer.setSingleShot(true);
     m_thumbnailTimer.setInterval(0);
@@ -559,35 +436,19 @@ void QuickCommandsPaletteView::rebuildRows()
 {
     m_shownRows = m_catalogue->filteredCommands();
     const int count = static_cast<int>(m_shownRows.size());
-    const QPointer<QuickCommandsPaletteView> self(this);
-    // Rows are kept from one key press to the next and given the new commands: a shorter list hides
-    // the rows it does not need, and a longer one shows them again, so typing makes and destroys no
-    // widgets once the longest list has been shown.
-    while (m_rowWidgets.size() < count) {
-        auto* row = new PaletteRowWidget(
-            [self](int index) {
-                if (self && index >= 0 && index < self->m_shownRows.size())
-                    self->runCommand(self->m_shownRows.at(index));
-            },
-            m_list);
-        m_listLayout->insertWidget(static_cast<int>(m_rowWidgets.size()), row);
-        m_rowWidgets.append(row);
+    QList<PaletteRowItem> items;
+    items.reserve(count);
+    m_thumbnailUrls.clear();
+    for (const QuickCommand& command : std::as_const(m_shownRows)) {
+        items.append(rowItem(command));
+        if (!items.back().thumbnailUrl.isEmpty())
+            m_thumbnailUrls.insert(items.back().thumbnailUrl);
     }
-    m_shownRowCount = count;
-    const QColor symbolColor = palette().color(QPalette::PlaceholderText);
-    for (int i = 0; i < count; ++i) {
-        auto* row = static_cast<PaletteRowWidget*>(m_rowWidgets[i]);
-        row->setCommand(i, m_shownRows.at(i), symbolColor);
-        row->setHighlighted(false);
-        row->show();
-    }
-    for (qsizetype i = count; i < m_rowWidgets.size(); ++i) {
-        auto* row = static_cast<PaletteRowWidget*>(m_rowWidgets[i]);
-        if (row->isHidden())
-            break; // the rows after a hidden one are hidden too
-        row->setHighlighted(false);
-        row->hide();
-    }
+    // Pictures are kept for the files listed now: a list of other files lets go of them.
+    m_thumbnails.removeIf(
+        [this](QHash<QUrl, QImage>::iterator entry) { return !m_thumbnailUrls.contains(entry.key()); });
+    // The rows follow by difference: a key press that keeps a row repaints no more than it.
+    m_model->setItems(items);
     m_noResults->setVisible(count == 0 && !m_catalogue->query().trimmed().isEmpty());
     m_highlighted = -1;
     updateHighlight(true);
@@ -598,26 +459,95 @@ void QuickCommandsPaletteView::rebuildRows()
 
 void QuickCommandsPaletteView::showVisibleThumbnails()
 {
-    // Rows have one height, so which are on screen follows from the scroll position alone.
-    const int top = m_scroll->verticalScrollBar()->value();
-    const int bottom = top + m_scroll->viewport()->height();
-    for (qsizetype i = 0; i < m_shownRowCount; ++i) {
-        const int rowTop = int(i) * kRowHeight;
-        if (rowTop < bottom && rowTop + kRowHeight > top)
-            static_cast<PaletteRowWidget*>(m_rowWidgets[i])->showThumbnail();
-    }
+    // Rows have one height, so which are on screen follows from the scroll position alone. A key press
+    // that lists twenty files starts no twenty loads.
+    const int count = static_cast<int>(m_model->rowCount());
+    if (count == 0)
+        return;
+    const int top = m_results->verticalScrollBar()->value();
+    const int bottom = top + m_results->viewport()->height();
+    const int last = std::min(count - 1, std::max(0, bottom - 1) / kRowHeight);
+    for (int row = std::max(0, top / kRowHeight); row <= last; ++row)
+        loadThumbnail(m_model->item(row).thumbnailUrl);
+}
+
+void QuickCommandsPaletteView::loadThumbnail(const QUrl& url)
+{
+    if (url.isEmpty() || m_thumbnails.contains(url) || m_loadingThumbnails.contains(url))
+        return;
+    m_loadingThumbnails.insert(url);
+    // The watcher belongs to the palette: a palette that goes away never hears of its load.
+    auto* watcher = new QFutureWatcher<std::optional<QImage>>(this);
+    connect(watcher, &QFutureWatcher<std::optional<QImage>>::finished, this, [this, watcher, url] {
+        watcher->deleteLater();
+        m_loadingThumbnails.remove(url);
+        // The rows may list other files by now. A file that has no picture keeps its type icon, and
+        // is remembered so it is not read again at every paint.
+        if (!m_thumbnailUrls.contains(url))
+            return;
+        m_thumbnails.insert(url, watcher->result().value_or(QImage()));
+        m_results->viewport()->update();
+    });
+    watcher->setFuture(QtConcurrent::run(&platform::workerPool(),
+                                         [path = url.toLocalFile(), pixels = thumbnailLoadPixels(devicePixelRatioF())] {
+                                             return loadPreviewImage(path, pixels);
+                                         }));
+}
+
+QRect QuickCommandsPaletteView::rowRect(int row) const
+{
+    return row >= 0 && row < m_model->rowCount() ? m_results->visualRect(m_model->index(row)) : QRect();
+}
+
+bool QuickCommandsPaletteView::showsThumbnail(int row) const
+{
+    return row >= 0 && row < m_model->rowCount() && !m_model->item(row).thumbnailUrl.isEmpty()
+           && !m_thumbnails.value(m_model->item(row).thumbnailUrl).isNull();
+}
+
+int QuickCommandsPaletteView::thumbnailCount() const
+{
+    return int(std::count_if(m_thumbnails.cbegin(), m_thumbnails.cend(),
+                             [](const QImage& picture) { return !picture.isNull(); }));
+}
+
+int QuickCommandsPaletteView::shownRowCount() const
+{
+    return m_model->rowCount();
+}
+
+QStringList QuickCommandsPaletteView::shownRowIds() const
+{
+    QStringList ids;
+    ids.reserve(m_model->rowCount());
+    for (const PaletteRowItem& item : m_model->items())
+        ids.append(item.id);
+    return ids;
 }
 
 void QuickCommandsPaletteView::updateHighlight(bool scroll)
 {
     const int index = clampedIndex();
-    for (qsizetype i = 0; i < m_shownRowCount; ++i)
-        static_cast<PaletteRowWidget*>(m_rowWidgets[i])->setHighlighted(i == index);
-    if (scroll && index != m_highlighted && index < m_shownRowCount) {
-        // Rows have one height, so the row's place is known; the list only has to have its height.
-        if (index > 0)
-            m_list->adjustSize();
-        m_scroll->ensureVisible(0, index * kRowHeight + kRowHeight / 2, 0, m_scroll->viewport()->height() / 2);
+    QItemSelectionModel* selection = m_results->selectionModel();
+    if (m_model->rowCount() == 0) {
+        selection->clear();
+    } else {
+        const QModelIndex highlighted = m_model->index(index);
+        if (selection->currentIndex() != highlighted || !selection->isSelected(highlighted))
+            selection->setCurrentIndex(highlighted, QItemSelectionModel::ClearAndSelect);
+    }
+    if (scroll && index != m_highlighted && index < m_model->rowCount()) {
+        // Rows have one height, so the row's place is known without a layout pass; the highlight is
+        // kept half a view from either edge, as far as the list allows.
+        QScrollBar* bar = m_results->verticalScrollBar();
+        const int y = index * kRowHeight + kRowHeight / 2;
+        const int height = m_results->viewport()->height();
+        const int margin = height / 2;
+        bar->setRange(0, std::max(0, m_model->rowCount() * kRowHeight - height));
+        if (y - margin < bar->value())
+            bar->setValue(std::max(0, y - margin));
+        else if (y + margin > bar->value() + height)
+            bar->setValue(y + margin - height);
     }
     m_highlighted = index;
 }
@@ -671,17 +601,12 @@ void QuickCommandsPaletteView::announceHighlight()
     const QString id = m_shownRows.at(index).id;
     if (id == m_announcedId && index == m_announcedIndex)
         return;
-    // The row left is no longer the selected one, the row reached is, and it takes the reader's focus
-    // while the keys stay in the search line.
-    if (m_announcedIndex >= 0 && m_announcedIndex < m_shownRowCount && m_announcedIndex != index) {
-        QAccessibleEvent left(m_rowWidgets[m_announcedIndex], QAccessible::SelectionRemove);
-        QAccessible::updateAccessibility(&left);
-    }
     m_announcedId = id;
     m_announcedIndex = index;
-    QAccessibleEvent reached(m_rowWidgets[index], QAccessible::SelectionAdd);
-    QAccessible::updateAccessibility(&reached);
-    QAccessibleEvent focus(m_rowWidgets[index], QAccessible::Focus);
+    // The list's selection says which row is highlighted; the row reached also takes the reader's
+    // focus while the keys stay in the search line.
+    QAccessibleEvent focus(m_results, QAccessible::Focus);
+    focus.setChild(index);
     QAccessible::updateAccessibility(&focus);
 }
 

@@ -3,8 +3,12 @@
 #include "palette/QuickCommandCatalogue.h"
 
 #include "platform/notifications/NotificationCenter.h"
+#include "strip/KeyedListModel.h"
 
+#include <QHash>
+#include <QImage>
 #include <QLineEdit>
+#include <QSet>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -12,10 +16,9 @@
 #include <functional>
 
 class QLabel;
+class QListView;
 class QPainter;
 class QRegion;
-class QScrollArea;
-class QVBoxLayout;
 
 namespace tessarine::palette {
 
@@ -23,6 +26,7 @@ class CurrencyRatesStore;
 class FileSearchIndexStore;
 class FileTypeIcons;
 class InstalledAppsIndexStore;
+struct PaletteRowItem;
 
 // What kind of row a command is, as a screen reader says it after the row's title ("Widget",
 // "Application", "File", "Calculation", ...), told by the prefix of its id.
@@ -84,8 +88,15 @@ public:
     bool isShowingIndexing() const;
     // Whether it says that the query matches nothing.
     bool isShowingNoResults() const;
-    // The row widgets shown, in order (tests click them).
-    QList<QWidget*> rowWidgets() const { return m_rowWidgets.mid(0, m_shownRowCount); }
+    // The results list, one view however many rows it shows; where a row is in its viewport (tests
+    // click there), and the ids of the rows it shows, in order.
+    QListView* resultsView() const { return m_results; }
+    QRect rowRect(int row) const;
+    int shownRowCount() const;
+    QStringList shownRowIds() const;
+    // Whether a row shows its file's picture, and how many files' pictures the palette holds.
+    bool showsThumbnail(int row) const;
+    int thumbnailCount() const;
 
     void runSelectedCommand();
     void runCommand(const QuickCommand& command);
@@ -114,6 +125,7 @@ private:
     void updateIndexing();
     void updateWindowShape();
     void showVisibleThumbnails();
+    void loadThumbnail(const QUrl& url);
     void prepareFileTypeIcons();
     void prepareAppIcons();
     void paintBackground(QPainter& painter) const;
@@ -124,13 +136,14 @@ private:
     PaletteSearchField* m_field = nullptr;
     QWidget* m_indexing = nullptr;
     QLabel* m_noResults = nullptr;
-    QScrollArea* m_scroll = nullptr;
-    QWidget* m_list = nullptr;
-    QVBoxLayout* m_listLayout = nullptr;
-    // Every row made so far; the first m_shownRowCount show the current rows, the rest are hidden.
-    QList<QWidget*> m_rowWidgets;
-    qsizetype m_shownRowCount = 0;
+    QListView* m_results = nullptr;
+    strip::KeyedListModel<PaletteRowItem>* m_model = nullptr;
     QList<QuickCommand> m_shownRows;
+    // The pictures of the files listed now (a null picture for a file that has none), and those on
+    // their way from a worker.
+    QHash<QUrl, QImage> m_thumbnails;
+    QSet<QUrl> m_thumbnailUrls;
+    QSet<QUrl> m_loadingThumbnails;
     QTimer m_thumbnailTimer;
     int m_selectedIndex = 0;
     int m_highlighted = -1;

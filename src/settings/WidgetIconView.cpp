@@ -20,6 +20,13 @@ namespace {
 
 const QString kAssetPrefix = QStringLiteral("asset:");
 
+// A point here is a device-independent pixel, as on the desktop the sizes were chosen for.
+QFont emojiFont(QFont font, qreal size, qreal dpi)
+{
+    font.setPointSizeF(qMax<qreal>(1.0, size * 72.0 / (dpi > 0 ? dpi : 96)));
+    return font;
+}
+
 QString assetPath(const QString& name)
 {
     static const bool loaded = (initTessarineAssets(), true);
@@ -97,20 +104,11 @@ QPixmap WidgetIconView::assetPixmap(const QString& name, int size, qreal deviceP
     return pixmap;
 }
 
-QFont WidgetIconView::emojiFont() const
-{
-    QFont font = this->font();
-    // A point here is a device-independent pixel, as on the desktop the sizes were chosen for.
-    const qreal dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
-    font.setPointSizeF(qMax<qreal>(1.0, m_size * 72.0 / dpi));
-    return font;
-}
-
 QSize WidgetIconView::sizeHint() const
 {
     const int side = qMax(1, qCeil(m_size));
     if (kindOf(m_icon) == Kind::Emoji) {
-        const QFontMetricsF metrics(emojiFont());
+        const QFontMetricsF metrics(emojiFont(font(), m_size, logicalDpiY()));
         return QSize(qMax(side, qCeil(metrics.horizontalAdvance(m_icon))), qMax(side, qCeil(metrics.height())));
     }
     return QSize(side, side);
@@ -119,41 +117,45 @@ QSize WidgetIconView::sizeHint() const
 void WidgetIconView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const int side = qMax(1, qRound(m_size));
-    const QRect square(QPoint((width() - side) / 2, (height() - side) / 2), QSize(side, side));
-
-    switch (kindOf(m_icon)) {
-    case Kind::Emoji:
-        painter.setFont(emojiFont());
-        painter.setPen(m_foregroundStyle);
-        painter.drawText(rect(), Qt::AlignCenter, m_icon);
-        return;
-    case Kind::Asset:
-    case Kind::Symbol:
-        painter.drawPixmap(square, picture(side));
-        return;
-    }
+    paintIcon(painter, rect(), m_icon, m_size, m_foregroundStyle, font(), logicalDpiY());
 }
 
-QPixmap WidgetIconView::picture(int side) const
+void WidgetIconView::paintIcon(QPainter& painter, const QRect& box, const QString& icon, qreal size,
+                               const QColor& color, const QFont& font, qreal dpi)
 {
-    if (kindOf(m_icon) == Kind::Asset) {
-        const QPixmap pixmap = assetPixmap(assetName(m_icon), side, devicePixelRatioF());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const int side = qMax(1, qRound(size));
+    const QRect square(box.topLeft() + QPoint((box.width() - side) / 2, (box.height() - side) / 2), QSize(side, side));
+    if (kindOf(icon) == Kind::Emoji) {
+        painter.setFont(emojiFont(font, size, dpi));
+        painter.setPen(color);
+        painter.drawText(box, Qt::AlignCenter, icon);
+    } else {
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        painter.drawPixmap(square, picture(icon, side, color, ratio));
+    }
+    painter.restore();
+}
+
+QPixmap WidgetIconView::picture(const QString& icon, int side, const QColor& color, qreal devicePixelRatio)
+{
+    if (kindOf(icon) == Kind::Asset) {
+        const QPixmap pixmap = assetPixmap(assetName(icon), side, devicePixelRatio);
         if (!pixmap.isNull())
             return pixmap;
         // An asset the program does not ship draws like an unknown symbol.
-        return platform::symbolPixmap(QString(), side, m_foregroundStyle, devicePixelRatioF());
+        return platform::symbolPixmap(QString(), side, color, devicePixelRatio);
     }
-    return platform::symbolPixmap(m_icon, side, m_foregroundStyle, devicePixelRatioF());
+    return platform::symbolPixmap(icon, side, color, devicePixelRatio);
 }
 
 void WidgetIconView::prepare() const
 {
     // An asset is read afresh at each paint: only symbols are kept.
     if (kindOf(m_icon) == Kind::Symbol)
-        picture(qMax(1, qRound(m_size)));
+        picture(m_icon, qMax(1, qRound(m_size)), m_foregroundStyle, devicePixelRatioF());
 }
 
 } // namespace tessarine::settings

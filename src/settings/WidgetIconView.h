@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+class QPainter;
+
 namespace tessarine::settings {
 
 // Draws a widget's icon text: a single emoji character as text, "asset:" and a name as the image of
@@ -33,6 +35,10 @@ public:
     static QString assetName(const QString& icon);
     // The asset image of that name, or a null pixmap when the assets hold none.
     static QPixmap assetPixmap(const QString& name, int size, qreal devicePixelRatio = 1.0);
+    // Draws an icon text centred in `box` as the view does, for a list that paints its rows itself;
+    // `font` and `dpi` are those of the widget painted on.
+    static void paintIcon(QPainter& painter, const QRect& box, const QString& icon, qreal size, const QColor& color,
+                          const QFont& font, qreal dpi);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -50,9 +56,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QFont emojiFont() const;
     // The picture a symbol or asset paints as, at `side` pixels.
-    QPixmap picture(int side) const;
+    static QPixmap picture(const QString& icon, int side, const QColor& color, qreal devicePixelRatio);
 
     QString m_icon;
     qreal m_size = 16;

@@ -617,10 +617,7 @@ const std::vector<HostileInput>& hostileInputs()
         {"five focus groups, configure window and its Focus Groups page opened",
          [](Stage& s) { storeFocusGroups(s, 0); }, Then::nothing, nullptr, openFocusGroupsPage},
         {"3,000 focus groups, configure window and its Focus Groups page opened",
-         [](Stage& s) { storeFocusGroups(s, 3000); }, Then::nothing,
-         "the command palette made ahead after the start makes a row widget for each of the groups' commands "
-         "and draws the whole column of them at once",
-         openFocusGroupsPage},
+         [](Stage& s) { storeFocusGroups(s, 3000); }, Then::nothing, nullptr, openFocusGroupsPage},
     };
     return rows;
 }

@@ -113,9 +113,6 @@ ALLOWED = [
 # Lists of the user's items still built as a widget per item, found by this check and not yet moved to
 # a view over a keyed model. Each is named on every run, so none is forgotten.
 NOT_YET = [
-    ("src/palette/QuickCommandsPaletteView.cpp", "while (m_rowWidgets.size() < count) {",
-     "the palette's results: a row widget for each command shown (kept across key presses, but one per "
-     "focus group, app or file found)"),
     ("src/widgets/files/DropzoneWidgetView.cpp", "for (const DroppedFile& file : files)",
      "the files dropped on the drop zone"),
     ("src/widgets/files/FolderSection.cpp", "for (const FolderItem& item : items)",

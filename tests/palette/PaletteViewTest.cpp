@@ -11,11 +11,13 @@
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QListView>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -128,13 +130,13 @@ TEST_F(PaletteViewTest, ClampKeepsTheHighlightOnARow)
 TEST_F(PaletteViewTest, ClickRunsTheClickedRowNotTheHighlightedOne)
 {
     auto view = makeView();
-    ASSERT_EQ(view->rowWidgets().size(), 5);
-    QWidget* settingsRow = view->rowWidgets().at(0);
-    QWidget* darkRow = view->rowWidgets().at(1);
-    EXPECT_EQ(settingsRow->objectName(), QStringLiteral("paletteRow-settings"));
-    QTest::mouseClick(darkRow, Qt::LeftButton, Qt::NoModifier, QPoint(40, 10));
+    ASSERT_EQ(view->shownRowCount(), 5);
+    EXPECT_EQ(view->shownRowIds().first(), QStringLiteral("settings"));
+    QTest::mouseClick(view->resultsView()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->rowRect(1).topLeft() + QPoint(40, 10));
     EXPECT_EQ(ran, QStringList{"dark"});
     EXPECT_EQ(dismissals, 1);
+    EXPECT_EQ(view->clampedIndex(), 0) << "the mouse never moves the highlight";
 }
 
 // A query that matches nothing says so; one that matches, or none typed, shows the rows alone.
@@ -305,56 +307,110 @@ TEST_F(PaletteViewTest, DrawsComputedFileAndAppRows)
 {
     auto view = makeView();
     type(*view, QStringLiteral("report"));
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view->rowWidgets().size() == 2; }));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view->shownRowCount() == 2; }));
     view->grab().save(QStringLiteral(TESSARINE_BUILD_DIR "/palette-file-and-app-rows.png"));
     view->searchField()->clear();
     type(*view, QStringLiteral("5 km"));
     QApplication::processEvents();
-    ASSERT_GE(view->rowWidgets().size(), 8);
+    ASSERT_GE(view->shownRowCount(), 8);
     EXPECT_EQ(view->rows().first().title, QStringLiteral("5.0 km = 3.107 mi"));
     view->grab().save(QStringLiteral(TESSARINE_BUILD_DIR "/palette-computed-rows.png"));
 }
 
-// Rows are reused from key press to key press: a reused row must show and run its new command, and
-// rows a shorter list does not need must not stay on screen or take clicks.
-TEST_F(PaletteViewTest, ReusedRowsShowAndRunTheirNewCommands)
+// The rows follow each key press: the list shows the new commands in their order and a click runs the
+// one it shows now, however long the list before was; the palette makes no widget for a row.
+TEST_F(PaletteViewTest, RowsFollowTheQueryAndRunTheCommandTheyShow)
 {
     auto view = makeView();
-    const auto shownMatchRows = [&] {
-        const QList<QWidget*> widgets = view->rowWidgets();
-        const QList<QuickCommand> rows = view->rows();
-        if (widgets.size() != rows.size())
-            return false;
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (widgets[i]->objectName() != QStringLiteral("paletteRow-") + rows[i].id || !widgets[i]->isVisible())
-                return false;
-        }
-        return true;
+    const auto idsOf = [](const QList<QuickCommand>& rows) {
+        QStringList ids;
+        for (const QuickCommand& command : rows)
+            ids.append(command.id);
+        return ids;
     };
+    const qsizetype widgets = view->findChildren<QWidget*>().size();
     type(*view, QStringLiteral("5 km"));
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view->rowWidgets().size() >= 8; }));
-    EXPECT_TRUE(shownMatchRows());
-    const QList<QWidget*> longList = view->rowWidgets();
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view->shownRowCount() >= 8; }));
+    EXPECT_EQ(view->shownRowIds(), idsOf(view->rows()));
 
     view->searchField()->clear();
     type(*view, QStringLiteral("report"));
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view->rowWidgets().size() == 2; }));
-    EXPECT_TRUE(shownMatchRows());
-    // The same widgets, given the new rows; the rest are hidden, not left showing the old rows.
-    EXPECT_EQ(view->rowWidgets(), longList.mid(0, 2));
-    for (qsizetype i = 2; i < longList.size(); ++i)
-        EXPECT_FALSE(longList[i]->isVisible()) << i;
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view->shownRowCount() == 2; }));
+    EXPECT_EQ(view->shownRowIds(), idsOf(view->rows()));
+    EXPECT_TRUE(view->rowRect(2).isNull()) << "no row is left showing the longer list";
     view->grab().save(QStringLiteral(TESSARINE_BUILD_DIR "/palette-reused-rows.png"));
 
-    // A click on a reused row runs the row it now shows (files come before applications).
-    QTest::mouseClick(view->rowWidgets()[1], Qt::LeftButton);
+    // A click on a row runs the row it now shows (files come before applications).
+    QTest::mouseClick(view->resultsView()->viewport(), Qt::LeftButton, Qt::NoModifier, view->rowRect(1).center());
     EXPECT_EQ(ran, QStringList{"openapp-org.example.Calc"});
+    // Below the last row nothing runs.
+    QTest::mouseClick(view->resultsView()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->rowRect(1).center() + QPoint(0, 3 * view->rowRect(1).height()));
+    EXPECT_EQ(ran.size(), 1);
+    EXPECT_EQ(view->findChildren<QWidget*>().size(), widgets);
+}
 
-    view->searchField()->clear();
-    type(*view, QStringLiteral("5 km"));
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view->rowWidgets().size() == longList.size(); }));
-    EXPECT_TRUE(shownMatchRows());
-    EXPECT_EQ(view->rowWidgets(), longList);
+// Thousands of rows (a focus group each, every application) are rows of one view: showing them and
+// moving down them makes no widget, and the highlighted row is kept on screen.
+TEST_F(PaletteViewTest, ThousandsOfRowsAreRowsOfOneView)
+{
+    constexpr int kRows = 3000;
+    QList<QuickCommand> many;
+    for (int i = 0; i < kRows; ++i) {
+        QuickCommand app = row(QStringLiteral("openapp-app%1").arg(i), QStringLiteral("app"), &ran);
+        app.title = QStringLiteral("Open App %1").arg(i);
+        many.append(app);
+    }
+    services.installedAppCommands = [many](const QString& text) {
+        return text.startsWith(QStringLiteral("app")) ? many : QList<QuickCommand>{};
+    };
+    auto view = makeView();
+    const qsizetype widgets = view->findChildren<QWidget*>().size();
+    // "a " lists every application that matches, uncut.
+    type(*view, QStringLiteral("a app"));
+    ASSERT_GE(view->shownRowCount(), kRows);
+    EXPECT_EQ(view->findChildren<QWidget*>().size(), widgets);
+    for (int i = 0; i < 40; ++i)
+        key(*view, Qt::Key_Down);
+    QApplication::processEvents();
+    const QRect highlighted = view->rowRect(view->clampedIndex());
+    EXPECT_TRUE(view->resultsView()->viewport()->rect().contains(highlighted))
+        << "the highlighted row is at y " << highlighted.top() << ", out of view";
+    QTest::mouseClick(view->resultsView()->viewport(), Qt::LeftButton, Qt::NoModifier, highlighted.center());
+    ASSERT_EQ(ran.size(), 1);
+    EXPECT_EQ(ran.first(), view->rows().at(view->clampedIndex()).id);
+}
+
+// A screen reader meets the results as a named list of the rows shown: each row heard by its title
+// and its kind, the highlighted row the selected one.
+TEST_F(PaletteViewTest, AScreenReaderHearsTheRowsTheirKindsAndTheHighlight)
+{
+    auto view = makeView();
+    type(*view, QStringLiteral("report"));
+    ASSERT_EQ(view->shownRowCount(), 2);
+    key(*view, Qt::Key_Down);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view->resultsView());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Results"));
+    ASSERT_EQ(list->childCount(), 2);
+    const struct {
+        int row;
+        QString name;
+        QString kind;
+        bool selected;
+    } cases[] = {
+        {0, QStringLiteral("Open File: report.pdf"), QStringLiteral("File"), false},
+        {1, QStringLiteral("Open Calculator"), QStringLiteral("Application"), true},
+    };
+    for (const auto& c : cases) {
+        QAccessibleInterface* row = list->child(c.row);
+        ASSERT_NE(row, nullptr) << c.row;
+        EXPECT_EQ(row->role(), QAccessible::ListItem) << c.row;
+        EXPECT_EQ(row->text(QAccessible::Name), c.name) << c.row;
+        EXPECT_EQ(row->text(QAccessible::Description), c.kind) << c.row;
+        EXPECT_EQ(bool(row->state().selected), c.selected) << c.row;
+    }
 }
 
 TEST_F(PaletteViewTest, OnlyRowsOnScreenLoadTheirFilesPicture)
@@ -375,7 +431,7 @@ TEST_F(PaletteViewTest, OnlyRowsOnScreenLoadTheirFilesPicture)
     };
     auto view = makeView();
     type(*view, QStringLiteral("shot"));
-    const auto pictures = [&] { return view->findChildren<FileThumbnailView*>().size(); };
+    const auto pictures = [&] { return view->thumbnailCount(); };
     ASSERT_TRUE(tessarine::testing::waitUntil([&] { return pictures() > 0; }));
     // The list shows six rows of its twelve.
     EXPECT_LE(pictures(), 7);
@@ -383,8 +439,8 @@ TEST_F(PaletteViewTest, OnlyRowsOnScreenLoadTheirFilesPicture)
     // Moving down the list brings the last rows, and their pictures, on screen.
     for (int i = 0; i < 11; ++i)
         key(*view, Qt::Key_Down);
-    auto* last = view->rowWidgets().last();
-    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return last->findChild<FileThumbnailView*>() != nullptr; }));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return view->showsThumbnail(11); }));
+    view->grab().save(QStringLiteral(TESSARINE_BUILD_DIR "/palette-file-pictures.png"));
 
     // A file of a picture type that holds no picture keeps its type icon and costs no view.
     const QString empty = folder.filePath(QStringLiteral("empty.png"));
@@ -396,9 +452,10 @@ TEST_F(PaletteViewTest, OnlyRowsOnScreenLoadTheirFilesPicture)
     };
     auto other = makeView();
     type(*other, QStringLiteral("empty"));
-    ASSERT_FALSE(other->rowWidgets().isEmpty());
+    ASSERT_EQ(other->shownRowCount(), 1);
     QTest::qWait(300);
-    EXPECT_EQ(other->findChildren<FileThumbnailView*>().size(), 0);
+    EXPECT_EQ(other->thumbnailCount(), 0);
+    EXPECT_FALSE(other->showsThumbnail(0));
 }
 
 } // namespace
