@@ -18,6 +18,7 @@
 #include "settings/WidgetCatalogue.h"
 #include "support/TempHome.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHash>
@@ -112,6 +113,63 @@ protected:
     testing::TempHome home;
 };
 
+// What one change of the stored lists did to the rows of every item view in a widget tree, found in the
+// tree: a list kept in step by difference touches the rows of the items that changed; one rebuilt
+// whole touches every row (a reset, a relayout, or all its rows removed and inserted again).
+class RowTouches {
+public:
+    explicit RowTouches(const QWidget& tree)
+    {
+        for (QAbstractItemView* view : tree.findChildren<QAbstractItemView*>()) {
+            QAbstractItemModel* model = view->model();
+            if (!model || m_counts.contains(model))
+                continue;
+            m_counts.insert(model, {view->objectName().isEmpty() ? QString::fromLatin1(view->metaObject()->className())
+                                                                 : view->objectName(),
+                                    0});
+            const auto add = [this, model](int rows) { m_counts[model].touched += rows; };
+            const auto whole = [add, model] { add(model->rowCount()); };
+            m_connections << QObject::connect(model, &QAbstractItemModel::rowsInserted, model,
+                                              [add](const QModelIndex&, int first, int last) { add(last - first + 1); })
+                          << QObject::connect(model, &QAbstractItemModel::rowsRemoved, model,
+                                              [add](const QModelIndex&, int first, int last) { add(last - first + 1); })
+                          << QObject::connect(model, &QAbstractItemModel::rowsMoved, model,
+                                              [add](const QModelIndex&, int first, int last) { add(last - first + 1); })
+                          << QObject::connect(model, &QAbstractItemModel::dataChanged, model,
+                                              [add](const QModelIndex& from, const QModelIndex& to) {
+                                                  add(to.row() - from.row() + 1);
+                                              })
+                          << QObject::connect(model, &QAbstractItemModel::modelReset, model, whole)
+                          << QObject::connect(model, &QAbstractItemModel::layoutChanged, model, whole);
+        }
+    }
+    ~RowTouches()
+    {
+        for (const QMetaObject::Connection& connection : std::as_const(m_connections))
+            QObject::disconnect(connection);
+    }
+
+    int views() const { return int(m_counts.size()); }
+    // The views whose rows the change touched more than `bound` of, with how many.
+    QStringList over(int bound) const
+    {
+        QStringList found;
+        for (const Count& count : m_counts) {
+            if (count.touched > bound)
+                found.append(QStringLiteral("%1 (%2 rows)").arg(count.name).arg(count.touched));
+        }
+        return found;
+    }
+
+private:
+    struct Count {
+        QString name;
+        int touched = 0;
+    };
+    QHash<QAbstractItemModel*, Count> m_counts;
+    QList<QMetaObject::Connection> m_connections;
+};
+
 // A page of the walk: its name in a failure, and how it is made.
 struct PageWalk {
     QString name;
@@ -198,6 +256,28 @@ TEST_F(ListWalkTest, EveryPagesListsGrowByRowsOfOneViewNotByWidgets)
             << " once they are " << kThousands << ": a list built as a widget per item";
         ++walked;
     }
+
+    // One item more in every list, while every page is open: each list view touches the rows of that
+    // item, not every row of thousands. A list of fixed choices (a combo box, the catalogue's few dozen
+    // widget kinds) may be filled afresh and stays under the bound.
+    constexpr int kFewRows = 100;
+    std::vector<std::unique_ptr<RowTouches>> touches;
+    int listViews = 0;
+    for (Shown& one : shown) {
+        touches.push_back(std::make_unique<RowTouches>(*one.holder));
+        listViews += touches.back()->views();
+    }
+    timer.start();
+    fillEveryList(kThousands + 1);
+    settle();
+    EXPECT_LT(timer.elapsed(), kFreezeBoundMs) << "the open pages followed one item more";
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_TRUE(touches[i]->over(kFewRows).isEmpty())
+            << shown[i].walk.name.toStdString() << ": one item more touched the rows of "
+            << touches[i]->over(kFewRows).join(QStringLiteral(", ")).toStdString() << ": a list rebuilt whole";
+    }
+    touches.clear();
+    std::cout << "watched " << listViews << " list views for one item more\n";
     shown.clear();
 
     // Made afresh over thousands.

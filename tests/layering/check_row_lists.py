@@ -107,30 +107,32 @@ ALLOWED = [
      "the five metrics"),
     ("src/widgets/trackers/TimerPresets.cpp", "for (qint64 minutes : TimerManager::timerPresetMinutes) {",
      "the timer's nine presets"),
+    ("src/widgets/files/DropzoneWidgetView.cpp", "for (const DroppedFile& file : files)",
+     "the drop zone's files: the shelf keeps at most DropzoneManager::maxFiles (50) and cuts a longer stored "
+     "list when it loads"),
+    ("src/widgets/files/ShareZoneMenuBarView.cpp", "for (const ShareZoneFile& file : stripFiles()) {",
+     "the share zone's files on the strip, cut to ShareZoneManager::maxFiles (20)"),
+    ("src/widgets/files/ShareZoneWidgetView.cpp", "for (const ShareZoneFile& file : files)",
+     "the share zone's files: the zone keeps at most ShareZoneManager::maxFiles (20) and cuts a longer stored "
+     "list when it loads"),
+    ("src/widgets/trackers/HabitsMenuBarView.cpp", "for (const Habit& habit : visible) {",
+     "the habits on the strip: the count setting, clamped to 1-10"),
+    ("src/widgets/trackers/MoodHistoryList.cpp", "for (const MoodDay& day : days) {",
+     "the last MoodStatistics::kHistoryDays (30) days"),
 
 ]
 
 # Lists of the user's items still built as a widget per item, found by this check and not yet moved to
 # a view over a keyed model. Each is named on every run, so none is forgotten.
 NOT_YET = [
-    ("src/widgets/files/DropzoneWidgetView.cpp", "for (const DroppedFile& file : files)",
-     "the files dropped on the drop zone"),
     ("src/widgets/files/FolderSection.cpp", "for (const FolderItem& item : items)",
      "a quick folder's files, cut to its count setting"),
-    ("src/widgets/files/ShareZoneMenuBarView.cpp", "for (const ShareZoneFile& file : stripFiles()) {",
-     "the share zone's files on the strip"),
-    ("src/widgets/files/ShareZoneWidgetView.cpp", "for (const ShareZoneFile& file : files)",
-     "the share zone's files"),
     ("src/widgets/market/StocksMenuBarView.cpp", "for (const StockData& quote : m_services.provider.stocks()) {",
      "the user's tickers on the strip"),
-    ("src/widgets/market/StocksStripPopoverList.cpp", "for (const StockData& quote : stocks) {",
-     "the user's tickers in the popover"),
     ("src/widgets/market/StocksWidgetView.cpp", "for (qsizetype i = 0; i < quotes.size(); ++i) {",
      "the user's tickers"),
     ("src/widgets/quickactions/QuickActionsMenuBarView.cpp",
      "for (const QuickActionShortcut& shortcut : app->shortcuts) {", "one app's quick actions on the strip"),
-    ("src/widgets/quickactions/QuickActionsPopoverContent.cpp",
-     "for (const QuickActionShortcut& shortcut : app->shortcuts) {", "one app's quick actions"),
     ("src/widgets/quickactions/QuickActionsSettingsPage.cpp", "for (const QuickActionApp& app : filteredApps()) {",
      "the apps with quick actions"),
     ("src/widgets/quickactions/QuickActionsSettingsPage.cpp",
@@ -162,11 +164,8 @@ NOT_YET = [
     ("src/widgets/team/SlackWidgetView.cpp", "for (const SlackConversationItem& item : m_manager.conversations()) {",
      "the conversations a service answered"),
     ("src/widgets/trackers/HabitsDashboardView.cpp", "for (const Habit& habit : habits) {", "the user's habits"),
-    ("src/widgets/trackers/HabitsMenuBarView.cpp", "for (const Habit& habit : visible) {",
-     "the user's habits on the strip"),
     ("src/widgets/trackers/HabitsWidgetView.cpp", "for (const Habit& habit : visibleHabits()) {",
      "the user's habits"),
-    ("src/widgets/trackers/MoodHistoryList.cpp", "for (const MoodDay& day : days) {", "every day with a mood"),
 ]
 
 

@@ -91,6 +91,10 @@ void DropzoneManager::loadFiles()
     }
     QList<DroppedFile> kept;
     for (const DroppedFile& file : *decoded) {
+        // The shelf never holds more than its limit; a longer stored list is cut as the next drop would
+        // cut it, newest first, and the files past it are not looked at.
+        if (kept.size() == maxFiles)
+            break;
         if (exists(file))
             kept.append(file);
     }

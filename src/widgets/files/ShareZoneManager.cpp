@@ -276,6 +276,10 @@ void ShareZoneManager::loadFiles()
         } else if (file.bookmarkData && fileStillExists(file)) {
             kept.append(file);
         }
+        // The zone never holds more than its limit; a longer stored list (another version, another
+        // program) is cut as the next drop would cut it, so the zone never shows thousands of files.
+        if (kept.size() == maxFiles)
+            break;
     }
     setFiles(std::move(kept));
     saveFiles();

@@ -7,11 +7,18 @@
 #include <functional>
 
 class QAbstractButton;
+class QListView;
 class QVBoxLayout;
+
+namespace tessarine::strip {
+template <typename Item>
+class KeyedListModel;
+}
 
 namespace tessarine::widgets::market {
 
 class StocksProvider;
+struct StockData;
 
 // The price list the collapsed strip item opens: every quote with arrow, price and change, whatever
 // the display settings say, then "Configure…".
@@ -35,7 +42,11 @@ private:
     QFont m_rowFont;
     QVBoxLayout* m_upper = nullptr;
     QAbstractButton* m_configure = nullptr;
-    QStringList m_rowTickers;
+    strip::KeyedListModel<StockData>* m_model = nullptr;
+    QListView* m_list = nullptr;
+    int m_rowHeight = 0;
+    // What the list says when it has no rows ("Loading…"), and where it says it.
+    QWidget* m_stateRow = nullptr;
     QString m_stateText;
 };
 

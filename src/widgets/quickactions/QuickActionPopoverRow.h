@@ -1,15 +1,13 @@
 #pragma once
 
+#include "strip/KeyedListModel.h"
 #include "widgets/quickactions/QuickActionRecords.h"
 
-#include <QAbstractButton>
+#include <QListView>
+#include <QPersistentModelIndex>
 #include <QPixmap>
 
-class QLabel;
-
-namespace tessarine::strip {
-class ElidedLabel;
-}
+#include <functional>
 
 namespace tessarine::widgets::quickactions {
 
@@ -17,23 +15,37 @@ namespace tessarine::widgets::quickactions {
 // icon of that name, else as the generic action symbol ("bolt.fill"): a button never shows blank.
 QPixmap quickActionSymbol(const QString& name, int side, const QColor& color, qreal devicePixelRatio);
 
-// One action in the popover: its symbol, its title, and what it does in small secondary text, on a
-// faint rounded background. A click runs the action.
-class QuickActionPopoverRow : public QAbstractButton {
+// The popover's actions, however many an application has, as rows of one list kept in step by
+// difference: each its symbol, its title, and what it does in small secondary text, on a faint rounded
+// background. A click runs the action; the list scrolls within the popover.
+class QuickActionPopoverRows : public QListView {
     Q_OBJECT
 public:
-    QuickActionPopoverRow(const QuickActionShortcut& shortcut, QWidget* parent = nullptr);
-    QString titleText() const;
-    QString detailText() const;
-    // The detail as drawn: cut with an ellipsis when the row is too narrow for it.
-    QString shownDetailText() const;
+    explicit QuickActionPopoverRows(QWidget* parent = nullptr);
+
+    void setShortcuts(const QList<QuickActionShortcut>& shortcuts);
+    const QList<QuickActionShortcut>& shortcuts() const { return m_model->items(); }
+    int count() const { return int(shortcuts().size()); }
+    // Where a row is, in the viewport's coordinates; empty for a row out of range.
+    QRect rowRect(int row) const;
+    // The detail of a row as drawn at the list's width, cut with an ellipsis when the row is too narrow
+    // for it, and where it is drawn.
+    QString shownDetailText(int row) const;
+    QRect detailRect(int row) const;
+
+    std::function<void(const QuickActionShortcut&)> onRun;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    QLabel* m_title = nullptr;
-    strip::ElidedLabel* m_detail = nullptr;
+    friend class QuickActionRowDelegate;
+
+    strip::KeyedListModel<QuickActionShortcut>* m_model;
+    QPersistentModelIndex m_pressed;
 };
 
 } // namespace tessarine::widgets::quickactions

@@ -36,9 +36,17 @@ QuickActionsPopoverContent::QuickActionsPopoverContent(QuickActionManager& manag
     m_hint->setWordWrap(true);
     m_hint->setFont(strip::textStyleFont(strip::TextStyle::caption));
     m_hint->setForegroundRole(QPalette::PlaceholderText);
+    m_rows = new QuickActionPopoverRows(this);
+    m_rows->onRun = [this](const QuickActionShortcut& shortcut) {
+        m_manager.run(shortcut);
+        if (m_onDismiss)
+            m_onDismiss();
+    };
     m_layout->addWidget(m_heading);
     m_layout->addWidget(m_hint);
-    m_layout->addStretch(1);
+    m_layout->addWidget(m_rows, 1);
+    // Holds the heading and hint at the top while there are no rows.
+    m_layout->addStretch(0);
     connect(&m_manager, &QuickActionManager::appsChanged, this, &QuickActionsPopoverContent::rebuild);
     connect(&m_manager, &QuickActionManager::frontmostApplicationChanged, this, &QuickActionsPopoverContent::rebuild);
     rebuild();
@@ -56,29 +64,16 @@ QString QuickActionsPopoverContent::hint() const
 
 void QuickActionsPopoverContent::rebuild()
 {
-    for (QuickActionPopoverRow* row : std::as_const(m_rows)) {
-        row->hide();
-        row->deleteLater();
-    }
-    m_rows.clear();
     const std::optional<QuickActionApp> app = m_manager.frontmostApp();
     if (app && !app->shortcuts.isEmpty()) {
         m_heading->setText(QStringLiteral("Actions for ") + app->name);
         m_hint->hide();
-        int index = 1;
-        for (const QuickActionShortcut& shortcut : app->shortcuts) {
-            auto* row = new QuickActionPopoverRow(shortcut, this);
-            connect(row, &QAbstractButton::clicked, this, [this, shortcut] {
-                m_manager.run(shortcut);
-                if (m_onDismiss)
-                    m_onDismiss();
-            });
-            m_layout->insertWidget(index++, row);
-            row->show();
-            m_rows.append(row);
-        }
+        m_rows->setShortcuts(app->shortcuts);
+        m_rows->show();
         return;
     }
+    m_rows->setShortcuts({});
+    m_rows->hide();
     m_heading->setText(QStringLiteral("Actions"));
     if (const auto front = m_manager.frontmostOtherApplication()) {
         const QString name = front->localizedName();

@@ -2,7 +2,6 @@
 
 #include "widgets/quickactions/QuickActionPopoverRow.h"
 
-#include <QList>
 #include <QWidget>
 
 #include <functional>
@@ -23,7 +22,8 @@ public:
     QString heading() const;
     // The hint under the heading, empty while rows are shown.
     QString hint() const;
-    QList<QuickActionPopoverRow*> rows() const { return m_rows; }
+    // The in-front application's actions, one row each.
+    QuickActionPopoverRows* rows() const { return m_rows; }
 
 private:
     void rebuild();
@@ -33,7 +33,7 @@ private:
     QVBoxLayout* m_layout = nullptr;
     QLabel* m_heading = nullptr;
     QLabel* m_hint = nullptr;
-    QList<QuickActionPopoverRow*> m_rows;
+    QuickActionPopoverRows* m_rows = nullptr;
 };
 
 } // namespace tessarine::widgets::quickactions

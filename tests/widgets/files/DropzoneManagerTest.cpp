@@ -132,6 +132,23 @@ TEST_F(DropzoneManagerTest, LoadingKeepsFilesThatStillExist)
     EXPECT_EQ(QJsonDocument::fromJson(*defaults->data(DropzoneManager::key)).array().size(), 1) << "saved again";
 }
 
+// A stored shelf longer than the limit (written by another version or program) loads as its newest
+// fifty, as the next drop would leave it, and is saved so.
+TEST_F(DropzoneManagerTest, AStoredShelfLongerThanTheLimitLoadsAsItsNewestFifty)
+{
+    QJsonArray stored;
+    for (int i = 0; i < DropzoneManager::maxFiles + 30; ++i) {
+        const DroppedFile file{QUuid::createUuid(), makeFile(QStringLiteral("shelf/%1.txt").arg(i)), clock.now(), {}};
+        stored.append(file.toJson());
+    }
+    defaults->setData(DropzoneManager::key, QJsonDocument(stored).toJson(QJsonDocument::Compact));
+    relaunch();
+    ASSERT_EQ(dropzone().files().size(), DropzoneManager::maxFiles);
+    EXPECT_EQ(paths().first(), QStringLiteral("0.txt"));
+    EXPECT_EQ(paths().last(), QStringLiteral("49.txt"));
+    EXPECT_EQ(QJsonDocument::fromJson(*defaults->data(DropzoneManager::key)).array().size(), DropzoneManager::maxFiles);
+}
+
 TEST_F(DropzoneManagerTest, AnUnreadableShelfIsKeptAsideBeforeItIsReplaced)
 {
     const QByteArray broken = R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","path":"/tmp/a"}])";

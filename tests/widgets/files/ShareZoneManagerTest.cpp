@@ -298,6 +298,23 @@ TEST_F(ShareZoneTest, LoadingKeepsOnlyFilesThatAreStillThere)
     EXPECT_EQ(shareZone().files().first().displayName, QStringLiteral("a.txt"));
 }
 
+// A stored list longer than the limit (another version, another program) loads as its first twenty,
+// as the next drop would leave it.
+TEST_F(ShareZoneTest, AStoredListLongerThanTheLimitLoadsAsItsFirstTwenty)
+{
+    for (int i = 0; i < ShareZoneManager::maxFiles; ++i)
+        shareZone().addFile(QUrl::fromLocalFile(makeFile(QStringLiteral("many/%1.txt").arg(i))));
+    QList<ShareZoneFile> stored = shareZone().files();
+    ASSERT_EQ(stored.size(), ShareZoneManager::maxFiles);
+    const QList<ShareZoneFile> first = stored;
+    for (ShareZoneFile again : first) {
+        again.id = QUuid::createUuid();
+        stored.append(again);
+    }
+    storeFiles(stored);
+    EXPECT_EQ(shareZone().files(), first);
+}
+
 TEST_F(ShareZoneTest, StoredFormKeepsItsMembersAndAnUnreadableValueIsSetAside)
 {
     const QUuid id = QUuid::createUuid();

@@ -9,6 +9,7 @@
 #include "platform/secrets/SecretStore.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
+#include "strip/TextStyle.h"
 #include "widgets/quickactions/ActionsAppIconView.h"
 #include "widgets/quickactions/ActionRow.h"
 #include "widgets/quickactions/QuickActionPopoverRow.h"
@@ -158,23 +159,25 @@ TEST_F(QuickActionsViews, aLongMenuPathInAPopoverRowEndsInAnEllipsis)
                  {"File > New Window from the Template Gallery > Presentation (Widescreen)", true}};
     for (const auto& c : cases) {
         shortcut.menuPath = QString::fromLatin1(c.path);
-        QuickActionPopoverRow row(shortcut);
-        row.resize(260, row.sizeHint().height());
-        row.show();
+        QuickActionPopoverRows rows;
+        rows.setShortcuts({shortcut});
+        rows.resize(260, 60);
+        rows.show();
         QCoreApplication::processEvents();
-        const QString shown = row.shownDetailText();
-        EXPECT_EQ(row.detailText(), shortcut.menuPath);
+        const QString shown = rows.shownDetailText(0);
+        EXPECT_EQ(rows.shortcuts().at(0).detailText(), shortcut.menuPath);
         EXPECT_EQ(shown.endsWith(QChar(0x2026)), c.elided) << shown.toStdString();
         if (c.elided && !shown.isEmpty())
             EXPECT_TRUE(shortcut.menuPath.startsWith(shown.chopped(1).trimmed())) << shown.toStdString();
         else
             EXPECT_EQ(shown, shortcut.menuPath);
-        const auto* detail = row.findChild<QLabel*>(QStringLiteral("actionDetail"));
-        ASSERT_TRUE(detail);
-        EXPECT_LE(detail->geometry().right(), row.width()) << "the detail runs past the row";
-        EXPECT_GE(detail->width(), detail->fontMetrics().horizontalAdvance(shown)) << "clipped, not elided";
+        const QRect detail = rows.detailRect(0);
+        EXPECT_LE(detail.right(), rows.rowRect(0).right()) << "the detail runs past the row";
+        EXPECT_GE(detail.width(),
+                  QFontMetrics(strip::textStyleFont(strip::TextStyle::caption)).horizontalAdvance(shown))
+            << "clipped, not elided";
         if (c.elided)
-            saveScreenshot(&row, QStringLiteral("popover-row-long-menu-path"));
+            saveScreenshot(&rows, QStringLiteral("popover-row-long-menu-path"));
     }
 }
 
@@ -238,7 +241,7 @@ TEST_F(QuickActionsViews, thePopoverListsActionsOrSaysWhyThereAreNone)
         QuickActionsPopoverContent content(manager(), {});
         EXPECT_EQ(content.heading(), QStringLiteral("Actions")) << c.what;
         EXPECT_EQ(content.hint(), c.hint) << c.what;
-        EXPECT_TRUE(content.rows().isEmpty()) << c.what;
+        EXPECT_EQ(content.rows()->count(), 0) << c.what;
     }
 }
 
@@ -249,13 +252,55 @@ TEST_F(QuickActionsViews, aPopoverRowRunsItsActionThenCloses)
     QuickActionsPopoverContent content(manager(), [&] { ++dismissed; });
     content.resize(240, 200);
     EXPECT_EQ(content.heading(), QStringLiteral("Actions for Editor"));
-    ASSERT_EQ(content.rows().size(), 2);
-    EXPECT_EQ(content.rows().at(1)->titleText(), QStringLiteral("Test"));
-    EXPECT_EQ(content.rows().at(1)->detailText(), QStringLiteral("test"));
+    content.show();
+    ASSERT_EQ(content.rows()->count(), 2);
+    EXPECT_EQ(content.rows()->shortcuts().at(1).title, QStringLiteral("Test"));
+    EXPECT_EQ(content.rows()->shortcuts().at(1).detailText(), QStringLiteral("test"));
     saveScreenshot(&content, QStringLiteral("popover"));
-    QTest::mouseClick(content.rows().at(1), Qt::LeftButton);
+    QTest::mouseClick(content.rows()->viewport(), Qt::LeftButton, Qt::NoModifier, content.rows()->rowRect(1).center());
     EXPECT_EQ(shellCommands, QStringList{QStringLiteral("test")});
     EXPECT_EQ(dismissed, 1);
+}
+
+// The rows are drawn by the list, in the colours of the look around them: light text on the dark
+// look, dark text on the light one.
+TEST_F(QuickActionsViews, popoverRowsReadInBothLooks)
+{
+    editorInFront({"Build", "Test"});
+    const struct {
+        const char* name;
+        QColor window;
+        QColor text;
+        bool dark;
+    } looks[] = {{"light", QColor(236, 236, 236), QColor(20, 20, 20), false},
+                 {"dark", QColor(30, 30, 32), QColor(245, 245, 245), true}};
+    for (const auto& look : looks) {
+        QuickActionsPopoverContent content(manager(), {});
+        QPalette colours = content.palette();
+        colours.setColor(QPalette::Window, look.window);
+        colours.setColor(QPalette::WindowText, look.text);
+        content.setPalette(colours);
+        content.setAutoFillBackground(true);
+        content.resize(240, 200);
+        content.show();
+        QCoreApplication::processEvents();
+        const QRect title =
+            content.rows()->rowRect(0).translated(content.rows()->viewport()->mapTo(&content, QPoint()));
+        const QImage image = content.grab(title).toImage();
+        int lightest = 0;
+        int darkest = 255;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                lightest = std::max(lightest, qGray(image.pixel(x, y)));
+                darkest = std::min(darkest, qGray(image.pixel(x, y)));
+            }
+        }
+        if (look.dark)
+            EXPECT_GT(lightest, 180) << look.name << ": the row's text is drawn in the look's light text";
+        else
+            EXPECT_LT(darkest, 80) << look.name << ": the row's text is drawn in the look's dark text";
+        saveScreenshot(&content, QStringLiteral("popover-") + QString::fromLatin1(look.name));
+    }
 }
 
 TEST_F(QuickActionsViews, theStripItemOpensAndClosesItsPopover)
@@ -268,7 +313,8 @@ TEST_F(QuickActionsViews, theStripItemOpensAndClosesItsPopover)
     EXPECT_EQ(view.popover()->contentSize(), QSize(240, 200));
     auto* content = qobject_cast<QuickActionsPopoverContent*>(view.popover()->content());
     ASSERT_TRUE(content);
-    QTest::mouseClick(content->rows().first(), Qt::LeftButton);
+    QTest::mouseClick(content->rows()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      content->rows()->rowRect(0).center());
     EXPECT_FALSE(view.showPopover());
     EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !view.popover() || !view.popover()->isVisible(); }));
     // A click outside closed it: the next click opens it again at once.
