@@ -179,6 +179,14 @@ def name_of(node):
         return ""
 
 
+def role_of(node):
+    """A node's role; None for one gone since it was heard of (a list's row a key press took away)."""
+    try:
+        return node.get_role()
+    except gi.repository.GLib.Error:
+        return None
+
+
 def context_of(node):
     """The nearest named thing around a node: its strip item, or a labelled neighbour."""
     parent = node.get_parent()
@@ -868,7 +876,7 @@ def check_palette(app, program, env):
         return
 
     def rows():
-        return [r for r in children(results) if r is not None and r.get_role() == Atspi.Role.LIST_ITEM]
+        return [r for r in children(results) if r is not None and role_of(r) == Atspi.Role.LIST_ITEM]
 
     xdotool("type", "--delay", "40", "add")
     if not log.wait_for(lambda: len(rows()) >= 3 and all(name_of(r).startswith("Add ") for r in rows()), 10):
@@ -882,7 +890,7 @@ def check_palette(app, program, env):
     def announced():
         focused = [source for kind, source, detail in log.heard
                    if kind == "object:state-changed:focused" and detail == 1
-                   and source is not None and source.get_role() == Atspi.Role.LIST_ITEM]
+                   and source is not None and role_of(source) == Atspi.Role.LIST_ITEM]
         return focused[-1] if focused else None
 
     if not log.wait_for(lambda: announced() is not None and name_of(announced()) == wanted, 10):
