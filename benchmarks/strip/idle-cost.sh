@@ -34,6 +34,10 @@
 #                        and xclip keeps the 900 KB
 #   ctrl+c, 900 KB held  the same with Control-C pressed twice a second in the terminal (which copies
 #                        nothing there: it interrupts)
+#   gtk editor, 900 KB   the default 7 while the left button is clicked twice a second in the text of
+#                        the editor, which copied the 900 KB itself (select all, copy)
+#   tk keeps 900 KB      the default 7 while the left button is clicked twice a second in the text of a
+#                        Tk program that keeps the 900 KB on the clipboard and is the active window
 #   window gliding 50/s  the default 7 while a window in the background (the editor) moves about 50
 #                        times a second, a terminal being the active window; "gliding, empty" the same
 #                        without widgets
@@ -442,6 +446,86 @@ xdotool windowactivate --sync "$clicked" >/dev/null 2>&1 || true
 start_activity interrupting
 run_configuration "ctrl+c, 900 KB held" "${default_ids[@]}"
 stop_activity
+
+# The program that holds the clipboard clicked in its text, twice a second, while it holds 900 KB: a
+# click there copies nothing. First the GTK editor, which copied the 900 KB itself (pasted in, select
+# all, copy), then a Tk program that keeps them on the clipboard and is the active window; the Tk
+# program says under its row how many times it served the clipboard meanwhile (a read of the 900 KB
+# asks it once or twice, a read at the start included only when it comes late). Afterwards xclip holds the 900 KB again and the editor is emptied, as the
+# rows after these expect.
+owner_clicks() {
+  while :; do xdotool click 1; sleep 0.5; done
+}
+gtk_editor_copied() {
+  xdotool windowactivate --sync "$editor" >/dev/null 2>&1 || true
+  xdotool key ctrl+v >/dev/null 2>&1 || true
+  sleep 3
+  xdotool key ctrl+a ctrl+c Home >/dev/null 2>&1 || true
+  sleep 1
+  xdotool mousemove --window "$editor" 200 150 >/dev/null 2>&1 || true
+  start_activity owner_clicks
+  run_configuration "gtk editor, 900 KB" "${default_ids[@]}"
+  stop_activity
+  xdotool windowactivate --sync "$editor" key ctrl+a Delete >/dev/null 2>&1 || true
+}
+tk_keeps_clipboard() {
+  local served="$workdir/tk-served"
+  : >"$served"
+  cat >"$workdir/keeps.tcl" <<'TCL'
+wm title . "keeps 900 KB"
+wm geometry . 420x300+520+240
+text .text
+.text insert end [string repeat "A text kept on the clipboard.\n" 20]
+pack .text -fill both -expand 1
+set held [string repeat "kept text, read only when copied " 27300]
+set served 0
+proc serve {offset maxChars} {
+    global held served argv
+    if {$offset == 0} {
+        incr served
+        set f [open [lindex $argv 0] w]; puts $f $served; close $f
+    }
+    return [string range $held $offset [expr {$offset + $maxChars - 1}]]
+}
+selection handle -selection CLIPBOARD -type UTF8_STRING . serve
+selection handle -selection CLIPBOARD -type STRING . serve
+selection own -selection CLIPBOARD .
+TCL
+  # Tk names no process on its window: it is found by its title.
+  HOME="$apps_home" wish "$workdir/keeps.tcl" "$served" >>"$workdir/apps.log" 2>&1 &
+  local tk_pid=$! tk_window="" before after
+  pids+=($tk_pid)
+  for _ in $(seq 1 500); do
+    tk_window="$(xdotool search --onlyvisible --name '^keeps 900 KB$' 2>/dev/null | head -1 || true)"
+    [[ -n "$tk_window" ]] && break
+    sleep 0.02
+  done
+  [[ -n "$tk_window" ]] || { echo "idle-cost: wish showed no window" >&2; exit 1; }
+  xdotool windowactivate --sync "$tk_window" >/dev/null 2>&1 || true
+  xdotool mousemove --window "$tk_window" 200 150 >/dev/null 2>&1 || true
+  start_activity owner_clicks
+  before=""
+  if [[ -z "${IDLE_COST_ROWS:-}" || "tk keeps 900 KB" =~ $IDLE_COST_ROWS ]]; then
+    # The program's first read of the new owner comes within its start; the clicks' come after.
+    preferences "${default_ids[@]}"
+    start_timed "$workdir/program.log" "$program" || exit 1
+    local pid="$started_pid" first="$first_window"
+    sleep 3
+    before="$(cat "$served" 2>/dev/null)"
+    measure "tk keeps 900 KB" "$first" "$pid"
+    after="$(cat "$served" 2>/dev/null)"
+    printf '%-18s   %s\n' "" "the Tk program served the clipboard $(( ${after:-0} - ${before:-0} )) times from 3 s after the start to the end"
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
+  stop_activity
+  kill "$tk_pid" 2>/dev/null || true
+  HOME="$apps_home" xclip -quiet -selection clipboard -i "$workdir/kept.txt" >/dev/null 2>&1 &
+  pids+=($!)
+  sleep 1
+}
+gtk_editor_copied
+tk_keeps_clipboard
 
 # The editor, in the background, glides about 50 times a second (as a floating note or a player moved
 # by its program does) while the terminal is the active window: one xdotool run for 250 moves.

@@ -1,5 +1,6 @@
 #include "platform/clipboard/Pasteboard.h"
 
+#include "platform/log/LogCategories.h"
 #include "platform/work/WorkerPool.h"
 #include "platform/x11/RawInputWatch.h"
 #include "platform/x11/SelectionReader.h"
@@ -75,6 +76,7 @@ bool SystemPasteboard::watchCopyGestures()
     });
     connect(watch.get(), &RawInputWatch::pointerCopyGesture, this, [this] { notify(Change::contentsMayDiffer); });
     m_gestures = std::move(watch);
+    qCDebug(lcClipboard) << (active ? "Copy gestures are watched" : "Copy gestures cannot be watched");
     return active;
 }
 

@@ -16,12 +16,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcX11)
 
 namespace tessarine::platform {
 
 namespace {
+
+constexpr uint32_t kClickEvents = XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
 
 struct ReplyFree {
     void operator()(void* p) const { std::free(p); }
@@ -82,11 +85,10 @@ RawInputWatch::RawInputWatch(const QByteArray& displayName, QObject* parent) : Q
         xkb && xkb->present ? xcb_xkb_use_extension_reply(
             c, xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr)
                             : nullptr);
-    // A released button: a "Copy" menu item picked, also while the menu holds a grab.
-    const std::optional<uint8_t> opcode =
-        xkbVersion && xkbVersion->supported
-            ? m_x->selectRawInput(XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE, X11Connection::RawCopies::onceEach)
-            : std::nullopt;
+    // A button pressed and released: a "Copy" menu item picked, also while the menu holds a grab.
+    const std::optional<uint8_t> opcode = xkbVersion && xkbVersion->supported
+                                              ? m_x->selectRawInput(kClickEvents, X11Connection::RawCopies::onceEach)
+                                              : std::nullopt;
     if (!opcode) {
         qCInfo(lcX11) << "The X server lacks XInput 2 or XKB; copies made with the keyboard or a menu go unseen";
         return;
@@ -116,6 +118,7 @@ RawInputWatch::RawInputWatch(const QByteArray& displayName, QObject* parent) : Q
     std::unique_ptr<xcb_get_selection_owner_reply_t, ReplyFree> owner(
         xcb_get_selection_owner_reply(c, ownerCookie, nullptr));
     m_canCountWindows = resAnswer != nullptr;
+    m_owner = owner ? owner->owner : XCB_NONE;
     if (xfixesAnswer) {
         m_xfixesFirstEvent = xfixes->first_event;
         xcb_xfixes_select_selection_input(c, m_x->root(), m_clipboard,
@@ -209,9 +212,7 @@ void RawInputWatch::updateKeyHearing(uint32_t time, bool askAgain)
 void RawInputWatch::selectRawEvents(bool keys)
 {
     m_x->selectInputEvents(m_x->rawInputDevicesHeardOnce(),
-                           m_inputHeard.load() ? XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE
-                                                     | (keys ? XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS : 0)
-                                               : 0);
+                           m_inputHeard.load() ? kClickEvents | (keys ? XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS : 0) : 0);
 }
 
 bool RawInputWatch::ownerWithinReach(xcb_window_t owner)
@@ -259,6 +260,7 @@ void RawInputWatch::hearInput(bool on, uint32_t time)
         leaveMenu();
         m_ownerAsked = false;
         m_keysHeard = false;
+        m_press = Press::none;
         selectRawEvents(false);
         m_x->flush();
         return;
@@ -346,13 +348,13 @@ RawInputWatch::Reached RawInputWatch::answer(const Question& question, bool key,
     const auto owners = [&](xcb_window_t window) {
         return window != XCB_NONE && (window & ~mask) == (owner->owner & ~mask);
     };
-    // Keys go to the active window. A click copies through a menu item or a button of the owner's: its
-    // window is the active one, or the window under the pointer is one of the owner's that the window
-    // manager does not frame (a menu it popped up over another program's window). A menu that closes on
-    // the release may be gone by the time the pointer is asked about, so the active window counts too.
+    // Keys go to the active window. A click copies only through a menu item of the owner's, and a menu
+    // is a window of the owner's that the window manager does not frame, over any program's window: a
+    // click in the owner's own (framed) window lands in its text, which it copies only with a key or
+    // from a menu.
     const bool ownerActive = active && active->format == 32 && xcb_get_property_value_length(active.get()) >= 4
                              && owners(*static_cast<const xcb_window_t*>(xcb_get_property_value(active.get())));
-    return {key && ownerActive, pointer && (ownerActive || (under && owners(under->child)))};
+    return {key && ownerActive, pointer && under && owners(under->child), ownerActive};
 }
 
 bool RawInputWatch::keepEvent(const xcb_generic_event_t& event)
@@ -368,7 +370,14 @@ bool RawInputWatch::keepEvent(const xcb_generic_event_t& event)
     }
     if (m_xfixesFirstEvent != 0 && type == m_xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
         const auto& notice = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
-        const bool reachable = ownerWithinReach(notice.owner);
+        // A program that takes the clipboard again while it holds it announces each copy that way, and
+        // that announcement is heard: its input can tell nothing more until another program takes the
+        // clipboard. Only one that keeps it (Tk) changes what it holds unannounced.
+        const uint32_t mask = xcb_get_setup(m_x->connection())->resource_id_mask;
+        m_ownerTakesAgain = notice.subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && notice.owner != XCB_NONE
+                            && m_owner != XCB_NONE && (notice.owner & ~mask) == (m_owner & ~mask);
+        m_owner = notice.owner;
+        const bool reachable = !m_ownerTakesAgain && ownerWithinReach(notice.owner);
         if (reachable != m_inputHeard.load())
             hearInput(reachable, notice.timestamp);
         return false;
@@ -383,11 +392,15 @@ bool RawInputWatch::keepEvent(const xcb_generic_event_t& event)
     if (generic.event_type == XCB_INPUT_RAW_KEY_PRESS) {
         const auto& press = reinterpret_cast<const xcb_input_raw_key_press_event_t&>(event);
         keyEvent(uint8_t(press.detail), press.time);
-    } else if (generic.event_type == XCB_INPUT_RAW_BUTTON_RELEASE) {
+    } else if (generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS || generic.event_type == XCB_INPUT_RAW_BUTTON_RELEASE) {
         // Wheel steps (buttons 4 to 7) pick nothing from a menu.
-        const auto& release = reinterpret_cast<const xcb_input_raw_button_release_event_t&>(event);
-        if (release.detail < 4 || release.detail > 7)
-            clicked(release.time);
+        const auto& button = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event);
+        if (button.detail >= 4 && button.detail <= 7)
+            return false;
+        if (generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS)
+            pressed(button.time);
+        else
+            clicked();
     }
     return false;
 }
@@ -426,21 +439,36 @@ void RawInputWatch::keyEvent(uint8_t keycode, uint32_t time)
     }
 }
 
-void RawInputWatch::clicked(uint32_t time)
+void RawInputWatch::pressed(uint32_t time)
 {
-    ++m_clicks;
     // A click while a menu may be open ends the menu.
     if (m_inMenu) {
         leaveMenu();
         updateKeyHearing(time);
     }
+    // Asked as the button goes down, when a menu clicked is surely still on screen: one that closes on
+    // the release may be gone by the time a question about the release arrives.
     ++m_questions;
     const Reached reached = reachedClipboardOwner(true, true);
-    if (reached.pointer)
-        tellPointerCopyGesture();
+    m_press = reached.pointer ? Press::onOwnersMenu : reached.ownerActive ? Press::inOwner : Press::elsewhere;
     // With Control or Alt held, the click may have made the owner's window the active one, or another.
     if (m_ownerAsked && reached.key != m_ownerActive)
         updateKeyHearing(time, true);
+}
+
+void RawInputWatch::clicked()
+{
+    ++m_clicks;
+    const Press press = std::exchange(m_press, Press::none);
+    // Pressed in the owner's window, released on a menu of its own: dragged from its menu bar to an
+    // item. Pressed in another program's window, nothing the release lands on was opened by the owner.
+    bool copies = press == Press::onOwnersMenu;
+    if (press == Press::inOwner) {
+        ++m_questions;
+        copies = reachedClipboardOwner(false, true).pointer;
+    }
+    if (copies)
+        tellPointerCopyGesture();
 }
 
 void RawInputWatch::tellKeyCopyGesture(bool chord)

@@ -24,14 +24,19 @@ class X11Connection;
 //    is let go; Control with any other key (a word jump, Select All) is no copy;
 //  - a menu item picked with the keyboard: Alt tapped alone or with a letter opens a program's menu,
 //    and Return, Space or a letter then picks an item;
-//  - a released mouse button (a "Copy" menu item), as an XInput 2 raw event.
+//  - a click on a menu of that program's (a "Copy" menu item), as XInput 2 raw events; a click in its
+//    own window lands in its text and copies nothing.
 // The keyboard's modifiers come as XKB state notices, which the server sends only when a modifier
 // changes, so typing wakes nothing; which keys are pressed is heard only while Control or Alt is held
 // and while a menu opened from the keyboard may be open.
 // A copy that leaves the selection with its owner can only be made by the owner itself: any other
 // program that copies takes the selection, which the X server announces. So a gesture is told only
-// when it reached the program that keeps the clipboard: its window is the active one, or, for a click,
-// it landed on a menu of that program's (a window of its own that the window manager does not frame).
+// when it reached the program that keeps the clipboard: for a key, its window is the active one; for a
+// click, it landed on a menu of that program's (a window of its own that the window manager does not
+// frame), asked as the button goes down, and again on the release only when it went down in the
+// owner's window (a drag from its menu bar).
+// Most programs take the clipboard again for every copy, which the X server announces: once the owner
+// is seen doing so, nothing is heard until the clipboard changes hands.
 // Clicks and chords in a terminal while another program keeps the clipboard read nothing. Whether the
 // owner's window is the active one is asked as Control or Alt goes down, in the round trip that asks
 // which keys are down then; keys are heard only when it is, and the answer holds for a copy key that
@@ -98,7 +103,8 @@ private:
     bool keepEvent(const xcb_generic_event_t& event);
     void modifiersChanged(bool control, bool alt, uint32_t time);
     void keyEvent(uint8_t keycode, uint32_t time);
-    void clicked(uint32_t time);
+    void pressed(uint32_t time);
+    void clicked();
     void readKeyboardMap();
     // Whether a click or a key can reach the program that owns the clipboard through `owner`.
     bool ownerWithinReach(xcb_window_t owner);
@@ -118,6 +124,7 @@ private:
     struct Reached {
         bool key = false;
         bool pointer = false;
+        bool ownerActive = false;
     };
     struct Question {
         xcb_get_selection_owner_cookie_t owner{};
@@ -161,6 +168,11 @@ private:
     uint32_t m_ownerAskedAt = 0;
     // Asked since Control, Alt or a menu was last taken up.
     bool m_ownerAsked = false;
+    // The clipboard's owner as last announced, and whether it took the clipboard again while holding it.
+    uint32_t m_owner = 0;
+    bool m_ownerTakesAgain = false;
+    // Where the button of the click under way went down.
+    enum class Press { none, elsewhere, inOwner, onOwnersMenu } m_press = Press::none;
     // Clicks found to reach the clipboard's owner, not yet told.
     std::atomic_int m_pointerCopies{0};
     std::atomic_int m_rawEvents{0};

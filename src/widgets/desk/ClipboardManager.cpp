@@ -446,6 +446,9 @@ void ClipboardManager::record(const ClipboardItem& item, DuplicateKey key)
     }
     letGo = keepPicturesWithinBound(items) || letGo;
     m_items = std::move(items);
+    // Its size only: what was copied may be private.
+    qCDebug(platform::lcClipboard).nospace()
+        << "A copy of " << item.content.value_or(QString()).size() << " characters entered the history";
     emit itemsChanged();
     if (letGo)
         returnFreedMemory();

@@ -60,6 +60,17 @@ bool chord(const RawInputWatch& watch, const QString& modifier, const QString& k
            && (modifier != QLatin1String("ctrl") || X11Session::waitUntil([&] { return !watch.hearsKeys(); }));
 }
 
+// A click on a menu as a hand makes it: the button is let go only once the watch has looked where it
+// went down (xdotool's own clicks are over before a menu that closes on the release can be seen).
+bool clickMenu(const RawInputWatch& watch, QPoint at)
+{
+    const int asked = watch.counts().questions;
+    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                    QStringLiteral("mousedown"), QStringLiteral("1")})
+           && X11Session::waitUntil([&] { return watch.counts().questions > asked; })
+           && xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
 // A window of this program, made active, whose program keeps the clipboard: what is typed or clicked
 // there may copy without a change of the clipboard's owner.
 class ClipboardKeeper {
@@ -232,21 +243,26 @@ TEST(InputWatch, OnlyGesturesThatReachTheClipboardsOwnerAreCopyGestures)
     ASSERT_TRUE(
         X11Session::waitUntil([&] { return menu.isVisible() && session->viewable(xcb_window_t(menu.winId())); }));
     QTest::qWait(200);
-    ASSERT_TRUE(clickAt(menu.geometry().center().x(), menu.geometry().center().y()));
+    ASSERT_TRUE(clickMenu(watch, menu.geometry().center()));
     ASSERT_TRUE(X11Session::waitUntil([&] { return !clicks.isEmpty(); }));
     EXPECT_EQ(clicks.count(), 1) << "clicks in another program's window were told";
-    // The server can send each click from the device that made it and again from the master device:
-    // each reaches the reading thread once, and the server is asked at most once per click.
+    // The server can send each button's press and release from the device that made it and again from
+    // the master device: each reaches the reading thread once, and the server is asked at most once per
+    // click.
     EXPECT_EQ(watch.counts().clicks, 4);
-    EXPECT_EQ(watch.counts().inputEvents, 4) << "a click's second copy woke the reading thread";
+    EXPECT_EQ(watch.counts().inputEvents, 8) << "a click's second copy woke the reading thread";
     EXPECT_GE(watch.counts().questions, 1);
     EXPECT_LE(watch.counts().questions, 4);
 
     ASSERT_TRUE(X11Session::waitUntil([&] { return !menu.isVisible(); }));
     ASSERT_TRUE(keeper.activate());
     const qsizetype keysBefore = keys.count();
+    // Its own window is clicked in its text, which a click does not copy.
+    const int clicksHeard = watch.counts().clicks;
     ASSERT_TRUE(clickAt(150, 120));
-    EXPECT_TRUE(X11Session::waitUntil([&] { return clicks.count() == 2; })) << "a click in the owner's window";
+    ASSERT_TRUE(X11Session::waitUntil([&] { return watch.counts().clicks == clicksHeard + 1; }));
+    QTest::qWait(200);
+    EXPECT_EQ(clicks.count(), 1) << "a click in the text of the owner's window was told";
     ASSERT_TRUE(chord(watch, QStringLiteral("ctrl"), QStringLiteral("c")));
     EXPECT_TRUE(X11Session::waitUntil([&] { return keys.count() == keysBefore + 1; }))
         << "a copy chord in the owner's window";
@@ -319,6 +335,12 @@ TEST(InputWatch, NothingIsHeardWhileTheClipboardsOwnerHasNoWindowInputCouldReach
              terminal.takeSelection("CLIPBOARD");
          },
          false},
+        {"this program, seen taking the clipboard again for its next copy, which that announces",
+         [] {
+             QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+             QGuiApplication::clipboard()->setText(QStringLiteral("kept, copied again"));
+         },
+         false},
         {"nobody: its program gave the selection up",
          [&] {
              QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
@@ -348,14 +370,20 @@ TEST(InputWatch, NothingIsHeardWhileTheClipboardsOwnerHasNoWindowInputCouldReach
     EXPECT_TRUE(keys.isEmpty());
     EXPECT_TRUE(clicks.isEmpty());
 
-    // Heard again once a program with windows keeps the clipboard: a click and a chord in its window
-    // are told, and nothing of the input made meanwhile comes late.
+    // Heard again once a program with windows holds the clipboard, not yet seen taking it again: a
+    // click on its menu and a chord in its window are told, and nothing of the input made meanwhile
+    // comes late.
     QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
     ASSERT_TRUE(keeper.activate());
     ASSERT_TRUE(X11Session::waitUntil([&] { return watch.hearsInput(); }));
     const int clicksBefore = watch.counts().clicks;
-    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("150"), QStringLiteral("120")}));
-    ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    QMenu menu;
+    menu.addAction(QStringLiteral("Copy"));
+    menu.popup(QPoint(100, 100));
+    ASSERT_TRUE(
+        X11Session::waitUntil([&] { return menu.isVisible() && session->viewable(xcb_window_t(menu.winId())); }));
+    QTest::qWait(200);
+    ASSERT_TRUE(clickMenu(watch, menu.geometry().center()));
     ASSERT_TRUE(X11Session::waitUntil([&] { return clicks.count() == 1; }));
     EXPECT_EQ(watch.counts().clicks, clicksBefore + 1);
     ASSERT_TRUE(chord(watch, QStringLiteral("ctrl"), QStringLiteral("c")));

@@ -556,12 +556,13 @@ TEST(ClipboardKeptByItsOwnerTest, ClicksAndChordsInAnotherProgramReadNothingFrom
     const platform::RawInputWatch::Counts heard = watch->counts();
     EXPECT_EQ(readsServed() - before, 0) << "plain clicks in another program read the clipboard";
     EXPECT_EQ(heard.clicks - heardBefore.clicks, 10);
-    EXPECT_EQ(heard.inputEvents - heardBefore.inputEvents, 10) << "a click came to the watch twice";
+    // A press and a release each.
+    EXPECT_EQ(heard.inputEvents - heardBefore.inputEvents, 20) << "a click came to the watch twice";
     EXPECT_LE(heard.questions - heardBefore.questions, 10) << "a click was asked about more than once";
     EXPECT_EQ(heard.mainThreadBatches, heardBefore.mainThreadBatches) << "plain clicks woke the main thread";
     EXPECT_EQ(restacks, restacksBefore) << "clicks in the window on top were told as restacks";
-    // Each click wakes the program a few times (the click and one question to the X server on the
-    // watch's reading thread; the window manager's rewrite of the stacking list and one question about
+    // Each click wakes the program a few times (the press, one question to the X server and the
+    // release on the watch's reading thread; the window manager's rewrite of the stacking list and one question about
     // it on the window system's; Qt's threads no more, as Qt no longer hears that rewrite); reading
     // the text twice a click, as it was, woke it thousands of times, and reading every window again at
     // each rewrite some twenty times a click.
@@ -617,8 +618,16 @@ TEST(ClipboardKeptByItsOwnerTest, CopyClickedInTheOwnersMenuAppears)
         }));
         const QList<QByteArray> place = posted.split(' ');
         ASSERT_EQ(place.size(), 3);
-        ASSERT_TRUE(session->xdotool({QStringLiteral("mousemove"), QString::fromLatin1(place[1]),
-                                      QString::fromLatin1(place[2]), QStringLiteral("click"), QStringLiteral("1")}));
+        // Pressed as a hand presses, the button held until the watch has looked where it went down
+        // (xdotool's own clicks are over before a menu that closes on the release can be seen).
+        const auto* watch = board.findChild<platform::RawInputWatch*>();
+        ASSERT_NE(watch, nullptr);
+        const int asked = watch->counts().questions;
+        ASSERT_TRUE(
+            session->xdotool({QStringLiteral("mousemove"), QString::fromLatin1(place[1]), QString::fromLatin1(place[2]),
+                              QStringLiteral("mousedown"), QStringLiteral("1")}));
+        ASSERT_TRUE(X11Session::waitUntil([&] { return watch->counts().questions > asked; }));
+        ASSERT_TRUE(session->xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
         const QString expected = QStringLiteral("menu copy %1").arg(copy);
         EXPECT_TRUE(X11Session::waitUntil([&] { return newest() == expected; }))
             << "the newest entry is " << newest().toStdString();
