@@ -4,6 +4,7 @@
 #include "platform/x11/PointerZoneWatch.h"
 #include "platform/x11/X11Connection.h"
 
+#include "support/QtPrinters.h"
 #include "support/X11Session.h"
 
 #include <QSignalSpy>
