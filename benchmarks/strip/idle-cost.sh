@@ -42,6 +42,14 @@
 #                        times a second, a terminal being the active window; "gliding, empty" the same
 #                        without widgets
 #   dragged, default 7   the default 7 while the active window is moved 60 times a second
+#   rest 60s, default    the default 7 at rest, measured over 60 s (or [seconds] when longer), before
+#                        any other program's window is up
+#   rest 60s, monitor    the system monitor alone, the same way
+#   gliding under ptr    the default 7 while the editor in the background glides 50 times a second
+#                        under the resting pointer
+#   moving self, empty   no widget while the active window (the editor) moves itself 50 times a second,
+#                        as a floating player or a window dragged by its own code does; "moving self,
+#                        def 7" the same with the default 7
 # For each it prints, for the program, polybar and the bare window measured over the same period
 # (default 30 s, after 5 s of start-up): CPU time as a percentage of one core and wake-ups per second
 # (context switches), both of all threads, the resident and proportional set sizes at the end of the period
@@ -382,6 +390,14 @@ rest_cpu="$last_cpu" rest_wakes="$last_wakes"
 run_configuration "default 7" "${default_ids[@]}"
 widget_shares "" "$rest_cpu" "$rest_wakes"
 run_configuration "15 widgets" "${default_ids[@]}" "${more_ids[@]}"
+# At rest for a whole minute, where the system monitor's two-second samples are 30 and slow timers
+# (a clock's minute) come round.
+at_rest() {
+  local seconds=$((seconds > 60 ? seconds : 60))
+  run_configuration "$@"
+}
+at_rest "rest 60s, default" "${default_ids[@]}"
+at_rest "rest 60s, monitor" systemmonitor
 
 # A terminal in the background that shows the running command in its title, 20 times a second, as a
 # shell prompt or a build does; the editor in front of it is the active window.
@@ -542,6 +558,13 @@ start_activity gliding
 run_configuration "window gliding 50/s" "${default_ids[@]}"
 run_configuration "gliding, empty"
 stop_activity
+# The same beneath the pointer, resting where the editor is at every step (it is 150 +- 120 across and
+# 150 +- 80 down), with the terminal beside it still the active window.
+xdotool mousemove 330 300
+start_activity gliding
+run_configuration "gliding under ptr" "${default_ids[@]}"
+stop_activity
+xdotool mousemove --window "$clicked" 200 150 >/dev/null 2>&1 || true
 
 # The active window dragged about, 60 moves a second, by one xdotool run for 300 of them.
 dragging() {
@@ -555,6 +578,21 @@ dragging() {
 xdotool windowactivate --sync "$editor" >/dev/null 2>&1 || true
 start_activity dragging
 run_configuration "dragged, default 7" "${default_ids[@]}"
+stop_activity
+# The active window moving itself, 50 moves a second, by one xdotool run for 250 of them (to the X
+# server a program moving its own window and another moving it are the same request).
+moving_itself() {
+  local moves=()
+  read -r -a moves < <(awk -v w="$editor" 'BEGIN {
+    for (i = 0; i < 250; i++)
+      printf "windowmove %s %d %d sleep 0.02 ", w, 220 + int(140 * cos(i / 25)), 180 + int(90 * sin(i / 25))
+  }')
+  while :; do xdotool "${moves[@]}"; done
+}
+xdotool windowactivate --sync "$editor" >/dev/null 2>&1 || true
+start_activity moving_itself
+run_configuration "moving self, empty"
+run_configuration "moving self, def 7" "${default_ids[@]}"
 stop_activity
 
 # Nine terminals; the last one is active and is moved and retitled every second, as a terminal that

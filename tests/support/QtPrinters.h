@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPoint>
 #include <QString>
 #include <QUrl>
 
@@ -20,4 +21,9 @@ inline void PrintTo(const QByteArray& value, std::ostream* out)
 inline void PrintTo(const QUrl& value, std::ostream* out)
 {
     *out << value.toString().toStdString();
+}
+
+inline void PrintTo(const QPoint& value, std::ostream* out)
+{
+    *out << '(' << value.x() << ", " << value.y() << ')';
 }

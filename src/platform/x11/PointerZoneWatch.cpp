@@ -220,6 +220,42 @@ void PointerZoneWatch::run()
     }
 }
 
+std::optional<PointerZoneWatch::Edges> PointerZoneWatch::zoneEdges(const QList<QRect>& zones) const
+{
+    auto* c = m_x->connection();
+    const xcb_screen_t* screen = nullptr;
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem; xcb_screen_next(&it)) {
+        if (it.data->root == m_x->root())
+            screen = it.data;
+    }
+    if (!screen)
+        return std::nullopt;
+    Edges edges;
+    edges.width = screen->width_in_pixels;
+    edges.height = screen->height_in_pixels;
+    for (const QRect& zone : zones) {
+        if (zone.right() < 0 || zone.left() >= edges.width || zone.bottom() < 0 || zone.top() >= edges.height)
+            continue;
+        if (zone.bottom() + 1 >= edges.height)
+            edges.bottom = true;
+        else if (zone.top() <= 0)
+            edges.top = true;
+        else if (zone.left() <= 0)
+            edges.left = true;
+        else if (zone.right() + 1 >= edges.width)
+            edges.right = true;
+        else
+            return std::nullopt; // along no edge of the desktop (between two screens): only motion tells
+    }
+    return edges;
+}
+
+bool PointerZoneWatch::Edges::bandContains(int x, int y) const
+{
+    return (top && y < kEdgeBand) || (bottom && y >= height - kEdgeBand) || (left && x < kEdgeBand)
+           || (right && x >= width - kEdgeBand);
+}
+
 void PointerZoneWatch::chooseWatch()
 {
     QList<QRect> zones;
@@ -230,17 +266,21 @@ void PointerZoneWatch::chooseWatch()
     if (zones != m_barrierZones) {
         removeBarriers(); // placed for other zones
         m_barrierZones = zones;
+        m_barrierEdges = zoneEdges(zones);
         m_barriersRefused = false;
     }
-    // Near a zone (where a barrier stopped it) the pointer's motion is followed, so that it is seen
-    // coming in; the barriers wait for it once it is away.
-    const auto nearAZone = [&zones](int x, int y) {
-        return std::any_of(zones.begin(), zones.end(), [&](const QRect& zone) {
-            return zone.adjusted(-kBarrierMargin, -kBarrierMargin, kBarrierMargin, kBarrierMargin).contains(x, y);
-        });
+    // Near a zone, or along the edge where one lies (the pointer may slide along it into the zone, which
+    // no barrier can hear without holding it back), the pointer's motion is followed; the barrier waits
+    // for it once it is away.
+    const auto nearAZone = [this, &zones](int x, int y) {
+        return (m_barrierEdges && m_barrierEdges->bandContains(x, y))
+               || std::any_of(zones.begin(), zones.end(), [&](const QRect& zone) {
+                      return zone.adjusted(-kBarrierMargin, -kBarrierMargin, kBarrierMargin, kBarrierMargin)
+                          .contains(x, y);
+                  });
     };
-    const bool wanted =
-        m_lastX >= 0 && !nearAZone(m_lastX, m_lastY) && !zones.isEmpty() && m_barriersUsable && !m_barriersRefused;
+    const bool wanted = m_lastX >= 0 && !nearAZone(m_lastX, m_lastY) && !zones.isEmpty() && m_barriersUsable
+                        && !m_barriersRefused && m_barrierEdges;
     if (wanted && m_barriers.empty()) {
         if (!placeBarriers()) {
             m_barriersRefused = true;
@@ -266,54 +306,29 @@ void PointerZoneWatch::chooseWatch()
 
 bool PointerZoneWatch::placeBarriers()
 {
-    auto* c = m_x->connection();
-    const xcb_screen_t* screen = nullptr;
-    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem; xcb_screen_next(&it)) {
-        if (it.data->root == m_x->root())
-            screen = it.data;
-    }
-    if (!screen)
+    if (!m_barrierEdges)
         return false;
-    const int width = screen->width_in_pixels;
-    const int height = screen->height_in_pixels;
+    const Edges& edges = *m_barrierEdges;
+    auto* c = m_x->connection();
     struct Line {
         int x1, y1, x2, y2;
         uint32_t through; // the directions the pointer passes freely
     };
+    // Each edge where a zone lies, whole: the pointer cannot pass it anyway, so it holds nothing back,
+    // and it hears the pointer pushing against the edge anywhere along it, from where its motion is
+    // followed until it leaves the edge. A barrier across the edge (at a zone's end) would hear a
+    // pointer sliding along the edge, but only by stopping it there.
+    constexpr uint32_t kX = XCB_XFIXES_BARRIER_DIRECTIONS_POSITIVE_X | XCB_XFIXES_BARRIER_DIRECTIONS_NEGATIVE_X;
+    constexpr uint32_t kY = XCB_XFIXES_BARRIER_DIRECTIONS_POSITIVE_Y | XCB_XFIXES_BARRIER_DIRECTIONS_NEGATIVE_Y;
     std::vector<Line> lines;
-    constexpr uint32_t kAcross = XCB_XFIXES_BARRIER_DIRECTIONS_POSITIVE_X | XCB_XFIXES_BARRIER_DIRECTIONS_NEGATIVE_X;
-    constexpr uint32_t kAlong = XCB_XFIXES_BARRIER_DIRECTIONS_POSITIVE_Y | XCB_XFIXES_BARRIER_DIRECTIONS_NEGATIVE_Y;
-    for (const QRect& zone : std::as_const(m_barrierZones)) {
-        const int left = std::max(zone.left(), 0);
-        const int right = std::min(zone.right() + 1, width);
-        const int top = std::max(zone.top(), 0);
-        const int bottom = std::min(zone.bottom() + 1, height);
-        if (left >= right || top >= bottom)
-            continue;
-        // The edge itself, then the band next to it at the zone's two ends, so that the pointer sliding
-        // along the edge into the zone is heard too.
-        if (zone.bottom() + 1 >= height) {
-            lines.push_back({left, height, right, height, XCB_XFIXES_BARRIER_DIRECTIONS_NEGATIVE_Y | kAcross});
-            lines.push_back({left, height - kEdgeBand, left, height, kAlong});
-            lines.push_back({right, height - kEdgeBand, right, height, kAlong});
-        } else if (zone.top() <= 0) {
-            lines.push_back({left, 0, right, 0, XCB_XFIXES_BARRIER_DIRECTIONS_POSITIVE_Y | kAcross});
-            lines.push_back({left, 0, left, kEdgeBand, kAlong});
-            lines.push_back({right, 0, right, kEdgeBand, kAlong});
-        } else if (zone.left() <= 0) {
-            lines.push_back({0, top, 0, bottom, XCB_XFIXES_BARRIER_DIRECTIONS_POSITIVE_X | kAlong});
-            lines.push_back({0, top, kEdgeBand, top, kAcross});
-            lines.push_back({0, bottom, kEdgeBand, bottom, kAcross});
-        } else if (zone.right() + 1 >= width) {
-            lines.push_back({width, top, width, bottom, XCB_XFIXES_BARRIER_DIRECTIONS_NEGATIVE_X | kAlong});
-            lines.push_back({width - kEdgeBand, top, width, top, kAcross});
-            lines.push_back({width - kEdgeBand, bottom, width, bottom, kAcross});
-        } else {
-            // Along no edge of the desktop (between two screens): only motion tells.
-            m_barriers.clear();
-            return false;
-        }
-    }
+    if (edges.top)
+        lines.push_back({0, 0, edges.width, 0, XCB_XFIXES_BARRIER_DIRECTIONS_POSITIVE_Y | kX});
+    if (edges.bottom)
+        lines.push_back({0, edges.height, edges.width, edges.height, XCB_XFIXES_BARRIER_DIRECTIONS_NEGATIVE_Y | kX});
+    if (edges.left)
+        lines.push_back({0, 0, 0, edges.height, XCB_XFIXES_BARRIER_DIRECTIONS_POSITIVE_X | kY});
+    if (edges.right)
+        lines.push_back({edges.width, 0, edges.width, edges.height, XCB_XFIXES_BARRIER_DIRECTIONS_NEGATIVE_X | kY});
     std::vector<xcb_void_cookie_t> cookies;
     for (const Line& line : lines) {
         const uint32_t id = xcb_generate_id(c);

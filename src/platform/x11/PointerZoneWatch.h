@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -19,12 +20,13 @@ class X11Connection;
 // Tells when the pointer enters, leaves or moves inside one of a few zones of the desktop (the strip's
 // hot zones), wherever on the desktop it moves, over a connection of its own read on a thread of its
 // own. While the pointer is away from every zone, the X server says when it comes to the screen's
-// edge where a zone lies: pointer barriers along that edge (and across the few pixels next to it at
-// the zone's ends) report the pointer pushing against them, so a pointer moving anywhere else wakes
-// nothing at all. Stopped there, or near or inside a zone, and where barriers cannot tell (no XFixes
-// 5 or XInput 2.3, a zone along no edge of the desktop), its motion is heard as XInput 2 raw events
-// (the barriers gone) and the thread looks where the pointer is at most once per `interval` while it
-// moves. Coming into a zone elsewhere than at its edge is heard only from there on. A pointer moved by
+// edge where a zone lies: a pointer barrier along that whole edge reports the pointer pushing against
+// it, so a pointer moving anywhere else wakes nothing at all, and, lying where the pointer cannot go
+// anyway, it never holds one back, not even one sliding along the edge. Along that edge, near or
+// inside a zone, and where barriers cannot tell (no XFixes 5 or XInput 2.3, a zone along no edge of
+// the desktop), its motion is heard as XInput 2 raw events (the barriers gone) and the thread looks
+// where the pointer is at most once per `interval` while it moves. Coming into a zone elsewhere than
+// at its edge, or along the edge without ever pushing against it, is heard only from there on. A pointer moved by
 // warping (a program placing it, some remote desktops) sends no motion and pushes against no barrier:
 // while zones are set, the thread also looks where the pointer is every `kWarpLook`, on its own
 // connection, and tells only what is news for the zones, so nobody else polls.
@@ -60,13 +62,24 @@ private:
     bool isFarFromZones();
     // Follows motion, or waits at barriers when the pointer is outside every zone and they can tell.
     void chooseWatch();
+    // The desktop's edges where the zones lie; none when a zone lies along no edge.
+    struct Edges {
+        int width = 0;
+        int height = 0;
+        bool top = false;
+        bool bottom = false;
+        bool left = false;
+        bool right = false;
+        bool bandContains(int x, int y) const;
+    };
+    std::optional<Edges> zoneEdges(const QList<QRect>& zones) const;
     bool placeBarriers();
     void removeBarriers();
     // Selects XInput 2 events of `mask` on the root window from `device`.
     void selectInput(uint16_t device, uint32_t mask);
 
     static constexpr int kNearDistance = 400;
-    // How far from the edge the barriers across the zone's ends reach: past the strip's own edge band.
+    // Within this of an edge where a zone lies, motion is followed: past the strip's own edge band.
     static constexpr int kEdgeBand = 6;
     // Closer than this to a zone, motion is followed rather than waited for at the barriers.
     static constexpr int kBarrierMargin = 32;
@@ -87,6 +100,7 @@ private:
     bool m_followingMotion = true;
     std::vector<uint32_t> m_barriers;
     QList<QRect> m_barrierZones;
+    std::optional<Edges> m_barrierEdges;
     // The X server would not place barriers for these zones.
     bool m_barriersRefused = false;
     int m_lastZone = -2;

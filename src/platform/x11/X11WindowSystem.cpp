@@ -30,7 +30,7 @@ template <typename T>
 using Reply = std::unique_ptr<T, FreeDeleter<T>>;
 
 constexpr uint32_t kRootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
-// The active window is the only one followed, and for its place and mapping only. Its properties change
+// The active window is the only one followed, and for its size and mapping only. Its properties change
 // often (a terminal showing the running command retitles itself many times a second, programs note the
 // time of each key press) and each notice would wake the program, though nothing it shows follows a
 // title as it changes: a title is read when someone asks. What its entry keeps of the properties
@@ -39,6 +39,11 @@ constexpr uint32_t kRootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
 // a note or a player gliding about in the background would wake the reading thread at every step for
 // nothing the strip shows, so their places are read when someone asks.
 constexpr uint32_t kWindowEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+// A framed window's own notices include one at every move of its frame, which the window manager sends
+// it; its frame's notices about its children tell its resizes, mapping and end, never a move. A move
+// changes nothing the strip reads unless the window is the size of a screen (whether it covers one),
+// so only then are its own notices heard.
+constexpr uint32_t kFrameEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
 // ICCCM's IconicState, sent with WM_CHANGE_STATE.
 constexpr uint32_t kIconicState = 3;
 // Source indication "pager": the request comes from a program acting for the user.
@@ -68,10 +73,11 @@ X11WindowSystem::X11WindowSystem(const QByteArray& displayName, QObject* parent)
     auto* c = m_x->connection();
     xcb_change_window_attributes(c, m_x->root(), XCB_CW_EVENT_MASK, &kRootEvents);
     m_x->flush();
+    // Whether the active window is the size of a screen decides how it is followed.
+    noteScreenSizes();
     m_activeWindow = readActiveWindow();
     watchActiveWindow(m_activeWindow);
     watchCompositor();
-    noteScreenSizes();
     if (qGuiApp) {
         const auto watchScreen = [this](QScreen* screen) {
             connect(screen, &QScreen::geometryChanged, this, &X11WindowSystem::noteScreenSizes);
@@ -138,7 +144,12 @@ void X11WindowSystem::startReading()
         case XCB_MAP_NOTIFY:
         case XCB_UNMAP_NOTIFY:
         case XCB_DESTROY_NOTIFY:
-            return true;
+        case XCB_REPARENT_NOTIFY: {
+            // The same layout begins all four: the window told and the one it is told about. A frame
+            // tells of its decorations too, which the strip never reads.
+            const auto& notice = reinterpret_cast<const xcb_map_notify_event_t&>(event);
+            return notice.event == notice.window || notice.window == m_activeForReader.load(std::memory_order_relaxed);
+        }
         default:
             return selectionNotify != 0 && type == selectionNotify;
         }
@@ -433,6 +444,22 @@ void X11WindowSystem::followWindow(WindowId id) const
     xcb_change_window_attributes(m_x->connection(), id, XCB_CW_EVENT_MASK, &kWindowEvents);
 }
 
+void X11WindowSystem::followPlace(bool follow)
+{
+    if (m_watchedFrame == 0 || m_watchedWindow == 0 || follow == m_watchedPlaceFollowed)
+        return;
+    m_watchedPlaceFollowed = follow;
+    if (follow) {
+        followWindow(m_watchedWindow);
+        // Moves went unheard until now.
+        m_staleWindows.insert(m_watchedWindow);
+    } else {
+        const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+        xcb_change_window_attributes(m_x->connection(), m_watchedWindow, XCB_CW_EVENT_MASK, &none);
+    }
+    m_x->flush();
+}
+
 void X11WindowSystem::refreshWindows(const QList<WindowId>& ids, bool titles) const
 {
     auto* c = m_x->connection();
@@ -445,7 +472,7 @@ void X11WindowSystem::refreshWindows(const QList<WindowId>& ids, bool titles) co
             continue;
         // Only the active window's entry is kept up to date by its notices; any other is read afresh.
         const bool known = m_windowCache.contains(id);
-        if (known && id == m_watchedWindow && !m_staleWindows.contains(id)) {
+        if (known && id == m_watchedWindow && m_watchedPlaceFollowed && !m_staleWindows.contains(id)) {
             // No title is followed: it is asked for whenever it is wanted.
             if (titles)
                 titleQueries.emplace_back(id,
@@ -801,6 +828,7 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
     bool clientsChanged = false;
     bool compositorOwnerChanged = false;
     bool pictureChanged = false;
+    bool rewatch = false;
     QList<QByteArray> ownersChanged;
     for (const X11EventReader::Event& event : events) {
         const uint8_t type = event->response_type & ~0x80;
@@ -827,7 +855,11 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
         } else if (type == XCB_CONFIGURE_NOTIFY) {
             const auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event.get());
             const bool known = m_windowCache.contains(configure->window);
-            const bool changed = noteConfigure(*configure, (event->response_type & 0x80) != 0);
+            const bool synthetic = (event->response_type & 0x80) != 0;
+            const bool changed = noteConfigure(*configure, synthetic);
+            // A real notice tells the size (a move of its frame sends only the window manager's).
+            if (configure->window == m_watchedWindow && !synthetic)
+                followPlace(screenSized(configure->width, configure->height));
             // A notice that leaves the known place as it was (a restack inside the frame, a repeated
             // synthetic notice) changes nothing the strip reads.
             if (configure->window == m_watchedWindow && (changed || !known))
@@ -841,12 +873,16 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
                 m_staleWindows.insert(window);
             if (window == m_watchedWindow)
                 activeStateChanged = true;
+        } else if (type == XCB_REPARENT_NOTIFY) {
+            // Framed anew (a window manager took over) or given back to the root: followed afresh.
+            if (reinterpret_cast<xcb_reparent_notify_event_t*>(event.get())->window == m_watchedWindow)
+                rewatch = true;
         } else if (type == XCB_DESTROY_NOTIFY) {
             const xcb_window_t window = reinterpret_cast<xcb_destroy_notify_event_t*>(event.get())->window;
             forgetWindow(window);
             if (window == m_watchedWindow) {
-                m_watchedWindow = 0;
-                m_watchedClient.reset();
+                unwatchActiveWindow();
+                rewatch = false;
             }
             if (window == m_activeWindow && window != 0)
                 activeGone = window;
@@ -869,12 +905,17 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
     WindowId active = activeChanged || activeGone != 0 ? readActiveWindow() : m_activeWindow;
     if (activeGone != 0 && active == activeGone && !activeNamedAfterEnd)
         active = 0;
+    if (rewatch) {
+        unwatchActiveWindow();
+        activeStateChanged = true;
+    }
     if (active != m_activeWindow) {
         m_activeWindow = active;
         watchActiveWindow(active);
         emit activeWindowChanged(active);
-    } else if (activeStateChanged && m_watchedWindow != 0) {
-        emit activeWindowStateChanged(m_watchedWindow);
+    } else if (activeStateChanged && active != 0) {
+        watchActiveWindow(active);
+        emit activeWindowStateChanged(active);
     }
     if (desktopChanged)
         emit currentDesktopChanged(currentDesktop());
@@ -908,6 +949,21 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
     }
 }
 
+void X11WindowSystem::unwatchActiveWindow()
+{
+    const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+    auto* c = m_x->connection();
+    if (m_watchedWindow != 0)
+        xcb_change_window_attributes(c, m_watchedWindow, XCB_CW_EVENT_MASK, &none);
+    if (m_watchedFrame != 0)
+        xcb_change_window_attributes(c, m_watchedFrame, XCB_CW_EVENT_MASK, &none);
+    m_watchedWindow = 0;
+    m_watchedFrame = 0;
+    m_watchedPlaceFollowed = true;
+    m_watchedClient.reset();
+    m_activeForReader.store(0, std::memory_order_relaxed);
+}
+
 void X11WindowSystem::watchActiveWindow(WindowId id)
 {
     if (id == m_watchedWindow)
@@ -915,14 +971,9 @@ void X11WindowSystem::watchActiveWindow(WindowId id)
     auto* c = m_x->connection();
     // Event masks are kept per connection, so this never changes what the window's owner receives. The
     // window that was active is no longer followed: its entry is read afresh whenever it is asked for.
-    const WindowId previous = m_watchedWindow;
+    unwatchActiveWindow();
     m_watchedWindow = id;
-    m_watchedClient.reset();
     m_activeForReader.store(id, std::memory_order_relaxed);
-    if (previous != 0) {
-        const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
-        xcb_change_window_attributes(c, previous, XCB_CW_EVENT_MASK, &none);
-    }
     if (id != 0) {
         // Selected before the question about it, so no change after the answer is missed. The answer
         // is waited for here: the X server takes other programs' requests in any order against a
@@ -930,8 +981,19 @@ void X11WindowSystem::watchActiveWindow(WindowId id)
         // could otherwise change before the selection took effect and never be told; once answered,
         // what the entry says is the window as it was after the selection.
         followWindow(id);
+        const xcb_query_tree_cookie_t tree = xcb_query_tree(c, id);
+        const xcb_get_geometry_cookie_t size = xcb_get_geometry(c, id);
         m_staleWindows.insert(id);
         refreshWindows({id}, false);
+        Reply<xcb_query_tree_reply_t> treeReply(xcb_query_tree_reply(c, tree, nullptr));
+        Reply<xcb_get_geometry_reply_t> sizeReply(xcb_get_geometry_reply(c, size, nullptr));
+        // Its frame's notices take over from its own, which stay selected until then, so nothing
+        // between the answers and the switch goes unheard.
+        if (treeReply && sizeReply && treeReply->parent != XCB_NONE && treeReply->parent != m_x->root()) {
+            m_watchedFrame = treeReply->parent;
+            xcb_change_window_attributes(c, m_watchedFrame, XCB_CW_EVENT_MASK, &kFrameEvents);
+            followPlace(screenSized(sizeReply->width, sizeReply->height));
+        }
     }
     m_x->flush();
 }

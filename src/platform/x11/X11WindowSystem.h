@@ -74,6 +74,8 @@ private:
     // A move or resize of a known window: true when what is kept of it changed or is now stale.
     bool noteConfigure(const xcb_configure_notify_event_t& event, bool synthetic);
     void followWindow(WindowId id) const;
+    // Follows the watched window's moves (its own notices) or only what changes inside its frame.
+    void followPlace(bool follow);
     void forgetWindow(WindowId id);
     void startReading();
     void readEvents(std::vector<X11EventReader::Event> events);
@@ -94,6 +96,7 @@ private:
     // Marks stale the kept entries of the windows the reader heard move.
     void takeChangesHeard() const;
     void watchActiveWindow(WindowId id);
+    void unwatchActiveWindow();
     void watchCompositor();
     bool readCompositorOwner() const;
     // X11 reports device pixels; Qt's coordinates are device-independent.
@@ -117,6 +120,11 @@ private:
     std::atomic<WindowId> m_activeForReader{0};
     static constexpr int kScreenSizeSlack = 4;
     WindowId m_watchedWindow = 0;
+    // The window manager's frame around it, whose notices about its children tell the watched window's
+    // size, mapping and end but none of its moves; 0 when the window has no frame.
+    WindowId m_watchedFrame = 0;
+    // Its own notices are heard, moves among them, so its kept place is up to date.
+    bool m_watchedPlaceFollowed = true;
     mutable std::optional<ClientWindow> m_watchedClient;
     mutable std::optional<QList<ClientWindow>> m_clientList;
     WindowId m_activeWindow = 0;

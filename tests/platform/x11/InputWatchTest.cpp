@@ -444,7 +444,7 @@ TEST(InputWatch, PointerIsToldOnlyAboutItsZones)
     ASSERT_TRUE(moveBy(120, 0));
     QTest::qWait(200);
     EXPECT_TRUE(moved.isEmpty()) << "moves along the edge outside the zone were told";
-    // Stopped at the zone's end by a barrier, then on into the zone.
+    // On into the zone, unheld.
     ASSERT_TRUE(moveBy(150, 0));
     ASSERT_TRUE(moveBy(10, 0));
     EXPECT_TRUE(X11Session::waitUntil([&] { return !moved.isEmpty(); })) << "sliding into the zone";

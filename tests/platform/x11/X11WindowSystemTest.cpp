@@ -392,64 +392,84 @@ TEST_F(X11WindowSystemTest, ActiveWindowRetitlingWakesNoThread)
     tessarine::testing::endProgram(tk);
 }
 
-// A window of another program that glides about in the background, 50 moves a second, wakes no thread
-// of the program, though the stacking order was read while it moved (which asks about every window):
-// only the active window is followed. Its place is still read afresh when asked for.
-TEST_F(X11WindowSystemTest, AWindowGlidingInTheBackgroundWakesNoThread)
+// A window of another program that glides about, 50 moves a second, wakes no thread of the program,
+// whether in the background (though the stacking order was read while it moved, which asks about
+// every window) or as the active window, which moves itself as a floating player or a window dragged
+// by its own code does: a move changes nothing the strip reads of it. Its place is still read afresh
+// when asked for, and the active window's resize is still told.
+TEST_F(X11WindowSystemTest, AWindowGlidingWakesNoThread)
 {
-    QProcess tk;
-    tk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tk.start(QStringLiteral("wish"), {QStringLiteral(TESSARINE_GLIDING_WINDOW_SCRIPT)});
-    ASSERT_TRUE(X11Session::waitUntil([&] { return tk.canReadLine() || tk.state() == QProcess::NotRunning; }));
-    ASSERT_EQ(tk.readLine().trimmed(), "shown");
-    auto front = showActiveWindow(QStringLiteral("front"), QRect(700, 500, 300, 200));
-    WindowId gliding = 0;
-    ASSERT_TRUE(X11Session::waitUntil(
-        [&] {
-            for (const WindowInfo& info : windows->stackingOrder()) {
-                if (info.title == QStringLiteral("gliding")) // Tk sets no process id on its windows
-                    gliding = info.id;
-            }
-            return gliding != 0;
-        },
-        tessarine::testing::kEventBoundMs));
-    const auto steps = [&] {
-        int last = -1;
-        while (tk.canReadLine()) {
-            const QByteArray line = tk.readLine().trimmed();
-            if (line.startsWith("step "))
-                last = line.mid(5).toInt();
+    for (const bool active : {false, true}) {
+        SCOPED_TRACE(active ? "the active window" : "a window in the background");
+        QProcess tk;
+        tk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        tk.start(QStringLiteral("wish"), {QStringLiteral(TESSARINE_GLIDING_WINDOW_SCRIPT)});
+        ASSERT_TRUE(X11Session::waitUntil([&] { return tk.canReadLine() || tk.state() == QProcess::NotRunning; }));
+        ASSERT_EQ(tk.readLine().trimmed(), "shown");
+        auto front = showActiveWindow(QStringLiteral("front"), QRect(700, 500, 300, 200));
+        WindowId gliding = 0;
+        ASSERT_TRUE(X11Session::waitUntil(
+            [&] {
+                for (const WindowInfo& info : windows->stackingOrder()) {
+                    if (info.title == QStringLiteral("gliding")) // Tk sets no process id on its windows
+                        gliding = info.id;
+                }
+                return gliding != 0;
+            },
+            tessarine::testing::kEventBoundMs));
+        if (active) {
+            ASSERT_TRUE(session->xdotool(
+                {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(gliding)}));
+            ASSERT_TRUE(X11Session::waitUntil([&] { return windows->activeWindow() == gliding; }));
         }
-        return last;
-    };
-    // Whatever the activation and the questions brought is read before counting.
-    QTest::qWait(300);
-    QCoreApplication::processEvents();
-    const QRect placeBefore = windows->window(gliding)->geometry;
-    steps();
+        const auto steps = [&] {
+            int last = -1;
+            while (tk.canReadLine()) {
+                const QByteArray line = tk.readLine().trimmed();
+                if (line.startsWith("step "))
+                    last = line.mid(5).toInt();
+            }
+            return last;
+        };
+        // Whatever the activation and the questions brought is read before counting.
+        QTest::qWait(300);
+        QCoreApplication::processEvents();
+        const QRect placeBefore = windows->window(gliding)->geometry;
+        steps();
 
-    // The main thread sleeps without its event loop: every wake-up is a thread answering the X server.
-    // About 150 moves fall in the period; a thread that heard them would wake for most.
-    const qint64 before = tessarine::testing::threadWakeUps();
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    const qint64 woken = tessarine::testing::threadWakeUps() - before;
+        // The main thread sleeps without its event loop: every wake-up is a thread answering the X
+        // server. About 150 moves fall in the period; a thread that heard them would wake for most.
+        const qint64 before = tessarine::testing::threadWakeUps();
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const qint64 woken = tessarine::testing::threadWakeUps() - before;
 
-    ASSERT_TRUE(X11Session::waitUntil([&] { return steps() >= 0; })) << "the window stopped gliding";
-    EXPECT_LT(woken, 15) << "threads woke " << woken << " times while a window glided in the background";
-    // Asked again, its place is where it is now, read afresh.
-    EXPECT_TRUE(X11Session::waitUntil(
-        [&] {
-            const X11WindowSystem fresh(session->display());
-            const auto kept = windows->window(gliding);
-            const auto read = fresh.window(gliding);
-            return kept && read && kept->geometry != placeBefore
-                   && (kept->geometry.topLeft() - read->geometry.topLeft()).manhattanLength() <= 30;
-        },
-        tessarine::testing::kEventBoundMs));
-    front.reset();
-    tk.closeWriteChannel();
-    if (!tk.waitForFinished(tessarine::testing::kEventBoundMs))
-        tk.kill();
+        ASSERT_TRUE(X11Session::waitUntil([&] { return steps() >= 0; })) << "the window stopped gliding";
+        EXPECT_LT(woken, 15) << "threads woke " << woken << " times while the window glided";
+        // Asked again, its place is where it is now, read afresh.
+        EXPECT_TRUE(X11Session::waitUntil(
+            [&] {
+                const X11WindowSystem fresh(session->display());
+                const auto kept = windows->window(gliding);
+                const auto read = fresh.window(gliding);
+                return kept && read && kept->geometry != placeBefore
+                       && (kept->geometry.topLeft() - read->geometry.topLeft()).manhattanLength() <= 30;
+            },
+            tessarine::testing::kEventBoundMs));
+        if (active) {
+            QSignalSpy told(windows.get(), &X11WindowSystem::activeWindowStateChanged);
+            ASSERT_TRUE(session->xdotool({QStringLiteral("windowsize"), QString::number(gliding), QStringLiteral("260"),
+                                          QStringLiteral("170")}));
+            EXPECT_TRUE(X11Session::waitUntil([&] { return !told.isEmpty(); })) << "its resize was not told";
+            EXPECT_TRUE(X11Session::waitUntil([&] {
+                const auto kept = windows->window(gliding);
+                return kept && kept->geometry.size() == QSize(260, 170);
+            }));
+        }
+        front.reset();
+        tk.closeWriteChannel();
+        if (!tk.waitForFinished(tessarine::testing::kEventBoundMs))
+            tk.kill();
+    }
 }
 
 // A click in a window makes the window manager raise it, and openbox rewrites the stacking list at every
