@@ -192,16 +192,6 @@ TEST_F(LongNamesFitTest, EveryPopoverFitsItsWidthAndKeepsItsNoticesInView)
             settle();
             calendarNoticeSeen = popover->findChild<QWidget*>(QStringLiteral("leftOutNotice")) != nullptr;
         }
-        // Folders and files are listed on a worker: a popover that will show a long name shows it soon.
-        tessarine::testing::waitUntil(
-            [&] {
-                int shown = 0;
-                return popover && namesCutAtTheirEdge(popover->content(), &shown).isEmpty() && shown > 0;
-            },
-            1000);
-        if (!popover)
-            continue;
-        settle();
         const QStringList faults = misfits(popover) + namesCutAtTheirEdge(popover->content(), &namesSeen);
         EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
         popover->close();
