@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QSet>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +75,91 @@ TEST_F(ControlsInPlaceTest, EveryStripItemsControlsStayUnderThePointerThatClicke
     }
     EXPECT_GE(withControls.size(), 5) << "the kinds with buttons on their item were walked";
     std::cout << "clicked " << clicked << " controls on " << withControls.join(u' ').toStdString() << '\n';
+}
+
+// Each kind's popover opened from its item as the user opens it, and each kind's full view in a window
+// of its own: every control there that starts something is clicked where it shows, then clicked again
+// at that point to stop it. A start may close the popover; it is opened afresh for the next control.
+TEST_F(ControlsInPlaceTest, EveryPopoverAndFullViewKeepsItsStopWhereItsStartWasClicked)
+{
+    WidgetModules modules(
+        QStringLiteral(TESSARINE_TEST_MODULE_DIR), [this] { return services->pageServices(); },
+        [this](const settings::WidgetRegistrar& registrar) { applyWidgetRegistrations(registrar, *services); });
+    modules.scan();
+    modules.loadAll(settings::ModuleNeed::everything);
+    settings::WidgetRegistrar builtIn;
+    registerBuiltInWidgets(builtIn);
+    applyWidgetRegistrations(builtIn, *services);
+
+    OneWidgetSource source(*store);
+    int clicked = 0;
+    QStringList popovers;
+    QStringList fullViews;
+    QStringList started;
+    tessarine::testing::ModalCloser closer;
+    for (const settings::AnyTessarineWidget& widget : settings::widgetCatalogue()) {
+        const QString id = widget.id();
+        SCOPED_TRACE(id.toStdString());
+        source.id = id;
+        {
+            ShownStrip strip(source, center, false);
+            QSet<QString> tried;
+            // Bounded by the controls one popover can hold; each round tries one control not yet tried.
+            for (int round = 0; round < 40; ++round) {
+                QPointer<strip::MagnifiableItem> item = strip.view->itemForWidgetId(id);
+                if (!item)
+                    break;
+                QPointer<strip::StripPopover> popover = openPopoverOf(item);
+                settle();
+                if (!popover || !popover->content())
+                    break;
+                if (round == 0)
+                    popovers << id;
+                QAbstractButton* next = nullptr;
+                for (QAbstractButton* button : popover->content()->findChildren<QAbstractButton*>()) {
+                    const QString key = tessarine::testing::objectPath(button) + u'|' + button->text();
+                    if (button->isVisible() && button->isEnabled() && tessarine::testing::startsSomething(button)
+                        && !tried.contains(key)) {
+                        tried.insert(key);
+                        next = button;
+                        break;
+                    }
+                }
+                if (!next)
+                    break;
+                const QStringList faults = tessarine::testing::controlsMovedByTheirClicks(
+                    popover->content(), [this] { settle(); }, &clicked,
+                    [next](QAbstractButton* button) { return button == next; });
+                started << id + u':' + next->text();
+                EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+            }
+            closePopovers();
+            settle();
+        }
+        QWidget window;
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.resize(480, 640);
+        auto* layout = new QVBoxLayout(&window);
+        QWidget* view = widget.makeView(&window);
+        if (!view)
+            continue;
+        layout->addWidget(view);
+        window.show();
+        settle();
+        const int before = clicked;
+        const QStringList faults = tessarine::testing::controlsMovedByTheirClicks(
+            &window, [this] { settle(); }, &clicked, tessarine::testing::startsSomething);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+        if (clicked > before)
+            fullViews << id;
+        closePopovers();
+        settle();
+    }
+    EXPECT_GE(popovers.size(), 15) << "the popovers opened: " << popovers.join(u' ').toStdString();
+    EXPECT_GE(clicked, 2) << "the controls that start something were found";
+    std::cout << "clicked " << clicked << " start controls (" << started.join(u' ').toStdString() << "); popovers of "
+              << popovers.join(u' ').toStdString() << "; full views with them: " << fullViews.join(u' ').toStdString()
+              << '\n';
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Every widget kind's popover, opened from its strip item on a 1024 x 600 screen over a home whose files
-// carry the long names sync tools write: the content fits the popover's width, and what a notice says
-// is in view, whole, however long the list beside it. The walk is over the whole catalogue, so a new
+// carry the long names sync tools and exports write: the content fits the popover's width, a label
+// showing such a name shows it whole or cut in its middle, and what a notice says is in view, whole,
+// however long the list beside it. The walk is over the whole catalogue, so a new
 // kind is covered the day it joins.
 
 #include "OneWidgetStrip.h"
@@ -9,6 +10,7 @@
 #include "configure/ConfigureFixture.h"
 #include "configure/WidgetSettingsContent.h"
 #include "settings/WidgetCatalogue.h"
+#include "strip/ElidedLabel.h"
 #include "strip/MagnifiableItem.h"
 #include "strip/StripPopover.h"
 #include "support/ControlsInPlace.h"
@@ -22,6 +24,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -33,6 +36,10 @@ namespace {
 
 const QString kLongCalendarName =
     QStringLiteral("c_5f1e0d8a9b2c4e7f8a1b3c5d7e9f0a2b4c6d8e0f1a3b5c7d9e1f3a5b7c9d1e3f@group.calendar.google.com.ics");
+
+// A file name as a scanner or an export names what it writes: no space to wrap at.
+const QString kLongFileName = QStringLiteral(
+    "Scan_2026-03-14_report_platform_and_infrastructure_group_with_every_appendix_and_board_notes_final_v12.pdf");
 
 class LongNamesFitTest : public configure::testing::ConfigureTest {
 protected:
@@ -71,8 +78,44 @@ protected:
         }
     }
 
+    // The folders the file widgets list, each holding a file of a long name.
+    void writeFiles()
+    {
+        for (const char* folder : {"Documents", "Downloads", "Desktop"}) {
+            const QString path = QDir::homePath() + u'/' + QLatin1String(folder);
+            QDir().mkpath(path);
+            QFile file(path + u'/' + kLongFileName);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("report\n");
+        }
+    }
+
     testing::TempHome home;
 };
+
+// A label that shows one of the long names must show it whole or cut in its middle with "…", its
+// start and its end in view; never cut at its edge.
+QStringList namesCutAtTheirEdge(QWidget* content, int* seen)
+{
+    QStringList faults;
+    for (QLabel* label : content->findChildren<QLabel*>()) {
+        if (!label->isVisible())
+            continue;
+        for (const QString& name : {kLongCalendarName, kLongFileName}) {
+            auto* elided = qobject_cast<strip::ElidedLabel*>(label);
+            const QString shown = (elided ? elided->shownText() : label->text()).remove(u'\n');
+            if (!shown.contains(name.left(8)))
+                continue;
+            ++*seen;
+            const QString path = tessarine::testing::objectPath(label);
+            if (!elided && label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width())
+                faults << QStringLiteral("%1 cuts \"%2\" at its edge").arg(path, shown);
+            else if (!shown.contains(name) && !(shown.contains(u'…') && shown.contains(name.right(4))))
+                faults << QStringLiteral("%1 shows \"%2\", not the name cut in its middle").arg(path, shown);
+        }
+    }
+    return faults;
+}
 
 // What is wrong with an open popover's content: wider than the popover shows it, or a notice not
 // wholly in view.
@@ -112,6 +155,7 @@ QStringList misfits(strip::StripPopover* popover)
 TEST_F(LongNamesFitTest, EveryPopoverFitsItsWidthAndKeepsItsNoticesInView)
 {
     writeCalendars();
+    writeFiles();
     WidgetModules modules(
         QStringLiteral(TESSARINE_TEST_MODULE_DIR), [this] { return services->pageServices(); },
         [this](const settings::WidgetRegistrar& registrar) { applyWidgetRegistrations(registrar, *services); });
@@ -124,6 +168,7 @@ TEST_F(LongNamesFitTest, EveryPopoverFitsItsWidthAndKeepsItsNoticesInView)
     OneWidgetSource source(*store);
     QStringList opened;
     bool calendarNoticeSeen = false;
+    int namesSeen = 0;
     tessarine::testing::ModalCloser closer;
     for (const settings::AnyTessarineWidget& widget : settings::widgetCatalogue()) {
         const QString id = widget.id();
@@ -133,15 +178,9 @@ TEST_F(LongNamesFitTest, EveryPopoverFitsItsWidthAndKeepsItsNoticesInView)
         QPointer<strip::MagnifiableItem> item = strip.view->itemForWidgetId(id);
         if (!item)
             continue;
-        QWidget* window = item->window();
-        tessarine::testing::clickAt(window, item->mapTo(window, item->rect().center()));
+        QPointer<strip::StripPopover> popover = openPopoverOf(item);
         settle();
-        strip::StripPopover* popover = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (auto* shown = qobject_cast<strip::StripPopover*>(top); shown && shown->isVisible())
-                popover = shown;
-        }
-        if (!popover)
+        if (!popover || !popover->isVisible())
             continue;
         opened << id;
         if (id == QLatin1String("calendar")) {
@@ -153,14 +192,18 @@ TEST_F(LongNamesFitTest, EveryPopoverFitsItsWidthAndKeepsItsNoticesInView)
             settle();
             calendarNoticeSeen = popover->findChild<QWidget*>(QStringLiteral("leftOutNotice")) != nullptr;
         }
-        const QStringList faults = misfits(popover);
+        const QStringList faults = misfits(popover) + namesCutAtTheirEdge(popover->content(), &namesSeen);
         EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
         popover->close();
         settle();
     }
     EXPECT_TRUE(calendarNoticeSeen);
+    // File tiles draw their names themselves: the width check above holds them; the label check meets
+    // at least the calendar's notice.
+    EXPECT_GE(namesSeen, 1) << "labels showing the long names";
     EXPECT_GE(opened.size(), 15) << "the popovers opened: " << opened.join(u' ').toStdString();
-    std::cout << "opened " << opened.size() << " popovers: " << opened.join(u' ').toStdString() << '\n';
+    std::cout << "opened " << opened.size() << " popovers: " << opened.join(u' ').toStdString() << "; " << namesSeen
+              << " labels showed a long name\n";
 }
 
 } // namespace

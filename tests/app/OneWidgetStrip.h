@@ -6,11 +6,15 @@
 #include "settings/WidgetCatalogue.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/StripDataSource.h"
+#include "strip/StripPopover.h"
 #include "strip/StripView.h"
 
 #include "platform/notifications/NotificationCenter.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTest>
 #include <QWidget>
 
 namespace tessarine::app {
@@ -69,5 +73,61 @@ struct ShownStrip {
     QWidget backdrop;
     strip::StripView* view = nullptr;
 };
+
+// The popover a click on an item has open, if any.
+inline strip::StripPopover* shownPopover()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* popover = qobject_cast<strip::StripPopover*>(top); popover && popover->isVisible())
+            return popover;
+    }
+    return nullptr;
+}
+
+// Opens an item's popover as the user does: a left click where the item shows no button of its own
+// (a click on one starts what it starts), else a right click, which opens the popover of an item whose
+// left click belongs to its button. Returns the popover, or null for an item without one.
+inline strip::StripPopover* openPopoverOf(QWidget* item)
+{
+    if (strip::StripPopover* open = shownPopover())
+        return open;
+    QWidget* window = item->window();
+    auto press = [&](QPoint at, Qt::MouseButton button) {
+        const QPoint point = item->mapTo(window, at);
+        QWidget* target = window->childAt(point);
+        if (!target)
+            target = window;
+        QTest::mouseClick(target, button, {}, target->mapFrom(window, point));
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+    };
+    const QRect area = item->rect();
+    for (const QPoint at :
+         {area.center(), QPoint(area.left() + 3, area.center().y()), QPoint(area.right() - 3, area.center().y())}) {
+        bool onButton = false;
+        for (QWidget* w = window->childAt(item->mapTo(window, at)); w && w != item; w = w->parentWidget())
+            onButton = onButton || qobject_cast<QAbstractButton*>(w);
+        if (onButton)
+            continue;
+        press(at, Qt::LeftButton);
+        if (strip::StripPopover* popover = shownPopover())
+            return popover;
+    }
+    press(area.center(), Qt::RightButton);
+    if (strip::StripPopover* popover = shownPopover())
+        return popover;
+    // A right click that opened the item's menu instead: it is no popover.
+    if (QWidget* menu = QApplication::activePopupWidget(); menu && !qobject_cast<strip::StripPopover*>(menu))
+        menu->close();
+    return nullptr;
+}
+
+inline void closePopovers()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<strip::StripPopover*>(top))
+            top->close();
+    }
+}
 
 } // namespace tessarine::app

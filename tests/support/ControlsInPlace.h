@@ -67,6 +67,22 @@ private:
     QTimer m_timer;
 };
 
+// A button that starts something the user stops with a second click on the same spot (a recording,
+// a timer, a playback, a git run), read from the words it shows or reads out.
+inline bool startsSomething(const QAbstractButton* button)
+{
+    static const QStringList starts{QStringLiteral("Record"), QStringLiteral("Start"),  QStringLiteral("Play"),
+                                    QStringLiteral("Pause"),  QStringLiteral("Resume"), QStringLiteral("Commit"),
+                                    QStringLiteral("Push"),   QStringLiteral("Pull"),   QStringLiteral("Fetch")};
+    for (const QString& said : {button->text(), button->accessibleName(), button->toolTip()}) {
+        for (const QString& start : starts) {
+            if (said.startsWith(start, Qt::CaseInsensitive))
+                return true;
+        }
+    }
+    return false;
+}
+
 // Every shown, enabled button inside `root` (or those `pick` keeps), clicked where it shows on its
 // window, then clicked again at that same point as a user stopping what the first click started. After
 // each click, once `settle` has let the views follow, the point must still be on a button (the same
@@ -86,7 +102,7 @@ inline QStringList controlsMovedByTheirClicks(QWidget* root, const std::function
     for (const QPointer<QAbstractButton>& button : buttons) {
         if (!button || !button->isVisible() || !button->isEnabled())
             continue; // an earlier click hid it
-        QWidget* window = button->window();
+        QPointer<QWidget> window = button->window();
         const QRect before(button->mapTo(window, QPoint(0, 0)), button->size());
         const QPoint point = before.center();
         if (buttonAt(window, point) != button)
@@ -97,6 +113,8 @@ inline QStringList controlsMovedByTheirClicks(QWidget* root, const std::function
         for (const char* which : {"the first click", "the second click"}) {
             clickAt(window, point);
             settle();
+            if (!window || !window->isVisible())
+                break; // the control went with its window: nothing is left under the pointer to stop
             if (button && button->isVisible() && button->window() == window) {
                 const QRect after(button->mapTo(window, QPoint(0, 0)), button->size());
                 if (after != before)

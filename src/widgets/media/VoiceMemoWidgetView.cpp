@@ -115,7 +115,8 @@ VoiceMemoWidgetView::VoiceMemoWidgetView(VoiceMemoManager& manager, settings::Wi
     cancel->setObjectName(QStringLiteral("voiceMemoCancel"));
     // Stop & save takes Record's place and width: the click that started the memo, made again where it
     // was, stops it.
-    m_stop = new QPushButton(QStringLiteral("Stop & save"), m_recordingBar);
+    // "&&": a lone "&" would mark the space after it as a shortcut and vanish from the words.
+    m_stop = new QPushButton(QStringLiteral("Stop && save"), m_recordingBar);
     m_stop->setObjectName(QStringLiteral("voiceMemoStop"));
     m_stop->setDefault(true);
     const int startStopWidth = std::max(m_record->sizeHint().width(), m_stop->sizeHint().width());

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QtEndian>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QTest>
 
 #include <limits>
@@ -591,6 +592,8 @@ TEST_F(VoiceMemoTest, PopoverListsTrimmedMemosAndTheRecordingBar)
     EXPECT_TRUE(m->isRecording());
     EXPECT_FALSE(view.emptyLabel()->isVisible()) << "neither a list nor the empty text while recording";
     EXPECT_TRUE(view.stopButton()->isVisible());
+    EXPECT_TRUE(QKeySequence::mnemonic(view.stopButton()->text()).isEmpty())
+        << "the button shows its \"&\" rather than a shortcut: " << view.stopButton()->text().toStdString();
     QTest::keyClick(&view, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return m->memos().size() == 1; }));
 }
