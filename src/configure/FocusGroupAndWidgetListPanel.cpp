@@ -280,6 +280,11 @@ void FocusGroupAndWidgetListPanel::refresh()
             item->setData(Qt::CheckStateRole, QVariant());
         else
             item->setCheckState(enabled ? Qt::Checked : Qt::Unchecked);
+        // A screen reader says "checked" of a ticked row and nothing of one that is not: each row also
+        // says it in words, the same for every row.
+        item->setData(Qt::AccessibleDescriptionRole, useGroups ? QVariant()
+                                                     : enabled ? QStringLiteral("On the strip")
+                                                               : QStringLiteral("Not on the strip"));
         // A row off the strip reads dimmed, except when selected: dimmed text on the selection is
         // too faint, and the check box still tells.
         const bool isSelected = selected && *selected == id;

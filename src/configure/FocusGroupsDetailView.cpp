@@ -57,6 +57,8 @@ public:
         : QPushButton(parent), m_icon(widget.icon()), m_name(widget.name())
     {
         setObjectName(QStringLiteral("card:") + widget.id());
+        // It paints its name; a screen reader hears only what it is told.
+        setAccessibleName(m_name);
         setCheckable(true);
         setMinimumSize(140, 110);
         setMaximumWidth(180);

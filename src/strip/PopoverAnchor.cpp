@@ -1,6 +1,7 @@
 #include "strip/PopoverAnchor.h"
 
 #include "strip/ItemPressFilter.h"
+#include "strip/StripItemActions.h"
 
 #include <QAccessible>
 #include <QLayout>
@@ -132,10 +133,12 @@ void PopoverAnchor::updatePopover(bool isPresented, std::function<void()> onDism
         auto* popover =
             new StripPopover(made, size, m_options.forceDark, globalVisibleRectOf(this), globalWindowRectOf(this));
         popover->setProperty(kItemPressFilterProperty, property(kItemPressFilterProperty));
-        // A screen reader hears the popover by what it opened from: the item, or its button.
+        // A screen reader hears the popover by what it opened from: the item, or its button. A button
+        // named only after its symbol ("Map") would name the popover by a picture, not by its widget.
         for (QWidget* opener = parentWidget(); opener; opener = opener->parentWidget()) {
             const QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(opener);
-            if (const QString name = accessible ? accessible->text(QAccessible::Name) : QString(); !name.isEmpty()) {
+            const QString name = accessible ? accessible->text(QAccessible::Name) : QString();
+            if (!name.isEmpty() && name != opener->property(kDerivedAccessibleName).toString()) {
                 popover->setAccessibleName(name);
                 break;
             }

@@ -9,6 +9,7 @@
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCoreApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTextDocumentFragment>
 #include <QWindow>
 
 #include <algorithm>
@@ -25,6 +27,7 @@
 namespace tessarine::strip {
 
 PaintedControls::~PaintedControls() = default;
+PaintedText::~PaintedText() = default;
 
 void clickAt(QWidget* widget, QPoint point, Qt::MouseButton button)
 {
@@ -177,7 +180,7 @@ public:
 
     bool isValid() const override { return m_view && m_index < controls().size(); }
     QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
+    QWindow* window() const override { return m_view ? stripWindowOf(m_view) : nullptr; }
     QAccessibleInterface* parent() const override
     {
         return m_view ? QAccessible::queryAccessibleInterface(m_view) : nullptr;
@@ -299,6 +302,25 @@ private:
     }
 
     mutable std::vector<PaintedControlAccessible*> m_controls;
+};
+
+// A view that paints words: text, as a label's would be.
+class PaintedTextAccessible : public QAccessibleWidget {
+public:
+    explicit PaintedTextAccessible(QWidget* view) : QAccessibleWidget(view, QAccessible::StaticText) {}
+
+    // Also where it shows in the turned row of a vertical strip.
+    QRect rect() const override { return widget()->isVisible() ? globalRectOf(widget()) : QRect(); }
+    QWindow* window() const override { return stripWindowOf(widget()); }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        QString words = QAccessibleWidget::text(kind);
+        if (kind == QAccessible::Name && words.isEmpty())
+            if (const auto* painted = dynamic_cast<const PaintedText*>(widget()))
+                words = painted->paintedText().simplified();
+        return words;
+    }
 };
 
 // The view that turns a vertical strip's row: the row is a window of its own to the toolkit, shown
@@ -434,36 +456,40 @@ private:
 
 // The application as a screen reader browses it: the toolkit leaves popup windows out of its windows,
 // so a strip popover could be heard only through its focused control; here its windows include the
-// popovers that show.
+// popovers that show. A vertical strip's turned row is a window only to the toolkit: it is heard inside
+// the strip, not as a second, nameless window of the program.
 class ApplicationWithPopoversAccessible : public QAccessibleApplication {
 public:
-    int childCount() const override { return QAccessibleApplication::childCount() + int(popovers().size()); }
+    int childCount() const override { return int(windows().size()); }
     QAccessibleInterface* child(int index) const override
     {
-        const int windows = QAccessibleApplication::childCount();
-        if (index < windows)
-            return QAccessibleApplication::child(index);
-        const QList<QWidget*> shown = popovers();
-        return index - windows < shown.size() ? QAccessible::queryAccessibleInterface(shown[index - windows]) : nullptr;
+        const QList<QObject*> all = windows();
+        return index >= 0 && index < all.size() ? QAccessible::queryAccessibleInterface(all[index]) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        const int index = QAccessibleApplication::indexOfChild(child);
-        if (index >= 0 || !child)
-            return index;
-        const int at = int(popovers().indexOf(qobject_cast<QWidget*>(child->object())));
-        return at < 0 ? -1 : QAccessibleApplication::childCount() + at;
+        return child ? int(windows().indexOf(child->object())) : -1;
     }
 
 private:
-    static QList<QWidget*> popovers()
+    QList<QObject*> windows() const
     {
-        QList<QWidget*> shown;
+        QList<QObject*> all;
+        const int count = QAccessibleApplication::childCount();
+        for (int i = 0; i < count; ++i) {
+            const QAccessibleInterface* window = QAccessibleApplication::child(i);
+            QObject* object = window ? window->object() : nullptr;
+            if (!object)
+                continue;
+            if (object->isWidgetType() && static_cast<QWidget*>(object)->graphicsProxyWidget())
+                continue;
+            all.append(object);
+        }
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (window->windowType() == Qt::Popup && window->isVisible() && qobject_cast<StripPopover*>(window))
-                shown.append(window);
+                all.append(window);
         }
-        return shown;
+        return all;
     }
 };
 
@@ -481,6 +507,8 @@ QAccessibleInterface* stripAccessibleFactory(const QString& className, QObject* 
         return nullptr;
     if (dynamic_cast<PaintedControls*>(object))
         return new PaintedControlsAccessible(widget);
+    if (dynamic_cast<PaintedText*>(object))
+        return new PaintedTextAccessible(widget);
     if (auto* view = qobject_cast<QGraphicsView*>(object); view && view->objectName() == kTurnedRowViewName)
         return new TurnedRowViewAccessible(view);
     // The row is a window of its own while turned and a child of the strip otherwise; its interface,
@@ -492,11 +520,69 @@ QAccessibleInterface* stripAccessibleFactory(const QString& className, QObject* 
     return nullptr;
 }
 
+// Words a screen reader needs that the toolkit leaves out, for every widget of the program as it comes:
+// what shows only a picture is named by the tool tip sighted users read; a checkable button that is
+// one of an exclusive group is heard as one choice of several (the toolkit says so only for buttons
+// exclusive by themselves, which changes nothing for a button in a group).
+class AccessibleWordsFilter : public QObject {
+public:
+    using QObject::QObject;
+
+    // Widgets made before the filter was in place.
+    static void nameExisting()
+    {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (!widget->toolTip().isEmpty())
+                nameFromToolTip(widget);
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTipChange && watched->isWidgetType())
+            nameFromToolTip(static_cast<QWidget*>(watched));
+        else if (event->type() == QEvent::Show)
+            if (auto* button = qobject_cast<QAbstractButton*>(watched))
+                hearAsChoice(button);
+        return false;
+    }
+
+private:
+    static void nameFromToolTip(QWidget* widget)
+    {
+        const QString given = widget->property(kDerivedAccessibleName).toString();
+        if (!widget->accessibleName().isEmpty() && widget->accessibleName() != given)
+            return;
+        QString tip = widget->toolTip();
+        if (Qt::mightBeRichText(tip))
+            tip = QTextDocumentFragment::fromHtml(tip).toPlainText();
+        tip = tip.simplified();
+        if (widget->accessibleName().isEmpty() && !tip.isEmpty()) {
+            // Words the widget shows itself (a button's or a label's text) name it already.
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+            if (accessible && !accessible->text(QAccessible::Name).trimmed().isEmpty())
+                return;
+        }
+        if (tip.isEmpty() && given.isEmpty())
+            return;
+        widget->setProperty(kDerivedAccessibleName, tip);
+        widget->setAccessibleName(tip);
+    }
+
+    static void hearAsChoice(QAbstractButton* button)
+    {
+        if (button->isCheckable() && !button->autoExclusive() && button->group() && button->group()->exclusive())
+            button->setAutoExclusive(true);
+    }
+};
+
 } // namespace
 
 void installStripItemAccessibility()
 {
     static const bool installed = [] {
+        qApp->installEventFilter(new AccessibleWordsFilter(qApp));
+        AccessibleWordsFilter::nameExisting();
         QAccessible::installFactory(stripAccessibleFactory);
         return true;
     }();

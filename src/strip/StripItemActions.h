@@ -47,10 +47,24 @@ public:
     virtual QList<PaintedControl> paintedControls() const = 0;
 };
 
+// Implemented by a view that paints words or figures by hand (a temperature, a price, "CPU 12%"): a
+// screen reader hears them as text, read when asked, so a figure changing every second announces nothing.
+class PaintedText {
+public:
+    virtual ~PaintedText();
+    virtual QString paintedText() const = 0;
+};
+
 // Screen readers see every strip item as a button they can press (and open the menu of), also items
 // that draw themselves, and the controls of views that paint them; a vertical strip's turned row and
-// its items as they show on the screen. Installed once, by the strip view.
+// its items as they show on the screen. Throughout the program, a widget that shows no words of its own
+// is named by its tool tip, and a checkable button of an exclusive group is heard as a radio button.
+// Installed once, by the strip view.
 void installStripItemAccessibility();
+
+// The dynamic property holding an accessible name the program derived (from a symbol, from a tool
+// tip) rather than one a caller chose: a later tool tip replaces it, a chosen name is kept.
+inline constexpr char kDerivedAccessibleName[] = "tessarineDerivedAccessibleName";
 
 // The object name of the view that turns a vertical strip's row a quarter turn.
 inline const QString kTurnedRowViewName = QStringLiteral("stripRotatedView");

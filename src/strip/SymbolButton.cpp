@@ -1,6 +1,7 @@
 #include "strip/SymbolButton.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "strip/StripItemActions.h"
 
 #include <QHash>
 #include <QPainter>
@@ -152,6 +153,8 @@ SymbolButton::SymbolButton(const QString& symbol, double pixelSize, QWidget* par
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_nameFromSymbol = symbolAccessibleName(symbol);
+    // Derived, not chosen: a tool tip set later names the button instead.
+    setProperty(kDerivedAccessibleName, m_nameFromSymbol);
     setAccessibleName(m_nameFromSymbol);
 }
 
@@ -162,8 +165,10 @@ void SymbolButton::setSymbol(const QString& symbol)
     m_symbol = symbol;
     const bool named = accessibleName() != m_nameFromSymbol;
     m_nameFromSymbol = symbolAccessibleName(symbol);
-    if (!named)
+    if (!named) {
+        setProperty(kDerivedAccessibleName, m_nameFromSymbol);
         setAccessibleName(m_nameFromSymbol);
+    }
     update();
 }
 

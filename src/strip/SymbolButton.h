@@ -18,7 +18,8 @@ public:
     SymbolButton(const QString& symbol, double pixelSize, QWidget* parent = nullptr);
 
     QString symbol() const { return m_symbol; }
-    // A name the caller set (setAccessibleName) is kept; otherwise the name follows the symbol.
+    // A name the caller set (setAccessibleName, or a tool tip) is kept; otherwise the name follows the
+    // symbol.
     void setSymbol(const QString& symbol);
     double pixelSize() const { return m_pixelSize; }
     void setPixelSize(double size);

@@ -8,12 +8,17 @@
 #include "strip/StripItemActions.h"
 #include "strip/StripPopover.h"
 #include "strip/StripView.h"
+#include "strip/SymbolButton.h"
 #include "support/WaitUntil.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -53,6 +58,19 @@ struct Presses : QObject {
     }
     QList<Qt::MouseButton> buttons;
 };
+
+// Words painted by hand, as a figure on the strip is.
+class PaintedWords : public QWidget, public PaintedText {
+public:
+    QString words;
+    QString paintedText() const override { return words; }
+};
+
+QString nameOf(QWidget* widget)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
 
 QStringList actionNames(QAccessibleInterface* iface)
 {
@@ -213,4 +231,110 @@ TEST(StripItemActions, AScreenReaderHearsACutShortTitleWhole)
     EXPECT_EQ(iface->text(QAccessible::Name), title);
     label.setFullText(QStringLiteral("Stand-up"));
     EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Stand-up"));
+}
+
+TEST(StripItemActions, WhatShowsNoWordsOfItsOwnIsNamedByItsToolTip)
+{
+    installStripItemAccessibility();
+    QWidget window;
+    auto* symbol = new SymbolButton(QStringLiteral("eye.slash"), 16, &window);
+    auto* picture = new QWidget(&window);
+    auto* richTip = new QWidget(&window);
+    auto* worded = new QPushButton(QStringLiteral("Send"), &window);
+    auto* label = new QLabel(QStringLiteral("Inbox"), &window);
+    auto* chosen = new QWidget(&window);
+    chosen->setAccessibleName(QStringLiteral("Folder"));
+    const struct {
+        const char* what;
+        QWidget* widget;
+        QString tip;
+        QString heard;
+    } cases[] = {
+        {"a symbol's button", symbol, QStringLiteral("Hide Desktop Clutter"), QStringLiteral("Hide Desktop Clutter")},
+        {"a picture", picture, QStringLiteral("Documents"), QStringLiteral("Documents")},
+        {"a rich-text tip", richTip, QStringLiteral("<qt>Move <b>forward</b></qt>"), QStringLiteral("Move forward")},
+        {"a button with words", worded, QStringLiteral("Sends the form"), QStringLiteral("Send")},
+        {"a label", label, QStringLiteral("Three unread"), QStringLiteral("Inbox")},
+        {"a name the caller chose", chosen, QStringLiteral("Opens it"), QStringLiteral("Folder")},
+    };
+    EXPECT_EQ(nameOf(symbol), QStringLiteral("Eye off")) << "before a tip, the symbol's action";
+    for (const auto& c : cases) {
+        c.widget->setToolTip(c.tip);
+        EXPECT_EQ(nameOf(c.widget), c.heard) << c.what;
+    }
+    // A name taken from a tip follows the tip, and outlives a change of symbol.
+    symbol->setToolTip(QStringLiteral("Show Desktop Clutter"));
+    symbol->setSymbol(QStringLiteral("eye"));
+    EXPECT_EQ(nameOf(symbol), QStringLiteral("Show Desktop Clutter"));
+}
+
+TEST(StripItemActions, CheckableButtonsOfAnExclusiveGroupAreHeardAsOneChoice)
+{
+    installStripItemAccessibility();
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    QButtonGroup exclusive;
+    QButtonGroup several;
+    several.setExclusive(false);
+    QList<QPushButton*> choices;
+    QList<QPushButton*> toggles;
+    for (int i = 0; i < 3; ++i) {
+        auto* choice = new QPushButton(QStringLiteral("Choice %1").arg(i), &window);
+        choice->setCheckable(true);
+        exclusive.addButton(choice);
+        choices.append(choice);
+        auto* toggle = new QPushButton(QStringLiteral("Toggle %1").arg(i), &window);
+        toggle->setCheckable(true);
+        several.addButton(toggle);
+        toggles.append(toggle);
+        layout->addWidget(choice);
+        layout->addWidget(toggle);
+    }
+    choices[0]->setChecked(true);
+    window.show();
+    for (QPushButton* choice : choices)
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(choice)->role(), QAccessible::RadioButton)
+            << choice->text().toStdString();
+    for (QPushButton* toggle : toggles)
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(toggle)->role(), QAccessible::CheckBox)
+            << toggle->text().toStdString();
+    // Still the group's: the chosen one stays chosen when clicked again, another takes the choice over.
+    choices[0]->click();
+    EXPECT_TRUE(choices[0]->isChecked());
+    choices[2]->click();
+    EXPECT_FALSE(choices[0]->isChecked());
+    EXPECT_TRUE(choices[2]->isChecked());
+}
+
+TEST(StripItemActions, PaintedWordsAreHeardAsTextAsTheyChange)
+{
+    installStripItemAccessibility();
+    PaintedWords figure;
+    figure.words = QStringLiteral("CPU 12%");
+    figure.resize(60, 20);
+    figure.show();
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&figure);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::StaticText);
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("CPU 12%"));
+    figure.words = QStringLiteral("CPU 7%");
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("CPU 7%"));
+}
+
+TEST(StripItemActions, AWidgetShownInsideAGraphicsSceneIsNoWindowOfTheApplication)
+{
+    installStripItemAccessibility();
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    ASSERT_NE(application, nullptr);
+    QGraphicsScene scene;
+    auto* row = new QWidget;
+    row->resize(200, 30);
+    // Made a window first, as the strip's row is before it is turned.
+    row->show();
+    scene.addWidget(row);
+    ASSERT_TRUE(row->graphicsProxyWidget());
+    for (int i = 0; i < application->childCount(); ++i) {
+        QAccessibleInterface* window = application->child(i);
+        EXPECT_NE(window ? window->object() : nullptr, row) << "window " << i;
+    }
 }

@@ -1,5 +1,6 @@
 #include "widgets/desk/QuickSettingsMenuBarView.h"
 
+#include "platform/words/PlainText.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/SymbolButton.h"
@@ -152,6 +153,10 @@ void QuickSettingsMenuBarView::rebuild()
         auto* button = new strip::SymbolButton(iconName(type, buttonState(type)), pointSize(), this);
         button->setObjectName(rawValue(type));
         button->setMargin(2);
+        // Its symbol alone tells sighted users little and a screen reader less: both get the control's
+        // title, and a switch says whether it is on.
+        button->setToolTip(platform::plainToolTip(title(type)));
+        button->setCheckable(type != QuickSettingType::closeAllWindows);
         connect(button, &QAbstractButton::clicked, this, [this, type] { handleToggle(type); });
         m_row->addWidget(button, 0, Qt::AlignVCenter);
         // Shown now, not on the next turn: a preview may draw the row before the event loop runs.
@@ -174,6 +179,9 @@ void QuickSettingsMenuBarView::redrawSymbols()
 {
     for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it) {
         it.value()->setSymbol(iconName(it.key(), buttonState(it.key())));
+        // A click flips the check at once; the state read back from the system settles it.
+        if (it.value()->isCheckable())
+            it.value()->setChecked(buttonState(it.key()).value_or(false));
         it.value()->setPixelSize(pointSize());
     }
     if (m_placeholder)

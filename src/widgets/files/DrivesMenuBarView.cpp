@@ -9,6 +9,7 @@
 #include "widgets/files/DrivesPopoverContent.h"
 #include "widgets/files/DrivesSettings.h"
 
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,6 +29,9 @@ public:
     VolumeIcon(const QString& mountPoint, QWidget* parent) : QWidget(parent), m_icon(workspaceIconForVolume(mountPoint))
     {
         setObjectName(QStringLiteral("volumeIcon:") + mountPoint);
+        // Each icon stands for a drive of its own: a screen reader tells them apart by name.
+        const QString name = QFileInfo(mountPoint).fileName();
+        setAccessibleName(name.isEmpty() ? mountPoint : name);
         setFixedSize(24, 24);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }

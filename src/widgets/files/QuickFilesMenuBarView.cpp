@@ -2,6 +2,7 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/words/PlainText.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/ImageHelpers.h"
@@ -78,6 +79,8 @@ void QuickFilesMenuBarView::rebuild()
         for (QuickFileFolder folder : m_folders) {
             auto* icon = new strip::SymbolView(symbolName(folder), size, this);
             icon->setObjectName(QStringLiteral("folderIcon:") + rawValue(folder));
+            // Each icon opens its own folder: it is told apart by name, not by its picture alone.
+            icon->setToolTip(platform::plainToolTip(displayName(folder)));
             icon->setFixedSize(24, std::max(24, int(std::ceil(size))));
             m_icons.append(icon);
             m_row->addWidget(icon);

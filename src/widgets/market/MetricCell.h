@@ -1,5 +1,7 @@
 #pragma once
 
+#include "strip/StripItemActions.h"
+
 #include <QString>
 #include <QFont>
 #include <QFontMetricsF>
@@ -12,12 +14,13 @@ namespace tessarine::widgets::market {
 // One figure of the strip item: a small label over its value. A template, drawn invisibly, keeps the
 // cell at least as wide as two digits while the value changes, and the cell keeps the widest width a
 // value has needed: a figure swinging between 99% and 100% neither moves the strip nor lays it out again.
-class MetricCell : public QWidget {
+class MetricCell : public QWidget, public strip::PaintedText {
     Q_OBJECT
 public:
     MetricCell(QString label, QString value, QString templateText, double scale, QWidget* parent = nullptr);
     QString label() const { return m_label; }
     QString value() const { return m_value; }
+    QString paintedText() const override { return m_label + QLatin1Char(' ') + m_value; }
     // True when the new figure made the cell grow.
     bool setValue(const QString& value);
     QString templateText() const { return m_template; }

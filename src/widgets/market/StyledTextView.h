@@ -1,5 +1,6 @@
 #pragma once
 
+#include "strip/StripItemActions.h"
 #include "widgets/market/MarketStyle.h"
 
 #include <QWidget>
@@ -7,12 +8,13 @@
 namespace tessarine::widgets::market {
 
 // Shows one styled text on one line, cut at its end when narrower than the text.
-class StyledTextView : public QWidget {
+class StyledTextView : public QWidget, public strip::PaintedText {
     Q_OBJECT
 public:
     explicit StyledTextView(QWidget* parent = nullptr);
     void setStyledText(StyledText text);
     QString text() const { return m_text.plainText(); }
+    QString paintedText() const override { return text(); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -31,6 +31,10 @@ QLabel* makeHelp(const QString& markdown, const QString& objectName, QWidget* pa
     label->setObjectName(objectName);
     label->setTextFormat(Qt::MarkdownText);
     label->setText(markdown);
+    // The toolkit hands a screen reader the Markdown source, stars and backticks included.
+    QTextDocument words;
+    words.setMarkdown(markdown);
+    label->setAccessibleName(words.toPlainText().simplified());
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -83,6 +84,15 @@ QList<QRectF> PomodoroBarChart::barRects() const
 QSize PomodoroBarChart::sizeHint() const
 {
     return {int(m_data.size()) * 24, int(std::ceil(m_maxBarHeight + 24))};
+}
+
+QString PomodoroBarChart::paintedText() const
+{
+    QStringList days;
+    for (const DayCount& day : m_data)
+        days.append(day.date.date().toString(QStringLiteral("M/d")) + QStringLiteral(": ")
+                    + QString::number(day.count));
+    return days.join(QStringLiteral(", "));
 }
 
 void PomodoroBarChart::paintEvent(QPaintEvent*)

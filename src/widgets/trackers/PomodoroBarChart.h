@@ -1,5 +1,7 @@
 #pragma once
 
+#include "strip/StripItemActions.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QWidget>
@@ -17,8 +19,9 @@ struct DayCount {
 };
 
 // A bar per day, left to right: bars share the width, the largest count (at least 2) reaches
-// `maxBarHeight`, every bar is at least 4 high, and each carries its "M/d" date below.
-class PomodoroBarChart : public QWidget {
+// `maxBarHeight`, every bar is at least 4 high, and each carries its "M/d" date below. A screen reader
+// hears each day's date and count.
+class PomodoroBarChart : public QWidget, public strip::PaintedText {
     Q_OBJECT
 public:
     PomodoroBarChart(const QList<DayCount>& data, double maxBarHeight, QWidget* parent = nullptr);
@@ -34,6 +37,7 @@ public:
     QList<QRectF> barRects() const;
 
     QSize sizeHint() const override;
+    QString paintedText() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

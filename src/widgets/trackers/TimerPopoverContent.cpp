@@ -60,6 +60,8 @@ TimerPopoverContent::TimerPopoverContent(TimerManager& manager, qint64 customMin
     custom->addStretch(1);
     m_field = new MinutesField(customMinutes, this);
     m_field->setFixedWidth(50);
+    m_field->setAccessibleName(QStringLiteral("Custom"));
+    m_field->setAccessibleDescription(QStringLiteral("Minutes"));
     connect(m_field, &MinutesField::valueEdited, this, [changed = actions.customMinutesChanged](qint64 value) {
         if (changed)
             changed(value);

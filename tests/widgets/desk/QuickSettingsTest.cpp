@@ -331,6 +331,23 @@ TEST_F(QuickSettingsTest, StripRowReadsStatesWhenShownAndAfterClicks)
     EXPECT_EQ(row.button(Type::darkMode)->symbol(), QStringLiteral("moon.fill"));
     EXPECT_EQ(row.button(Type::microphone)->symbol(), QStringLiteral("mic.fill"));
     saveScreenshot(row, QStringLiteral("quicksettings-strip"));
+    // Each control tells its title (sighted users by its tool tip, a screen reader by the name taken
+    // from it), and a switch says whether it is on; minimising is an action, not a switch.
+    const struct {
+        Type type;
+        bool isSwitch;
+        bool on;
+    } told[] = {{Type::darkMode, true, true},
+                {Type::preventSleep, true, false},
+                {Type::microphone, true, true},
+                {Type::closeAllWindows, false, false},
+                {Type::hideDesktopClutter, true, false}};
+    for (const auto& c : told) {
+        const strip::SymbolButton* button = row.button(c.type);
+        EXPECT_EQ(button->toolTip(), title(c.type)) << rawValue(c.type).toStdString();
+        EXPECT_EQ(button->isCheckable(), c.isSwitch) << rawValue(c.type).toStdString();
+        EXPECT_EQ(button->isChecked(), c.on) << rawValue(c.type).toStdString();
+    }
     {
         appearance.dark = false;
         defaults->setBool(QuickSettingsStore::kHiddenMirrorKey, true);
@@ -356,6 +373,9 @@ TEST_F(QuickSettingsTest, StripRowReadsStatesWhenShownAndAfterClicks)
     // Hiding the clutter shows at once; minimising changes no symbol.
     QTest::mouseClick(row.button(Type::hideDesktopClutter), Qt::LeftButton);
     EXPECT_EQ(row.button(Type::hideDesktopClutter)->symbol(), QStringLiteral("eye.slash"));
+    EXPECT_TRUE(row.button(Type::hideDesktopClutter)->isChecked());
+    QTest::mouseClick(row.button(Type::hideDesktopClutter), Qt::LeftButton);
+    EXPECT_FALSE(row.button(Type::hideDesktopClutter)->isChecked());
     QTest::mouseClick(row.button(Type::closeAllWindows), Qt::LeftButton);
     EXPECT_TRUE(log.contains(QStringLiteral("minimize")));
 
