@@ -61,6 +61,11 @@ void WidgetIconView::setPointSize(qreal size)
     emit pointSizeChanged();
 }
 
+QColor WidgetIconView::ink() const
+{
+    return m_foregroundStyle.isValid() ? m_foregroundStyle : palette().color(QPalette::WindowText);
+}
+
 void WidgetIconView::setForegroundStyle(const QColor& color)
 {
     if (color == m_foregroundStyle)
@@ -127,7 +132,7 @@ void WidgetIconView::paintEvent(QPaintEvent*)
     switch (kindOf(m_icon)) {
     case Kind::Emoji:
         painter.setFont(emojiFont());
-        painter.setPen(m_foregroundStyle);
+        painter.setPen(ink());
         painter.drawText(rect(), Qt::AlignCenter, m_icon);
         return;
     case Kind::Asset:
@@ -144,9 +149,9 @@ QPixmap WidgetIconView::picture(int side) const
         if (!pixmap.isNull())
             return pixmap;
         // An asset the program does not ship draws like an unknown symbol.
-        return platform::symbolPixmap(QString(), side, m_foregroundStyle, devicePixelRatioF());
+        return platform::symbolPixmap(QString(), side, ink(), devicePixelRatioF());
     }
-    return platform::symbolPixmap(m_icon, side, m_foregroundStyle, devicePixelRatioF());
+    return platform::symbolPixmap(m_icon, side, ink(), devicePixelRatioF());
 }
 
 void WidgetIconView::prepare() const

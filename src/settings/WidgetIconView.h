@@ -18,6 +18,8 @@ class WidgetIconView : public QWidget {
 public:
     enum class Kind { Emoji, Asset, Symbol };
 
+    // An invalid foreground style draws in the palette's text colour as it is at each paint, so the
+    // icon follows a switch of look.
     explicit WidgetIconView(const QString& icon = {}, qreal size = 16, const QColor& foregroundStyle = Qt::black,
                             QWidget* parent = nullptr);
 
@@ -51,6 +53,7 @@ protected:
 
 private:
     QFont emojiFont() const;
+    QColor ink() const;
     // The picture a symbol or asset paints as, at `side` pixels.
     QPixmap picture(int side) const;
 
