@@ -161,6 +161,15 @@ double contrast(const QColor& a, const QColor& b)
 
 } // namespace
 
+QColor chosenSegmentFill(const QPalette& palette)
+{
+    const QColor text = palette.color(QPalette::HighlightedText);
+    QColor fill = palette.color(QPalette::Highlight);
+    for (int step = 0; step < 8 && contrast(fill, text) < 4.5; ++step)
+        fill = fill.darker(112);
+    return fill;
+}
+
 void SegmentButton::paintEvent(QPaintEvent* event)
 {
     if (!isChecked()) {
@@ -168,9 +177,7 @@ void SegmentButton::paintEvent(QPaintEvent* event)
         return;
     }
     const QColor text = palette().color(QPalette::HighlightedText);
-    QColor fill = palette().color(QPalette::Highlight);
-    for (int step = 0; step < 8 && contrast(fill, text) < 4.5; ++step)
-        fill = fill.darker(112);
+    const QColor fill = chosenSegmentFill(palette());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

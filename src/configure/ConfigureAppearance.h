@@ -79,6 +79,10 @@ private:
 // Does nothing when it is already in place.
 void useReadableIndicators();
 
+// The fill of a chosen segment: the palette's selection colour, darkened as far as its title needs to
+// read at 4.5:1.
+QColor chosenSegmentFill(const QPalette& palette);
+
 // One segment of a segmented control, or one choice of a few shown side by side. The style draws a
 // checked push button a mere shade off an unchecked one, which the dark look all but hides, so the
 // chosen one is filled with the accent, darkened as far as its title needs to stay readable. Drawn

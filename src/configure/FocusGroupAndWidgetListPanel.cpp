@@ -8,6 +8,7 @@
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetCatalogue.h"
 #include "settings/WidgetIconView.h"
+#include "strip/TextStyle.h"
 #include "settings/WidgetSettingsStore.h"
 
 #include <QCheckBox>
@@ -260,9 +261,9 @@ void FocusGroupAndWidgetListPanel::refresh()
     const bool useGroups = m_services.store.useFocusGroups();
     const QString group = listGroupId();
     const std::optional<QString> selected = m_selection.selectedWidgetId();
-    QColor primary = palette().color(QPalette::WindowText);
-    QColor secondary = primary;
-    secondary.setAlphaF(0.45f);
+    const QColor primary = palette().color(QPalette::WindowText);
+    // The shade the row's dimmed name takes: its symbol (or emoji) reads beside it as well.
+    const QColor secondary = strip::textShade(palette(), strip::TextShade::secondary);
 
     QListWidgetItem* selectedItem = nullptr;
     for (int i = 0; i < m_list->count(); ++i) {

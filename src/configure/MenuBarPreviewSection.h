@@ -37,14 +37,15 @@ public:
     bool isDark() const { return m_dark; }
     PreviewStrip* strip() const { return m_strip; }
     QScrollArea* scrollArea() const { return m_scroll; }
+    // Reads the look again: the window says when its own look changed, which may come after the
+    // application's palette (and with it this view's) has already changed.
+    void sampleAppearance();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    void sampleAppearance();
-
     ConfigureServices& m_services;
     std::function<bool()> m_menuBarIsDark;
     QString m_focusGroupId;

@@ -152,6 +152,8 @@ void SettingsWindowController::createWindow()
     m_view = new SettingsView(
         m_services, [this] { return m_bridge.colorScheme() == ColorScheme::dark; }, scroll,
         PreviewStrip::Build::inSteps);
+    connect(&m_bridge, &ConfigureColorSchemeBridge::colorSchemeChanged, m_view->preview(),
+            &MenuBarPreviewSection::sampleAppearance);
     scroll->setWidget(m_view);
     layout->addWidget(scroll);
 

@@ -1,5 +1,7 @@
 #include "configure/WidgetSettingsContent.h"
 
+#include "configure/ConfigureAppearance.h"
+
 #include "settings/FormControls.h"
 
 #include "platform/defaults/UserDefaults.h"
@@ -98,7 +100,7 @@ WidgetSettingsContent::WidgetSettingsContent(const QString& widgetId, ConfigureS
         pickerLayout->setSpacing(0);
         m_tabs = new QButtonGroup(picker);
         for (WidgetDetailTab tab : {WidgetDetailTab::settings, WidgetDetailTab::dashboard}) {
-            auto* button = new QPushButton(toString(tab), picker);
+            auto* button = new SegmentButton(toString(tab), picker);
             button->setObjectName(QStringLiteral("tab:") + toString(tab));
             button->setCheckable(true);
             // Two halves of one switch: a screen reader hears radio buttons naming the page each shows,
@@ -110,13 +112,12 @@ WidgetSettingsContent::WidgetSettingsContent(const QString& widgetId, ConfigureS
             pickerLayout->addWidget(button, 1);
         }
         m_tabs->button(0)->setChecked(true);
-        // A segmented control: the chosen half filled with the selection colour, the other plain, so
-        // which page is open reads at a glance on every style.
+        // A segmented control: the chosen half filled with the selection colour (a segment draws it,
+        // darkened as far as its title needs, in the look of the moment), the other plain, so which
+        // page is open reads at a glance on every style.
         picker->setStyleSheet(QStringLiteral(
             "#detailTabs QPushButton { border: 1px solid palette(mid); background: palette(button);"
             " color: palette(button-text); padding: 4px 12px; }"
-            "#detailTabs QPushButton:checked { background: palette(highlight); color: palette(highlighted-text);"
-            " border-color: palette(highlight); }"
             "#detailTabs QPushButton#tab\\:Settings { border-top-left-radius: 6px; border-bottom-left-radius: 6px; }"
             "#detailTabs QPushButton#tab\\:Dashboard { border-top-right-radius: 6px; border-bottom-right-radius: 6px; }"));
         // Toggled, not clicked: a screen reader's toggle action checks a half without clicking it.

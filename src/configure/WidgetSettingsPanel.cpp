@@ -56,8 +56,8 @@ QWidget* makeWidgetHeader(const settings::AnyTessarineWidget& widget, QWidget* p
     auto* layout = new QHBoxLayout(header);
     layout->setContentsMargins(20, 16, 20, 4);
     layout->setSpacing(12);
-    layout->addWidget(
-        new settings::WidgetIconView(widget.icon(), 28, header->palette().color(QPalette::WindowText), header));
+    // In the text colour of whichever look the window is in when it paints.
+    layout->addWidget(new settings::WidgetIconView(widget.icon(), 28, QColor(), header));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* name = new QLabel(widget.name(), header);

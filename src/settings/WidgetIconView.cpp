@@ -68,6 +68,11 @@ void WidgetIconView::setPointSize(qreal size)
     emit pointSizeChanged();
 }
 
+QColor WidgetIconView::ink() const
+{
+    return m_foregroundStyle.isValid() ? m_foregroundStyle : palette().color(QPalette::WindowText);
+}
+
 void WidgetIconView::setForegroundStyle(const QColor& color)
 {
     if (color == m_foregroundStyle)
@@ -117,7 +122,7 @@ QSize WidgetIconView::sizeHint() const
 void WidgetIconView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintIcon(painter, rect(), m_icon, m_size, m_foregroundStyle, font(), logicalDpiY());
+    paintIcon(painter, rect(), m_icon, m_size, ink(), font(), logicalDpiY());
 }
 
 void WidgetIconView::paintIcon(QPainter& painter, const QRect& box, const QString& icon, qreal size,
@@ -155,7 +160,7 @@ void WidgetIconView::prepare() const
 {
     // An asset is read afresh at each paint: only symbols are kept.
     if (kindOf(m_icon) == Kind::Symbol)
-        picture(m_icon, qMax(1, qRound(m_size)), m_foregroundStyle, devicePixelRatioF());
+        picture(m_icon, qMax(1, qRound(m_size)), ink(), devicePixelRatioF());
 }
 
 } // namespace tessarine::settings

@@ -20,6 +20,8 @@ class WidgetIconView : public QWidget {
 public:
     enum class Kind { Emoji, Asset, Symbol };
 
+    // An invalid foreground style draws in the palette's text colour as it is at each paint, so the
+    // icon follows a switch of look.
     explicit WidgetIconView(const QString& icon = {}, qreal size = 16, const QColor& foregroundStyle = Qt::black,
                             QWidget* parent = nullptr);
 
@@ -56,6 +58,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QColor ink() const;
     // The picture a symbol or asset paints as, at `side` pixels.
     static QPixmap picture(const QString& icon, int side, const QColor& color, qreal devicePixelRatio);
 

@@ -131,6 +131,7 @@ StripPopover::StripPopover(QWidget* content, QSize contentSize, bool forceDark, 
     m_cutToShape = x && !x->compositorActive();
     if (forceDark)
         setPalette(darkPalette(palette()));
+    keepSecondaryTextReadable();
     replaceContent(content);
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, &StripPopover::ringKeyboardFocus);
 }
@@ -373,6 +374,26 @@ void StripPopover::moveEvent(QMoveEvent* event)
     QWidget::moveEvent(event);
     // The arrow follows the anchor, whose place in the window changes with the window's.
     updateWindowShape();
+}
+
+void StripPopover::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        keepSecondaryTextReadable();
+}
+
+void StripPopover::keepSecondaryTextReadable()
+{
+    // Hints, empty states and fields' placeholders are in the secondary role, which a desktop's palette
+    // may fill with a grey that reads under 4.5:1 on the popover. The ladder's secondary shade of the
+    // popover's own text colour reads in either look, and is taken again when the look changes.
+    const QColor secondary = textShade(palette(), TextShade::secondary);
+    if (palette().color(QPalette::PlaceholderText) == secondary)
+        return;
+    QPalette readable = palette();
+    readable.setColor(QPalette::PlaceholderText, secondary);
+    setPalette(readable);
 }
 
 bool StripPopover::eventFilter(QObject* watched, QEvent* event)

@@ -59,6 +59,7 @@ signals:
     void closed();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -67,6 +68,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void keepSecondaryTextReadable();
     // Rings the control the keys moved to when it draws no focus itself, so the keys are never lost
     // from sight inside the popover.
     void ringKeyboardFocus(QWidget* old, QWidget* now);

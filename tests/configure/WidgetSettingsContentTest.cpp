@@ -74,14 +74,15 @@ TEST_F(SectionsTest, AWidgetWithADashboardShowsTwoTabsAndFillsTheChosenOne)
     EXPECT_TRUE(visible("tab:Settings"));
     EXPECT_TRUE(visible("pomodoroOwnPage"));
 
-    // The chosen tab is filled with the selection colour, the other is not.
+    // The chosen tab is filled with the selection colour (darkened as far as its title needs), the other
+    // is not.
     auto fillOf = [](QPushButton* tab) {
         const QImage image = tab->grab().toImage();
-        return image.pixelColor(image.width() / 2, 3);
+        return image.pixelColor(image.width() / 2, 3).rgb();
     };
     auto* settingsTab = find<QPushButton>("tab:Settings");
     auto* dashboardTab = find<QPushButton>("tab:Dashboard");
-    const QColor highlight = settingsTab->palette().color(QPalette::Highlight);
+    const QRgb highlight = chosenSegmentFill(settingsTab->palette()).rgb();
     EXPECT_EQ(fillOf(settingsTab), highlight);
     EXPECT_NE(fillOf(dashboardTab), highlight);
     dashboardTab->click();
@@ -147,7 +148,7 @@ TEST_F(SectionsTest, TheTabsFollowASwitchOfLook)
         const QPalette palette = AppearanceResolver::paletteFor(scheme);
         QApplication::setPalette(palette);
         settle();
-        EXPECT_EQ(fillOf(dashboardTab), palette.color(QPalette::Highlight)) << int(scheme);
+        EXPECT_EQ(fillOf(dashboardTab).rgb(), chosenSegmentFill(palette).rgb()) << int(scheme);
         EXPECT_EQ(fillOf(settingsTab), palette.color(QPalette::Button)) << int(scheme);
     }
 }

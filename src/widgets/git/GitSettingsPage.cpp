@@ -11,7 +11,6 @@
 #include "widgets/git/GitToolApp.h"
 #include "widgets/git/GitSettings.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
@@ -230,12 +229,9 @@ void GitSettingsPage::refreshApp()
     const QString trimmed = stored.value_or(QString()).trimmed();
     const bool exists = !trimmed.isEmpty() && QFileInfo::exists(trimmed);
     m_appName->setText(exists ? gitToolAppDisplayName(trimmed) : QStringLiteral("No app selected"));
-    QPalette palette = m_appName->palette();
-    QColor color = QApplication::palette().color(QPalette::WindowText);
-    if (!exists)
-        color.setAlphaF(0.6f);
-    palette.setColor(QPalette::WindowText, color);
-    m_appName->setPalette(palette);
+    // In the roles of the window it shows in, so it follows the window's look: the application's own
+    // palette need not be the configure window's.
+    m_appName->setForegroundRole(exists ? QPalette::WindowText : QPalette::PlaceholderText);
     const bool uses = gitSettings::usesTool.get(m_store);
     m_chooseApp->setEnabled(uses);
     m_clearApp->setEnabled(uses && stored && !stored->isEmpty());

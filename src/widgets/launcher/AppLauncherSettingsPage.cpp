@@ -39,9 +39,9 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent, const QFont& font)
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, strip::textShade(palette, strip::TextShade::secondary));
-    label->setPalette(palette);
+    // The window's secondary role, so the words follow its look rather than keep the one they were
+    // made in.
+    label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
 

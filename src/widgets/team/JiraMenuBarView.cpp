@@ -27,6 +27,9 @@ namespace tessarine::widgets::team {
 namespace {
 
 const QColor kWarningOrange(0xFF, 0x95, 0x00);
+// The strength the strip's secondary words keep in the light look, where the strip sits on light to
+// mid-grey desktops: the small key line must still read at 4.5:1.
+constexpr double kLightLookSecondaryStrength = 0.85;
 
 JiraPlainButton* makePlainButton(const QString& objectName, const QString& helpText, QWidget* parent)
 {
@@ -151,7 +154,10 @@ void JiraMenuBarView::refresh()
     const auto selected = configured ? m_manager.selectedIssue() : std::nullopt;
 
     const QColor primary = jiraTextColor(palette(), JiraTextColor::primary);
-    const QColor secondary = jiraTextColor(palette(), JiraTextColor::secondary);
+    // Secondary words on the strip take the strip's own secondary strength, which its backing is made
+    // to carry over any desktop, not the popovers' ladder.
+    const QColor stripSecondary =
+        strip::dimmedStripForeground(palette(), strip::kStripSecondaryTextStrength, kLightLookSecondaryStrength);
     auto tint = [](QLabel* label, const QColor& color) {
         // Inside a button a label would take the button's text role; these follow the strip's text.
         label->setForegroundRole(QPalette::WindowText);
@@ -165,7 +171,7 @@ void JiraMenuBarView::refresh()
     m_icon->setIcon(QIcon(jiraSiteIcon(frame, 34 * s, mask, devicePixelRatioF())));
 
     m_unconfigured->setVisible(!configured);
-    tint(m_unconfigured, secondary);
+    tint(m_unconfigured, stripSecondary);
     m_taskButton->setVisible(configured);
     m_forward->setVisible(configured && selected.has_value());
     if (selected)
@@ -184,9 +190,7 @@ void JiraMenuBarView::refresh()
             m_summaryLine->setText(
                 summaryMetrics.elidedText(platform::isolatedText(selected->summary), Qt::ElideRight, maxWidth));
             m_keyLine->setToolTip(platform::plainToolTip(keyText));
-            // The strip's secondary strength, kept stronger in the light look, where the strip sits on
-            // light to mid-grey desktops: the small key line must still read at 4.5:1.
-            tint(m_keyLine, strip::dimmedStripForeground(palette(), strip::kStripSecondaryTextStrength, 0.85));
+            tint(m_keyLine, stripSecondary);
             tint(m_summaryLine, primary);
             // One tight block: the summary's line box starts up to 4 points inside the key line's, but
             // never so far that the key's descenders reach the summary's capitals (with the strip's
@@ -202,7 +206,7 @@ void JiraMenuBarView::refresh()
             m_issueLines->setFixedSize(width, keyHeight + summaryHeight - overlap);
         } else {
             m_placeholder->setText(m_manager.isLoading() ? QStringLiteral("Jira…") : QStringLiteral("Jira"));
-            tint(m_placeholder, secondary);
+            tint(m_placeholder, stripSecondary);
         }
         const bool failed = m_manager.lastError().has_value();
         m_warning->setVisible(failed);

@@ -171,7 +171,6 @@ void SlackMenuBarView::showState()
     const int frame = qRound(26 * s);
     const qreal ratio = devicePixelRatioF();
     const QColor primary = jiraTextColor(palette(), JiraTextColor::primary);
-    const QColor secondary = jiraTextColor(palette(), JiraTextColor::secondary);
 
     // Slack's own icon when it is installed; else the speech bubbles, drawn in the strip's text colour.
     const QIcon appIcon = slackApplicationFile(m_manager.application())
@@ -204,7 +203,8 @@ void SlackMenuBarView::showState()
     m_channel->setVisible(token);
     m_send->setVisible(token);
     m_noToken->setVisible(!token);
-    tint(m_noToken, secondary);
+    // The strip's own secondary strength, which its backing is made to carry over any desktop.
+    tint(m_noToken, strip::dimmedStripForeground(palette(), strip::kStripSecondaryTextStrength, 0.85));
     if (token) {
         const QFontMetrics metrics(m_channelTitle->font());
         const QString title = selectedChannelTitle();
