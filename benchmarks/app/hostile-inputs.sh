@@ -1,211 +1,172 @@
 #!/usr/bin/env bash
-# How the whole program bears hostile input: for each row of the hostile-input table (odd preference
-# files, FIFOs and huge pictures in a previewed folder, a 100,000-file folder, thousands of focus
-# groups on the configure window's page, dripping and flooding servers, a huge clipboard, a hanging
-# git, palette queries listing applications whose icons are SVGs of megabytes, FIFOs named like
-# documents in every folder the program reads, a 7.3 MB weather answer, a player's 2 MB title, a
-# 330 KB to-do ticked on the strip) the longest wait for the main thread's answer on the
-# single-instance socket and the growth of resident memory. The row "nothing hostile" is the same
-# program and probe with ordinary input, run in the same pass: the baseline every other row is read
-# against.
+# How the whole program bears hostile input, this tree's program beside an earlier revision's, in one
+# run under the same load. Each row of the hostile-input table starts the program and hands it one
+# input: odd preference files, FIFOs and huge pictures in a previewed folder, a 100,000-file folder,
+# thousands of focus groups on the configure window's page, dripping and flooding servers, a huge
+# clipboard, a hanging git, palette queries listing applications whose icons are SVGs of megabytes
+# named by theme name, FIFOs named like documents and pictures in every folder the program reads, a
+# 7.3 MB weather answer, a player's 2 MB title, a 330 KB to-do reading like markup; 18 MB pasted into
+# every text field a walk finds; 5,000 files dragged over and dropped on every place of the strip, its
+# popovers and the configure window's pages that takes them; the to-dos page with 2,000 tasks; photos
+# and heavy theme icons where the program shows pictures (the Actions page among them). For each row:
+# the longest wait for the main thread's answer on the single-instance socket less the main thread's
+# waits for a CPU ("own"), and the resident memory after the row (the highest sample during the row's
+# watch where the row does not say its end). The row "nothing hostile" is the baseline the others are
+# read against.
 #
-# On a quiet machine every answer comes within 250 ms: a row past it is marked "over". The test itself
-# only holds the program to no stall of its own near the freezes it guards against, which a loaded
-# machine cannot fake; this quiet-machine bound is the figure, so run it with nothing else busy.
+# Goal: every row under 50 ms of own stall on a quiet machine; a row past it is marked. The tests
+# themselves only hold the program to no freeze (seconds), which a loaded machine cannot fake; this
+# figure is the one to read, so run it with nothing else busy, and say the load when quoting it.
 #
 #   benchmarks/app/hostile-inputs.sh [BUILD_DIR] [REPETITIONS] [ROWS]
 #
-# BUILD_DIR defaults to build/dev (it needs tessarine and tessarine_app_hostile_input_tests built);
-# REPETITIONS (default 1) runs the table that many times and reports each row's worst figures; ROWS (a
-# gtest filter, default every row) runs only some, e.g. 'Table/*/NothingHostile:Table/*/Git*' for the
-# git rows beside the baseline; it picks the text-field program's cases too, e.g. 'Areas/*' for the walks.
+# BUILD_DIR (default build/dev) holds the test programs (tessarine_app_hostile_input_tests,
+# tessarine_app_paste_drop_tests, tessarine_app_text_field_tests, tessarine_app_drag_walk_tests,
+# tessarine_app_picture_tests); they drive whichever program they are given. REPETITIONS (default 1)
+# runs each that many times and keeps each row's worst figures; ROWS (a gtest filter, default every
+# row) runs only some, e.g. 'Table/*/NothingHostile:Areas/*'.
+#
+# The programs compared, both optimised builds:
+#   HOSTILE_PROGRAM    this tree's (default: BUILD_DIR/../release/bin/tessarine, built there when
+#                      missing);
+#   HOSTILE_BASELINE   the revision it is read against (default a940cce), built in a clone of its own
+#                      under BUILD_DIR/baseline-REVISION once and kept; HOSTILE_BASELINE=none skips it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${1:-$root/build/dev}"
 repetitions="${2:-1}"
 rows="${3:-*}"
-binary="$(find "$build" -type f -name tessarine_app_hostile_input_tests -perm -u+x | head -n1)"
-[[ -n "$binary" ]] || { echo "hostile-inputs: build tessarine_app_hostile_input_tests in $build first" >&2; exit 2; }
+baseline_revision="${HOSTILE_BASELINE:-a940cce}"
 
-out="$(mktemp)"
-trap 'rm -f "$out"' EXIT
-# Test failures are figures too (a frozen row is what this measures), so the run's status is ignored.
-# A private session bus: the music player row offers its player there.
-"$root/tests/support/run-x11" "$root/tests/support/run-dbus" "$binary" --gtest_repeat="$repetitions" --gtest_brief=1 \
-  --gtest_filter="$rows" >"$out" 2>&1 || true
+find_test() { find "$build" -type f -name "$1" -perm -u+x | head -n1; }
 
-echo "Hostile input, one program start per row; probe every 50 ms on the single-instance socket."
-echo "stall = longest wait for an answer after the strip showed; own = the same less the main thread's waits"
-echo "for a CPU; rss = resident memory, MiB."
-awk -F' [|] ' '
-  /^hostile-input: / {
-    name = substr($1, 16)
-    for (i = 2; i <= NF; i++) { split($i, kv, " "); v[kv[1]] = kv[2] }
-    if (!(name in seen)) { order[++n] = name; seen[name] = 1 }
-    stall[name] = (v["longest-stall-ms"] > stall[name]) ? v["longest-stall-ms"] : stall[name]
-    own[name] = (v["own-stall-ms"] > own[name]) ? v["own-stall-ms"] : own[name]
-    growth = (v["rss-peak-kib"] - v["rss-start-kib"]) / 1024
-    if (!(name in grow) || growth > grow[name]) grow[name] = growth
-    if (v["rss-high-water-kib"] / 1024 > hw[name]) hw[name] = v["rss-high-water-kib"] / 1024
-    if (v["unanswered"] > lost[name]) lost[name] = v["unanswered"]
-    if (v["longest-log-line"] > logl[name]) logl[name] = v["longest-log-line"]
+# An optimised program of the sources in $1, built in $2 unless it is there already.
+release_program() {
+  local sources="$1" into="$2"
+  if [[ ! -x "$into/bin/tessarine" ]]; then
+    echo "hostile-inputs: building the optimised program of $sources in $into" >&2
+    cmake -S "$sources" -B "$into" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARINE_BUILD_TESTS=OFF \
+      -DTESSARINE_BUILD_BENCHMARKS=OFF >/dev/null
+    cmake --build "$into" --parallel "${JOBS:-2}" >&2
+  fi
+  echo "$into/bin/tessarine"
+}
+
+this_program="${HOSTILE_PROGRAM:-}"
+[[ -n "$this_program" ]] || this_program="$(release_program "$root" "$(dirname "$build")/release")"
+programs=("$this_program")
+labels=("this tree")
+if [[ "$baseline_revision" != none ]]; then
+  clone="$build/baseline-$baseline_revision"
+  if [[ ! -d "$clone/src" ]]; then
+    git clone -q --no-checkout "$root" "$clone/src"
+    git -C "$clone/src" checkout -q "$baseline_revision"
+  fi
+  programs+=("$(release_program "$clone/src" "$clone/build")")
+  labels+=("$baseline_revision")
+fi
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# Runs one test program against each program in turn; its output for program N goes to $work/NAME.N.
+run_each() {
+  local name="$1" filter="$2"
+  shift 2
+  local binary
+  binary="$(find_test "$name")"
+  if [[ -z "$binary" ]]; then
+    echo "hostile-inputs: build $name in $build for its rows" >&2
+    return
+  fi
+  for n in "${!programs[@]}"; do
+    for ((i = 0; i < repetitions; i++)); do
+      # Test failures are figures too (a frozen row is what this measures): the status is ignored.
+      TESSARINE_PROGRAM_UNDER_TEST="${programs[$n]}" "$@" "$binary" --gtest_brief=1 \
+        --gtest_also_run_disabled_tests --gtest_filter="$filter" >>"$work/$name.$n" 2>&1 || true
+    done
+  done
+}
+
+x11="$root/tests/support/run-x11"
+bus="$root/tests/support/run-dbus"
+# A private session bus: the music player row offers its player there; the walks read the program's
+# accessibility tree over it.
+run_each tessarine_app_hostile_input_tests "$rows" "$x11" "$bus"
+run_each tessarine_app_paste_drop_tests "$rows" "$x11"
+run_each tessarine_app_text_field_tests "$rows" "$x11" "$bus"
+run_each tessarine_app_drag_walk_tests "$rows" "$x11" "$bus"
+run_each tessarine_app_picture_tests "$rows" "$x11" "$bus"
+
+# Every "hostile-input:" line of one program's runs, as "ROW<tab>OWN-MS<tab>STALL-MS<tab>RSS-KIB<tab>
+# UNANSWERED". An 18 MB paste is one line per field and route: the table keeps the named fields of the
+# paste case and the worst of every field by each route.
+figures() {
+  cat "$work"/*."$1" 2>/dev/null | awk -F' [|] ' '
+    /^hostile-input: / {
+      name = substr($1, 16)
+      delete v
+      for (i = 2; i <= NF; i++) { split($i, kv, " "); v[kv[1]] = kv[2] }
+      rss = ("rss-end-kib" in v) ? v["rss-end-kib"] : v["rss-peak-kib"]
+      if (name ~ /^18 MB by /) {
+        row = ""
+        if (name ~ /^18 MB by control-v into popover Emoji/) row = "18 MB Control-V into the emoji gallery search field"
+        else if (name ~ /^18 MB by control-v into popover Maps/) row = "18 MB Control-V into the maps field"
+        else if (name ~ /^18 MB by control-v into popover Web Search/) row = "18 MB Control-V into the web search field"
+        else if (name ~ /^18 MB by middle-click into popover Notes/) row = "18 MB middle click into the quick note field"
+        else if (name ~ /^18 MB by context-menu into popover Notes/) row = "18 MB context-menu Paste into the quick note field"
+        else if (name ~ /^18 MB by control-v into configure Notes/) row = "18 MB Control-V into the Notes page field"
+        else if (name ~ /^18 MB by control-v into palette/) row = "18 MB Control-V into the Commands field"
+        if (row != "") print row "\t" v["own-stall-ms"] "\t" v["longest-stall-ms"] "\t" rss "\t" v["unanswered"]
+        split(substr(name, 10), route, " ")
+        name = "18 MB into every text field by " route[1]
+      }
+      print name "\t" v["own-stall-ms"] "\t" v["longest-stall-ms"] "\t" rss "\t" v["unanswered"]
+    }'
+}
+
+for n in "${!programs[@]}"; do figures "$n" >"$work/figures.$n"; done
+echo "Hostile input; probe every 50 ms on the single-instance socket. own = the main thread's longest stall"
+echo "less its waits for a CPU, ms; rss = resident memory after the row, MiB. Worst of $repetitions run(s)."
+for n in "${!programs[@]}"; do echo "  ${labels[$n]}: ${programs[$n]}"; done
+awk -F'\t' -v count="${#programs[@]}" -v first="${labels[0]}" -v second="${labels[1]:-}" '
+  {
+    file = substr(FILENAME, index(FILENAME, "figures.") + 8) + 1
+    r = $1
+    if (!(r in seen)) { order[++n] = r; seen[r] = 1 }
+    key = r SUBSEP file
+    if (!(key in own) || $2 + 0 > own[key]) own[key] = $2 + 0
+    if (!(key in stall) || $3 + 0 > stall[key]) stall[key] = $3 + 0
+    if (!(key in rss) || $4 / 1024 > rss[key]) rss[key] = $4 / 1024
+    if ($5 + 0 > lost[key]) lost[key] = $5 + 0
   }
   END {
-    if (n == 0) { print "no figures: the test binary printed no hostile-input lines (or ROWS picked none)"; exit 0 }
-    base = "nothing hostile"
-    bound = 250
-    printf "%-58s %9s %9s %9s %11s %11s %9s %9s\n", "input", "stall ms", "own ms", "vs base", "rss growth", "vs base",
-           "peak rss", "log line"
+    if (n == 0) { print "no figures: the test programs printed no hostile-input lines (or ROWS picked none)"; exit 0 }
+    printf "%-70s %10s %9s", "input", "own ms", "rss MiB"
+    if (count > 1) printf " %10s %9s", "own ms", "rss MiB"
+    printf "\n%-70s %20s", "", first
+    if (count > 1) printf " %20s", second
+    printf "\n"
     for (i = 1; i <= n; i++) {
       r = order[i]
-      printf "%-58s %9d %9d %+9d %11.1f %+11.1f %9.1f %9d%s%s\n", r, stall[r], own[r], stall[r] - stall[base], grow[r],
-             grow[r] - grow[base], hw[r], logl[r], (stall[r] > bound ? "  over " bound " ms" : ""),
-             (lost[r] > 0 ? "  (" lost[r] " probes unanswered)" : "")
-      if (stall[r] > bound) over++
-    }
-    printf "%d of %d rows over the quiet-machine bound of %d ms (load average when done: %s)\n", over, n, bound, load
-  }' load="$(cut -d' ' -f1-3 /proc/loadavg)" "$out"
-grep -E '^\[  (FAILED|PASSED|SKIPPED) ' "$out" | sort -u || true
-
-# --- Pastes and drops from real GTK programs ------------------------------------------------------
-# An 18 MB text pasted into the quick note from a GTK clipboard owner, 300 files dragged from a GTK
-# window onto the share zone, and 5,000 files of a long-named folder (600 KB of addresses) dragged across
-# the strip and dropped on each place that takes them (tessarine_app_paste_drop_tests, built in the same
-# BUILD_DIR). Same probe, same figures: own = the main thread's own longest stall, rss = resident memory.
-paste_drop="$(find "$build" -type f -name tessarine_app_paste_drop_tests -perm -u+x | head -n1)"
-if [[ -z "$paste_drop" ]]; then
-  echo "hostile-inputs: build tessarine_app_paste_drop_tests in $build for the paste and drop rows" >&2
-else
-  paste_out="$(mktemp)"
-  trap 'rm -f "$out" "$paste_out"' EXIT
-  "$root/tests/support/run-x11" "$paste_drop" --gtest_repeat="$repetitions" --gtest_brief=1 \
-    --gtest_filter='*Pasted*:*ThreeHundredFiles*:*FiveThousandFiles*' >"$paste_out" 2>&1 || true
-  echo
-  echo "Pastes and drops from GTK programs; probe every 50 ms on the single-instance socket."
-  awk -F' [|] ' '
-    /^hostile-input: / {
-      name = substr($1, 16)
-      for (i = 2; i <= NF; i++) { split($i, kv, " "); v[kv[1]] = kv[2] }
-      if (!(name in seen)) { order[++n] = name; seen[name] = 1 }
-      if (v["longest-stall-ms"] > stall[name]) stall[name] = v["longest-stall-ms"]
-      if (v["own-stall-ms"] > own[name]) own[name] = v["own-stall-ms"]
-      if (v["rss-peak-kib"] / 1024 > peak[name]) peak[name] = v["rss-peak-kib"] / 1024
-      if (v["rss-high-water-kib"] / 1024 > hw[name]) hw[name] = v["rss-high-water-kib"] / 1024
-      if (v["unanswered"] > lost[name]) lost[name] = v["unanswered"]
-    }
-    END {
-      if (n == 0) { print "no figures: the paste and drop program printed no hostile-input lines"; exit 0 }
-      printf "%-58s %9s %9s %12s %12s\n", "input", "stall ms", "own ms", "rss MiB", "peak rss"
-      for (i = 1; i <= n; i++) {
-        r = order[i]
-        printf "%-58s %9d %9d %12.1f %12.1f%s%s\n", r, stall[r], own[r], peak[r], hw[r],
-               (stall[r] > 250 ? "  over 250 ms" : ""), (lost[r] > 0 ? "  (" lost[r] " probes unanswered)" : "")
+      line = sprintf("%-70s", substr(r, 1, 70))
+      for (f = 1; f <= count; f++) {
+        key = r SUBSEP f
+        line = line ((key in own) ? sprintf(" %10d %9.1f", own[key], rss[key]) : sprintf(" %10s %9s", "-", "-"))
       }
-    }' "$paste_out"
-  grep -E '^\[  (FAILED|PASSED|SKIPPED) ' "$paste_out" | sort -u || true
-fi
-
-# --- Text fields and growing lists -----------------------------------------------------------------
-# An 18 MB text held by a GTK program on the clipboard and in the primary selection, pasted into every
-# text field a walk over the accessibility tree finds (popovers, palette, configure pages, feedback form)
-# by Control-V, middle click and the context menu's Paste; and the configure window's to-dos page with
-# 2,000 of the user's tasks, opened and polled (tessarine_app_text_field_tests, built in BUILD_DIR).
-# The table's cases by name, then the worst of every field the walk met.
-text_fields="$(find "$build" -type f -name tessarine_app_text_field_tests -perm -u+x | head -n1)"
-if [[ -z "$text_fields" ]]; then
-  echo "hostile-inputs: build tessarine_app_text_field_tests in $build for the text field and list rows" >&2
-else
-  fields_out="$(mktemp)"
-  trap 'rm -f "$out" "${paste_out:-}" "${fields_out:-}" "${pictures_out:-}"' EXIT
-  for ((i = 0; i < repetitions; i++)); do
-    "$root/tests/support/run-x11" dbus-run-session -- "$text_fields" --gtest_brief=1 --gtest_also_run_disabled_tests --gtest_filter="$rows" >>"$fields_out" 2>&1 || true
-  done
-  echo
-  echo "Text fields and growing lists; probe every 50 ms on the single-instance socket."
-  awk -F' [|] ' '
-    /^hostile-input: / {
-      name = substr($1, 16)
-      for (i = 2; i <= NF; i++) { split($i, kv, " "); v[kv[1]] = kv[2] }
-      row = ""
-      if (name ~ /^18 MB by control-v into popover Emoji/) row = "18 MB Control-V into the emoji gallery search field"
-      else if (name ~ /^18 MB by control-v into popover Maps/) row = "18 MB Control-V into the maps field"
-      else if (name ~ /^18 MB by control-v into popover Web Search/) row = "18 MB Control-V into the web search field"
-      else if (name ~ /^18 MB by middle-click into popover Notes/) row = "18 MB middle click into the quick note field"
-      else if (name ~ /^18 MB by context-menu into popover Notes/) row = "18 MB context-menu Paste into the quick note field"
-      else if (name ~ /^18 MB by control-v into configure Notes/) row = "18 MB Control-V into the Notes page field"
-      else if (name ~ /^18 MB by control-v into palette/) row = "18 MB Control-V into the Commands field"
-      else if (name ~ /^to-dos page/ || name ~ /^walking/) row = name
-      if (name ~ /^18 MB by /) row2 = "every field by " substr(name, 10, index(substr(name, 10), " ") - 1)
-      else row2 = ""
-      for (k = 1; k <= 2; k++) {
-        r = (k == 1) ? row : row2
-        if (r == "") continue
-        if (!(r in seen)) { order[++n] = r; seen[r] = 1 }
-        if (v["longest-stall-ms"] > stall[r]) stall[r] = v["longest-stall-ms"]
-        if (v["own-stall-ms"] > own[r]) { own[r] = v["own-stall-ms"]; if (k == 2) worst[r] = name }
-        if (v["rss-peak-kib"] / 1024 > peak[r]) peak[r] = v["rss-peak-kib"] / 1024
-        if (v["unanswered"] > lost[r]) lost[r] = v["unanswered"]
-      }
+      key = r SUBSEP 1
+      if ((key in own) && own[key] > 50) { line = line "  over 50 ms"; over++ }
+      if (lost[key] > 0) line = line "  (" lost[key] " probes unanswered)"
+      print line
     }
-    END {
-      if (n == 0) { print "no figures: the text field program printed no hostile-input lines"; exit 0 }
-      printf "%-62s %9s %9s %12s\n", "input", "stall ms", "own ms", "rss MiB"
-      for (i = 1; i <= n; i++) {
-        r = order[i]
-        printf "%-62s %9d %9d %12.1f%s%s\n", r, stall[r], own[r], peak[r], (own[r] > 50 ? "  over 50 ms" : ""),
-               (lost[r] > 0 ? "  (" lost[r] " probes unanswered)" : "")
-        if (r in worst) printf "    worst: %s\n", worst[r]
-      }
-    }' "$fields_out"
-  grep -E '^walk: ' "$fields_out" | sort -u | head -n 20 || true
-  # The walks' slowest steps: what led up to the named line (closing a view, opening the next, reading it).
-  grep -E '^walk step: ' "$fields_out" | sort -t' ' -k4 -n -r | head -n 8 || true
-  grep -E '^\[  (FAILED|PASSED|SKIPPED) ' "$fields_out" | sort -u || true
-fi
-
-# --- Pictures shown where the program shows them, and a drop on the drop zone -----------------------
-# A camera's 24-megapixel photo as a quick-actions application's icon and a desktop entry whose Icon= is
-# a 5000 x 5000 PNG (six switches to that program each), the configure window's Actions page listing
-# both, the Actions page listing applications whose entries name SVGs of 10.9 and 1.1 MB by theme name, a mood whose picture is damaged (its popover opened three times), a camera's finest 28 MB photo
-# attached to the feedback form, 300 files dragged from a GTK window onto the drop zone, and a push to
-# a remote whose hook prints 50 MB (tessarine_app_picture_tests, built in the same BUILD_DIR; it steers
-# the program over the accessibility bus, so it runs on a session bus of its own). Same probe, same
-# figures.
-pictures_program="$(find "$build" -type f -name tessarine_app_picture_tests -perm -u+x | head -n1)"
-if [[ -z "$pictures_program" ]]; then
-  echo "hostile-inputs: build tessarine_app_picture_tests in $build for the picture and drop-zone rows" >&2
-else
-  pictures_out="$(mktemp)"
-  trap 'rm -f "$out" "${paste_out:-}" "${fields_out:-}" "${pictures_out:-}"' EXIT
-  "$root/tests/support/run-x11" "$root/tests/support/run-dbus" "$pictures_program" --gtest_repeat="$repetitions" \
-    --gtest_brief=1 >"$pictures_out" 2>&1 || true
-  echo
-  echo "Pictures shown by the program and a drop on the drop zone; probe every 50 ms on the single-instance socket."
-  awk -F' [|] ' '
-    /^hostile-input: / {
-      name = substr($1, 16)
-      for (i = 2; i <= NF; i++) { split($i, kv, " "); v[kv[1]] = kv[2] }
-      if (!(name in seen)) { order[++n] = name; seen[name] = 1 }
-      if (v["longest-stall-ms"] > stall[name]) stall[name] = v["longest-stall-ms"]
-      if (v["own-stall-ms"] > own[name]) own[name] = v["own-stall-ms"]
-      if (v["rss-peak-kib"] / 1024 > peak[name]) peak[name] = v["rss-peak-kib"] / 1024
-      if (v["rss-high-water-kib"] / 1024 > hw[name]) hw[name] = v["rss-high-water-kib"] / 1024
-      if (v["rss-start-kib"] / 1024 > start[name]) start[name] = v["rss-start-kib"] / 1024
-      if (v["rss-end-kib"] / 1024 > end[name]) end[name] = v["rss-end-kib"] / 1024
-      if (v["unanswered"] > lost[name]) lost[name] = v["unanswered"]
-    }
-    END {
-      if (n == 0) { print "no figures: the picture program printed no hostile-input lines"; exit 0 }
-      printf "%-72s %9s %9s %12s %12s %12s %12s\n", "input", "stall ms", "own ms", "rss MiB", "peak rss", "rss before",
-             "rss after"
-      for (i = 1; i <= n; i++) {
-        r = order[i]
-        printf "%-72s %9d %9d %12.1f %12.1f %12.1f %12.1f%s%s\n", r, stall[r], own[r], peak[r], hw[r], start[r], end[r],
-               (own[r] > 50 ? "  own over 50 ms" : ""), (lost[r] > 0 ? "  (" lost[r] " probes unanswered)" : "")
-      }
-    }' "$pictures_out"
-  grep -E '^\[  (FAILED|PASSED|SKIPPED) ' "$pictures_out" | sort -u || true
-fi
+    printf "%d of %d rows of %s over 50 ms of own stall (load average when done: %s)\n", over, n, first, load
+  }' load="$(cut -d' ' -f1-3 /proc/loadavg)" "$work"/figures.*
+for n in "${!programs[@]}"; do
+  echo "Test results with ${labels[$n]}:"
+  cat "$work"/*."$n" 2>/dev/null | grep -E '^\[  (FAILED|PASSED|SKIPPED) ' | sort | uniq -c || true
+done
+# Where the walks met their worst (this tree's program).
+cat "$work"/*.0 2>/dev/null | grep -E '^(walk|drag walk|walk step): ' | sort -u | head -n 40 || true
 
 # --- Pictures another program copies: a bare Qt reader beside the program --------------------------
 # The picture rows above are what Tessarine's main thread bears while it records a picture xclip
@@ -214,6 +175,7 @@ fi
 # and Tessarine moves to its workers. The pictures are the ones the table made under BUILD_DIR.
 # The main thread's own CPU time over each picture row's watch, beside the row without hostile input: a
 # picture decoded or encoded on it, or panels rebuilt at every desktop switch, shows here.
+if [[ -f "$work/tessarine_app_hostile_input_tests.0" ]]; then
 echo
 echo "Main thread CPU time over the row's watch (the same length for every row), ms:"
 awk -F' [|] ' '
@@ -223,7 +185,8 @@ awk -F' [|] ' '
     if (name == "nothing hostile" || name ~ /photo|PNG|screenshot|overlay/)
       if (!(name in worst) || cpu > worst[name]) { if (!(name in worst)) order[++n] = name; worst[name] = cpu }
   }
-  END { for (i = 1; i <= n; i++) printf "%-58s %9d\n", order[i], worst[order[i]] }' "$out"
+  END { for (i = 1; i <= n; i++) printf "%-58s %9d\n", order[i], worst[order[i]] }' "$work/tessarine_app_hostile_input_tests.0"
+fi
 
 owner="$(find "$build" -type f -name tessarine_clipboard_owner -perm -u+x | head -n1)"
 pictures="$build/made-pictures"
@@ -254,9 +217,9 @@ fi
 # service.
 echo
 echo "What the user stored: what the program said about the file"
-grep '^hostile-input-says: ' "$out" | sed 's/^hostile-input-says: /  /' | sort -u || echo "  (no lines)"
-program="$(find "$build" -type f -name tessarine -perm -u+x | head -n1)"
-if [[ -n "$program" ]]; then
+cat "$work/tessarine_app_hostile_input_tests.0" 2>/dev/null | grep '^hostile-input-says: ' | sed 's/^hostile-input-says: /  /' | sort -u || echo "  (no lines)"
+program="$this_program"
+if [[ -x "$program" ]]; then
   echo "Damaged preferences file, read over AT-SPI and from the notification service:"
   "$root/tests/support/run-x11" dbus-run-session -- /usr/bin/python3 "$root/tests/app/stored_notice_check.py" \
     "$program" 2>&1 | sed 's/^/  /' || true

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # A GTK 3 window that offers files as a drag, the way a file manager does: a URI list of the paths
 # listed (one a line) in the file named on its command line, and with --with-text the paths as text
-# too. Prints "ready X Y" (the window's centre, in root coordinates) once it is on screen, "began" and
+# too; with --corner it stands above other windows in the screen's bottom right corner, out of the way
+# of the windows a walk opens. Prints "ready X Y" (the window's centre, in root coordinates) once it is on screen, "began" and
 # "ended" with each drag, and "sent N" each time a drop target takes the list, and leaves when its
 # input closes.
 #
@@ -11,6 +12,7 @@
 #                       passes over the rectangle row by row, XSTEP and YSTEP pixels apart, and prints
 #                       "accepted X Y" for each place where the window under it took the drag, then
 #                       "swept N" (the places passed)
+#   visit X,Y X,Y ...   the same over the places listed, in their order
 #   at X Y              goes there and prints "status X Y ACTION" (0: refused) once the answer came
 import sys
 
@@ -22,6 +24,7 @@ from gi.repository import Gdk, GLib, Gtk  # noqa: E402
 
 arguments = [a for a in sys.argv[1:] if not a.startswith("--")]
 with_text = "--with-text" in sys.argv[1:]
+in_corner = "--corner" in sys.argv[1:]
 with open(arguments[0], encoding="utf-8") as listing:
     paths = [line.rstrip("\n") for line in listing if line.strip()]
 uris = [GLib.filename_to_uri(path, None) for path in paths]
@@ -76,8 +79,11 @@ def warp(x, y):
 
 
 def sweep(left, top, width, height, xstep, ystep):
-    places = [(x, y) for y in range(top + ystep // 2, top + height, ystep)
-              for x in range(left + xstep // 2, left + width, xstep)]
+    pass_over([(x, y) for y in range(top + ystep // 2, top + height, ystep)
+               for x in range(left + xstep // 2, left + width, xstep)])
+
+
+def pass_over(places):
     state = {"index": 0}
 
     def next_place():
@@ -130,11 +136,16 @@ def input_line(channel, condition):
     words = line.split()
     if words[:1] == ["sweep"] and len(words) == 7:
         sweep(*(int(w) for w in words[1:]))
+    elif words[:1] == ["visit"]:
+        pass_over([tuple(int(c) for c in w.split(",")) for w in words[1:]])
     elif words[:1] == ["at"] and len(words) == 3:
         go_to(int(words[1]), int(words[2]))
     return True
 
 
+if in_corner:
+    window.set_keep_above(True)
+    window.move(window.get_screen().get_width() - 200, window.get_screen().get_height() - 170)
 window.show_all()
 GLib.timeout_add(300, report)
 GLib.io_add_watch(GLib.IOChannel.unix_new(0), GLib.PRIORITY_DEFAULT, GLib.IO_IN | GLib.IO_HUP, input_line)

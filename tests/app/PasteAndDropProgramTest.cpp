@@ -8,6 +8,7 @@
 // Each case prints one "hostile-input:" line with its figures; benchmarks/app/hostile-inputs.sh runs
 // this program too and shows them beside the other hostile inputs.
 
+#include "GtkFileDrag.h"
 #include "platform/defaults/FilePreferencesStorage.h"
 #include "support/ProgramProbe.h"
 #include "support/OutsidePrograms.h"
@@ -39,6 +40,8 @@
 
 #include <csignal>
 
+using tessarine::testing::GtkHelper;
+using tessarine::testing::HeldDrag;
 using tessarine::testing::ProgramProbe;
 using tessarine::testing::stripItemSpans;
 using tessarine::testing::writeTestFile;
@@ -95,45 +98,6 @@ void prepare(Stage& stage, const QProcessEnvironment& base)
     stage.environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                              QStringLiteral("unix:path=/nonexistent/no-session-bus"));
 }
-
-// A GTK 3 helper program (a clipboard owner or a drag source) run beside the program under test.
-class GtkHelper {
-public:
-    GtkHelper(const QString& script, const QStringList& arguments, const QProcessEnvironment& environment)
-    {
-        m_process.setProcessEnvironment(environment);
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
-                         [this] { m_output += m_process.readAllStandardOutput(); });
-        m_process.start(QStringLiteral("/usr/bin/python3"),
-                        QStringList{QStringLiteral(TESSARINE_SOURCE_DIR "/../") + script} + arguments);
-    }
-    ~GtkHelper() { tessarine::testing::endProgram(m_process); }
-    // The first line of its output that starts with `word`, once it came.
-    QByteArray line(const QByteArray& word) const
-    {
-        for (const QByteArray& line : m_output.split('\n')) {
-            if (line.startsWith(word))
-                return line;
-        }
-        return {};
-    }
-    // Every line of its output that starts with `word`, so far.
-    QList<QByteArray> lines(const QByteArray& word) const
-    {
-        QList<QByteArray> found;
-        for (const QByteArray& line : m_output.split('\n')) {
-            if (line.startsWith(word))
-                found.append(line);
-        }
-        return found;
-    }
-    void tell(const QByteArray& line) { m_process.write(line + '\n'); }
-    QByteArray errors() { return m_process.readAllStandardError(); }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
-};
 
 // The program on a stage, its strip found and settled, watched by a probe.
 class RunningProgram {
@@ -255,94 +219,6 @@ void dragTo(X11Session& session, const QPoint& from, const QPoint& to)
     pause(300);
     session.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
 }
-
-// A drag from the GTK window held over the screen, the button down, steered by the window itself.
-class HeldDrag {
-public:
-    HeldDrag(X11Session& session, GtkHelper& source, const QPoint& from) : m_session(session), m_source(source)
-    {
-        const auto move = [&](const QPoint& p) {
-            session.xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
-        };
-        // GTK now and then lets a press just after the last drag's end go by without a drag; the hand
-        // tries again then, as a user does.
-        for (int attempt = 0; attempt < 3 && !m_began; ++attempt) {
-            const qsizetype began = source.lines("began").size();
-            move(from);
-            pause(500);
-            session.xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-            for (int i = 1; i <= 4; ++i) {
-                pause(100);
-                move(from + QPoint(6 * i, 0));
-            }
-            m_began = X11Session::waitUntil([&] { return source.lines("began").size() > began; }, 5000);
-            if (!m_began)
-                session.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-        }
-    }
-    // The GTK window started the drag.
-    bool began() const { return m_began; }
-    ~HeldDrag() { release(); }
-
-    // Passes over `area` along its middle, `step` pixels apart; the places where the window under the
-    // pointer took the drag, or none when the sweep did not end in time.
-    std::optional<QList<QPoint>> sweep(const QRect& area, int step)
-    {
-        const qsizetype before = m_source.lines("swept").size();
-        const qsizetype acceptedBefore = m_source.lines("accepted").size();
-        m_source.tell(QStringLiteral("sweep %1 %2 %3 %4 %5 %5")
-                          .arg(area.x())
-                          .arg(area.center().y() - step / 2)
-                          .arg(area.width())
-                          .arg(step)
-                          .arg(step)
-                          .toLatin1());
-        if (!X11Session::waitUntil([&] { return m_source.lines("swept").size() > before; }, 120000))
-            return std::nullopt;
-        QList<QPoint> accepted;
-        for (const QByteArray& line : m_source.lines("accepted").mid(acceptedBefore)) {
-            const QList<QByteArray> words = line.split(' ');
-            accepted.append({words.value(1).toInt(), words.value(2).toInt()});
-        }
-        return accepted;
-    }
-    // Goes to `to`; true when the window there took the drag.
-    bool moveTo(const QPoint& to)
-    {
-        const qsizetype before = m_source.lines("status").size();
-        m_source.tell(QStringLiteral("at %1 %2").arg(to.x()).arg(to.y()).toLatin1());
-        if (!X11Session::waitUntil([&] { return m_source.lines("status").size() > before; }))
-            return false;
-        return !m_source.lines("status").last().endsWith(" 0");
-    }
-    // Lets go of the button where the pointer is: a drop there.
-    void release()
-    {
-        if (m_released)
-            return;
-        m_released = true;
-        const qsizetype ended = m_source.lines("ended").size();
-        m_session.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-        X11Session::waitUntil([&] { return m_source.lines("ended").size() > ended; });
-    }
-    // Ends the drag with no drop: let go over the bare desktop, as a hand gives up a drag.
-    void letGoOver(const QPoint& nowhere)
-    {
-        moveTo(nowhere);
-        release();
-    }
-
-private:
-    static void pause(int ms)
-    {
-        X11Session::waitUntil([] { return false; }, ms);
-    }
-
-    X11Session& m_session;
-    GtkHelper& m_source;
-    bool m_released = false;
-    bool m_began = false;
-};
 
 // Places found along a line, grouped into the runs where they lie side by side: one run a drop target.
 QList<QPoint> runCentres(QList<QPoint> places, int step)

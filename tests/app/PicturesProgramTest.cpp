@@ -15,6 +15,7 @@
 #include "platform/defaults/FilePreferencesStorage.h"
 #include "support/MadePictures.h"
 #include "support/ProgramProbe.h"
+#include "support/ProgramUnderTest.h"
 #include "support/Screenshots.h"
 #include "support/StepScript.h"
 #include "support/TestFiles.h"
@@ -400,7 +401,9 @@ bool showsTheRedSky(const QRect& place)
 // probe measuring from the step's start, and waits for the photo to show where the walk found it.
 void walkToThePicture(Acting& at, const QStringList& step, const QString& screenshot)
 {
-    StepScript walk(QStringList{walkScript(), QString::number(at.pid), QStringLiteral(TESSARINE_PROGRAM)} + step,
+    StepScript walk(QStringList{walkScript(), QString::number(at.pid),
+                                tessarine::testing::programUnderTest(QStringLiteral(TESSARINE_PROGRAM))}
+                        + step,
                     at.stage.environment);
     const std::optional<QByteArray> ready = walk.nextLine(kStepTimeoutMs);
     ASSERT_TRUE(ready && *ready == "ready") << (ready ? ready->data() : "the walk said nothing") << "\n"
@@ -553,7 +556,7 @@ public:
         m_program.setWorkingDirectory(stage.home);
         m_program.setProcessChannelMode(QProcess::MergedChannels);
         QObject::connect(&m_program, &QProcess::readyRead, [this] { m_log += m_program.readAll(); });
-        m_program.start(QStringLiteral(TESSARINE_PROGRAM));
+        m_program.start(tessarine::testing::programUnderTest(QStringLiteral(TESSARINE_PROGRAM)));
         if (!m_program.waitForStarted(tessarine::testing::kEventBoundMs))
             return;
         m_probe = std::make_unique<ProgramProbe>(stage.socketPath(), m_program.processId());
@@ -738,9 +741,9 @@ TEST(OutsideOutputProgramTest, PushWhoseHookPrintsFiftyMegabytesKeepsTheProgramA
 
     StartedProgram program(*session, stage);
     ASSERT_TRUE(program.shown()) << "found " << program.itemCount() << " strip items\n" << program.logTail();
-    StepScript walk(
-        {walkScript(), QString::number(program.pid()), QStringLiteral(TESSARINE_PROGRAM), QStringLiteral("push")},
-        stage.environment);
+    StepScript walk({walkScript(), QString::number(program.pid()),
+                     tessarine::testing::programUnderTest(QStringLiteral(TESSARINE_PROGRAM)), QStringLiteral("push")},
+                    stage.environment);
     const std::optional<QByteArray> ready = walk.nextLine(kStepTimeoutMs);
     ASSERT_TRUE(ready && *ready == "ready") << (ready ? ready->data() : "the walk said nothing") << "\n"
                                             << walk.errors().data() << program.logTail();

@@ -16,6 +16,7 @@
 #include "platform/defaults/FilePreferencesStorage.h"
 #include "strip/BoundedTextInput.h"
 #include "support/ProgramProbe.h"
+#include "support/ProgramUnderTest.h"
 #include "support/SourceCatalogue.h"
 #include "support/StepScript.h"
 #include "support/TestFiles.h"
@@ -131,7 +132,7 @@ public:
         m_program.setProcessEnvironment(stage.environment);
         m_program.setProcessChannelMode(QProcess::MergedChannels);
         QObject::connect(&m_program, &QProcess::readyRead, [this] { m_log += m_program.readAll(); });
-        m_program.start(QStringLiteral(TESSARINE_PROGRAM));
+        m_program.start(tessarine::testing::programUnderTest(QStringLiteral(TESSARINE_PROGRAM)));
         if (!m_program.waitForStarted(tessarine::testing::kEventBoundMs))
             return;
         m_probe = std::make_unique<ProgramProbe>(stage.socketPath(), m_program.processId());
@@ -239,7 +240,8 @@ TEST_P(TextFieldsWalkTest, EveryTextFieldTakesAtMostItsLimitByEveryRouteWithoutA
     RunningProgram program(*session, stage);
     ASSERT_TRUE(program.answers()) << program.logTail();
     StepScript walk({walkScript("text_field_walk.py"), QString::number(program.pid()),
-                     QStringLiteral(TESSARINE_PROGRAM), QStringLiteral("walk"), QString::fromLatin1(area.area)},
+                     tessarine::testing::programUnderTest(QStringLiteral(TESSARINE_PROGRAM)), QStringLiteral("walk"),
+                     QString::fromLatin1(area.area)},
                     stage.environment);
 
     std::vector<Pasted> pasted;
@@ -375,7 +377,8 @@ TEST(TextFieldsProgramTest, TodosPageWithTwoThousandTasksOpensAndRereadsWithoutA
     RunningProgram program(*session, stage);
     ASSERT_TRUE(program.answers()) << program.logTail();
     StepScript walk({walkScript("text_field_walk.py"), QString::number(program.pid()),
-                     QStringLiteral(TESSARINE_PROGRAM), QStringLiteral("open-page"), QStringLiteral("Todos")},
+                     tessarine::testing::programUnderTest(QStringLiteral(TESSARINE_PROGRAM)),
+                     QStringLiteral("open-page"), QStringLiteral("Todos")},
                     stage.environment);
     const std::optional<QByteArray> ready = walk.nextLine(120000);
     ASSERT_TRUE(ready && *ready == "ready") << (ready ? ready->data() : "") << walk.errors().data();

@@ -6,6 +6,8 @@ each the way a user does, in step with the test that runs it.
       popovers    the strip itself and every popover its items open
       palette     the command palette, and the forms the configure window's toolbar opens
       configure   every page of the configure window: one per widget row, and the sidebar's own pages
+  text_field_walk.py PID PROGRAM drag-walk AREA  the same views of popovers or configure, each handed
+                                                 to the test for a drag from another program
   text_field_walk.py PID PROGRAM open-page NAME  opens the configure window at the page of the widget
                                                  named NAME and leaves it open
 
@@ -24,6 +26,14 @@ took something in (a paste goes in whole, in one step) or the time for it passed
 and empties the field again. Other lines: "note ..." (what it could not do, and why), "open WHERE" when a
 window opened, "done FIELDS" at the end. Clearing a field goes through AT-SPI, never through a selection
 (selecting would take the primary selection from the program that holds the pasted text).
+
+A drag walk pastes nothing: for each view it prints
+  drag WHERE | X,Y X,Y ...
+the centres of everything the view shows (any of them may take a drop, so none is named), and waits for
+"go" while the test drags over them. A popover closes at a press outside it, so a drag from another
+program can only be under way before one opens: the walk prints "opening WHAT" and waits for "go" (the
+drag held) before it opens each popover through the accessibility bus, where no press is made; "again"
+in place of "go" after a popover's view opens that popover once more. "done PLACES" ends it.
 """
 import os
 import subprocess
@@ -45,6 +55,8 @@ PASTE_WAIT = 8.0
 SPIN_WAIT = 0.6
 
 tree = None
+# "paste" or "drag": what the walk does with each view it opens.
+MODE = "paste"
 
 
 def say(line):
@@ -168,6 +180,29 @@ def paste_into_fields(window, where, screen):
     return len(fields)
 
 
+def drop_places(window, where, screen):
+    """Hands the test every place of the view for a drag over it; returns the test's answer ("go", or
+    "again" to see a popover once more), and leaves when the test is gone."""
+    places = []
+    for node in tree.read(window):
+        box = node.extents() if node.has(Atspi.StateType.SHOWING) else None
+        if on_screen(box, screen):
+            place = (box[0] + box[2] // 2, box[1] + box[3] // 2)
+            if place not in places:
+                places.append(place)
+    say(f"drag {where} | " + " ".join(f"{x},{y}" for x, y in places))
+    return sys.stdin.readline().strip()
+
+
+def visit(window, where, screen):
+    """What the walk does with a view it opened; returns how many fields or views it handed over."""
+    if MODE == "paste":
+        return paste_into_fields(window, where, screen)
+    if drop_places(window, where, screen) != "go":
+        sys.exit(0)
+    return 1
+
+
 def settled(window):
     """Waits until a window that just opened stopped moving and growing (a popover fits its content
     over the first turns of the event loop)."""
@@ -229,7 +264,7 @@ def walk_popovers(app, screen):
         say("note no strip window")
         return 0
     debug("strip found")
-    total = paste_into_fields(strip, "strip", screen)
+    total = visit(strip, "strip", screen)
     debug("strip fields walked")
     items, shown = wait_until(lambda: (lambda found: found if found[0] else None)(strip_items(strip)), 30) \
         or ([], [])
@@ -251,24 +286,38 @@ def walk_popovers(app, screen):
                 openers.append((inner, name, inner.name, "Press", f"{name} {inner.name}"))
     base = len(windows(app))
     for node, item_name, inner_name, action, what in openers:
-        close_windows_above(app, base)
-        if not node.do_action(action):
-            # The strip lays its items out anew as they change (a note added, a popover closed), and
-            # an item laid out anew is a new node: found again by its name.
-            node = opener_node(strip, item_name, inner_name)
-            if node is None or not node.do_action(action):
-                say(f"note popover {what}: the {action} action failed")
+        answer = "again"
+        while answer == "again":
+            answer = "go"
+            close_windows_above(app, base)
+            if MODE == "drag":
+                say(f"opening popover {what}")
+                if sys.stdin.readline().strip() != "go":
+                    sys.exit(0)
+            if not node.do_action(action):
+                # The strip lays its items out anew as they change (a note added, a popover closed), and
+                # an item laid out anew is a new node: found again by its name.
+                node = opener_node(strip, item_name, inner_name)
+                if node is None or not node.do_action(action):
+                    say(f"note popover {what}: the {action} action failed")
+                    continue
+            popover = wait_until(lambda: (lambda shown: shown[-1] if len(shown) > base else None)(windows(app)), 20)
+            if not popover:
+                say(f"note popover {what}: nothing opened")
                 continue
-        popover = wait_until(lambda: (lambda shown: shown[-1] if len(shown) > base else None)(windows(app)), 20)
-        if not popover:
-            say(f"note popover {what}: nothing opened")
-            continue
-        settled(popover)
-        debug(f"popover {what} open")
-        say(f"open popover {what}")
-        total += paste_into_fields(popover, f"popover {what}", screen)
-        if not close_windows_above(app, base):
-            say(f"note popover {what}: Escape did not close it")
+            settled(popover)
+            debug(f"popover {what} open")
+            say(f"open popover {what}")
+            if MODE == "paste":
+                total += paste_into_fields(popover, f"popover {what}", screen)
+            else:
+                answer = drop_places(popover, f"popover {what}", screen)
+                total += 1
+            # A popover opened under another program's drag holds no grab, so Escape may reach another
+            # window: a second press on its opener closes it then, as it does for a user.
+            if not close_windows_above(app, base) and not (node.do_action(action) and
+                                                          wait_until(lambda: len(windows(app)) <= base, 5)):
+                say(f"note popover {what}: Escape did not close it")
     return total
 
 
@@ -344,7 +393,7 @@ def walk_configure(app, program, env, screen):
         selected = next((r.name for r in rows_of(listed) if r.has(Atspi.StateType.SELECTED)), None)
         if selected != row.name:
             say(f"note configure {row.name}: the list went to {selected} instead")
-        total += paste_into_fields(page, f"configure {selected}", screen)
+        total += visit(page, f"configure {selected}", screen)
     # The sidebar's own pages (focus groups, the strip's settings): its plain buttons; a toggle among
     # them switches a setting and is left alone.
     for button in sidebar_buttons:
@@ -353,7 +402,7 @@ def walk_configure(app, program, env, screen):
             say(f"note configure {button.name}: its page did not show")
             continue
         page = current_page(panel)
-        total += paste_into_fields(page, f"configure {button.name}", screen)
+        total += visit(page, f"configure {button.name}", screen)
     return total
 
 
@@ -416,6 +465,8 @@ def main():
         click_at(row.extents(), 1, x_from_end=24)
         say("selected")
         return 0
+    global MODE
+    MODE = "drag" if mode == "drag-walk" else "paste"
     area = sys.argv[4]
     screen = screen_size()
     if area == "popovers":

@@ -15,6 +15,8 @@ namespace tessarine::platform {
 
 namespace {
 
+constexpr quint64 kNavigateAnswerBytes = 64 * 1024;
+
 std::optional<quint16> portFrom(qint64 value)
 {
     if (value <= 0 || value > 65535)
@@ -130,6 +132,10 @@ void BrowserTabs::navigate(quint16 port, const QUrl& socketUrl, const QUrl& url,
         || socketUrl.port() != port)
         return done(false);
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    // Only the small answer to the one command is read, on the main thread: anything larger ends the
+    // connection rather than be decoded here.
+    socket->setMaxAllowedIncomingMessageSize(kNavigateAnswerBytes);
+    socket->setMaxAllowedIncomingFrameSize(kNavigateAnswerBytes);
     auto finished = std::make_shared<bool>(false);
     auto finish = [socket, finished, done](bool ok) {
         if (*finished)

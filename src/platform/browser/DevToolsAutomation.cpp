@@ -2,6 +2,7 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/net/HttpClient.h"
+#include "platform/work/WorkerPool.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -244,18 +245,56 @@ void DevToolsAutomation::call(const QString& method, const QJsonObject& params, 
     });
 }
 
+DevToolsAutomation::Message DevToolsAutomation::readMessage(const QString& text)
+{
+    Message read;
+    const auto doc = parseJson(text.toUtf8());
+    if (!doc || !doc->isObject())
+        return read;
+    const QJsonObject message = doc->object();
+    read.usable = true;
+    read.method = message.value(QLatin1String("method")).toString();
+    if (read.method == QLatin1String("Target.detachedFromTarget")
+        || read.method == QLatin1String("Target.targetDestroyed")) {
+        const QJsonObject params = message.value(QLatin1String("params")).toObject();
+        read.targetId = params.value(QLatin1String("targetId")).toString();
+        read.sessionId = params.value(QLatin1String("sessionId")).toString();
+        return read;
+    }
+    if (message.contains(QLatin1String("id")))
+        read.id = message.value(QLatin1String("id")).toInt();
+    read.failed = message.contains(QLatin1String("error"));
+    if (!read.failed)
+        read.result = message.value(QLatin1String("result")).toObject();
+    return read;
+}
+
 void DevToolsAutomation::onMessage(const QString& text)
 {
     m_bytesReceived += text.size();
-    const auto doc = parseJson(text.toUtf8());
-    if (!doc || !doc->isObject())
+    // A page's answer may be as large as the socket's cap: it is decoded away from the main thread.
+    const quint64 number = m_messagesReceived++;
+    runInBackground(
+        this, [text] { return readMessage(text); },
+        [this, number](Message message) {
+            m_read.emplace(number, std::move(message));
+            for (auto next = m_read.find(m_nextToAct); next != m_read.end(); next = m_read.find(m_nextToAct)) {
+                const Message ready = std::move(next->second);
+                m_read.erase(next);
+                ++m_nextToAct;
+                act(ready);
+            }
+        });
+}
+
+void DevToolsAutomation::act(const Message& message)
+{
+    if (!message.usable)
         return;
-    const QJsonObject message = doc->object();
-    const QString method = message.value(QLatin1String("method")).toString();
+    const QString& method = message.method;
     if (method == QLatin1String("Target.detachedFromTarget") || method == QLatin1String("Target.targetDestroyed")) {
-        const QJsonObject params = message.value(QLatin1String("params")).toObject();
-        const QString targetId = params.value(QLatin1String("targetId")).toString();
-        const QString sessionId = params.value(QLatin1String("sessionId")).toString();
+        const QString& targetId = message.targetId;
+        const QString& sessionId = message.sessionId;
         QStringList ended;
         for (auto it = m_sessions.begin(); it != m_sessions.end();) {
             if (it.key() == targetId || it.value() == sessionId) {
@@ -284,16 +323,16 @@ void DevToolsAutomation::onMessage(const QString& text)
         }
         return;
     }
-    if (!message.contains(QLatin1String("id")))
+    if (!message.id)
         return;
-    auto entry = m_pending.take(message.value(QLatin1String("id")).toInt());
+    auto entry = m_pending.take(*message.id);
     if (!entry.timer)
         return;
     delete entry.timer;
-    if (message.contains(QLatin1String("error")))
+    if (message.failed)
         entry.done(std::nullopt);
     else
-        entry.done(message.value(QLatin1String("result")).toObject());
+        entry.done(message.result);
 }
 
 void DevToolsAutomation::pageTargets(std::function<void(std::optional<QStringList>)> done)

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 class QWebSocket;
@@ -77,11 +78,24 @@ private:
         QTimer* timer = nullptr;
         QString sessionId;
     };
+    // What the main thread acts on of one message from the browser, read on a worker.
+    struct Message {
+        bool usable = false;
+        QString method;
+        // Of a tab's end: which tab and session ended.
+        QString targetId;
+        QString sessionId;
+        std::optional<int> id;
+        bool failed = false;
+        QJsonObject result;
+    };
+    static Message readMessage(const QString& text);
 
     QUrl endpoint(const QString& path) const;
     void connectBrowser(std::function<void(bool)> done);
     void call(const QString& method, const QJsonObject& params, const QString& sessionId, ResultCallback done);
     void onMessage(const QString& text);
+    void act(const Message& message);
     void failAll();
     void pageTargets(std::function<void(std::optional<QStringList>)> done);
     void sessionFor(const QString& targetId, std::function<void(std::optional<QString>)> done);
@@ -99,6 +113,11 @@ private:
     QHash<int, Pending> m_pending;
     QHash<QString, QString> m_sessions; // target id -> session id
     int m_nextId = 1;
+    // Messages are read on workers, where their reads may end out of order; they are acted on in the
+    // order the browser sent them: by number, each once the ones before it have been.
+    quint64 m_messagesReceived = 0;
+    quint64 m_nextToAct = 0;
+    std::map<quint64, Message> m_read;
     qint64 m_bytesReceived = 0;
 };
 

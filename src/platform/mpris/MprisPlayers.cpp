@@ -1,6 +1,7 @@
 #include "platform/mpris/MprisPlayers.h"
 
 #include "platform/words/PlainText.h"
+#include "platform/work/WorkerPool.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -204,35 +205,58 @@ void MprisPlayers::serviceForSlot(MprisSlot slot, std::function<void(std::option
     listPlayers([slot, done = std::move(done)](const QStringList& names) { done(serviceForSlot(slot, names)); });
 }
 
+template <typename Read, typename Done>
+void MprisPlayers::callReading(const QDBusMessage& message, Read read, Done done)
+{
+    call(message, [this, read, done](const QDBusMessage& reply) {
+        runInBackground(
+            this, [read, reply] { return read(reply); }, done);
+    });
+}
+
 void MprisPlayers::queryStatus(const QString& service, std::function<void(std::optional<MprisStatus>)> done)
 {
+    struct Read {
+        MprisStatus status;
+        QString trackId;
+    };
     QDBusMessage message = methodCall(service, kProperties, QStringLiteral("GetAll"));
     message << kPlayerInterface;
-    call(message, [this, service, done = std::move(done)](const QDBusMessage& reply) {
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-            qCDebug(lcMpris) << "No status from" << service << reply.errorMessage();
-            done(std::nullopt);
-            return;
-        }
+    const auto readStatus = [](const QDBusMessage& reply) -> std::optional<Read> {
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return std::nullopt;
         const QVariantMap properties = toMap(reply.arguments().constFirst());
         const QVariantMap metadata = toMap(properties.value(QStringLiteral("Metadata")));
-        MprisStatus status;
+        Read read;
+        MprisStatus& status = read.status;
         status.playbackStatus = unwrap(properties.value(QStringLiteral("PlaybackStatus"))).toString();
         // A player may send any length; what the views lay out and the artwork search sends is bounded.
         status.title = boundedOutsideText(unwrap(metadata.value(QStringLiteral("xesam:title"))).toString());
         status.artist =
             boundedOutsideText(toStringList(metadata.value(QStringLiteral("xesam:artist"))).join(QStringLiteral(", ")));
         status.artUrl = unwrap(metadata.value(QStringLiteral("mpris:artUrl"))).toString();
-        const QString trackId = objectPathText(metadata.value(QStringLiteral("mpris:trackid")));
+        read.trackId = objectPathText(metadata.value(QStringLiteral("mpris:trackid")));
+        return read;
+    };
+    callReading(message, readStatus, [this, service, done](const std::optional<Read>& read) {
+        if (!read) {
+            qCDebug(lcMpris) << "No status from" << service;
+            done(std::nullopt);
+            return;
+        }
         // Players without a track list answer the Get with an error: the count stays 0.
         QDBusMessage tracks = methodCall(service, kProperties, QStringLiteral("Get"));
         tracks << kTrackListInterface << QStringLiteral("Tracks");
-        call(tracks, [status, trackId, done](const QDBusMessage& answer) mutable {
-            if (answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty()) {
-                const QStringList list = objectPaths(answer.arguments().constFirst());
-                const qsizetype current = trackId.isEmpty() ? -1 : list.indexOf(trackId);
-                status.upNextCount = static_cast<int>(current < 0 ? list.size() : list.size() - current - 1);
-            }
+        const auto readUpNext = [trackId = read->trackId](const QDBusMessage& answer) -> std::optional<int> {
+            if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
+                return std::nullopt;
+            const QStringList list = objectPaths(answer.arguments().constFirst());
+            const qsizetype current = trackId.isEmpty() ? -1 : list.indexOf(trackId);
+            return static_cast<int>(current < 0 ? list.size() : list.size() - current - 1);
+        };
+        callReading(tracks, readUpNext, [status = read->status, done](std::optional<int> upNext) mutable {
+            if (upNext)
+                status.upNextCount = *upNext;
             done(status);
         });
     });

@@ -73,6 +73,10 @@ public:
 private:
     QDBusMessage methodCall(const QString& service, const QString& interface, const QString& method) const;
     void call(const QDBusMessage& message, std::function<void(const QDBusMessage&)> done);
+    // The same for an answer that carries what a player sends, of any size: `read` turns it into what is
+    // kept of it on a worker, and `done` gets that on the main thread.
+    template <typename Read, typename Done>
+    void callReading(const QDBusMessage& message, Read read, Done done);
     void followPlayerNames(const QDBusConnection& bus);
 
     std::function<QDBusConnection()> m_bus;

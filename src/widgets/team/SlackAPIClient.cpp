@@ -117,9 +117,8 @@ SlackReply decodeReply(const QByteArray& body)
 
 } // namespace
 
-QPointer<platform::HttpCall> callSlackAPI(HttpClient& http, const SlackConnection& connection, const QString& method,
-                                          const QString& token, const QJsonObject& body, QObject* context,
-                                          SlackReplyCallback done)
+HttpRequest slackRequest(const SlackConnection& connection, const QString& method, const QString& token,
+                         const QJsonObject& body)
 {
     HttpRequest request(HttpMethod::Post, connection.methodURL(method));
     request.header("Authorization", "Bearer " + token.toUtf8());
@@ -129,22 +128,17 @@ QPointer<platform::HttpCall> callSlackAPI(HttpClient& http, const SlackConnectio
     request.timeout = connection.requestTimeout;
     request.carriesCredentials = true;
     request.tooManyRequests = platform::TooManyRequestsPolicy{};
-    return http.sendParsed(
-        std::move(request),
-        [](const HttpResult& result) -> SlackReply {
-            if (result)
-                return decodeReply(result->body);
-            const HttpError& error = result.error();
-            // Slack answers its errors with a JSON body whatever the status; that body decides.
-            if (error.kind == HttpError::Kind::httpStatus && error.response)
-                return decodeReply(error.response->body);
-            return std::unexpected(SlackAPIError::transport(error.message));
-        },
-        [done = std::move(done)](const SlackReply& reply) {
-            if (done)
-                done(reply);
-        },
-        context);
+    return request;
+}
+
+SlackReply slackReplyOf(const HttpResult& result)
+{
+    if (result)
+        return decodeReply(result->body);
+    const HttpError& error = result.error();
+    if (error.kind == HttpError::Kind::httpStatus && error.response)
+        return decodeReply(error.response->body);
+    return std::unexpected(SlackAPIError::transport(error.message));
 }
 
 } // namespace tessarine::widgets::team

@@ -64,13 +64,33 @@ bool slackMethodTakesForm(const QString& method);
 QByteArray encodeSlackBody(const QString& method, const QJsonObject& body);
 
 using SlackReply = std::expected<QJsonObject, SlackAPIError>;
-using SlackReplyCallback = std::function<void(const SlackReply&)>;
 
-// One Web API call: a POST with the token as bearer, 429 waits honoured (each at most 60 s, five at
-// most, then the reply counts as it stands). Any status is decoded as JSON; the caller judges "ok".
-// `done` runs once on the main thread, unless `context` is destroyed first.
+// The request of one Web API call: a POST with the token as bearer, 429 waits honoured (each at most
+// 60 s, five at most, then the reply counts as it stands).
+platform::HttpRequest slackRequest(const SlackConnection& connection, const QString& method, const QString& token,
+                                   const QJsonObject& body);
+// A call's result decoded as JSON, whatever its status: Slack answers its errors with a JSON body.
+SlackReply slackReplyOf(const platform::HttpResult& result);
+
+// One Web API call. A reply may be as large as the client's cap, so it is decoded, and turned by
+// `convert` (the decoded reply -> std::expected<what the caller keeps, SlackAPIError>) into what the
+// caller keeps, on the worker that read it; the caller judges "ok" there. `done` gets what was kept,
+// once, on the main thread, unless `context` is destroyed first.
+template <typename Convert, typename Done>
 QPointer<platform::HttpCall> callSlackAPI(platform::HttpClient& http, const SlackConnection& connection,
                                           const QString& method, const QString& token, const QJsonObject& body,
-                                          QObject* context, SlackReplyCallback done);
+                                          QObject* context, Convert convert, Done done)
+{
+    using Kept = std::invoke_result_t<Convert&, const QJsonObject&>;
+    return http.sendParsed(
+        slackRequest(connection, method, token, body),
+        [convert = std::move(convert)](const platform::HttpResult& result) mutable -> Kept {
+            const SlackReply reply = slackReplyOf(result);
+            if (!reply)
+                return std::unexpected(reply.error());
+            return convert(*reply);
+        },
+        [done = std::move(done)](Kept kept) mutable { done(std::move(kept)); }, context);
+}
 
 } // namespace tessarine::widgets::team

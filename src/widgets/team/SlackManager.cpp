@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <variant>
 
 #include <utility>
 
@@ -45,11 +46,63 @@ void sortSlackConversations(QList<SlackConversationItem>& conversations)
                      });
 }
 
+// What a refresh keeps of one conversation of a users.conversations reply.
+struct SlackChannel {
+    QString id;
+    bool isIm = false;
+    bool isMpim = false;
+    qint64 unreadCount = 0;
+    QString name;
+    std::optional<QString> user;
+};
+
+namespace {
+
+// The conversations of a reply, in its order; none when the reply holds no usable list. One with no
+// id is left out.
+std::optional<QList<SlackChannel>> channelsOf(const QJsonObject& reply)
+{
+    const QJsonValue channels = reply.value(QStringLiteral("channels"));
+    if (!channels.isArray())
+        return std::nullopt;
+    const QJsonArray list = channels.toArray();
+    if (!std::ranges::all_of(list, [](const QJsonValue& v) { return v.isObject(); }))
+        return std::nullopt;
+    QList<SlackChannel> kept;
+    kept.reserve(list.size());
+    for (const QJsonValue& value : list) {
+        const QJsonObject channel = value.toObject();
+        const QJsonValue id = channel.value(QStringLiteral("id"));
+        if (!id.isString())
+            continue;
+        SlackChannel item;
+        item.id = id.toString();
+        item.isIm = channel.value(QStringLiteral("is_im")).toBool(false);
+        item.isMpim = channel.value(QStringLiteral("is_mpim")).toBool(false);
+        const QJsonValue unread = channel.value(QStringLiteral("unread_count"));
+        item.unreadCount = unread.isDouble() ? unread.toInteger() : 0;
+        item.name = channel.value(QStringLiteral("name")).toString();
+        if (const QJsonValue user = channel.value(QStringLiteral("user")); user.isString())
+            item.user = user.toString();
+        kept.append(std::move(item));
+    }
+    return kept;
+}
+
+// A string field of the reply, when it is one.
+std::optional<QString> stringOf(const QJsonObject& object, const QString& key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+} // namespace
+
 // What one refresh carries from step to step.
 struct SlackManager::RefreshRun {
     quint64 id = 0;
     QString token;
-    QJsonArray channels;
+    QList<SlackChannel> channels;
     qsizetype next = 0;
     qint64 total = 0;
     QList<SlackConversationItem> items;
@@ -120,16 +173,35 @@ QString SlackManager::friendly(const SlackAPIError& error) const
     return friendlySlackErrorMessage(error, m_connection.developerHost);
 }
 
-void SlackManager::call(const QString& method, const QString& token, const QJsonObject& body, SlackReplyCallback done)
+template <typename Convert, typename Done>
+void SlackManager::call(const QString& method, const QString& token, const QJsonObject& body, Convert convert,
+                        Done done)
 {
-    callSlackAPI(m_http, m_connection, method, token, body, this, [done = std::move(done)](const SlackReply& reply) {
-        if (!reply)
-            return done(reply);
-        if (const auto ok = ensureSlackOK(*reply); !ok)
-            return done(std::unexpected(ok.error()));
-        done(reply);
-    });
+    using Kept = std::expected<std::invoke_result_t<Convert&, const QJsonObject&>, SlackAPIError>;
+    callSlackAPI(
+        m_http, m_connection, method, token, body, this,
+        [convert = std::move(convert)](const QJsonObject& reply) mutable -> Kept {
+            if (const auto ok = ensureSlackOK(reply); !ok)
+                return std::unexpected(ok.error());
+            return convert(reply);
+        },
+        std::move(done));
 }
+
+namespace {
+
+// For the calls whose reply says nothing beyond "ok".
+std::monostate nothingKept(const QJsonObject&)
+{
+    return {};
+}
+
+struct SlackIdentity {
+    std::optional<QString> teamId;
+    std::optional<QString> userId;
+};
+
+} // namespace
 
 // ---- Refresh ------------------------------------------------------------------------------------
 
@@ -168,20 +240,23 @@ void SlackManager::startRefresh(std::function<void()> done, platform::SingleFlig
 
 void SlackManager::loadAuthIdentity(const std::shared_ptr<RefreshRun>& run)
 {
-    call(QStringLiteral("auth.test"), run->token, {}, [this, run](const SlackReply& reply) {
-        if (!m_flight.isCurrent(run->id))
-            return;
-        if (!reply) {
-            // Whose presence it would be is unknown now; a refused token has none to show.
-            setPresenceIsKnown(false);
-            return failRefresh(run, reply.error());
-        }
-        if (const QJsonValue team = reply->value(QStringLiteral("team_id")); team.isString())
-            slackSettings::teamId.set(m_store, team.toString());
-        const QJsonValue user = reply->value(QStringLiteral("user_id"));
-        m_cachedAuthUserId = user.isString() ? std::optional<QString>(user.toString()) : std::nullopt;
-        loadConversations(run);
-    });
+    const auto identityOf = [](const QJsonObject& reply) {
+        return SlackIdentity{stringOf(reply, QStringLiteral("team_id")), stringOf(reply, QStringLiteral("user_id"))};
+    };
+    call(QStringLiteral("auth.test"), run->token, {}, identityOf,
+         [this, run](const std::expected<SlackIdentity, SlackAPIError>& reply) {
+             if (!m_flight.isCurrent(run->id))
+                 return;
+             if (!reply) {
+                 // Whose presence it would be is unknown now; a refused token has none to show.
+                 setPresenceIsKnown(false);
+                 return failRefresh(run, reply.error());
+             }
+             if (reply->teamId)
+                 slackSettings::teamId.set(m_store, *reply->teamId);
+             m_cachedAuthUserId = reply->userId;
+             loadConversations(run);
+         });
 }
 
 void SlackManager::loadConversations(const std::shared_ptr<RefreshRun>& run)
@@ -190,24 +265,21 @@ void SlackManager::loadConversations(const std::shared_ptr<RefreshRun>& run)
                            {QStringLiteral("exclude_archived"), true},
                            {QStringLiteral("include_unread_counts"), true},
                            {QStringLiteral("limit"), 100}};
-    call(QStringLiteral("users.conversations"), run->token, body, [this, run](const SlackReply& reply) {
-        if (!m_flight.isCurrent(run->id))
-            return;
-        if (!reply)
-            return failRefresh(run, reply.error());
-        const QJsonValue channels = reply->value(QStringLiteral("channels"));
-        const bool allObjects = channels.isArray() && std::ranges::all_of(channels.toArray(), [](const QJsonValue& v) {
-                                    return v.isObject();
-                                });
-        if (!allObjects) {
-            // Nothing usable: an empty list, and the stored choice kept for when the list comes back.
-            setConversations({});
-            setTotalUnread(0);
-            return loadPresence(run);
-        }
-        run->channels = channels.toArray();
-        nameConversations(run);
-    });
+    call(QStringLiteral("users.conversations"), run->token, body, channelsOf,
+         [this, run](const std::expected<std::optional<QList<SlackChannel>>, SlackAPIError>& reply) {
+             if (!m_flight.isCurrent(run->id))
+                 return;
+             if (!reply)
+                 return failRefresh(run, reply.error());
+             if (!*reply) {
+                 // Nothing usable: an empty list, and the stored choice kept for when the list comes back.
+                 setConversations({});
+                 setTotalUnread(0);
+                 return loadPresence(run);
+             }
+             run->channels = **reply;
+             nameConversations(run);
+         });
 }
 
 // Takes the conversations in the reply's order; a direct message's partner is looked up before the
@@ -215,28 +287,22 @@ void SlackManager::loadConversations(const std::shared_ptr<RefreshRun>& run)
 void SlackManager::nameConversations(const std::shared_ptr<RefreshRun>& run)
 {
     while (run->next < run->channels.size()) {
-        const QJsonObject channel = run->channels.at(run->next++).toObject();
-        const QJsonValue idValue = channel.value(QStringLiteral("id"));
-        if (!idValue.isString())
-            continue;
+        const SlackChannel& channel = run->channels.at(run->next++);
         SlackConversationItem item;
-        item.id = idValue.toString();
-        const bool isIm = channel.value(QStringLiteral("is_im")).toBool(false);
-        const bool isMpim = channel.value(QStringLiteral("is_mpim")).toBool(false);
-        const QJsonValue unread = channel.value(QStringLiteral("unread_count"));
-        item.unreadCount = unread.isDouble() ? unread.toInteger() : 0;
+        item.id = channel.id;
+        const bool isIm = channel.isIm;
+        const bool isMpim = channel.isMpim;
+        item.unreadCount = channel.unreadCount;
         if (item.unreadCount > 0)
             run->total += item.unreadCount;
         item.kind = isIm ? SlackConversationItem::Kind::dm
                          : (isMpim ? SlackConversationItem::Kind::mpim : SlackConversationItem::Kind::channel);
-        const QJsonValue name = channel.value(QStringLiteral("name"));
-        const QJsonValue user = channel.value(QStringLiteral("user"));
-        if (name.isString() && !name.toString().isEmpty()) {
-            item.displayName = name.toString();
-        } else if (isIm && user.isString()) {
+        if (!channel.name.isEmpty()) {
+            item.displayName = channel.name;
+        } else if (isIm && channel.user) {
             const qsizetype slot = run->items.size();
             run->items.append(item);
-            resolveUserName(run->token, user.toString(), [this, run, slot](const QString& partner) {
+            resolveUserName(run->token, *channel.user, [this, run, slot](const QString& partner) {
                 if (!m_flight.isCurrent(run->id))
                     return;
                 run->items[slot].displayName = partner;
@@ -277,15 +343,18 @@ void SlackManager::loadPresence(const std::shared_ptr<RefreshRun>& run)
 {
     if (!m_cachedAuthUserId)
         return endRefresh(run);
-    call(QStringLiteral("users.getPresence"), run->token, {{QStringLiteral("user"), *m_cachedAuthUserId}},
-         [this, run](const SlackReply& reply) {
+    const auto awayOf = [](const QJsonObject& reply) {
+        return reply.value(QStringLiteral("presence")).toString() == u"away";
+    };
+    call(QStringLiteral("users.getPresence"), run->token, {{QStringLiteral("user"), *m_cachedAuthUserId}}, awayOf,
+         [this, run](const std::expected<bool, SlackAPIError>& reply) {
              if (!m_flight.isCurrent(run->id))
                  return;
              if (!reply) {
                  setPresenceIsKnown(false);
                  return failRefresh(run, reply.error());
              }
-             setPresenceIsAway(reply->value(QStringLiteral("presence")).toString() == u"away");
+             setPresenceIsAway(*reply);
              setPresenceIsKnown(true);
              endRefresh(run);
          });
@@ -309,23 +378,27 @@ void SlackManager::resolveUserName(const QString& token, const QString& userId,
 {
     if (const auto cached = m_userNameCache.constFind(userId); cached != m_userNameCache.cend())
         return done(*cached);
-    call(QStringLiteral("users.info"), token, {{QStringLiteral("user"), userId}},
-         [this, userId, done = std::move(done)](const SlackReply& reply) {
+    // The user's shown name: none when the reply names no user, empty when the user has no name.
+    const auto nameOf = [](const QJsonObject& reply) -> std::optional<QString> {
+        const QJsonValue user = reply.value(QStringLiteral("user"));
+        if (!user.isObject())
+            return std::nullopt;
+        for (const QString& field : {QStringLiteral("real_name"), QStringLiteral("name")}) {
+            const QJsonValue value = user.toObject().value(field);
+            if (value.isString() && !value.toString().isEmpty())
+                return value.toString();
+        }
+        return QString();
+    };
+    call(QStringLiteral("users.info"), token, {{QStringLiteral("user"), userId}}, nameOf,
+         [this, userId, done = std::move(done)](const std::expected<std::optional<QString>, SlackAPIError>& reply) {
              if (!reply) {
                  qCDebug(platform::lcSlack, "users.info failed for %s", qUtf8Printable(userId));
                  return done(userId);
              }
-             const QJsonValue user = reply->value(QStringLiteral("user"));
-             if (!user.isObject())
+             if (!*reply)
                  return done(userId);
-             QString name = userId;
-             for (const QString& field : {QStringLiteral("real_name"), QStringLiteral("name")}) {
-                 const QJsonValue value = user.toObject().value(field);
-                 if (value.isString() && !value.toString().isEmpty()) {
-                     name = value.toString();
-                     break;
-                 }
-             }
+             const QString name = (*reply)->isEmpty() ? userId : **reply;
              m_userNameCache.insert(userId, name);
              done(name);
          });
@@ -343,8 +416,8 @@ void SlackManager::setPresence(bool away, std::function<void()> done)
         return;
     }
     call(QStringLiteral("users.setPresence"), token,
-         {{QStringLiteral("presence"), away ? QStringLiteral("away") : QStringLiteral("auto")}},
-         [this, away, run, done = std::move(done)](const SlackReply& reply) {
+         {{QStringLiteral("presence"), away ? QStringLiteral("away") : QStringLiteral("auto")}}, nothingKept,
+         [this, away, run, done = std::move(done)](const std::expected<std::monostate, SlackAPIError>& reply) {
              run->end();
              if (reply) {
                  setPresenceIsAway(away);
@@ -374,8 +447,8 @@ void SlackManager::sendMessage(const QString& conversationId, const QString& tex
             done(posted);
     };
     call(QStringLiteral("chat.postMessage"), token,
-         {{QStringLiteral("channel"), conversationId}, {QStringLiteral("text"), message}},
-         [this, finish](const SlackReply& reply) {
+         {{QStringLiteral("channel"), conversationId}, {QStringLiteral("text"), message}}, nothingKept,
+         [this, finish](const std::expected<std::monostate, SlackAPIError>& reply) {
              if (!reply) {
                  setLastError(friendly(reply.error()));
                  finish(false);

@@ -109,7 +109,10 @@ private:
     // A token read from the secret store after the start: one refresh on the next turn, however many
     // credentials arrived together.
     void refreshWhenTokenArrives(const QString& key);
-    void call(const QString& method, const QString& token, const QJsonObject& body, SlackReplyCallback done);
+    // A Web API call: `convert` turns a reply whose "ok" is true into what is kept of it, on the worker
+    // that read it; `done` gets that, or the failure, on the main thread.
+    template <typename Convert, typename Done>
+    void call(const QString& method, const QString& token, const QJsonObject& body, Convert convert, Done done);
     QString friendly(const SlackAPIError& error) const;
     void scheduleTick();
 

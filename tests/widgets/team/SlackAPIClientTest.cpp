@@ -5,6 +5,10 @@
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QThread>
+
+#include <atomic>
 
 using namespace std::chrono_literals;
 
@@ -13,12 +17,18 @@ namespace {
 
 const QString kDeveloperHost = QStringLiteral("api.slack.com");
 
+// The whole decoded reply, for the tests that read it as Slack sent it.
+SlackReply wholeReply(const QJsonObject& reply)
+{
+    return reply;
+}
+
 std::optional<SlackReply> callAndWait(platform::HttpClient& http, const SlackConnection& connection,
                                       const QString& method, const QJsonObject& body,
                                       const QString& token = QStringLiteral("xoxp-1"))
 {
     std::optional<SlackReply> reply;
-    callSlackAPI(http, connection, method, token, body, nullptr, [&](const SlackReply& r) { reply = r; });
+    callSlackAPI(http, connection, method, token, body, nullptr, wholeReply, [&](const SlackReply& r) { reply = r; });
     (void)tessarine::testing::waitUntil([&] { return reply.has_value(); });
     return reply;
 }
@@ -179,6 +189,33 @@ TEST_F(SlackClientTest, AnyStatusIsReadAsJsonAndOnlyAnObjectIsAReply)
     }
 }
 
+// A reply may be megabytes of conversations: the main thread gets only what the caller keeps of it.
+TEST_F(SlackClientTest, AReplyIsDecodedAndConvertedOnAWorkerAndOnlyWhatIsKeptReachesTheMainThread)
+{
+    QByteArray channels;
+    for (int i = 0; i < 2000; ++i)
+        channels += (i ? "," : "") + QByteArray(R"({"id":"C)") + QByteArray::number(i) + R"(","name":"general"})";
+    slack.route("POST", "/api/users.conversations",
+                ScriptedResponse::json(R"({"ok":true,"channels":[)" + channels + "]}"));
+    std::atomic<bool> convertedOnTheMainThread = true;
+    std::optional<std::expected<qsizetype, SlackAPIError>> kept;
+    bool keptOnTheMainThread = false;
+    callSlackAPI(
+        http, connection(), QStringLiteral("users.conversations"), QStringLiteral("xoxp-1"), {}, nullptr,
+        [&](const QJsonObject& reply) -> std::expected<qsizetype, SlackAPIError> {
+            convertedOnTheMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            return reply.value(QStringLiteral("channels")).toArray().size();
+        },
+        [&](std::expected<qsizetype, SlackAPIError> count) {
+            keptOnTheMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            kept = std::move(count);
+        });
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return kept.has_value(); }));
+    EXPECT_FALSE(convertedOnTheMainThread);
+    EXPECT_TRUE(keptOnTheMainThread);
+    EXPECT_EQ(*kept, 2000);
+}
+
 TEST_F(SlackClientTest, TooManyRequestsWaitsTheAskedTimeOnTheClockAndSendsTheSameCallAgain)
 {
     slack.routeSequence(
@@ -189,7 +226,7 @@ TEST_F(SlackClientTest, TooManyRequestsWaitsTheAskedTimeOnTheClockAndSendsTheSam
     std::optional<SlackReply> reply;
     callSlackAPI(http, connection(), QStringLiteral("chat.postMessage"), QStringLiteral("xoxp-1"),
                  {{QStringLiteral("channel"), QStringLiteral("C1")}, {QStringLiteral("text"), QStringLiteral("hi")}},
-                 nullptr, [&](const SlackReply& r) { reply = r; });
+                 nullptr, wholeReply, [&](const SlackReply& r) { reply = r; });
     auto waitsAsked = [&](int count) {
         return tessarine::testing::waitUntil([&] { return timers.requestedDelays().size() == count; });
     };
@@ -238,7 +275,7 @@ TEST_F(SlackClientTest, TooManyRequestsWithoutAUsableWaitOrAfterFiveWaitsIsAnOrd
     slack.route("POST", "/api/auth.test",
                 ScriptedResponse::json(R"({"ok":false,"error":"ratelimited"})", 429).header("Retry-After", "86400"));
     std::optional<SlackReply> reply;
-    callSlackAPI(http, connection(), QStringLiteral("auth.test"), QStringLiteral("xoxp-1"), {}, nullptr,
+    callSlackAPI(http, connection(), QStringLiteral("auth.test"), QStringLiteral("xoxp-1"), {}, nullptr, wholeReply,
                  [&](const SlackReply& r) { reply = r; });
     for (int attempt = 1; attempt <= 5; ++attempt) {
         ASSERT_TRUE(tessarine::testing::waitUntil([&] { return timers.requestedDelays().size() == attempt; }));
