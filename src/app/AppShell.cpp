@@ -26,6 +26,7 @@
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetModule.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/StripFocusRing.h"
 #include "strip/StripKeyboardFocus.h"
 #include "strip/StripPanelController.h"
 #include "strip/StripView.h"
@@ -224,6 +225,7 @@ void AppShell::start()
     // style sheet comes back with the palette it had when the sheet was set: the strip's update notice,
     // light on its dark capsule, turned dark on dark.
     configure::useReadableIndicators();
+    strip::StripFocusRing::followKeyboardFocus();
     new ApplicationLook(platform::AppearanceSource::shared(), this);
     registerWidgets();
     wirePalette();

@@ -75,6 +75,9 @@ BetaFeedbackView::BetaFeedbackView(ConfigureServices& services, BetaFeedbackMode
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName(QStringLiteral("feedbackText"));
     settings::nameAfterLabel(m_text, prompt);
+    // Tab leaves the field, as in the form's other fields: a tab typed into feedback is never meant,
+    // and a field that keeps it holds the keys from everything below.
+    m_text->setTabChangesFocus(true);
     m_text->setMinimumHeight(80);
     m_text->setMaximumHeight(120);
     message->addWidget(m_text);

@@ -104,6 +104,25 @@ protected:
     }
 };
 
+// The list of pages: the keys move its current row without opening that row's page, as Tab moving
+// into it would otherwise open the first one and leave the page the user was on. Return, Enter,
+// Space or a click opens the current row's page.
+class PageList final : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override
+    {
+        if (event && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<const QKeyEvent*>(event)->key();
+            if (key != Qt::Key_Space && key != Qt::Key_Select)
+                return QItemSelectionModel::NoUpdate;
+        }
+        return QListWidget::selectionCommand(index, event);
+    }
+};
+
 } // namespace
 
 FocusGroupAndWidgetListPanel::FocusGroupAndWidgetListPanel(ConfigureServices& services, ConfigureSelection& selection,
@@ -142,7 +161,7 @@ FocusGroupAndWidgetListPanel::FocusGroupAndWidgetListPanel(ConfigureServices& se
     layout->addWidget(m_focusGroupsRow);
     layout->addWidget(divider(this));
 
-    m_list = new QListWidget(this);
+    m_list = new PageList(this);
     m_list->setObjectName(QStringLiteral("widgetList"));
     m_list->setAccessibleName(QStringLiteral("Widgets"));
     m_list->setFrameShape(QFrame::NoFrame);
@@ -192,10 +211,15 @@ FocusGroupAndWidgetListPanel::FocusGroupAndWidgetListPanel(ConfigureServices& se
                 m_services.focusGroups.removeWidget(id, listGroupId());
         });
     }
-    connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* current) {
-        if (m_refreshing || !current)
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem*> chosen = m_list->selectedItems();
+        if (m_refreshing || chosen.isEmpty())
             return;
-        m_selection.setSelectedWidgetId(current->data(Qt::UserRole).toString());
+        m_selection.setSelectedWidgetId(chosen.first()->data(Qt::UserRole).toString());
+    });
+    connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        if (!m_refreshing && item)
+            m_selection.setSelectedWidgetId(item->data(Qt::UserRole).toString());
     });
     layout->addWidget(m_list, 1);
     layout->addWidget(divider(this));

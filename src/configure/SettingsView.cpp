@@ -12,6 +12,7 @@
 #include "platform/notifications/NotificationCenter.h"
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/StripFocusRing.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -29,6 +30,8 @@ SettingsView::SettingsView(ConfigureServices& services, std::function<bool()> me
 {
     setObjectName(QStringLiteral("settingsView"));
     setMinimumSize(780, 520);
+    // Several of the window's controls paint themselves; the keys moving to one must still show.
+    strip::StripFocusRing::followKeyboardFocus();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

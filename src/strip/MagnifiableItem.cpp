@@ -49,6 +49,8 @@ MagnifiableItem::MagnifiableItem(QWidget* content, bool magnifyOnHover, double w
     // Reached with Tab where the item is a control of a popover (the overflow shelf); on the strip,
     // which never takes the focus, the strip's keyboard mode moves between items instead.
     setFocusPolicy(Qt::TabFocus);
+    // It rings itself as the strip's keyboard mode does, so one ring shows for both.
+    setProperty(kPaintsOwnFocus, true);
     content->setParent(this);
     content->show();
     m_animation.setDuration(150);
@@ -170,14 +172,47 @@ bool MagnifiableItem::isKeyboardCurrent() const
     return m_keyboardCurrent || (hasFocus() && window()->windowType() == Qt::Popup);
 }
 
+void MagnifiableItem::moveShelfControl(int step)
+{
+    const QList<StripItemControl> controls = stripItemControls(this);
+    if (m_shelfControl >= 0 && m_shelfControl < controls.size())
+        StripFocusRing::set(controls[m_shelfControl].widget, false);
+    if (controls.isEmpty() || step == 0) {
+        m_shelfControl = -1;
+        return;
+    }
+    const int count = int(controls.size());
+    m_shelfControl =
+        m_shelfControl < 0 ? (step > 0 ? 0 : count - 1) : ((m_shelfControl + step) % count + count) % count;
+    const StripItemControl& control = controls[m_shelfControl];
+    StripFocusRing::set(control.widget, true, control.painted >= 0 ? control.rect : QRect());
+}
+
 void MagnifiableItem::keyPressEvent(QKeyEvent* event)
 {
+    const bool inShelf = window()->windowType() == Qt::Popup;
     switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        // Tab moves between the shelf's items; the arrows between the controls of one made of several.
+        if (inShelf && stripItemControls(this).size() > 1) {
+            moveShelfControl(event->key() == Qt::Key_Left || event->key() == Qt::Key_Up ? -1 : 1);
+            event->accept();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+        return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
     case Qt::Key_Select:
-        pressStripItem(this);
+        if (const QList<StripItemControl> controls = stripItemControls(this);
+            inShelf && m_shelfControl >= 0 && m_shelfControl < controls.size())
+            pressStripItemControl(controls[m_shelfControl]);
+        else
+            pressStripItem(this);
         event->accept();
         return;
     case Qt::Key_Menu:
@@ -198,6 +233,7 @@ void MagnifiableItem::focusInEvent(QFocusEvent* event)
 void MagnifiableItem::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
+    moveShelfControl(0);
     StripFocusRing::set(this, m_keyboardCurrent);
 }
 

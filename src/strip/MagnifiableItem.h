@@ -104,6 +104,10 @@ private:
     bool m_masked = false;
     bool m_hovered = false;
     bool m_keyboardCurrent = false;
+    // In the overflow shelf, the control of an item made of several that the arrows are on (-1: the
+    // item as a whole), as the strip's keyboard mode moves between them on the strip.
+    int m_shelfControl = -1;
+    void moveShelfControl(int step);
     double m_layoutWidth = 0;
     WidthReportFilter m_widthFilter;
     MagnifyEffect* m_effect = nullptr;

@@ -1,10 +1,24 @@
 #include "strip/StripFocusRing.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QHash>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QToolButton>
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace tessarine::strip {
 
@@ -64,6 +78,55 @@ void StripFocusRing::set(QWidget* target, bool shown, const QRect& area)
         ring = new StripFocusRing(target);
     ring->m_area = area;
     ring->place();
+}
+
+bool StripFocusRing::showsOwnFocus(const QWidget* widget)
+{
+    if (widget->property(kPaintsOwnFocus).toBool())
+        return true;
+    // The style marks the focus of its own fields, boxes and sliders in their frames.
+    if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QComboBox*>(widget)
+        || qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QTextEdit*>(widget)
+        || qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSlider*>(widget)
+        || qobject_cast<const QTabBar*>(widget))
+        return true;
+    const auto* button = qobject_cast<const QAbstractButton*>(widget);
+    if (!button)
+        // A list, a scrolled pane, a view that paints itself: nothing of the style marks the whole.
+        return false;
+    // Buttons are often subclassed to paint themselves, past the style and mostly without a Q_OBJECT
+    // of their own: only the dynamic type tells that the style draws one.
+    const std::type_info& type = typeid(*widget);
+    if (type == typeid(QPushButton)) {
+        // A flat button has no frame to mark, and a default one is marked whether it has the keys or not.
+        const auto* push = static_cast<const QPushButton*>(button);
+        return !push->isFlat() && !push->isDefault();
+    }
+    if (type == typeid(QToolButton))
+        return true;
+    // The style frames a box's text to show its focus; a box with none shows nothing.
+    if (type == typeid(QCheckBox) || type == typeid(QRadioButton))
+        return !button->text().isEmpty();
+    return false;
+}
+
+void StripFocusRing::followKeyboardFocus()
+{
+    static QPointer<QObject> follower;
+    if (follower || !qApp)
+        return;
+    follower = new QObject(qApp);
+    static QPointer<QWidget> ringed;
+    connect(qApp, &QApplication::focusChanged, follower, [](QWidget*, QWidget* now) {
+        if (ringed && ringed != now)
+            set(ringed, false);
+        ringed = nullptr;
+        // A click gives focus too, but the pointer already shows where it is.
+        if (now && !showsOwnFocus(now) && QGuiApplication::mouseButtons() == Qt::NoButton) {
+            set(now, true);
+            ringed = now;
+        }
+    });
 }
 
 void StripFocusRing::place()

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -16,11 +15,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QToolButton>
 
 #include <algorithm>
 
@@ -133,35 +129,10 @@ StripPopover::StripPopover(QWidget* content, QSize contentSize, bool forceDark, 
         setPalette(darkPalette(palette()));
     keepSecondaryTextReadable();
     replaceContent(content);
-    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, &StripPopover::ringKeyboardFocus);
+    StripFocusRing::followKeyboardFocus();
 }
 
-StripPopover::~StripPopover()
-{
-    disconnect(m_focusWatch);
-}
-
-namespace {
-
-// Buttons that paint themselves (a mood tile, a habit row, a flat text button) draw no focus of their
-// own; the style's buttons and boxes do, and some custom ones say they do.
-bool paintsNoFocus(const QWidget* widget)
-{
-    return qobject_cast<const QAbstractButton*>(widget) && !qobject_cast<const QPushButton*>(widget)
-           && !qobject_cast<const QToolButton*>(widget) && !qobject_cast<const QCheckBox*>(widget)
-           && !qobject_cast<const QRadioButton*>(widget) && !widget->property(kPaintsOwnFocus).toBool();
-}
-
-} // namespace
-
-void StripPopover::ringKeyboardFocus(QWidget* old, QWidget* now)
-{
-    if (old && isAncestorOf(old))
-        StripFocusRing::set(old, false);
-    // A click gives focus too, but the pointer already shows where it is.
-    if (now && isAncestorOf(now) && paintsNoFocus(now) && QGuiApplication::mouseButtons() == Qt::NoButton)
-        StripFocusRing::set(now, true);
-}
+StripPopover::~StripPopover() = default;
 
 void StripPopover::replaceContent(QWidget* content)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "strip/StripFocusRing.h"
+
 #include <QPainterPath>
 #include <QPointer>
 #include <QRect>
@@ -19,10 +21,6 @@ QRect globalVisibleRectOf(const QWidget* widget);
 QPoint globalPointOf(const QWidget* widget, QPoint point);
 // The screen rectangle of the window a widget sits in, through the turned row to the strip's window.
 QRect globalWindowRectOf(const QWidget* widget);
-
-// A property a custom-painted button sets to true when it draws its own keyboard focus; a popover
-// rings any other such button the keys move to.
-inline constexpr const char* kPaintsOwnFocus = "tessarinePaintsOwnFocus";
 
 // A strip item's popover: a popup window holding the widget's content, with an arrow pointing at its
 // item. It closes when the user clicks anywhere outside it; a click on its own item closes it without
@@ -69,11 +67,6 @@ protected:
 
 private:
     void keepSecondaryTextReadable();
-    // Rings the control the keys moved to when it draws no focus itself, so the keys are never lost
-    // from sight inside the popover.
-    void ringKeyboardFocus(QWidget* old, QWidget* now);
-    // Focus moves while the window's children are destroyed, after this class's part is gone.
-    QMetaObject::Connection m_focusWatch;
     void place();
     QRect contentRect() const;
     // The room the content has beside the strip on the anchor's screen.

@@ -93,6 +93,9 @@ void CalendarPopoverContent::rebuild()
                 CalendarManager::eventTimeText(event, calendarSettings::showStartTime.get(m_services.store),
                                                calendarSettings::showEndTimes.get(m_services.store));
             auto* button = new RowButton(body);
+            // In the popover an event opens from the keys too; the row buttons take no focus where they
+            // stand on the strip, which never has it.
+            button->setFocusPolicy(Qt::StrongFocus);
             // A button is one line high by default; a title on two lines makes the row taller.
             button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
             auto* row = new CalendarPopoverStatRow(QStringLiteral("calendar"), CalendarManager::eventTitle(event),
