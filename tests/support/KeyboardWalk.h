@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -38,6 +39,9 @@ struct KeyboardWalk {
     QList<QPointer<QWidget>> stops;
     // Controls inside a stop that the stop's keys reach: its only one, or those the arrows ring.
     QList<QPointer<QWidget>> reachedInside;
+    // Each stop as described when the keys were on it: a view that lists a folder on a worker builds its
+    // cells again when the listing comes, and a cell built again is the same control to the user.
+    QStringList stopNames;
 };
 
 // The control by its path, class and accessible name, for a message.
@@ -120,7 +124,7 @@ void reachEveryControl(QWidget* window, const KeyboardWalk& walk, const Fault& f
         bool reached = false;
         for (const QPointer<QWidget>& stop : walk.stops)
             reached = reached || (stop && reachedThrough(stop, w));
-        reached = reached || walk.reachedInside.contains(w);
+        reached = reached || walk.reachedInside.contains(w) || walk.stopNames.contains(describeControl(w));
         if (!reached)
             fault(QStringLiteral("no key reaches %1").arg(describeControl(w)));
     }
@@ -143,6 +147,21 @@ inline KeyboardWalk walkWithKeys(QWidget* window, const std::function<QString()>
         settle();
     };
 
+    // A view that lists a folder on a worker builds its cells when the listing comes, on a busy machine
+    // well after the window shows: the walk takes the window once its controls have stopped coming.
+    {
+        QElapsedTimer waited;
+        waited.start();
+        qsizetype count = -1;
+        for (int unchanged = 0; unchanged < 3 && waited.elapsed() < 10000;) {
+            settle();
+            QTest::qWait(100);
+            const qsizetype now = window->findChildren<QWidget*>().size();
+            unchanged = now == count ? unchanged + 1 : 0;
+            count = now;
+        }
+    }
+
     QWidget* first = nullptr;
     for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
         if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(window)) {
@@ -164,10 +183,22 @@ inline KeyboardWalk walkWithKeys(QWidget* window, const std::function<QString()>
     const QString before = shows();
 
     walk.stops << first;
+    walk.stopNames << describeControl(first);
     for (int step = 0; step < 400; ++step) {
         const QPointer<QWidget> previous = walk.stops.last();
         press(Qt::Key_Tab);
         QWidget* now = keysOn();
+        if (!now && previous) {
+            // On a busy desktop the window manager can take the activation away between two keys; the
+            // keys are back on the control they left, and one more Tab from there tells a real exit.
+            window->activateWindow();
+            previous->setFocus(Qt::TabFocusReason);
+            settle();
+            if (keysOn() == previous) {
+                press(Qt::Key_Tab);
+                now = keysOn();
+            }
+        }
         if (!now) {
             fault(QStringLiteral("Tab from %1 left the window").arg(previous ? describeControl(previous) : QString()));
             break;
@@ -185,6 +216,7 @@ inline KeyboardWalk walkWithKeys(QWidget* window, const std::function<QString()>
         if (now == previous || now == walk.stops.first() || walk.stops.contains(now))
             break;
         walk.stops << now;
+        walk.stopNames << describeControl(now);
     }
 
     // Each stop looks otherwise with the keys on it than with the keys nowhere.

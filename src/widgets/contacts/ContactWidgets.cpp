@@ -3,6 +3,7 @@
 #include "platform/contacts/AddressBook.h"
 #include "platform/messages/MessageSender.h"
 #include "settings/WidgetRegistrar.h"
+#include "settings/WidgetSettingsStore.h"
 #include "strip/TessarineNotificationManager.h"
 #include "widgets/contacts/ContactFavoritesManager.h"
 #include "widgets/contacts/ContactFavoritesSettingsPage.h"
@@ -52,8 +53,10 @@ settings::WidgetPageMaker favoritesPage(ContactsModule* module, ContactFavorites
 
 void registerContactWidgets(settings::WidgetRegistrar& registrar, const settings::WidgetServices& services)
 {
-    // Lives as long as the program: the registered makers reach it for every view and page.
+    // Lives as long as the program: the registered makers reach it for every view and page. A store
+    // that ends sooner (a test's) takes the module with it, so no refresh of the module's reads it after.
     auto* module = new ContactsModule(services, QCoreApplication::instance());
+    QObject::connect(&services.store, &QObject::destroyed, module, [module] { delete module; });
 
     settings::WidgetViewMakers faceTime;
     faceTime.makeView = [module](QWidget* parent) -> QWidget* {

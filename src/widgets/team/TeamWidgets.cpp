@@ -1,6 +1,7 @@
 #include "widgets/team/TeamWidgets.h"
 
 #include "settings/WidgetRegistrar.h"
+#include "settings/WidgetSettingsStore.h"
 #include "widgets/team/GoogleMenuBarView.h"
 #include "widgets/team/GoogleWorkspaceManager.h"
 #include "widgets/team/GoogleWorkspaceSettingsPage.h"
@@ -80,8 +81,10 @@ void addGoogleWorkspace(settings::WidgetRegistrar& registrar, TeamModule* module
 
 void registerTeamWidgets(settings::WidgetRegistrar& registrar, const settings::WidgetServices& services)
 {
-    // Lives as long as the program: the registered makers reach it for every view and page.
+    // Lives as long as the program: the registered makers reach it for every view and page. A store
+    // that ends sooner (a test's) takes the module with it, so no refresh of the module's reads it after.
     auto* module = new TeamModule(services, QCoreApplication::instance());
+    QObject::connect(&services.store, &QObject::destroyed, module, [module] { delete module; });
     addJira(registrar, module);
     addSlack(registrar, module);
     addGoogleWorkspace(registrar, module);

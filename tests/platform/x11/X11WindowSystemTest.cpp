@@ -456,6 +456,10 @@ TEST_F(X11WindowSystemTest, AWindowGlidingWakesNoThread)
             },
             tessarine::testing::kEventBoundMs));
         if (active) {
+            // Each step of the glide gives the window its first size again with its place.
+            tk.write("stop\n");
+            ASSERT_TRUE(tk.waitForBytesWritten(tessarine::testing::kEventBoundMs));
+            QTest::qWait(200);
             QSignalSpy told(windows.get(), &X11WindowSystem::activeWindowStateChanged);
             ASSERT_TRUE(session->xdotool({QStringLiteral("windowsize"), QString::number(gliding), QStringLiteral("260"),
                                           QStringLiteral("170")}));
