@@ -225,8 +225,11 @@ QImage grabWithText(QWidget* widget, const QRect& area, const std::optional<QCol
             painted.setColor(group, role, *text);
     }
     // A view that draws its words into a picture of its own draws it again on the loop's next turn.
+    const QPointer<QWidget> kept(widget);
     widget->setPalette(painted);
     QCoreApplication::processEvents();
+    if (!kept)
+        return {};
     const QImage image = grabArea(widget->window(), area);
     // Its own colours back, and the ones it took from its parent taken from there again.
     widget->setPalette(before);
@@ -252,10 +255,15 @@ Reading readText(QWidget* widget)
     const QRegion own = ownRegion(widget).translated(-widget->visibleRegion().boundingRect().topLeft());
     if (own.isEmpty())
         return {};
+    // Each drawing turns the event loop, where a view that builds its parts again (a listing come in)
+    // may take this one away: a text gone is not read.
+    const QPointer<QWidget> kept(widget);
     const QImage shown = grabWithText(widget, area, std::nullopt);
-    const QImage without = grabWithText(widget, area, QColor(Qt::transparent));
-    const QImage black = grabWithText(widget, area, QColor(Qt::black));
-    const QImage white = grabWithText(widget, area, QColor(Qt::white));
+    const QImage without = kept ? grabWithText(widget, area, QColor(Qt::transparent)) : QImage();
+    const QImage black = kept ? grabWithText(widget, area, QColor(Qt::black)) : QImage();
+    const QImage white = kept ? grabWithText(widget, area, QColor(Qt::white)) : QImage();
+    if (!kept)
+        return {};
     if (without.size() != shown.size() || black.size() != shown.size() || white.size() != shown.size())
         return readByHistogram(shown, own);
     std::vector<double> coverage(size_t(shown.width()) * size_t(shown.height()), 0.0);
@@ -335,9 +343,12 @@ QString describe(QWidget* widget, const Reading& reading, double needed)
 QStringList unreadableTexts(QWidget* root)
 {
     QStringList faults;
-    for (QWidget* widget : shownTexts(root)) {
+    const QList<QWidget*> texts = shownTexts(root);
+    for (const QPointer<QWidget> widget : texts) {
+        if (!widget)
+            continue;
         const Reading reading = readText(widget);
-        if (reading.ratio < kTextContrast) {
+        if (widget && reading.ratio < kTextContrast) {
             faults << describe(widget, reading, kTextContrast);
             keepPicture(widget);
         }
