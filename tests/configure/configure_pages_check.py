@@ -233,7 +233,8 @@ def check_digits(window, tree, geometry, page, look, shot):
 
 
 def select_row(listed, index, rows, window):
-    """Chooses a row as a keyboard user does: the list takes the focus, Home, then Down a row at a time."""
+    """Chooses a row as a keyboard user does: the list takes the focus, Home, then Down a row at a time,
+    and Return opens the row the keys are on (moving alone leaves the page shown as it is)."""
     if index == 0 or not has_state(listed, Atspi.StateType.FOCUSED):
         subprocess.run(["xdotool", "windowactivate", "--sync", window], timeout=10, check=False)
         if not has_state(listed, Atspi.StateType.FOCUSED):
@@ -243,6 +244,7 @@ def select_row(listed, index, rows, window):
             a11y.key("Down")
     else:
         a11y.key("Down")
+    a11y.key("Return")
     return wait_until(lambda: has_state(rows[index], Atspi.StateType.SELECTED), 10)
 
 
