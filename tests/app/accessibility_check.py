@@ -740,7 +740,8 @@ def check_keyboard_only(app, program, env):
         return
     rows = [r for r in children(listed) if r is not None and r.get_role() == Atspi.Role.LIST_ITEM]
     notes = next((r for r in rows if name_of(r) == "Notes"), None)
-    if not press_until(watch, lambda: notes is not None and has_state(notes, Atspi.StateType.SELECTED), "Down",
+    # The arrows move the list's keys without opening a row's page: the row they are on is the focused one.
+    if not press_until(watch, lambda: notes is not None and has_state(notes, Atspi.StateType.FOCUSED), "Down",
                        len(rows) + 1):
         faults.append("the arrows never reached the Notes row")
         return

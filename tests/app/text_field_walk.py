@@ -384,8 +384,9 @@ def walk_configure(app, program, env, screen):
             click_at(row.extents(), 1, x_from_end=24)
         else:
             # The list takes the keys after a click on the row it shows selected; the next row by the
-            # keys, so a row scrolled out of sight is reached as well.
-            click_at(rows[index - 1].extents(), 1, "key", "Down", x_from_end=24)
+            # keys, so a row scrolled out of sight is reached as well, opened with Return (the arrows
+            # alone move the list's keys without opening a page).
+            click_at(rows[index - 1].extents(), 1, "key", "Down", "key", "Return", x_from_end=24)
         if not wait_until(lambda: already or current_page(panel) != page, 20):
             say(f"note configure {row.name}: its page did not show")
             continue
