@@ -467,12 +467,14 @@ def walk_configure(app, program, env):
                 act(back, ("Toggle", "Press"))
                 time.sleep(0.3)
 
-    # The first row clicked, then the arrows down the list: each row shows its page, the list keeps the keys.
+    # The first row clicked, then the arrows down the list and Return: each row shows its page, the list
+    # keeps the keys (the arrows alone move them without opening a page).
     x, y, w, h = rows[0].box if rows else (0, 0, 0, 0)
     ac.xdotool("mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
     for index, row in enumerate(rows):
         if index:
             ac.key("Down")
+            ac.key("Return")
         if not ac.wait_until(lambda row=row: (View(row.ref, depth=0).top or row).has(Atspi.StateType.SELECTED), 10):
             fault(f"the configure window's {row.name} row could not be chosen")
             continue
