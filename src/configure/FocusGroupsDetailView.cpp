@@ -10,6 +10,7 @@
 #include "settings/WidgetIconView.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/KeyedListModel.h"
+#include "strip/TextRowList.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -121,11 +122,17 @@ QFont chipFont(const QFont& base, bool selected)
     return font;
 }
 
-// The text on a chip: the name elided to the chip's widest, and a dot after the active group's.
+// A group's name as a chip shows it, elided to the chip's widest.
+QString elidedChipName(const Chip& chip, const QFont& base)
+{
+    return strip::rowLineText(chip.name, QFontMetrics(chipFont(base, chip.selected)), Qt::ElideRight,
+                              FocusGroupsDetailView::kChipNameWidth);
+}
+
+// The text on a chip: its name, and a dot after the active group's.
 QString chipText(const Chip& chip, const QFont& base)
 {
-    const QString elided = QFontMetrics(chipFont(base, chip.selected))
-                               .elidedText(chip.name, Qt::ElideRight, FocusGroupsDetailView::kChipNameWidth);
+    const QString elided = elidedChipName(chip, base);
     return chip.active ? elided + QStringLiteral("  ●") : elided;
 }
 
@@ -136,11 +143,7 @@ QVariant chipData(const Chip& chip, int role, const QFont& base)
         return chipText(chip, base);
     case Qt::ToolTipRole:
         // A long name is elided; the whole of it is in the tool tip and the accessible name.
-        return QFontMetrics(chipFont(base, chip.selected))
-                           .elidedText(chip.name, Qt::ElideRight, FocusGroupsDetailView::kChipNameWidth)
-                       == chip.name
-                   ? QVariant()
-                   : QVariant(platform::plainToolTip(chip.name));
+        return elidedChipName(chip, base) == chip.name ? QVariant() : QVariant(platform::plainToolTip(chip.name));
     case Qt::AccessibleTextRole:
         return chip.active ? chip.name + QStringLiteral(" (active)") : chip.name;
     case Qt::UserRole:
@@ -186,7 +189,7 @@ public:
         painter->setFont(chipFont(option.font, chip.selected));
         painter->setPen(withAlpha(palette.color(QPalette::WindowText), chip.selected ? 1.0 : 0.6));
         painter->drawText(option.rect.adjusted(kChipPaddingX, 0, -kChipPaddingX, 0),
-                          Qt::AlignCenter | Qt::TextSingleLine, index.data(Qt::DisplayRole).toString());
+                          Qt::AlignCenter | Qt::TextSingleLine, chipText(chip, option.font));
         painter->restore();
     }
 

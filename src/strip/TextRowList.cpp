@@ -34,6 +34,26 @@ QVariant textRowData(const TextRow& row, int role)
 
 } // namespace
 
+QString rowLineText(const QString& text, const QFontMetrics& metrics, Qt::TextElideMode elide, int width)
+{
+    return metrics.elidedText(platform::boundedOutsideText(text).simplified(), elide, std::max(0, width));
+}
+
+void paintRowShade(QPainter& painter, const QStyleOptionViewItem& option)
+{
+    if (!(option.state & (QStyle::State_Selected | QStyle::State_MouseOver)))
+        return;
+    QColor shade = option.palette.color(QPalette::WindowText);
+    shade.setAlphaF(option.state & QStyle::State_Selected ? 0.08f : 0.04f);
+    painter.fillRect(option.rect, shade);
+}
+
+QRect rowRemoveRect(const QRect& row, int symbolSize, int margin)
+{
+    const int side = symbolSize + 6;
+    return QRect(row.right() - margin - side + 1, row.top() + (row.height() - side) / 2, side, side);
+}
+
 TextRowDelegate::TextRowDelegate(TextRowLook look, QObject* parent)
     : QStyledItemDelegate(parent), m_look(std::move(look))
 {
@@ -49,8 +69,7 @@ QRect TextRowDelegate::removeRect(const QRect& row) const
 {
     if (m_look.removeSymbol.isEmpty())
         return {};
-    const int side = m_look.removeSize + 6;
-    return QRect(row.right() - kSideMargin - side + 1, row.top() + (row.height() - side) / 2, side, side);
+    return rowRemoveRect(row, m_look.removeSize, kSideMargin);
 }
 
 QSize TextRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
@@ -62,11 +81,7 @@ void TextRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 {
     painter->save();
     const QPalette& palette = option.palette;
-    if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver)) {
-        QColor shade = palette.color(QPalette::WindowText);
-        shade.setAlphaF(option.state & QStyle::State_Selected ? 0.08f : 0.04f);
-        painter->fillRect(option.rect, shade);
-    }
+    paintRowShade(*painter, option);
     QRect area = option.rect.adjusted(kSideMargin, m_look.rowPadding, -kSideMargin, -m_look.rowPadding);
     if (!m_look.removeSymbol.isEmpty()) {
         const QRect remove = removeRect(option.rect);
@@ -81,8 +96,7 @@ void TextRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setPen(palette.color(QPalette::WindowText));
     // Outside text is drawn as plain text, on one line, cut to the row.
     const QString text =
-        QFontMetrics(m_look.font)
-            .elidedText(index.data(Qt::DisplayRole).toString().simplified(), m_look.elide, std::max(0, area.width()));
+        rowLineText(index.data(Qt::DisplayRole).toString(), QFontMetrics(m_look.font), m_look.elide, area.width());
     painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
     painter->restore();
 }

@@ -11,7 +11,20 @@
 #include <functional>
 #include <optional>
 
+class QFontMetrics;
+class QPainter;
+
 namespace tessarine::strip {
+
+// For lists that paint their rows themselves. What a row shows of `text` on one line `width` wide:
+// bounded before it is laid out (a to-do or a path of megabytes would be laid out whole at every
+// paint), line breaks read as spaces, cut with `elide`.
+QString rowLineText(const QString& text, const QFontMetrics& metrics, Qt::TextElideMode elide, int width);
+// The shade behind a row under the pointer or chosen.
+void paintRowShade(QPainter& painter, const QStyleOptionViewItem& option);
+// Where the remove mark of a row sits: a square for a symbol of `symbolSize` at the row's end, `margin`
+// from it, centred on the row's height.
+QRect rowRemoveRect(const QRect& row, int symbolSize, int margin);
 
 // One row of a list of the user's entries (a hidden emoji, a folder, a source file): what names it
 // across changes, what it shows, and what its tool tip says.

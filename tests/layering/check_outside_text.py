@@ -12,7 +12,9 @@ and a label set to plain text (setTextFormat(Qt::PlainText), platform::setPlainL
   - every QLabel made in a file that is given text other than literals (at construction or through
     setText) and is never set to plain text in that file, nor made by a function that does so;
   - every menu entry of more than literals not made through platform::plainMenuText: an "&" in it
-    would mark a shortcut key and vanish.
+    would mark a shortcut key and vanish;
+  - every row a list paints itself whose text is read from its model and laid out as it is (elided or
+    drawn), not through strip::rowLineText: a to-do of megabytes was laid out whole at every paint.
 
   check_outside_text.py SRC_DIR     checks the tree, exits 1 naming each place
   check_outside_text.py --selftest  shows the rules find what they must and nothing else
@@ -214,11 +216,28 @@ def menu_places(relative, code, lines):
     return found
 
 
+ROW_HELPER = re.compile(r"\b(rowLineText|boundedOutsideText)\s*\(")
+
+
+def painted_row_places(relative, code, lines):
+    """Text read from a model and laid out whole, at every paint of its row."""
+    found = []
+    for match in re.finditer(r"\b(elidedText|drawText)\s*\(", code):
+        argument = call_argument(code, match.end() - 1)
+        if not re.search(r"\bindex\s*\.\s*data\s*\(|\.data\s*\(\s*Qt::DisplayRole", blank_strings(argument)):
+            continue
+        if ROW_HELPER.search(argument):
+            continue
+        number = line_of(code, match.start())
+        found.append((relative, number, "a row's text laid out unbounded", lines[number - 1]))
+    return found
+
+
 def find_in_text(relative, text, header_text=""):
     code = strip_comments(text)
     lines = text.split("\n")
     return (tooltip_places(relative, code, lines) + label_places(relative, code, lines, strip_comments(header_text))
-            + menu_places(relative, code, lines))
+            + menu_places(relative, code, lines) + painted_row_places(relative, code, lines))
 
 
 def find(src, allowed):
@@ -251,6 +270,9 @@ def selftest():
         "QLabel* m_title = nullptr;\nvoid f() { m_title->setText(title); }": "label text",
         "QAction* a = menu->addAction(channel.name);": "menu entry",
         "menu->addAction(icon, channel.name);": "menu entry with an icon",
+        "painter->drawText(r, 0, m.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, w));":
+            "a row's text elided whole",
+        "painter->drawText(r, Qt::AlignLeft, index.data().toString());": "a row's text drawn whole",
     }
     passed = {
         "setToolTip(platform::plainToolTip(habit.name));": "helper",
@@ -269,6 +291,9 @@ def selftest():
         "// setToolTip(habit.name);": "comment",
         "menu->addAction(platform::plainMenuText(channel.name));": "menu entry through the helper",
         "menu->addAction(QStringLiteral(\"Open\"));\nmenu->addAction(action);": "fixed entry, an action",
+        "painter->drawText(r, 0, strip::rowLineText(index.data().toString(), m, Qt::ElideRight, w));":
+            "a row's text through the helper",
+        "painter->drawText(r, 0, m.elidedText(item.title, Qt::ElideRight, w));": "a title bounded where it is kept",
     }
     PLAIN_MAKERS.add("makeNote")
     wrong = [f"{why}: {code}" for code, why in flagged.items() if not find_in_text("src/x.cpp", code)]
@@ -288,9 +313,10 @@ def main(arguments):
     found = find(arguments[0], allowed)
     return source_scan.report(
         "check_outside_text.py", found,
-        ("Outside text where markup is read (hand it to platform::plainToolTip or plainMenuText, set the "
-         "label to plain text, or list the place in tests/layering/check_outside_text.py with its reason):"),
-        "Every tool tip, label and menu entry of outside text shows it as plain text",
+        ("Outside text where markup is read or laid out unbounded (hand it to platform::plainToolTip, "
+         "plainMenuText or strip::rowLineText, set the label to plain text, or list the place in "
+         "tests/layering/check_outside_text.py with its reason):"),
+        "Every tool tip, label, menu entry and painted row of outside text shows it as plain text",
         allowed.stale())
 
 

@@ -2,6 +2,8 @@
 // for any number of rows, kept by difference, as tall as its rows, removing through the mark or Delete.
 #include "strip/TextRowList.h"
 
+#include "platform/words/PlainText.h"
+
 #include "support/Screenshots.h"
 
 #include <QAbstractItemModel>
@@ -83,6 +85,38 @@ TEST(TextRowList, TheMarkOrDeleteRemovesTheRowAndPlainTextStaysPlain)
     QTest::keyClick(&list, Qt::Key_Delete);
     EXPECT_EQ(removed, (QList<int>{1, 0}));
     tessarine::testing::saveScreenshot(list, QStringLiteral("text-row-list"));
+}
+
+// What a painted row lays out of its text: never the whole of a text of megabytes (a to-do another
+// program wrote, a stored path), always one line, and short text as it is.
+TEST(RowLineText, LaysOutOneBoundedLine)
+{
+    const QFontMetrics metrics(QFont{});
+    const int wide = metrics.horizontalAdvance(QStringLiteral("x")) * 4000;
+    struct Case {
+        const char* what;
+        QString text;
+        QString shown; // empty: cut with an ellipsis
+    };
+    const Case cases[] = {
+        {"a short title", QStringLiteral("Water the plants"), QStringLiteral("Water the plants")},
+        {"a title over lines", QStringLiteral("first\nsecond\tthird"), QStringLiteral("first second third")},
+        {"a title of megabytes, on a row wide enough for far more than the bound",
+         QStringLiteral("la ").repeated(700'000),
+         {}},
+        {"a path of megabytes on one line", QStringLiteral("/a").repeated(1'000'000), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString shown = rowLineText(c.text, metrics, Qt::ElideRight, wide);
+        if (!c.shown.isEmpty()) {
+            EXPECT_EQ(shown, c.shown);
+            continue;
+        }
+        EXPECT_LE(shown.size(), tessarine::platform::kOutsideTextChars);
+        EXPECT_TRUE(shown.endsWith(u'…'));
+        EXPECT_TRUE(c.text.startsWith(shown.chopped(1).trimmed()));
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/symbols/SymbolMap.h"
 #include "platform/words/PlainText.h"
 #include "strip/SymbolView.h"
+#include "strip/TextRowList.h"
 #include "widgets/agenda/TodoManager.h"
 #include "widgets/agenda/TodoRowLabel.h"
 
@@ -110,8 +111,7 @@ int TodoTaskDelegate::rowHeight(bool withCaption) const
 
 QRect TodoTaskDelegate::removeRect(const QRect& row) const
 {
-    const int side = int(kRemoveSize) + 6;
-    return QRect(row.right() - kSideMargin - side + 1, row.top() + (row.height() - side) / 2, side, side);
+    return strip::rowRemoveRect(row, int(kRemoveSize), kSideMargin);
 }
 
 QSize TodoTaskDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
@@ -123,11 +123,7 @@ void TodoTaskDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 {
     painter->save();
     const QPalette& palette = option.palette;
-    if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver)) {
-        QColor shade = palette.color(QPalette::WindowText);
-        shade.setAlphaF(option.state & QStyle::State_Selected ? 0.08f : 0.04f);
-        painter->fillRect(option.rect, shade);
-    }
+    strip::paintRowShade(*painter, option);
     const bool completed = index.data(TodoTaskListModel::CompletedRole).toBool();
     const QString caption = index.data(TodoTaskListModel::CaptionRole).toString();
     const bool removable = index.data(TodoTaskListModel::RemovableRole).toBool();
@@ -156,7 +152,7 @@ void TodoTaskDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setFont(font);
     painter->setPen(completed ? strip::secondaryColor(palette) : palette.color(QPalette::WindowText));
     const QString title =
-        titleMetrics.elidedText(index.data(Qt::DisplayRole).toString().simplified(), Qt::ElideRight, titleRect.width());
+        strip::rowLineText(index.data(Qt::DisplayRole).toString(), titleMetrics, Qt::ElideRight, titleRect.width());
     painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
     if (!caption.isEmpty()) {
         painter->setFont(m_small);

@@ -2,6 +2,7 @@
 
 #include "platform/symbols/SymbolMap.h"
 #include "platform/words/PlainText.h"
+#include "strip/TextRowList.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -102,7 +103,7 @@ public:
         painter->setFont(option.font);
         painter->drawText(
             QRect(inner.left(), inner.top(), textWidth, inner.height()), Qt::AlignLeft | Qt::AlignVCenter,
-            option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, textWidth));
+            strip::rowLineText(index.data(Qt::DisplayRole).toString(), option.fontMetrics, Qt::ElideMiddle, textWidth));
         painter->restore();
     }
 };
