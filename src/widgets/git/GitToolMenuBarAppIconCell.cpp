@@ -56,8 +56,10 @@ void GitToolMenuBarAppIconCell::setApp(const std::optional<QString>& appPath, co
 {
     m_icon = appPath && gitSettings::usesTool.get(m_store) ? gitToolAppIcon(*appPath) : QIcon();
     m_onLaunch = std::move(onLaunch);
-    setToolTip(platform::plainToolTip(appName ? QStringLiteral("Open ") + *appName : QStringLiteral("Open app")));
-    setAccessibleName(toolTip());
+    const QString said = appName ? QStringLiteral("Open ") + *appName : QStringLiteral("Open app");
+    setToolTip(platform::plainToolTip(said));
+    // The words themselves: the tool tip may be them framed as markup.
+    setAccessibleName(said);
     // Without an icon the cell only keeps its place.
     setAttribute(Qt::WA_TransparentForMouseEvents, m_icon.isNull());
     update();

@@ -126,10 +126,12 @@ void WeatherMenuBarView::rebuild()
     const std::optional<QString>& error = m_services.provider.error();
     const bool failed = error && !m_services.provider.isLoading();
     const Tone tone = failed ? Tone::greyed : Tone::label;
-    setToolTip(platform::plainToolTip(!failed   ? QString()
-                                      : weather ? QStringLiteral("Weather not updated: ") + *error
-                                                : QStringLiteral("Weather could not be loaded: ") + *error));
-    setAccessibleName(failed ? toolTip() : QString());
+    const QString said = !failed   ? QString()
+                         : weather ? QStringLiteral("Weather not updated: ") + *error
+                                   : QStringLiteral("Weather could not be loaded: ") + *error;
+    setToolTip(platform::plainToolTip(said));
+    // The words themselves: the tool tip may be them framed as markup.
+    setAccessibleName(said);
     if (weather) {
         if (showIcon)
             symbol(weatherSymbolName(weather->weatherCode), tone);

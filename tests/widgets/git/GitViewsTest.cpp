@@ -348,6 +348,9 @@ TEST_F(GitViews, TheGitAppCellShowsOnlyAnAppInUseAndBouncesOnAClick)
     EXPECT_EQ(cell.toolTip(), QStringLiteral("Open Git Client"));
     cell.setApp(app, std::nullopt, [&] { ++launches; });
     EXPECT_EQ(cell.toolTip(), QStringLiteral("Open app"));
+    // An entry's name that looks like markup: the tool tip frames it, a screen reader hears its words.
+    cell.setApp(app, QStringLiteral("<b>Forge</b> & Co"), [&] { ++launches; });
+    EXPECT_EQ(cell.accessibleName(), QStringLiteral("Open <b>Forge</b> & Co"));
 
     cell.show();
     cell.click();

@@ -640,6 +640,7 @@ TEST_F(WeatherViewsTest, AFailedLoadIsSaidInEveryViewAndTheTimerFollowsTheFreque
                                             QStringLiteral("symbol:exclamationmark.triangle.fill")}));
     EXPECT_EQ(view.findChild<SymbolView*>()->symbolSize(), 34);
     EXPECT_EQ(view.toolTip(), QStringLiteral("Weather could not be loaded: Invalid response"));
+    EXPECT_EQ(view.accessibleName(), view.toolTip());
     std::unique_ptr<QMenu> failedMenu(view.makeContextMenu(nullptr));
     EXPECT_EQ(failedMenu->actions().first()->text(), QStringLiteral("Weather could not be loaded: Invalid response"));
     EXPECT_EQ(page.weatherState(), QStringLiteral("error"));
