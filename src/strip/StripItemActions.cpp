@@ -565,8 +565,10 @@ private:
         }
         if (tip.isEmpty() && given.isEmpty())
             return;
-        widget->setProperty(kDerivedAccessibleName, tip);
-        widget->setAccessibleName(tip);
+        // A tip taken away leaves the name the widget has without one (its symbol's), not silence.
+        const QString name = tip.isEmpty() ? widget->property(kUntippedAccessibleName).toString() : tip;
+        widget->setProperty(kDerivedAccessibleName, name);
+        widget->setAccessibleName(name);
     }
 
     static void hearAsChoice(QAbstractButton* button)

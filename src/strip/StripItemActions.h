@@ -65,6 +65,9 @@ void installStripItemAccessibility();
 // The dynamic property holding an accessible name the program derived (from a symbol, from a tool
 // tip) rather than one a caller chose: a later tool tip replaces it, a chosen name is kept.
 inline constexpr char kDerivedAccessibleName[] = "tessarineDerivedAccessibleName";
+// The dynamic property holding the name a widget derives for itself when it has no tool tip (a
+// symbol's): what it is heard as again once its tool tip is emptied.
+inline constexpr char kUntippedAccessibleName[] = "tessarineUntippedAccessibleName";
 
 // The object name of the view that turns a vertical strip's row a quarter turn.
 inline const QString kTurnedRowViewName = QStringLiteral("stripRotatedView");

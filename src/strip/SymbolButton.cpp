@@ -153,8 +153,9 @@ SymbolButton::SymbolButton(const QString& symbol, double pixelSize, QWidget* par
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_nameFromSymbol = symbolAccessibleName(symbol);
-    // Derived, not chosen: a tool tip set later names the button instead.
+    // Derived, not chosen: a tool tip set later names the button instead, until it is emptied.
     setProperty(kDerivedAccessibleName, m_nameFromSymbol);
+    setProperty(kUntippedAccessibleName, m_nameFromSymbol);
     setAccessibleName(m_nameFromSymbol);
 }
 
@@ -165,6 +166,7 @@ void SymbolButton::setSymbol(const QString& symbol)
     m_symbol = symbol;
     const bool named = accessibleName() != m_nameFromSymbol;
     m_nameFromSymbol = symbolAccessibleName(symbol);
+    setProperty(kUntippedAccessibleName, m_nameFromSymbol);
     if (!named) {
         setProperty(kDerivedAccessibleName, m_nameFromSymbol);
         setAccessibleName(m_nameFromSymbol);

@@ -258,6 +258,8 @@ TEST(StripItemActions, WhatShowsNoWordsOfItsOwnIsNamedByItsToolTip)
         {"a name the caller chose", chosen, QStringLiteral("Opens it"), QStringLiteral("Folder")},
     };
     EXPECT_EQ(nameOf(symbol), QStringLiteral("Eye off")) << "before a tip, the symbol's action";
+    symbol->setToolTip(QString());
+    EXPECT_EQ(nameOf(symbol), QStringLiteral("Eye off")) << "an empty tip took the symbol's name away";
     for (const auto& c : cases) {
         c.widget->setToolTip(c.tip);
         EXPECT_EQ(nameOf(c.widget), c.heard) << c.what;
@@ -266,6 +268,13 @@ TEST(StripItemActions, WhatShowsNoWordsOfItsOwnIsNamedByItsToolTip)
     symbol->setToolTip(QStringLiteral("Show Desktop Clutter"));
     symbol->setSymbol(QStringLiteral("eye"));
     EXPECT_EQ(nameOf(symbol), QStringLiteral("Show Desktop Clutter"));
+    // Its tip emptied, it is heard by its symbol again, and a tip-named picture by nothing.
+    symbol->setToolTip(QString());
+    SymbolButton eye(QStringLiteral("eye"), 16);
+    EXPECT_EQ(nameOf(symbol), nameOf(&eye));
+    EXPECT_FALSE(nameOf(symbol).isEmpty());
+    picture->setToolTip(QString());
+    EXPECT_EQ(nameOf(picture), QString());
 }
 
 TEST(StripItemActions, CheckableButtonsOfAnExclusiveGroupAreHeardAsOneChoice)
