@@ -450,26 +450,9 @@ void note(QStringList& faults, std::set<QString>& seen, const QString& where, co
     }
 }
 
-class ContrastWalkTest : public configure::testing::ConfigureTest {
+class ContrastWalkTest : public EveryWidgetTest {
 protected:
-    ~ContrastWalkTest() override
-    {
-        closePopovers();
-        settings::resetWidgetViewRegistrations();
-        configure::resetWidgetPageRegistrations();
-    }
-
-    void loadEveryWidget()
-    {
-        m_modules = std::make_unique<WidgetModules>(
-            QStringLiteral(TESSARINE_TEST_MODULE_DIR), [this] { return services->pageServices(); },
-            [this](const settings::WidgetRegistrar& registrar) { applyWidgetRegistrations(registrar, *services); });
-        m_modules->scan();
-        m_modules->loadAll(settings::ModuleNeed::everything);
-        settings::WidgetRegistrar builtIn;
-        registerBuiltInWidgets(builtIn);
-        applyWidgetRegistrations(builtIn, *services);
-    }
+    ~ContrastWalkTest() override { closePopovers(); }
 
     // Clicks each control on `item` that is shown, and reads the popovers a click opened; a click that
     // opened none is made again, as a user stops what it started.
@@ -504,18 +487,13 @@ protected:
             settle();
         }
     }
-
-    testing::TempHome home;
-
-private:
-    std::unique_ptr<WidgetModules> m_modules;
 };
 
 // Each kind's item alone on a strip in each look, over each wallpaper; then the popovers its controls
 // open. Every text must read at 4.5:1.
 TEST_F(ContrastWalkTest, EveryTextOnTheStripAndInItsPopoversReadsInBothLooksOverAnyWallpaper)
 {
-    loadEveryWidget();
+    registerEveryWidget();
     const QString shots = QStringLiteral(TESSARINE_BUILD_DIR "/screenshots/contrast");
     QDir().mkpath(shots);
     OneWidgetSource source(*store);
@@ -557,7 +535,7 @@ TEST_F(ContrastWalkTest, EveryTextOnTheStripAndInItsPopoversReadsInBothLooksOver
 // read there as on the strip, whole.
 TEST_F(ContrastWalkTest, EveryTextInTheOverflowShelfReadsWholeInBothLooks)
 {
-    loadEveryWidget();
+    registerEveryWidget();
     EveryWidgetSource source(*store);
     source.ids = catalogueIds();
     QStringList faults;
@@ -613,7 +591,7 @@ protected:
 // Each page the sidebar offers (its rows and its buttons, found in the window), in each look.
 TEST_F(ConfigureWalk, EveryTextOnEveryConfigurePageReadsInBothLooks)
 {
-    loadEveryWidget();
+    registerEveryWidget();
     QStringList faults;
     std::set<QString> seen;
     int pages = 0;
@@ -666,7 +644,7 @@ bool drawnInLook(QWidget* widget, bool dark)
 // strip preview it holds included.
 TEST_F(ConfigureWalk, ALookSwitchedLiveReachesEveryOpenWindow)
 {
-    loadEveryWidget();
+    registerEveryWidget();
     const QPalette original = QApplication::palette();
     EveryWidgetSource source(*store);
     source.ids = {QStringLiteral("habits"), QStringLiteral("calendar"), QStringLiteral("jira"),

@@ -26,29 +26,13 @@
 namespace tessarine::app {
 namespace {
 
-class ControlsInPlaceTest : public configure::testing::ConfigureTest {
-protected:
-    ~ControlsInPlaceTest() override
-    {
-        settings::resetWidgetViewRegistrations();
-        configure::resetWidgetPageRegistrations();
-    }
-
-    testing::TempHome home;
-};
+class ControlsInPlaceTest : public EveryWidgetTest {};
 
 // Each kind's item on a strip as wide as a screen; each button on it clicked where it shows, then
 // clicked again at that point. Popovers a click opened are closed before the next kind.
 TEST_F(ControlsInPlaceTest, EveryStripItemsControlsStayUnderThePointerThatClickedThem)
 {
-    WidgetModules modules(
-        QStringLiteral(TESSARINE_TEST_MODULE_DIR), [this] { return services->pageServices(); },
-        [this](const settings::WidgetRegistrar& registrar) { applyWidgetRegistrations(registrar, *services); });
-    modules.scan();
-    modules.loadAll(settings::ModuleNeed::everything);
-    settings::WidgetRegistrar builtIn;
-    registerBuiltInWidgets(builtIn);
-    applyWidgetRegistrations(builtIn, *services);
+    registerEveryWidget();
 
     OneWidgetSource source(*store);
     int clicked = 0;
@@ -67,10 +51,7 @@ TEST_F(ControlsInPlaceTest, EveryStripItemsControlsStayUnderThePointerThatClicke
         EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
         if (clicked > before)
             withControls << id;
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (qobject_cast<strip::StripPopover*>(window))
-                window->close();
-        }
+        closePopovers();
         settle();
     }
     EXPECT_GE(withControls.size(), 5) << "the kinds with buttons on their item were walked";
@@ -82,14 +63,7 @@ TEST_F(ControlsInPlaceTest, EveryStripItemsControlsStayUnderThePointerThatClicke
 // at that point to stop it. A start may close the popover; it is opened afresh for the next control.
 TEST_F(ControlsInPlaceTest, EveryPopoverAndFullViewKeepsItsStopWhereItsStartWasClicked)
 {
-    WidgetModules modules(
-        QStringLiteral(TESSARINE_TEST_MODULE_DIR), [this] { return services->pageServices(); },
-        [this](const settings::WidgetRegistrar& registrar) { applyWidgetRegistrations(registrar, *services); });
-    modules.scan();
-    modules.loadAll(settings::ModuleNeed::everything);
-    settings::WidgetRegistrar builtIn;
-    registerBuiltInWidgets(builtIn);
-    applyWidgetRegistrations(builtIn, *services);
+    registerEveryWidget();
 
     OneWidgetSource source(*store);
     int clicked = 0;
@@ -106,10 +80,7 @@ TEST_F(ControlsInPlaceTest, EveryPopoverAndFullViewKeepsItsStopWhereItsStartWasC
             QSet<QString> tried;
             // Bounded by the controls one popover can hold; each round tries one control not yet tried.
             for (int round = 0; round < 40; ++round) {
-                QPointer<strip::MagnifiableItem> item = strip.view->itemForWidgetId(id);
-                if (!item)
-                    break;
-                QPointer<strip::StripPopover> popover = openPopoverOf(item);
+                QPointer<strip::StripPopover> popover = openPopoverOf(strip, id);
                 settle();
                 if (!popover || !popover->content())
                     break;

@@ -1,11 +1,13 @@
-// Every list the user's data fills on a configure page, found by the walk rather than named: every
-// stored list the widgets declare (and the store's own, and the focus groups) is filled with a few
-// items, every page of the catalogue and the Focus Groups page is made, then the lists grow to
-// thousands of items while the pages are open, and each page is made afresh over thousands. A list
-// built as a widget per item grows with the items and is named; a page that takes seconds to make or
-// to follow the change is named too. A new widget's page and a new stored list are walked the day
-// they join.
+// Every list the user's data fills on a configure page, in a strip item's popover or in a full view,
+// found by the walk rather than named: every stored list the widgets declare (and the store's own,
+// and the focus groups) is filled with a few items, every page of the catalogue and the Focus Groups
+// page is made, every kind's popover is opened from its item and its full view made, then the lists
+// grow to thousands of items while they are open, and each is made afresh over thousands. A list
+// built as a widget per item grows with the items and is named; a place that takes seconds to make or
+// to follow the change is named too. A new widget's page, popover or view and a new stored list are
+// walked the day they join.
 
+#include "OneWidgetStrip.h"
 #include "app/WidgetModules.h"
 #include "app/WidgetRegistrations.h"
 #include "configure/ConfigureFixture.h"
@@ -16,6 +18,8 @@
 #include "settings/DeclaredSettings.h"
 #include "settings/SettingDeclaration.h"
 #include "settings/WidgetCatalogue.h"
+#include "strip/MagnifiableItem.h"
+#include "strip/StripPopover.h"
 #include "support/TempHome.h"
 
 #include <QAbstractItemView>
@@ -24,7 +28,9 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -64,14 +70,8 @@ QByteArray dataItem(int i)
     return QJsonDocument(record).toJson(QJsonDocument::Compact);
 }
 
-class ListWalkTest : public configure::testing::ConfigureTest {
+class ListWalkTest : public EveryWidgetTest {
 protected:
-    ~ListWalkTest() override
-    {
-        settings::resetWidgetViewRegistrations();
-        configure::resetWidgetPageRegistrations();
-    }
-
     // Every stored list filled with `count` items: the declared ones, the store's own, the groups.
     QStringList fillEveryList(int count)
     {
@@ -109,8 +109,6 @@ protected:
         lists.append(QStringLiteral("focus groups"));
         return lists;
     }
-
-    testing::TempHome home;
 };
 
 // What one change of the stored lists did to the rows of every item view in a widget tree, found in the
@@ -178,14 +176,7 @@ struct PageWalk {
 
 TEST_F(ListWalkTest, EveryPagesListsGrowByRowsOfOneViewNotByWidgets)
 {
-    WidgetModules modules(
-        QStringLiteral(TESSARINE_TEST_MODULE_DIR), [this] { return services->pageServices(); },
-        [this](const settings::WidgetRegistrar& registrar) { applyWidgetRegistrations(registrar, *services); });
-    modules.scan();
-    modules.loadAll(settings::ModuleNeed::everything);
-    settings::WidgetRegistrar builtIn;
-    registerBuiltInWidgets(builtIn);
-    applyWidgetRegistrations(builtIn, *services);
+    registerEveryWidget();
     store->setUseFocusGroups(true);
 
     QList<PageWalk> pages;
@@ -296,6 +287,106 @@ TEST_F(ListWalkTest, EveryPagesListsGrowByRowsOfOneViewNotByWidgets)
     }
     EXPECT_GE(walked, 25) << "the catalogue's pages were walked";
     std::cout << "walked " << walked << " pages\n";
+}
+
+// Each kind's popover, opened from its item on a strip as the user opens it, and each kind's full view
+// in a window of its own: over a few items, then thousands while it is open, then one item more, then
+// made afresh over thousands. The GUI thread must come back within the freeze bound each time, the
+// place must not grow a widget per item, and one item more must touch only its own rows.
+TEST_F(ListWalkTest, EveryPopoverAndFullViewsListsGrowByRowsOfOneViewNotByWidgets)
+{
+    registerEveryWidget();
+
+    constexpr int kFewRows = 100;
+    const int allowed = (kThousands - kFew) / 10;
+    OneWidgetSource source(*store);
+    QStringList popovers;
+    QStringList fullViews;
+    QElapsedTimer timer;
+
+    // One place of a kind: `open` shows it over the lists as they are and returns what to count, null
+    // when the kind has none; `close` takes it away.
+    const auto walk = [&](const QString& name, const std::function<QWidget*()>& open,
+                          const std::function<void()>& close) {
+        fillEveryList(kFew);
+        settle();
+        QPointer<QWidget> place = open();
+        if (!place)
+            return false;
+        settle();
+        const int few = widgetsIn(*place);
+
+        timer.start();
+        fillEveryList(kThousands);
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+        EXPECT_LT(timer.elapsed(), kFreezeBoundMs) << name.toStdString() << ": followed thousands of items";
+        if (place) {
+            EXPECT_LT(widgetsIn(*place) - few, allowed)
+                << name.toStdString() << ": " << few << " widgets over " << kFew << " items, " << widgetsIn(*place)
+                << " once they are " << kThousands << ": a list built as a widget per item";
+            RowTouches touches(*place);
+            timer.start();
+            fillEveryList(kThousands + 1);
+            settle();
+            EXPECT_LT(timer.elapsed(), kFreezeBoundMs) << name.toStdString() << ": followed one item more";
+            EXPECT_TRUE(touches.over(kFewRows).isEmpty())
+                << name.toStdString() << ": one item more touched the rows of "
+                << touches.over(kFewRows).join(QStringLiteral(", ")).toStdString() << ": a list rebuilt whole";
+        }
+        close();
+        settle();
+
+        timer.start();
+        QPointer<QWidget> fresh = open();
+        settle();
+        EXPECT_LT(timer.elapsed(), kFreezeBoundMs) << name.toStdString() << ": made over thousands";
+        if (fresh) {
+            EXPECT_LT(widgetsIn(*fresh) - few, allowed)
+                << name.toStdString() << ": made over " << kThousands << " items with " << widgetsIn(*fresh)
+                << " widgets: a list built as a widget per item";
+        }
+        close();
+        settle();
+        return true;
+    };
+
+    for (const settings::AnyTessarineWidget& widget : settings::widgetCatalogue()) {
+        const QString id = widget.id();
+        SCOPED_TRACE(id.toStdString());
+        source.id = id;
+        {
+            ShownStrip strip(source, center, false);
+            const auto open = [&strip, &id]() -> QWidget* {
+                strip::StripPopover* popover = openPopoverOf(strip, id);
+                return popover && popover->content() ? popover : nullptr;
+            };
+            if (walk(id + QStringLiteral(" popover"), open, [] { closePopovers(); }))
+                popovers << id;
+        }
+        std::unique_ptr<QWidget> window;
+        const auto open = [&window, &widget]() -> QWidget* {
+            window = std::make_unique<QWidget>();
+            window->setAttribute(Qt::WA_DontShowOnScreen);
+            window->resize(480, 640);
+            auto* layout = new QVBoxLayout(window.get());
+            QWidget* view = widget.makeView(window.get());
+            if (!view)
+                return nullptr;
+            layout->addWidget(view);
+            window->show();
+            return window.get();
+        };
+        if (walk(id + QStringLiteral(" full view"), open, [&window] { window.reset(); }))
+            fullViews << id;
+        closePopovers();
+        settle();
+    }
+    EXPECT_GE(popovers.size(), 15) << "the popovers opened: " << popovers.join(u' ').toStdString();
+    EXPECT_GE(fullViews.size(), 15) << "the full views made: " << fullViews.join(u' ').toStdString();
+    std::cout << "walked the popovers of " << popovers.join(u' ').toStdString() << "; the full views of "
+              << fullViews.join(u' ').toStdString() << '\n';
 }
 
 } // namespace

@@ -41,14 +41,8 @@ const QString kLongCalendarName =
 const QString kLongFileName = QStringLiteral(
     "Scan_2026-03-14_report_platform_and_infrastructure_group_with_every_appendix_and_board_notes_final_v12.pdf");
 
-class LongNamesFitTest : public configure::testing::ConfigureTest {
+class LongNamesFitTest : public EveryWidgetTest {
 protected:
-    ~LongNamesFitTest() override
-    {
-        settings::resetWidgetViewRegistrations();
-        configure::resetWidgetPageRegistrations();
-    }
-
     // A calendar of 14 events today, one with a long title, beside a file a sync tool named after a
     // calendar's address that holds no calendar.
     void writeCalendars()
@@ -89,8 +83,6 @@ protected:
             file.write("report\n");
         }
     }
-
-    testing::TempHome home;
 };
 
 // A label that shows one of the long names must show it whole or cut in its middle with "…", its
@@ -156,14 +148,7 @@ TEST_F(LongNamesFitTest, EveryPopoverFitsItsWidthAndKeepsItsNoticesInView)
 {
     writeCalendars();
     writeFiles();
-    WidgetModules modules(
-        QStringLiteral(TESSARINE_TEST_MODULE_DIR), [this] { return services->pageServices(); },
-        [this](const settings::WidgetRegistrar& registrar) { applyWidgetRegistrations(registrar, *services); });
-    modules.scan();
-    modules.loadAll(settings::ModuleNeed::everything);
-    settings::WidgetRegistrar builtIn;
-    registerBuiltInWidgets(builtIn);
-    applyWidgetRegistrations(builtIn, *services);
+    registerEveryWidget();
 
     OneWidgetSource source(*store);
     QStringList opened;
@@ -175,10 +160,7 @@ TEST_F(LongNamesFitTest, EveryPopoverFitsItsWidthAndKeepsItsNoticesInView)
         SCOPED_TRACE(id.toStdString());
         source.id = id;
         ShownStrip strip(source, center, false, QSize(1024, 600));
-        QPointer<strip::MagnifiableItem> item = strip.view->itemForWidgetId(id);
-        if (!item)
-            continue;
-        QPointer<strip::StripPopover> popover = openPopoverOf(item);
+        QPointer<strip::StripPopover> popover = openPopoverOf(strip, id);
         settle();
         if (!popover || !popover->isVisible())
             continue;

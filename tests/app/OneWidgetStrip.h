@@ -3,19 +3,28 @@
 // A strip over one real widget view at a time, as the program lays it out, for tests that walk the
 // catalogue's kinds.
 
+#include "app/WidgetModules.h"
+#include "app/WidgetRegistrations.h"
+#include "configure/ConfigureFixture.h"
+#include "configure/WidgetSettingsContent.h"
 #include "settings/WidgetCatalogue.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/MagnifiableItem.h"
 #include "strip/StripDataSource.h"
 #include "strip/StripPopover.h"
 #include "strip/StripView.h"
+#include "support/TempHome.h"
 
 #include "platform/notifications/NotificationCenter.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTest>
 #include <QWidget>
+
+#include <memory>
 
 namespace tessarine::app {
 
@@ -129,5 +138,43 @@ inline void closePopovers()
             top->close();
     }
 }
+
+// The popover of kind `id`'s item on `strip`, opened as the user opens it; null for a kind with no item
+// or no popover.
+inline strip::StripPopover* openPopoverOf(const ShownStrip& strip, const QString& id)
+{
+    QPointer<strip::MagnifiableItem> item = strip.view->itemForWidgetId(id);
+    return item ? openPopoverOf(item) : nullptr;
+}
+
+// A test over every kind of the catalogue in a temporary home: every widget module loaded and the
+// built-in kinds registered over the fixture's services, as the program has them once its strip is
+// up. The modules and registrations end with the test.
+class EveryWidgetTest : public configure::testing::ConfigureTest {
+protected:
+    ~EveryWidgetTest() override
+    {
+        m_modules.reset();
+        settings::resetWidgetViewRegistrations();
+        configure::resetWidgetPageRegistrations();
+    }
+
+    void registerEveryWidget()
+    {
+        m_modules = std::make_unique<WidgetModules>(
+            QStringLiteral(TESSARINE_TEST_MODULE_DIR), [this] { return services->pageServices(); },
+            [this](const settings::WidgetRegistrar& registrar) { applyWidgetRegistrations(registrar, *services); });
+        m_modules->scan();
+        m_modules->loadAll(settings::ModuleNeed::everything);
+        settings::WidgetRegistrar builtIn;
+        registerBuiltInWidgets(builtIn);
+        applyWidgetRegistrations(builtIn, *services);
+    }
+
+    testing::TempHome home;
+
+private:
+    std::unique_ptr<WidgetModules> m_modules;
+};
 
 } // namespace tessarine::app

@@ -60,16 +60,7 @@ QList<QPointer<QAbstractAnimation>> holdAnimations(const QList<const QWidget*>& 
     return held;
 }
 
-class StripItemLookTest : public configure::testing::ConfigureTest {
-protected:
-    ~StripItemLookTest() override
-    {
-        settings::resetWidgetViewRegistrations();
-        configure::resetWidgetPageRegistrations();
-    }
-
-    testing::TempHome home;
-};
+class StripItemLookTest : public EveryWidgetTest {};
 
 // For each kind: a strip with its item in the light look at scale 1, turned dark, then to scale 1.5,
 // then light again, each time against a strip made in that state directly. Views on the fixture's
@@ -79,14 +70,7 @@ protected:
 // fails; animations are held at their start for the grab.
 TEST_F(StripItemLookTest, EveryWidgetsKeptItemTakesANewLookAndScaleAsAFreshOneIsMade)
 {
-    WidgetModules modules(
-        QStringLiteral(TESSARINE_TEST_MODULE_DIR), [this] { return services->pageServices(); },
-        [this](const settings::WidgetRegistrar& registrar) { applyWidgetRegistrations(registrar, *services); });
-    modules.scan();
-    modules.loadAll(settings::ModuleNeed::everything);
-    settings::WidgetRegistrar builtIn;
-    registerBuiltInWidgets(builtIn);
-    applyWidgetRegistrations(builtIn, *services);
+    registerEveryWidget();
 
     const QString shots = QStringLiteral(TESSARINE_BUILD_DIR "/screenshots/strip-look");
     QDir().mkpath(shots);

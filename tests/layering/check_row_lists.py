@@ -122,53 +122,6 @@ ALLOWED = [
 
 ]
 
-# Lists of the user's items still built as a widget per item, found by this check and not yet moved to
-# a view over a keyed model. Each is named on every run, so none is forgotten.
-NOT_YET = [
-    ("src/widgets/files/FolderSection.cpp", "for (const FolderItem& item : items)",
-     "a quick folder's files, cut to its count setting"),
-    ("src/widgets/market/StocksMenuBarView.cpp", "for (const StockData& quote : m_services.provider.stocks()) {",
-     "the user's tickers on the strip"),
-    ("src/widgets/market/StocksWidgetView.cpp", "for (qsizetype i = 0; i < quotes.size(); ++i) {",
-     "the user's tickers"),
-    ("src/widgets/quickactions/QuickActionsMenuBarView.cpp",
-     "for (const QuickActionShortcut& shortcut : app->shortcuts) {", "one app's quick actions on the strip"),
-    ("src/widgets/quickactions/QuickActionsSettingsPage.cpp", "for (const QuickActionApp& app : filteredApps()) {",
-     "the apps with quick actions"),
-    ("src/widgets/quickactions/QuickActionsSettingsPage.cpp",
-     "for (const QuickActionShortcut& shortcut : app->shortcuts) {", "one app's quick actions"),
-    ("src/widgets/team/GoogleWorkspacePopoverContent.cpp", "for (const auto& event : m_manager.upcomingEvents()) {",
-     "the calendar events a service answered"),
-    ("src/widgets/team/GoogleWorkspacePopoverContent.cpp", "for (const auto& mail : m_manager.priorityMail()) {",
-     "the mails a service answered"),
-    ("src/widgets/team/GoogleWorkspacePopoverContent.cpp", "for (const auto& task : m_manager.tasks()) {",
-     "the tasks a service answered"),
-    ("src/widgets/team/GoogleWorkspaceWidgetView.cpp", "for (const auto& event : m_manager.upcomingEvents()) {",
-     "the calendar events a service answered"),
-    ("src/widgets/team/GoogleWorkspaceWidgetView.cpp", "for (const auto& mail : m_manager.priorityMail()) {",
-     "the mails a service answered"),
-    ("src/widgets/team/GoogleWorkspaceWidgetView.cpp", "for (const auto& task : m_manager.tasks()) {",
-     "the tasks a service answered"),
-    ("src/widgets/team/JiraForwardTransitionsPopoverContent.cpp",
-     "for (const JiraTransitionItem& transition : forward) {", "an issue's transitions a service answered"),
-    ("src/widgets/team/JiraTaskKanbanColumnView.cpp", "for (const JiraIssueItem& issue : issues) {",
-     "the issues a service answered"),
-    ("src/widgets/team/JiraTaskListPopoverContent.cpp", "for (const JiraProjectGroup& group : groups) {",
-     "the projects a service answered"),
-    ("src/widgets/team/JiraTaskListPopoverContent.cpp", "for (const JiraStatusColumn& column : group.columns)",
-     "a project's status columns"),
-    ("src/widgets/team/JiraWidgetView.cpp", "for (const QString& status : statuses) {",
-     "the statuses a service answered"),
-    ("src/widgets/team/JiraWidgetView.cpp",
-     "for (const JiraIssueItem& issue : m_manager.activeIssuesInStatus(status)) {", "the issues a service answered"),
-    ("src/widgets/team/SlackWidgetView.cpp", "for (const SlackConversationItem& item : m_manager.conversations()) {",
-     "the conversations a service answered"),
-    ("src/widgets/trackers/HabitsDashboardView.cpp", "for (const Habit& habit : habits) {", "the user's habits"),
-    ("src/widgets/trackers/HabitsWidgetView.cpp", "for (const Habit& habit : visibleHabits()) {",
-     "the user's habits"),
-]
-
-
 def loops(text):
     """(line number, header line, body) of each loop in the text."""
     for match in LOOP.finditer(text):
@@ -198,7 +151,7 @@ def loops(text):
 
 
 def find(src, allowed=None):
-    allowed = allowed if allowed is not None else source_scan.Allowed(ALLOWED + NOT_YET)
+    allowed = allowed if allowed is not None else source_scan.Allowed(ALLOWED)
     found = []
     root = pathlib.Path(src)
     for file in sorted(list(root.rglob("*.cpp")) + list(root.rglob("*.h"))):
@@ -226,11 +179,9 @@ def main(arguments):
     if len(arguments) != 1:
         print(__doc__)
         return 2
-    allowed = source_scan.Allowed(ALLOWED + NOT_YET)
+    allowed = source_scan.Allowed(ALLOWED)
     found = find(arguments[0], allowed)
     stale = allowed.stale()
-    for entry in NOT_YET:
-        print(f"still a widget per item: {entry[0]}: {entry[1]} ({entry[2]})")
     if found or stale:
         if found:
             print("Lists built as a widget per item (make them rows of one view over strip::KeyedListModel, "

@@ -92,7 +92,7 @@ void FolderSection::setItems(const QList<FolderItem>& items, const std::function
         tiles->setAutoFillBackground(false);
         auto* flow = new strip::FlowLayout(12, tiles);
         flow->setContentsMargins(0, 0, 0, 0);
-        for (const FolderItem& item : items)
+        for (const FolderItem& item : items.mid(0, kMaxCells))
             flow->addWidget(new FolderItemGridCell(item, m_defaults, onFileOpen, tiles));
         scroll->setWidget(tiles);
         scroll->setWidgetResizable(true);

@@ -32,6 +32,10 @@ public:
     void setItems(const QList<FolderItem>& items, const std::function<void()>& onFileOpen, bool complete = true);
     QList<FolderItemGridCell*> cells() const;
 
+    // The most cells the row shows: the largest count the settings offer. A stored count beyond it
+    // (the store takes any number) would list a whole folder as cells; the folder's "Open" shows the rest.
+    static constexpr qsizetype kMaxCells = 50;
+
 private:
     FolderSectionParts m_parts;
     platform::UserDefaults& m_defaults;

@@ -301,7 +301,7 @@ QMenu* StocksMenuBarView::makeMenu(QWidget* parent)
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("stocksMenu"));
     const QFont font = textStyleFont(TextStyle::body);
-    for (const StockData& quote : m_services.provider.stocks()) {
+    for (const StockData& quote : m_services.provider.stocks().mid(0, StocksProvider::kMaxListedQuotes)) {
         auto* action = new QWidgetAction(menu);
         auto* row = new StyledTextView;
         row->setObjectName(QStringLiteral("menuQuote:") + quote.ticker);
@@ -323,6 +323,11 @@ QMenu* StocksMenuBarView::makeMenu(QWidget* parent)
         action->setDefaultWidget(holder);
         action->setText(row->text());
         menu->addAction(action);
+    }
+    if (const qsizetype hidden = m_services.provider.stocks().size() - StocksProvider::kMaxListedQuotes; hidden > 0) {
+        QAction* more = menu->addAction(platform::plainMenuText(QStringLiteral("and %1 more").arg(hidden)));
+        more->setObjectName(QStringLiteral("moreQuotes"));
+        more->setEnabled(false);
     }
     menu->addSeparator();
     QAction* configureAction = menu->addAction(QStringLiteral("Configure\u2026"));

@@ -55,6 +55,11 @@ public:
                    StocksServiceAddresses addresses, QObject* parent = nullptr);
     ~StocksProvider() override;
 
+    // The most quotes a menu or the card grid shows; the rest are counted. The tickers are the user's
+    // own, but past a few dozen a menu no longer fits a screen and a grid of cards only scrolls; the
+    // price list of the strip's popover shows every one.
+    static constexpr qsizetype kMaxListedQuotes = 50;
+
     const QList<StockData>& stocks() const { return m_stocks; }
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString>& error() const { return m_error; }

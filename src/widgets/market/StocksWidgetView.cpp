@@ -77,7 +77,7 @@ void StocksWidgetView::rebuildQuoteArea()
         gridLayout->setVerticalSpacing(12);
         gridLayout->setColumnStretch(0, 1);
         gridLayout->setColumnStretch(1, 1);
-        for (qsizetype i = 0; i < quotes.size(); ++i) {
+        for (qsizetype i = 0; i < quotes.size() && i < StocksProvider::kMaxListedQuotes; ++i) {
             const StockData& quote = quotes[i];
             auto* card = new QWidget(grid);
             card->setObjectName(QStringLiteral("card:") + quote.ticker);
@@ -116,6 +116,12 @@ void StocksWidgetView::rebuildQuoteArea()
             m_cardTickers.append(quote.ticker);
         }
         m_quoteArea->addWidget(grid);
+        if (quotes.size() > StocksProvider::kMaxListedQuotes) {
+            auto* more = makeSubheadlineNote(
+                QStringLiteral("and %1 more").arg(quotes.size() - StocksProvider::kMaxListedQuotes), area);
+            more->setObjectName(QStringLiteral("moreQuotes"));
+            m_quoteArea->addWidget(more);
+        }
         return;
     }
     if (m_services.provider.isLoading()) {

@@ -152,6 +152,10 @@ QuickActionsSettingsPage::QuickActionsSettingsPage(QuickActionManager& manager, 
     m_rowsLayout = new QVBoxLayout();
     m_rowsLayout->setSpacing(0);
     actionsLayout->addLayout(m_rowsLayout);
+    m_moreActions = secondaryLabel(QString(), strip::TextStyle::subheadline, m_actionsSection);
+    m_moreActions->setObjectName(QStringLiteral("quickActionsMoreActions"));
+    m_moreActions->hide();
+    actionsLayout->addWidget(m_moreActions);
     layout->addWidget(m_actionsSection);
     layout->addStretch(1);
 
@@ -288,7 +292,8 @@ void QuickActionsSettingsPage::refreshTiles()
     if (empty)
         return;
     QPointer<QuickActionManager> manager(&m_manager);
-    for (const QuickActionApp& app : filteredApps()) {
+    const QuickActionAppList apps = filteredApps();
+    for (const QuickActionApp& app : apps.mid(0, QuickActionManager::kMaxListedItems)) {
         ActionsAppIconView::Actions actions;
         const QUuid id = app.id;
         actions.onSelect = [this, id] { setSelectedAppId(id); };
@@ -308,6 +313,14 @@ void QuickActionsSettingsPage::refreshTiles()
                                             std::move(actions), m_tileRow);
         m_tileLayout->addWidget(tile);
         tile->show();
+    }
+    if (apps.size() > QuickActionManager::kMaxListedItems) {
+        QLabel* more =
+            secondaryLabel(QStringLiteral("and %1 more").arg(apps.size() - QuickActionManager::kMaxListedItems),
+                           strip::TextStyle::subheadline, m_tileRow);
+        more->setObjectName(QStringLiteral("quickActionsMoreApps"));
+        m_tileLayout->addWidget(more);
+        more->show();
     }
 }
 
@@ -329,12 +342,15 @@ void QuickActionsSettingsPage::refreshActions()
     if (!app)
         return;
     m_noActions->setVisible(app->shortcuts.isEmpty());
+    const qsizetype unlisted = app->shortcuts.size() - QuickActionManager::kMaxListedItems;
+    m_moreActions->setText(QStringLiteral("and %1 more").arg(unlisted));
+    m_moreActions->setVisible(unlisted > 0);
     while (QLayoutItem* item = m_rowsLayout->takeAt(0))
         delete item;
     QHash<QUuid, QPointer<ActionRow>> kept;
     QPointer<QuickActionManager> manager(&m_manager);
     const QUuid appId = app->id;
-    for (const QuickActionShortcut& shortcut : app->shortcuts) {
+    for (const QuickActionShortcut& shortcut : app->shortcuts.mid(0, QuickActionManager::kMaxListedItems)) {
         ActionRow* row = m_rows.take(shortcut.id);
         if (row) {
             // A row keeps its fields (and the one being typed in) while its action stays.

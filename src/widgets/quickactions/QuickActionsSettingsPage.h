@@ -79,6 +79,7 @@ private:
     QGroupBox* m_actionsSection = nullptr;
     QPushButton* m_addAction = nullptr;
     QLabel* m_noActions = nullptr;
+    QLabel* m_moreActions = nullptr;
     QVBoxLayout* m_rowsLayout = nullptr;
     QHash<QUuid, QPointer<ActionRow>> m_rows;
     std::optional<QUuid> m_rowsAppId;

@@ -54,6 +54,9 @@ public:
 
     static constexpr std::chrono::seconds kRefreshInterval{120};
     static constexpr std::chrono::seconds kDefaultSignInTimeout{300};
+    // The most rows a list of the answers shows: each request asks for at most 20, so only a service
+    // that answers more than it was asked for reaches it, and the rest are counted, not drawn.
+    static constexpr qsizetype kMaxListedItems = 20;
 
     explicit GoogleWorkspaceManager(Services services, QObject* parent = nullptr);
     ~GoogleWorkspaceManager() override;

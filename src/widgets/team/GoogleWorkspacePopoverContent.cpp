@@ -201,7 +201,7 @@ void GoogleWorkspacePopoverContent::rebuild()
     if (m_kind == GoogleWorkspacePopoverKind::calendar) {
         if (m_manager.upcomingEvents().isEmpty())
             addEmpty(QStringLiteral("No upcoming events"));
-        for (const auto& event : m_manager.upcomingEvents()) {
+        for (const auto& event : m_manager.upcomingEvents().mid(0, GoogleWorkspaceManager::kMaxListedItems)) {
             auto* row = rowButton(QStringLiteral("googleCalendarRow"), list);
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(0, 0, 0, 0);
@@ -223,7 +223,7 @@ void GoogleWorkspacePopoverContent::rebuild()
     } else if (m_kind == GoogleWorkspacePopoverKind::mail) {
         if (m_manager.priorityMail().isEmpty())
             addEmpty(QStringLiteral("No matching mail"));
-        for (const auto& mail : m_manager.priorityMail()) {
+        for (const auto& mail : m_manager.priorityMail().mid(0, GoogleWorkspaceManager::kMaxListedItems)) {
             auto* row = rowButton(QStringLiteral("googleMailRow"), list);
             auto* lines = new QVBoxLayout(row);
             lines->setContentsMargins(0, 0, 0, 0);
@@ -240,7 +240,7 @@ void GoogleWorkspacePopoverContent::rebuild()
     } else {
         if (m_manager.tasks().isEmpty())
             addEmpty(QStringLiteral("No open tasks"));
-        for (const auto& task : m_manager.tasks()) {
+        for (const auto& task : m_manager.tasks().mid(0, GoogleWorkspaceManager::kMaxListedItems)) {
             const bool completing = m_manager.completingTaskIds().contains(task.id);
             auto* row = rowButton(QStringLiteral("googleTaskRow"), list);
             auto* line = new QHBoxLayout(row);
@@ -266,6 +266,16 @@ void GoogleWorkspacePopoverContent::rebuild()
             connect(row, &QAbstractButton::clicked, this, [this, task] { m_manager.completeTask(task); });
             m_rows->addWidget(row);
         }
+    }
+    const qsizetype answered = m_kind == GoogleWorkspacePopoverKind::calendar ? m_manager.upcomingEvents().size()
+                               : m_kind == GoogleWorkspacePopoverKind::mail   ? m_manager.priorityMail().size()
+                                                                              : m_manager.tasks().size();
+    if (answered > GoogleWorkspaceManager::kMaxListedItems) {
+        QLabel* more =
+            makeJiraLabel(QStringLiteral("and %1 more").arg(answered - GoogleWorkspaceManager::kMaxListedItems),
+                          JiraTextStyle::caption, JiraTextColor::secondary, list);
+        more->setObjectName(QStringLiteral("googlePopoverMore"));
+        m_rows->addWidget(more);
     }
     m_rows->addStretch(1);
 }

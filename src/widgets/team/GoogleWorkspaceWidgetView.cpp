@@ -94,11 +94,17 @@ void GoogleWorkspaceWidgetView::rebuild()
             m_column->addWidget(
                 textLine(text, JiraTextStyle::caption, JiraTextColor::secondary, QStringLiteral("googleEmpty"), this));
         };
+        auto moreText = [&](qsizetype answered) {
+            if (answered > GoogleWorkspaceManager::kMaxListedItems)
+                m_column->addWidget(
+                    textLine(QStringLiteral("and %1 more").arg(answered - GoogleWorkspaceManager::kMaxListedItems),
+                             JiraTextStyle::caption2, JiraTextColor::secondary, QStringLiteral("googleMore"), this, 1));
+        };
         if (googleSettings::showCalendar.get(store)) {
             sectionTitle(QStringLiteral("Upcoming (7 days)"));
             if (m_manager.upcomingEvents().isEmpty())
                 emptyText(QStringLiteral("No upcoming events."));
-            for (const auto& event : m_manager.upcomingEvents()) {
+            for (const auto& event : m_manager.upcomingEvents().mid(0, GoogleWorkspaceManager::kMaxListedItems)) {
                 auto* row = new QWidget(this);
                 row->setObjectName(QStringLiteral("googleEventRow"));
                 auto* lines = new QVBoxLayout(row);
@@ -133,12 +139,13 @@ void GoogleWorkspaceWidgetView::rebuild()
                 lines->addLayout(links);
                 m_column->addWidget(row);
             }
+            moreText(m_manager.upcomingEvents().size());
         }
         if (googleSettings::showMail.get(store)) {
             sectionTitle(googleMailSectionTitle(googleSettings::keyPeopleEmails.get(store)));
             if (m_manager.priorityMail().isEmpty())
                 emptyText(QStringLiteral("No unread messages match your filters."));
-            for (const auto& mail : m_manager.priorityMail()) {
+            for (const auto& mail : m_manager.priorityMail().mid(0, GoogleWorkspaceManager::kMaxListedItems)) {
                 auto* row = new QWidget(this);
                 row->setObjectName(QStringLiteral("googleMailRow"));
                 auto* lines = new QVBoxLayout(row);
@@ -150,12 +157,13 @@ void GoogleWorkspaceWidgetView::rebuild()
                                           QStringLiteral("googleMailFrom"), row, 1));
                 m_column->addWidget(row);
             }
+            moreText(m_manager.priorityMail().size());
         }
         if (googleSettings::showTasks.get(store)) {
             sectionTitle(QStringLiteral("Google Tasks"));
             if (m_manager.tasks().isEmpty())
                 emptyText(QStringLiteral("No open tasks in your default list."));
-            for (const auto& task : m_manager.tasks()) {
+            for (const auto& task : m_manager.tasks().mid(0, GoogleWorkspaceManager::kMaxListedItems)) {
                 const bool completing = m_manager.completingTaskIds().contains(task.id);
                 auto* row = new QWidget(this);
                 row->setObjectName(QStringLiteral("googleTaskRow"));
@@ -200,6 +208,7 @@ void GoogleWorkspaceWidgetView::rebuild()
                 }
                 m_column->addWidget(row);
             }
+            moreText(m_manager.tasks().size());
         }
     } else {
         m_column->addWidget(

@@ -75,7 +75,7 @@ void JiraForwardTransitionsPopoverContent::rebuild()
             auto* rowsLayout = new QVBoxLayout(rows);
             rowsLayout->setContentsMargins(0, 0, 0, 0);
             rowsLayout->setSpacing(6);
-            for (const JiraTransitionItem& transition : forward) {
+            for (const JiraTransitionItem& transition : forward.mid(0, JiraManager::kMaxListedItems)) {
                 auto* row = new JiraLabelButton(transitionRouteLabel(current, transition),
                                                 jiraFont(JiraTextStyle::body), kRowButtonTextWidth, 4, rows);
                 row->setObjectName(QStringLiteral("jiraTransitionRow:") + transition.transitionId);
@@ -89,6 +89,13 @@ void JiraForwardTransitionsPopoverContent::rebuild()
                     });
                 });
                 rowsLayout->addWidget(row);
+            }
+            if (forward.size() > JiraManager::kMaxListedItems) {
+                QLabel* more =
+                    makeJiraLabel(QStringLiteral("and %1 more").arg(forward.size() - JiraManager::kMaxListedItems),
+                                  JiraTextStyle::caption, JiraTextColor::secondary, rows);
+                more->setObjectName(QStringLiteral("jiraTransitionsMore"));
+                rowsLayout->addWidget(more);
             }
             if (forward.size() >= 7) {
                 auto* scroll = new JiraFittingScrollArea(Qt::Vertical, this);

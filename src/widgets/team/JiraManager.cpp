@@ -283,7 +283,7 @@ void JiraManager::startRefresh(std::function<void()> done, platform::SingleFligh
                                       qCCritical(platform::lcJira, "%s", qUtf8Printable(result.error().logText()));
                                       return failRefresh(run, jiraFriendlyErrorMessage(result.error()), false);
                                   }
-                                  setIssues(result->issues);
+                                  setIssues(result->issues.mid(0, kMaxListedItems));
                                   setLastSearchTotal(result->total);
                                   setTransitionsByIssue({});
                                   keepSelectedIssueValid();

@@ -66,6 +66,10 @@ class JiraManager : public QObject {
 public:
     using UrlOpener = std::function<void(const QUrl&)>;
 
+    // The most items a list of the answers holds: a search asks for at most 50 issues, so only a
+    // service that answers more than it was asked for reaches it; the views count what they leave out.
+    static constexpr qsizetype kMaxListedItems = 50;
+
     JiraManager(settings::WidgetSettingsStore& store, platform::HttpClient& http,
                 strip::TessarineNotificationManager& messages, JiraConnection connection, UrlOpener openUrl,
                 QObject* parent = nullptr);

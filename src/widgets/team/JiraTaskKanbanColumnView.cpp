@@ -42,12 +42,18 @@ JiraTaskKanbanColumnView::JiraTaskKanbanColumnView(const QString& statusName, co
     layout->addWidget(title);
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(6);
-    for (const JiraIssueItem& issue : issues) {
+    for (const JiraIssueItem& issue : issues.mid(0, JiraManager::kMaxListedItems)) {
         auto* button = new JiraLabelButton(issue.key + QStringLiteral(" • ") + issue.summary,
                                            jiraFont(JiraTextStyle::caption), kTaskButtonTextWidth, 3, this);
         button->setObjectName(QStringLiteral("jiraTaskButton:") + issue.key);
         connect(button, &QPushButton::clicked, this, [onSelect, issue] { onSelect(issue); });
         buttons->addWidget(button);
+    }
+    if (issues.size() > JiraManager::kMaxListedItems) {
+        QLabel* more = makeJiraLabel(QStringLiteral("and %1 more").arg(issues.size() - JiraManager::kMaxListedItems),
+                                     JiraTextStyle::caption, JiraTextColor::secondary, this);
+        more->setObjectName(QStringLiteral("jiraTaskColumnMore"));
+        buttons->addWidget(more);
     }
     layout->addLayout(buttons);
     layout->addStretch(1);

@@ -99,7 +99,7 @@ void JiraTaskListPopoverContent::rebuild()
             if (m_onDismiss)
                 m_onDismiss();
         };
-        for (const JiraProjectGroup& group : groups) {
+        for (const JiraProjectGroup& group : groups.mid(0, JiraManager::kMaxListedItems)) {
             auto* groupBox = new QWidget(stack);
             groupBox->setObjectName(QStringLiteral("jiraProjectGroup:") + group.projectKey);
             auto* groupLayout = new QVBoxLayout(groupBox);
@@ -113,7 +113,7 @@ void JiraTaskListPopoverContent::rebuild()
             auto* columnsLayout = new QHBoxLayout(columns);
             columnsLayout->setContentsMargins(0, 0, 0, 4);
             columnsLayout->setSpacing(10);
-            for (const JiraStatusColumn& column : group.columns)
+            for (const JiraStatusColumn& column : group.columns.mid(0, JiraManager::kMaxListedItems))
                 columnsLayout->addWidget(
                     new JiraTaskKanbanColumnView(column.statusName, column.issues, select, columns), 0, Qt::AlignTop);
             columnsLayout->addStretch(1);

@@ -278,7 +278,7 @@ void JiraWidgetView::rebuildBoard()
     auto* row = new QHBoxLayout(columns);
     row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(10);
-    for (const QString& status : statuses) {
+    for (const QString& status : statuses.mid(0, JiraManager::kMaxListedItems)) {
         auto* column = new QWidget(columns);
         column->setObjectName(QStringLiteral("jiraColumn:") + status);
         auto* columnLayout = new QVBoxLayout(column);
@@ -293,7 +293,8 @@ void JiraWidgetView::rebuildBoard()
         cards->setContentsMargins(8, 8, 8, 8);
         cards->setSpacing(6);
         cards->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-        for (const JiraIssueItem& issue : m_manager.activeIssuesInStatus(status)) {
+        const QList<JiraIssueItem> inStatus = m_manager.activeIssuesInStatus(status);
+        for (const JiraIssueItem& issue : inStatus.mid(0, JiraManager::kMaxListedItems)) {
             auto* card =
                 new JiraBoardCard(m_manager, issue, m_manager.movingIssueKeys().contains(issue.key), *this, area);
             card->setMinimumWidth(kCardAreaMinWidth);

@@ -52,6 +52,9 @@ class SlackManager : public QObject {
 
 public:
     static constexpr std::chrono::seconds kRefreshInterval{60};
+    // The most conversations the list shows: a refresh asks for at most 100, so only a service that
+    // answers more than it was asked for reaches it, and the rest are counted, not drawn.
+    static constexpr qsizetype kMaxListedItems = 100;
 
     // `timers` spaces the periodic refreshes (a fake clock's queue in tests).
     SlackManager(settings::WidgetSettingsStore& store, platform::HttpClient& http, SlackConnection connection,

@@ -244,12 +244,18 @@ void SlackWidgetView::rebuildRows()
             widget->deleteLater();
         delete item;
     }
-    for (const SlackConversationItem& item : m_manager.conversations()) {
+    for (const SlackConversationItem& item : m_manager.conversations().mid(0, SlackManager::kMaxListedItems)) {
         auto* row = new SlackConversationRow(item, m_selectedId == item.id, m_rows);
         connect(row, &SlackConversationRow::openRequested, this,
                 [this, id = item.id] { m_manager.openChannelInSlack(id); });
         connect(row, &SlackConversationRow::replyRequested, this, [this, id = item.id] { selectForReply(id); });
         m_rowsLayout->addWidget(row);
+    }
+    if (const qsizetype hidden = m_manager.conversations().size() - SlackManager::kMaxListedItems; hidden > 0) {
+        QLabel* more = makeJiraLabel(QStringLiteral("and %1 more").arg(hidden), JiraTextStyle::caption,
+                                     JiraTextColor::secondary, m_rows);
+        more->setObjectName(QStringLiteral("slackConversationsMore"));
+        m_rowsLayout->addWidget(more);
     }
     m_rowsLayout->addStretch(1);
 }

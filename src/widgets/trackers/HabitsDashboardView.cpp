@@ -64,6 +64,11 @@ HabitsDashboardView::HabitsDashboardView(HabitManager& manager, QWidget* parent)
     m_rowsLayout = new QVBoxLayout;
     m_rowsLayout->setSpacing(20);
     layout->addLayout(m_rowsLayout);
+    m_more = new QLabel(this);
+    m_more->setObjectName(QStringLiteral("habitsMore"));
+    m_more->setTextFormat(Qt::PlainText);
+    applyTextStyle(m_more, TextStyle::subheadline);
+    layout->addWidget(m_more);
     layout->addStretch(1);
     connect(&m_manager, &HabitManager::habitsChanged, this, &HabitsDashboardView::refresh);
     connect(&m_manager, &HabitManager::completionsChanged, this, &HabitsDashboardView::refresh);
@@ -82,9 +87,11 @@ void HabitsDashboardView::refresh()
     }
     m_rows.clear();
     m_groupHeading->setVisible(!habits.isEmpty());
+    m_more->setText(QStringLiteral("and %1 more").arg(habits.size() - HabitManager::kMaxListedHabits));
+    m_more->setVisible(habits.size() > HabitManager::kMaxListedHabits);
     const QStringList dates = lastFourteenDayKeys(m_manager.clock().now());
     const HabitCompletions completions = m_manager.completions();
-    for (const Habit& habit : habits) {
+    for (const Habit& habit : habits.mid(0, HabitManager::kMaxListedHabits)) {
         auto* row = new HabitTrendRow(habit, habitCompletionRate(completions.value(habit.id), dates), this);
         m_rowsLayout->addWidget(row);
         m_rows.append(row);

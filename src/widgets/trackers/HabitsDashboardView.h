@@ -39,6 +39,7 @@ private:
     QLabel* m_groupHeading = nullptr;
     QVBoxLayout* m_rowsLayout = nullptr;
     QList<HabitTrendRow*> m_rows;
+    QLabel* m_more = nullptr;
 };
 
 } // namespace tessarine::widgets::trackers

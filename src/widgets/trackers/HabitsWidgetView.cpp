@@ -30,6 +30,10 @@ HabitsWidgetView::HabitsWidgetView(HabitManager& manager, settings::WidgetSettin
     m_list = new QVBoxLayout;
     m_list->setSpacing(12);
     layout->addLayout(m_list);
+    m_more = new QLabel(this);
+    m_more->setObjectName(QStringLiteral("habitsMore"));
+    m_more->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_more);
     layout->addStretch(1);
 
     connect(&m_manager, &HabitManager::habitsChanged, this, &HabitsWidgetView::refresh);
@@ -54,7 +58,10 @@ void HabitsWidgetView::refresh()
     }
     m_rows.clear();
     m_empty->setVisible(m_manager.habits().isEmpty());
-    for (const Habit& habit : visibleHabits()) {
+    const QList<Habit> visible = visibleHabits();
+    m_more->setText(QStringLiteral("and %1 more").arg(visible.size() - HabitManager::kMaxListedHabits));
+    m_more->setVisible(visible.size() > HabitManager::kMaxListedHabits);
+    for (const Habit& habit : visible.mid(0, HabitManager::kMaxListedHabits)) {
         auto* row = new HabitRowButton(habit, m_manager.isCompletedToday(habit), this);
         // The row may go away in the redraw its own click causes; the manager outlives it.
         connect(row, &QAbstractButton::clicked, &m_manager,

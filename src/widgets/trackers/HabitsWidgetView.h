@@ -41,6 +41,7 @@ private:
     QVBoxLayout* m_list = nullptr;
     QLabel* m_empty = nullptr;
     QList<HabitRowButton*> m_rows;
+    QLabel* m_more = nullptr;
 };
 
 } // namespace tessarine::widgets::trackers

@@ -595,6 +595,53 @@ TEST_F(QuickActionsPage, selectionFollowsTheList)
     EXPECT_FALSE(page.showsActionsSection());
 }
 
+// A list stored by another program can hold thousands of applications or of one application's actions:
+// the page lays out the first ones and counts the rest.
+TEST_F(QuickActionsPage, thousandsOfStoredAppsAndActionsAreCountedNotLaidOut)
+{
+    constexpr qsizetype kBound = QuickActionManager::kMaxListedItems;
+    const struct {
+        int stored;
+        QString more; // empty: no count shown
+    } cases[] = {
+        {int(kBound), QString()},
+        {int(kBound) + 1, QStringLiteral("and 1 more")},
+        {3000, QStringLiteral("and %1 more").arg(3000 - kBound)},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.stored);
+        QuickActionAppList apps;
+        for (int i = 0; i < one.stored; ++i) {
+            QuickActionApp app;
+            app.id = QUuid::createUuid();
+            app.appPath = QStringLiteral("/usr/share/applications/app%1.desktop").arg(i);
+            app.name = QStringLiteral("App %1").arg(i);
+            apps.append(app);
+        }
+        for (int i = 0; i < one.stored; ++i) {
+            QuickActionShortcut action;
+            action.id = QUuid::createUuid();
+            action.title = QStringLiteral("Action %1").arg(i);
+            action.icon = QStringLiteral("scissors");
+            apps.first().shortcuts.append(action);
+        }
+        manager().setApps(apps);
+        QuickActionsSettingsPage page(manager());
+        page.setSelectedAppId(apps.first().id);
+        // A selection draws the tiles again; those it replaced go at the next turn.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(page.tiles().size(), kBound);
+        EXPECT_EQ(page.actionRows().size(), kBound);
+        for (const char* name : {"quickActionsMoreApps", "quickActionsMoreActions"}) {
+            auto* more = page.findChild<QLabel*>(QString::fromLatin1(name));
+            EXPECT_EQ(more && more->isVisibleTo(&page), !one.more.isEmpty()) << name;
+            if (more && !one.more.isEmpty()) {
+                EXPECT_EQ(more->text(), one.more) << name;
+            }
+        }
+    }
+}
+
 TEST_F(QuickActionsPage, theFirstApplicationIsSelectedWhenThePageComesOnScreen)
 {
     configured(QStringLiteral("editor"), 2, "Editor");

@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -362,6 +364,59 @@ TEST_F(GoogleViewsTest, PopoverListsEmptyTextsAndCompletingRows)
     EXPECT_EQ(settingsOpened, 3);
     GoogleWorkspacePopoverContent bare(GoogleKind::mail, manager(), opener);
     EXPECT_FALSE(find<QPushButton>(&bare, QStringLiteral("googlePopoverOpenSettings"))) << "no way there, no button";
+}
+
+// A service that answers with far more events or tasks than the 20 a refresh asks for: the popover and
+// the full view lay out the first ones and count the rest.
+TEST_F(GoogleViewsTest, AnAnswerOfThousandsOfEventsAndTasksIsCountedNotLaidOut)
+{
+    signIn();
+    routeToken();
+    routeAccount();
+    constexpr int kAnswered = 3000;
+    QJsonArray events;
+    QJsonArray tasks;
+    for (int i = 0; i < kAnswered; ++i) {
+        events.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("e%1").arg(i)},
+                                  {QStringLiteral("summary"), QStringLiteral("Event %1").arg(i)},
+                                  {QStringLiteral("start"),
+                                   QJsonObject{{QStringLiteral("dateTime"), QStringLiteral("2026-01-15T15:00:00Z")}}},
+                                  {QStringLiteral("end"),
+                                   QJsonObject{{QStringLiteral("dateTime"), QStringLiteral("2026-01-15T15:15:00Z")}}}});
+        tasks.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("t%1").arg(i)},
+                                 {QStringLiteral("title"), QStringLiteral("Task %1").arg(i)}});
+    }
+    google.route("GET", "/calendar/v3/calendars/primary/events",
+                 ScriptedResponse::json(json({{QStringLiteral("items"), events}})));
+    google.route("GET", "/tasks/v1/lists/L1/tasks", ScriptedResponse::json(json({{QStringLiteral("items"), tasks}})));
+    ASSERT_TRUE(refresh());
+    settleViews();
+
+    constexpr qsizetype kBound = GoogleWorkspaceManager::kMaxListedItems;
+    const QString more = QStringLiteral("and %1 more").arg(kAnswered - kBound);
+    ASSERT_EQ(manager().upcomingEvents().size(), kAnswered);
+    ASSERT_EQ(manager().tasks().size(), kAnswered);
+    const struct {
+        GoogleKind kind;
+        QString popoverRow;
+        QString viewRow;
+    } cases[] = {
+        {GoogleKind::calendar, QStringLiteral("googleCalendarRow"), QStringLiteral("googleEventRow")},
+        {GoogleKind::tasks, QStringLiteral("googleTaskRow"), QStringLiteral("googleTaskRow")},
+    };
+    GoogleWorkspaceWidgetView view(manager(), opener);
+    EXPECT_EQ(view.findChildren<QLabel*>(QStringLiteral("googleMore")).size(), 2) << "events and tasks counted";
+    for (const QLabel* label : view.findChildren<QLabel*>(QStringLiteral("googleMore")))
+        EXPECT_EQ(label->text(), more);
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.popoverRow.toStdString());
+        GoogleWorkspacePopoverContent popover(one.kind, manager(), opener);
+        EXPECT_EQ(popover.findChildren<QAbstractButton*>(one.popoverRow).size(), kBound);
+        const QLabel* count = find<QLabel>(&popover, QStringLiteral("googlePopoverMore"));
+        ASSERT_TRUE(count);
+        EXPECT_EQ(count->text(), more);
+        EXPECT_EQ(view.findChildren<QWidget*>(one.viewRow).size(), kBound);
+    }
 }
 
 TEST_F(GoogleViewsTest, WidgetViewSectionsAndButtons)

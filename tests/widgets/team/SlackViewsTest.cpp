@@ -6,6 +6,7 @@
 #include "platform/words/PlainText.h"
 #include "strip/PopoverAnchor.h"
 #include "support/WaitUntil.h"
+#include "widgets/team/SlackConversationRow.h"
 #include "widgets/team/SlackMenuBarView.h"
 #include "widgets/team/SlackQuickMessagePopoverContent.h"
 #include "widgets/team/SlackSettings.h"
@@ -412,6 +413,42 @@ TEST_F(SlackViewsTest, TheWidgetViewWithoutATokenShowsTheHintAndKeepsPresenceOnA
     settleViews();
     EXPECT_TRUE(find<QPushButton>(&view, QStringLiteral("slackPresenceActive"))->isChecked());
     EXPECT_EQ(slack.requestCount(), 0);
+}
+
+// A service that answers with more conversations than the 100 a refresh asks for: the view lays out the
+// first ones and counts the rest.
+TEST_F(SlackViewsTest, AnAnswerOfThousandsOfConversationsIsCountedNotLaidOut)
+{
+    signIn();
+    constexpr qsizetype kBound = SlackManager::kMaxListedItems;
+    const struct {
+        int answered;
+        QString more; // empty: no count shown
+    } cases[] = {
+        {int(kBound), QString()},
+        {int(kBound) + 1, QStringLiteral("and 1 more")},
+        {3000, QStringLiteral("and %1 more").arg(3000 - kBound)},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.answered);
+        QList<ChannelJson> channels;
+        for (int i = 0; i < one.answered; ++i)
+            channels.append(ChannelJson(QStringLiteral("C%1").arg(i), QStringLiteral("channel-%1").arg(i)));
+        serveAccount(channels);
+        ASSERT_TRUE(refresh());
+        ASSERT_EQ(manager.conversations().size(), one.answered);
+        SlackWidgetView view(manager, store);
+        view.resize(460, 560);
+        view.show();
+        settleViews();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(view.findChildren<SlackConversationRow*>().size(), std::min<qsizetype>(one.answered, kBound));
+        auto* more = view.findChild<QLabel*>(QStringLiteral("slackConversationsMore"));
+        EXPECT_EQ(more != nullptr && more->isVisibleTo(&view), !one.more.isEmpty());
+        if (more && !one.more.isEmpty()) {
+            EXPECT_EQ(more->text(), one.more);
+        }
+    }
 }
 
 TEST_F(SlackViewsTest, TheWidgetViewListsConversationsAndRepliesFromTheComposer)

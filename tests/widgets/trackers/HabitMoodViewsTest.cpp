@@ -323,6 +323,41 @@ TEST_F(HabitMoodViewsTest, HabitsFullViewInBothModes)
     EXPECT_EQ(filtered.rows().size(), 1);
 }
 
+// A habits list stored by another program can hold thousands: the views lay out the first ones and
+// count the rest, whichever view and however many.
+TEST_F(HabitMoodViewsTest, ThousandsOfStoredHabitsAreCountedNotLaidOut)
+{
+    const struct {
+        int stored;
+        qsizetype rows;
+        QString more; // empty: no count shown
+    } cases[] = {
+        {int(HabitManager::kMaxListedHabits), HabitManager::kMaxListedHabits, QString()},
+        {int(HabitManager::kMaxListedHabits) + 1, HabitManager::kMaxListedHabits, QStringLiteral("and 1 more")},
+        {3000, HabitManager::kMaxListedHabits,
+         QStringLiteral("and %1 more").arg(3000 - HabitManager::kMaxListedHabits)},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.stored);
+        QStringList names;
+        for (int i = 0; i < one.stored; ++i)
+            names.append(QStringLiteral("Habit %1").arg(i));
+        auto habits = makeHabits(names);
+        HabitsWidgetView view(*habits, store, true);
+        HabitsDashboardView dashboard(*habits);
+        EXPECT_EQ(view.rows().size(), one.rows);
+        EXPECT_EQ(dashboard.rows().size(), one.rows);
+        for (QWidget* place : {static_cast<QWidget*>(&view), static_cast<QWidget*>(&dashboard)}) {
+            auto* more = place->findChild<QLabel*>(QStringLiteral("habitsMore"));
+            ASSERT_NE(more, nullptr);
+            EXPECT_EQ(more->isVisibleTo(place), !one.more.isEmpty());
+            if (!one.more.isEmpty()) {
+                EXPECT_EQ(more->text(), one.more);
+            }
+        }
+    }
+}
+
 // --- Mood on the strip ------------------------------------------------------------------------------------
 
 TEST_F(HabitMoodViewsTest, MoodItemAndItsPopover)
