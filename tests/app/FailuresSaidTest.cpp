@@ -167,15 +167,13 @@ TEST_F(FailuresSaidTest, EveryFailureAPopoverControlMeetsIsSaidOnScreenNotOnlyLo
     int clicked = 0;
     // Words that went away (a popover that closed) say nothing; new ones, a dialog or a report may.
     const auto saidSince = [&](const QStringList& before, int modalsBefore, int reportsBefore) {
-        return tessarine::testing::waitUntil(
-            [&] {
-                if (modals.seen() > modalsBefore || launchReports > reportsBefore)
-                    return true;
-                const QStringList now = wordsOnScreen();
-                return std::any_of(now.cbegin(), now.cend(),
-                                   [&](const QString& w) { return !w.isEmpty() && !before.contains(w); });
-            },
-            5000);
+        return tessarine::testing::waitUntil([&] {
+            if (modals.seen() > modalsBefore || launchReports > reportsBefore)
+                return true;
+            const QStringList now = wordsOnScreen();
+            return std::any_of(now.cbegin(), now.cend(),
+                               [&](const QString& w) { return !w.isEmpty() && !before.contains(w); });
+        });
     };
     QStringList failing;
     for (const settings::AnyTessarineWidget& widget : settings::widgetCatalogue()) {

@@ -91,7 +91,7 @@ void settle(const std::function<bool()>& busy = {})
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     if (busy) {
-        EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !busy(); }, 10000)) << "still busy";
+        EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !busy(); })) << "still busy";
     }
     for (int i = 0; i < 5; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -430,14 +430,14 @@ QList<Case> cases()
             [](Favourites& f, const Home&) { f.manager.addFavorite(contact("Ada")); },
             [](Favourites& f, const Home& h) {
                 f.manager.setCustomAvatar(h.picture("ada.png"), f.manager.favorites().first().id);
-                EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !f.avatars.entries().isEmpty(); }, 10000));
+                EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !f.avatars.entries().isEmpty(); }));
             }),
         kept<Favourites>(
             "kept over a restart: ContactFavoritesManager::clearCustomAvatar", favourites,
             [](Favourites& f, const Home& h) {
                 f.manager.addFavorite(contact("Ada"));
                 f.manager.setCustomAvatar(h.picture("ada.png"), f.manager.favorites().first().id);
-                EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !f.avatars.entries().isEmpty(); }, 10000));
+                EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !f.avatars.entries().isEmpty(); }));
             },
             [](Favourites& f, const Home&) { f.manager.clearCustomAvatar(f.manager.favorites().first().id); }),
 
