@@ -309,6 +309,7 @@ TEST_F(TodoManagerTest, ATickOnAnOverdueRepeatingTaskIsSeenAndSaysTheNextIsOverd
 // until the day it would open again anyway, whether the next occurrence is due later or overdue.
 TEST_F(TodoManagerTest, ATickOnARepeatingTaskIsKeptAcrossARestart)
 {
+    SCOPED_TRACE("kept over a restart: TodoManager::toggleTodo");
     struct Case {
         const char* name;
         QDateTime due;

@@ -425,6 +425,45 @@ TEST_F(VoiceMemoTest, DeleteAllLeavesARunningRecordingAlone)
     EXPECT_EQ(filesInFolder().size(), 1);
 }
 
+// A memo kept, deleted or all deleted is so in the next start's list and folder: a deleted memo does
+// not come back from a manifest written before it went, nor leave its file behind.
+TEST_F(VoiceMemoTest, KeptAndDeletedMemosStaySoAfterARestart)
+{
+    struct Case {
+        const char* operation;
+        std::function<void(VoiceMemoManager&)> act;
+    };
+    const QList<Case> cases{
+        {"kept over a restart: VoiceMemoManager::stopAndSave", [this](VoiceMemoManager& m) { record(m); }},
+        {"kept over a restart: VoiceMemoManager::deleteMemo",
+         [](VoiceMemoManager& m) { m.deleteMemo(m.memos().first().id); }},
+        {"kept over a restart: VoiceMemoManager::deleteAllMemos", [](VoiceMemoManager& m) { m.deleteAllMemos(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        defaults->remove(VoiceMemoManager::kManifestKey);
+        QDir(folder).removeRecursively();
+        QList<QUuid> seen;
+        {
+            auto m = manager();
+            record(*m);
+            clock.advanceSeconds(60);
+            record(*m);
+            c.act(*m);
+            for (const VoiceMemoItem& memo : m->memos())
+                seen << memo.id;
+        }
+        auto restarted = manager();
+        QList<QUuid> after;
+        for (const VoiceMemoItem& memo : restarted->memos()) {
+            after << memo.id;
+            EXPECT_TRUE(QFile::exists(restarted->fileForMemo(memo.id)));
+        }
+        EXPECT_EQ(after, seen);
+        EXPECT_EQ(filesInFolder().size(), seen.size()) << "a deleted memo's file is gone";
+    }
+}
+
 TEST_F(VoiceMemoTest, NoMicrophoneOrNoEncoderStartsNothing)
 {
     microphone = false;

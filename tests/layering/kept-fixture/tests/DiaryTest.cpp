@@ -1,0 +1,4 @@
+TEST(DiaryTest, AnEntryIsThereAfterARestart)
+{
+    SCOPED_TRACE("kept over a restart: DiaryManager::addEntry");
+}
