@@ -307,7 +307,8 @@ TEST_P(DragWalkTest, EveryPlaceThatTakesADragOfFiveThousandFilesIsFoundAndDroppe
             ASSERT_TRUE(held->began()) << source.errors().data();
             const qsizetype sent = source.lines("sent").size();
             const std::optional<QList<QPoint>> accepted = held->visit(places);
-            ASSERT_TRUE(accepted.has_value()) << "the drag over " << places.size() << " places did not end";
+            ASSERT_TRUE(accepted.has_value())
+                << "the drag over " << places.size() << " places did not end, or a place went unanswered";
             EXPECT_EQ(source.lines("sent").size(), sent) << "a drag that only passed over was read";
             if (!taking.contains(where))
                 taking[where] = *accepted;
@@ -378,11 +379,7 @@ TEST_P(DragWalkTest, EveryPlaceThatTakesADragOfFiveThousandFilesIsFoundAndDroppe
 
 const auto areaName = [](const ::testing::TestParamInfo<DraggedArea>& info) { return std::string(info.param.area); };
 
-// Left out of the test run, run by benchmarks/app/hostile-inputs.sh: the GTK window reads the answer to
-// each move after a fixed 600 ms, which a loaded machine misses now and then (a place found taking the
-// drag reads as refused), and on the configure window's pages the walk finds a drop (on the Habits
-// page) that holds the main thread for more than ten seconds.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Areas, DragWalkTest,
+INSTANTIATE_TEST_SUITE_P(Areas, DragWalkTest,
                          ::testing::Values(DraggedArea{"popovers", 10, {"strip"}}, DraggedArea{"configure", 10, {}}),
                          areaName);
 
