@@ -10,23 +10,12 @@
 // Each area prints one "hostile-input:" line; benchmarks/app/hostile-inputs.sh shows it.
 
 #include "GtkFileDrag.h"
-#include "platform/defaults/FilePreferencesStorage.h"
-#include "support/ProgramProbe.h"
-#include "support/ProgramUnderTest.h"
+#include "WalkedProgram.h"
 #include "support/SourceCatalogue.h"
 #include "support/StepScript.h"
-#include "support/TestFiles.h"
 #include "support/UnlockedKeyring.h"
-#include "support/WaitUntil.h"
-#include "support/X11Session.h"
 
 #include <QDir>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -38,144 +27,35 @@
 #include <ostream>
 #include <vector>
 
-#include <csignal>
-
 using tessarine::testing::GtkHelper;
 using tessarine::testing::HeldDrag;
 using tessarine::testing::ProgramProbe;
+using tessarine::testing::RunningProgram;
 using tessarine::testing::StepScript;
 using tessarine::testing::UnlockedKeyring;
+using tessarine::testing::WalkedStage;
+using tessarine::testing::walkScript;
 using tessarine::testing::writeTestFile;
 using tessarine::testing::X11Session;
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kStartTimeoutMs = 60000;
 // Each step of the walk answers within this; a walk that stopped is a fault, not a wait.
 constexpr int kStepTimeoutMs = 120000;
 
-struct Stage {
-    QTemporaryDir root;
-    QString home = root.path() + QStringLiteral("/home");
-    QProcessEnvironment environment;
-
-    QString path(const QString& relative) const { return home + u'/' + relative; }
-    QString preferencesPath() const { return path(QStringLiteral(".config/vantorel.Tessarine/preferences.json")); }
-    QString runtimeDir() const { return root.path() + QStringLiteral("/runtime"); }
-    QString socketPath() const { return runtimeDir() + QStringLiteral("/vantorel.Tessarine/tessarine.socket"); }
-};
-
-// A home with every widget on the strip. What a press or a drop may set off stays inside it: no desktop
-// entries to launch, a handler for links that opens nothing, every service on a closed port.
-void prepare(Stage& stage)
+// A home with every widget on the strip.
+void prepare(WalkedStage& stage)
 {
-    ASSERT_TRUE(stage.root.isValid());
-    for (const char* folder : {".config", ".local/share", ".cache", "Documents", "Downloads", "bin", "empty"})
-        QDir().mkpath(stage.path(QString::fromLatin1(folder)));
-    QDir().mkpath(stage.runtimeDir());
-    QFile::setPermissions(stage.runtimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    for (const char* opener : {"xdg-open", "gio", "sensible-browser", "x-www-browser"}) {
-        const QString file = stage.path(QStringLiteral("bin/") + QString::fromLatin1(opener));
-        writeTestFile(file, "#!/bin/sh\nexit 0\n");
-        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    }
-    QJsonArray strip;
+    QStringList ids;
     for (const auto& row : tessarine::testing::sourceCatalogueRows()) {
         if (row.id != QLatin1String("feednotices"))
-            strip.append(row.id);
+            ids.append(row.id);
     }
-    const QJsonArray groups{QJsonObject{{QStringLiteral("id"), QStringLiteral("fg-work")},
-                                        {QStringLiteral("name"), QStringLiteral("Work")},
-                                        {QStringLiteral("widgetIds"), strip}}};
-    const QVariantMap values{
-        {QStringLiteral("focusGroups"), QJsonDocument(groups).toJson(QJsonDocument::Compact)},
-        {QStringLiteral("focusGroup.activeId"), QStringLiteral("fg-work")},
-    };
-    ASSERT_TRUE(tessarine::platform::FilePreferencesStorage(stage.preferencesPath()).save(values));
-
-    stage.environment = X11Session::current()->environment();
-    QProcessEnvironment& env = stage.environment;
-    env.insert(QStringLiteral("HOME"), stage.home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), stage.path(QStringLiteral(".config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), stage.path(QStringLiteral(".local/share")));
-    env.insert(QStringLiteral("XDG_DATA_DIRS"), stage.path(QStringLiteral("empty")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), stage.path(QStringLiteral(".cache")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), stage.runtimeDir());
-    env.insert(QStringLiteral("PATH"), stage.path(QStringLiteral("bin")) + u':' + env.value(QStringLiteral("PATH")));
-    env.insert(QStringLiteral("BROWSER"), QStringLiteral("true"));
-    for (const char* service :
-         {"TESSARINE_OPEN_METEO_URL", "TESSARINE_STOOQ_URL", "TESSARINE_CHART_URL", "TESSARINE_COINGECKO_URL",
-          "TESSARINE_MUSIC_SEARCH_URL", "TESSARINE_FX_RATES_URL", "TESSARINE_APP_STATUS_URL"})
-        env.insert(QString::fromLatin1(service), QStringLiteral("http://127.0.0.1:9"));
-    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    env.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
+    tessarine::testing::prepareWalkedStage(stage, ids, {});
 }
 
 [[maybe_unused]] const auto* const unlockedKeyring = ::testing::AddGlobalTestEnvironment(new UnlockedKeyring);
-
-// The program on a stage, watched by a probe from its first answer.
-class RunningProgram {
-public:
-    RunningProgram(X11Session& session, Stage& stage)
-    {
-        m_program.setProcessEnvironment(stage.environment);
-        m_program.setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(&m_program, &QProcess::readyRead, [this] { m_log += m_program.readAll(); });
-        m_program.start(tessarine::testing::programUnderTest(QStringLiteral(TESSARINE_PROGRAM)));
-        if (!m_program.waitForStarted(tessarine::testing::kEventBoundMs))
-            return;
-        m_probe = std::make_unique<ProgramProbe>(stage.socketPath(), m_program.processId());
-        X11Session::waitUntil(
-            [&] { return session.clientOfProcess(m_program.processId()) != XCB_NONE && m_probe->hasAnswered(); },
-            kStartTimeoutMs);
-        // The start's own work done: a second in which every answer came quickly.
-        for (int second = 0; second < 15; ++second) {
-            m_probe->reset();
-            X11Session::waitUntil([] { return false; }, 1000);
-            const ProgramProbe::Figures settling = m_probe->figures();
-            if (settling.answered >= 10 && settling.longestOwnStall < 100ms)
-                break;
-        }
-    }
-    ~RunningProgram()
-    {
-        if (m_program.state() == QProcess::NotRunning)
-            return;
-        ::kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
-        if (!m_program.waitForFinished(tessarine::testing::kEventBoundMs)) {
-            m_program.kill();
-            m_program.waitForFinished(5000);
-        }
-    }
-    bool answers() const { return m_probe && m_probe->hasAnswered(); }
-    bool running() const { return m_program.state() == QProcess::Running; }
-    qint64 pid() const { return m_program.processId(); }
-    ProgramProbe& probe() { return *m_probe; }
-    std::string logTail() const { return m_log.right(3000).toStdString(); }
-
-private:
-    QProcess m_program;
-    QByteArray m_log;
-    std::unique_ptr<ProgramProbe> m_probe;
-};
-
-void printFigures(const QString& name, const ProgramProbe::Figures& f)
-{
-    // The line benchmarks/app/hostile-inputs.sh reads; kept stable.
-    std::printf("hostile-input: %s | longest-stall-ms %lld | own-stall-ms %lld | answered %d | unanswered %d | "
-                "rss-start-kib %lld | rss-peak-kib %lld | rss-high-water-kib %lld | longest-log-line 0\n",
-                qPrintable(name), static_cast<long long>(f.longestRoundTrip.count()),
-                static_cast<long long>(f.longestOwnStall.count()), f.answered, f.unanswered,
-                static_cast<long long>(f.rssAtResetKiB), static_cast<long long>(f.peakRssKiB),
-                static_cast<long long>(f.highWaterRssKiB));
-    std::fflush(stdout);
-}
-
-QString walkScript(const char* name)
-{
-    return QStringLiteral(TESSARINE_SOURCE_DIR "/../tests/app/") + QString::fromLatin1(name);
-}
 
 // "drag WHERE | X,Y X,Y ...": the view's name and its places.
 std::pair<QString, QList<QPoint>> viewOf(const QByteArray& line)
@@ -211,7 +91,7 @@ TEST_P(DragWalkTest, EveryPlaceThatTakesADragOfFiveThousandFilesIsFoundAndDroppe
     const DraggedArea& area = GetParam();
     X11Session* session = X11Session::current();
     ASSERT_NE(session, nullptr) << "needs an X server (run under tests/support/run-x11)";
-    Stage stage;
+    WalkedStage stage;
     prepare(stage);
     if (HasFatalFailure())
         return;
@@ -307,7 +187,8 @@ TEST_P(DragWalkTest, EveryPlaceThatTakesADragOfFiveThousandFilesIsFoundAndDroppe
             ASSERT_TRUE(held->began()) << source.errors().data();
             const qsizetype sent = source.lines("sent").size();
             const std::optional<QList<QPoint>> accepted = held->visit(places);
-            ASSERT_TRUE(accepted.has_value()) << "the drag over " << places.size() << " places did not end";
+            ASSERT_TRUE(accepted.has_value())
+                << "the drag over " << places.size() << " places did not end, or a place went unanswered";
             EXPECT_EQ(source.lines("sent").size(), sent) << "a drag that only passed over was read";
             if (!taking.contains(where))
                 taking[where] = *accepted;
@@ -350,10 +231,11 @@ TEST_P(DragWalkTest, EveryPlaceThatTakesADragOfFiveThousandFilesIsFoundAndDroppe
     }
     letGo(held);
     fold(QStringLiteral("the end of the walk"));
-    printFigures(QStringLiteral("5,000 files (600 KB of addresses) dragged over and dropped on every drop target of "
-                                "the %1")
-                     .arg(QString::fromLatin1(area.area)),
-                 worst);
+    tessarine::testing::printHostileInputFigures(
+        QStringLiteral("5,000 files (600 KB of addresses) dragged over and dropped on every drop target of "
+                       "the %1")
+            .arg(QString::fromLatin1(area.area)),
+        worst);
     std::printf("drag walk: worst view %s\n", qPrintable(worstView));
     for (const QString& note : notes)
         std::printf("walk: %s\n", qPrintable(note));
@@ -378,11 +260,7 @@ TEST_P(DragWalkTest, EveryPlaceThatTakesADragOfFiveThousandFilesIsFoundAndDroppe
 
 const auto areaName = [](const ::testing::TestParamInfo<DraggedArea>& info) { return std::string(info.param.area); };
 
-// Left out of the test run, run by benchmarks/app/hostile-inputs.sh: the GTK window reads the answer to
-// each move after a fixed 600 ms, which a loaded machine misses now and then (a place found taking the
-// drag reads as refused), and on the configure window's pages the walk finds a drop (on the Habits
-// page) that holds the main thread for more than ten seconds.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Areas, DragWalkTest,
+INSTANTIATE_TEST_SUITE_P(Areas, DragWalkTest,
                          ::testing::Values(DraggedArea{"popovers", 10, {"strip"}}, DraggedArea{"configure", 10, {}}),
                          areaName);
 

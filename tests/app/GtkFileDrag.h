@@ -88,7 +88,7 @@ public:
     ~HeldDrag() { release(); }
 
     // Passes over `area` along its middle, `step` pixels apart; the places where the window under the
-    // pointer took the drag, or none when the sweep did not end in time.
+    // pointer took the drag, or none when the sweep did not end in time or a place went unanswered.
     std::optional<QList<QPoint>> sweep(const QRect& area, int step)
     {
         return passOver(QStringLiteral("sweep %1 %2 %3 %4 %5 %5")
@@ -100,7 +100,7 @@ public:
                             .toLatin1());
     }
     // Passes over `places` in their order; the ones where the window under the pointer took the drag,
-    // or none when the pass did not end in time.
+    // or none when the pass did not end in time or a place went unanswered.
     std::optional<QList<QPoint>> visit(const QList<QPoint>& places)
     {
         QByteArray line = "visit";
@@ -108,14 +108,15 @@ public:
             line += ' ' + QByteArray::number(place.x()) + ',' + QByteArray::number(place.y());
         return passOver(line);
     }
-    // Goes to `to`; true when the window there took the drag.
+    // Goes to `to`; true when the window there took the drag. A window that gave no answer within the
+    // GTK window's bound (a frozen program) did not take it.
     bool moveTo(const QPoint& to)
     {
         const qsizetype before = m_source.lines("status").size();
         m_source.tell(QStringLiteral("at %1 %2").arg(to.x()).arg(to.y()).toLatin1());
-        if (!X11Session::waitUntil([&] { return m_source.lines("status").size() > before; }))
+        if (!X11Session::waitUntil([&] { return m_source.lines("status").size() > before; }, kAnswersBoundMs))
             return false;
-        return !m_source.lines("status").last().endsWith(" 0");
+        return m_source.lines("status").last().split(' ').value(3).toInt() > 0;
     }
     // Lets go of the button where the pointer is: a drop there.
     void release()
@@ -135,12 +136,19 @@ public:
     }
 
 private:
+    // How long a move or a pass waits for the GTK window to report: past the bound in which it gives up
+    // waiting for one place's answer (ANSWER_BOUND_S), so a place unanswered is told as such.
+    static constexpr int kAnswersBoundMs = 180000;
+
     std::optional<QList<QPoint>> passOver(const QByteArray& command)
     {
         const qsizetype before = m_source.lines("swept").size();
         const qsizetype acceptedBefore = m_source.lines("accepted").size();
+        const qsizetype unansweredBefore = m_source.lines("unanswered").size();
         m_source.tell(command);
-        if (!X11Session::waitUntil([&] { return m_source.lines("swept").size() > before; }, 120000))
+        // Each place waits for its answer, up to the GTK window's own bound.
+        if (!X11Session::waitUntil([&] { return m_source.lines("swept").size() > before; }, kAnswersBoundMs)
+            || m_source.lines("unanswered").size() > unansweredBefore)
             return std::nullopt;
         QList<QPoint> accepted;
         for (const QByteArray& line : m_source.lines("accepted").mid(acceptedBefore)) {

@@ -11,9 +11,12 @@
 #   sweep X Y W H XSTEP YSTEP
 #                       passes over the rectangle row by row, XSTEP and YSTEP pixels apart, and prints
 #                       "accepted X Y" for each place where the window under it took the drag, then
-#                       "swept N" (the places passed)
+#                       "swept N" (the places passed); a place given no answer in ANSWER_BOUND_S seconds
+#                       is told as "unanswered X Y" and ends the pass
 #   visit X,Y X,Y ...   the same over the places listed, in their order
-#   at X Y              goes there and prints "status X Y ACTION" (0: refused) once the answer came
+#   at X Y              goes there and prints "status X Y ACTION" (0: refused, "none": no answer in
+#                       ANSWER_BOUND_S seconds) once the window there answered that place
+# Each place waits for the window's answer to it, however long a loaded machine takes, up to a bound.
 import sys
 
 import gi
@@ -39,10 +42,9 @@ area.drag_source_add_uri_targets()
 if with_text:
     area.drag_source_add_text_targets()
 
-# How long the pointer rests at each place of a sweep, for the answer to its move to come back.
-DWELL_MS = 40
-# How long a move to one place waits for its answer.
-AT_WAIT_MS = 600
+# The most one move waits for the answer of the window under the pointer: a window that gives none in
+# this long is frozen, and the move reads as refused ("none" in place of the action).
+ANSWER_BOUND_S = 30
 
 drag = {"context": None}
 
@@ -78,39 +80,80 @@ def warp(x, y):
     Gdk.Display.get_default().get_default_seat().get_pointer().warp(window.get_screen(), x, y)
 
 
+def answer_at(x, y, done):
+    """Moves the drag to (x, y) and calls done(action), the answer of the window there to that place
+    (0: refused, None: no answer within the bound).
+
+    GDK sends the window under the pointer one place at a time and drops a move made while an answer
+    is due, so the answer that stands after a move may be for an earlier place. GDK tells whether an
+    answer is due: it sends a place only when none is (and says so). So the place is offered until GDK
+    sends it, then offered again until GDK would send it once more: the answer to it has come then."""
+    context = drag["context"]
+    if context is None:
+        done(0)
+        return
+    deadline = GLib.get_monotonic_time() + ANSWER_BOUND_S * 1000000
+    state = {"sent": False}
+    screen = window.get_screen()
+
+    def check():
+        if drag["context"] is not context:
+            done(0)
+            return False
+        if GLib.get_monotonic_time() > deadline:
+            done(None)
+            return False
+        answer = action()
+        dest, protocol = Gdk.drag_find_window_for_screen(context, context.get_drag_window(), screen, x, y)
+        held = Gdk.drag_motion(context, dest, protocol, x, y, context.get_suggested_action(),
+                               context.get_actions(), Gdk.CURRENT_TIME)
+        if dest is None or protocol != Gdk.DragProtocol.XDND:
+            # A window that takes no drags answers nothing: refused.
+            done(0)
+            return False
+        if held:
+            return True
+        if state["sent"]:
+            done(answer)
+            return False
+        state["sent"] = True
+        return True
+
+    warp(x, y)
+    # Polled at a low priority, so that GDK's handling of the pointer's motion and of each answer runs
+    # first.
+    GLib.timeout_add(5, check, priority=GLib.PRIORITY_LOW)
+
+
 def sweep(left, top, width, height, xstep, ystep):
     pass_over([(x, y) for y in range(top + ystep // 2, top + height, ystep)
                for x in range(left + xstep // 2, left + width, xstep)])
 
 
 def pass_over(places):
-    state = {"index": 0}
-
-    def next_place():
-        index = state["index"]
-        if index > 0:
-            # The answer to the last move has come back by now.
-            x, y = places[index - 1]
-            if action():
-                say("accepted %d %d" % (x, y))
+    def visit(index):
         if index == len(places):
             say("swept %d" % len(places))
-            return False
-        warp(*places[index])
-        state["index"] = index + 1
-        return True
+            return
+        x, y = places[index]
 
-    GLib.timeout_add(DWELL_MS, next_place)
+        def answered(result):
+            if result is None:
+                # The window there is frozen: the rest of the pass would wait as long at each place.
+                say("unanswered %d %d" % (x, y))
+                say("swept %d" % (index + 1))
+                return
+            if result:
+                say("accepted %d %d" % (x, y))
+            visit(index + 1)
+
+        answer_at(x, y, answered)
+
+    visit(0)
 
 
 def go_to(x, y):
-    warp(x, y)
-
-    def answered():
-        say("status %d %d %d" % (x, y, action()))
-        return False
-
-    GLib.timeout_add(AT_WAIT_MS, answered)
+    answer_at(x, y, lambda result: say("status %d %d %s" % (x, y, "none" if result is None else result)))
 
 
 area.connect("drag-data-get", data_get)

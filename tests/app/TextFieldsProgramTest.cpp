@@ -13,24 +13,15 @@
 //
 // Each measured step prints one "hostile-input:" line; benchmarks/app/hostile-inputs.sh shows them.
 
-#include "platform/defaults/FilePreferencesStorage.h"
+#include "WalkedProgram.h"
 #include "strip/BoundedTextInput.h"
-#include "support/ProgramProbe.h"
-#include "support/ProgramUnderTest.h"
 #include "support/SourceCatalogue.h"
 #include "support/StepScript.h"
-#include "support/TestFiles.h"
 #include "support/UnlockedKeyring.h"
-#include "support/WaitUntil.h"
-#include "support/X11Session.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -42,46 +33,26 @@
 #include <ostream>
 #include <vector>
 
-#include <csignal>
-
 using tessarine::testing::ProgramProbe;
+using tessarine::testing::RunningProgram;
 using tessarine::testing::StepScript;
 using tessarine::testing::UnlockedKeyring;
+using tessarine::testing::walkScript;
 using tessarine::testing::writeTestFile;
 using tessarine::testing::X11Session;
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kStartTimeoutMs = 60000;
-
-struct Stage {
-    QTemporaryDir root;
-    QString home = root.path() + QStringLiteral("/home");
-    QProcessEnvironment environment;
-
-    QString path(const QString& relative) const { return home + u'/' + relative; }
-    QString preferencesPath() const { return path(QStringLiteral(".config/vantorel.Tessarine/preferences.json")); }
-    QString runtimeDir() const { return root.path() + QStringLiteral("/runtime"); }
-    QString socketPath() const { return runtimeDir() + QStringLiteral("/vantorel.Tessarine/tessarine.socket"); }
+struct Stage : tessarine::testing::WalkedStage {
     QString tasksFile() const { return path(QStringLiteral(".local/share/evolution/tasks/system/tasks.ics")); }
 };
 
-// A home with `ids` on the strip and `values` among the preferences. What a press on the strip may set
-// off stays inside it: no desktop entries to launch, a handler for links that opens nothing.
+// A home with `ids` on the strip and `values` among the preferences, and a repository for the git item,
+// so its popovers have what to show.
 void prepare(Stage& stage, const QStringList& ids, QVariantMap values)
 {
     ASSERT_TRUE(stage.root.isValid());
-    for (const char* folder : {".config", ".local/share", ".cache", "Documents", "Downloads", "bin", "empty"})
-        QDir().mkpath(stage.path(QString::fromLatin1(folder)));
-    QDir().mkpath(stage.runtimeDir());
-    QFile::setPermissions(stage.runtimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    for (const char* opener : {"xdg-open", "gio", "sensible-browser", "x-www-browser"}) {
-        const QString file = stage.path(QStringLiteral("bin/") + QString::fromLatin1(opener));
-        writeTestFile(file, "#!/bin/sh\nexit 0\n");
-        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    }
-    // A repository for the git item, so its popovers have what to show.
     const QString repository = stage.path(QStringLiteral("project"));
     QDir().mkpath(repository);
     QProcess git;
@@ -89,102 +60,13 @@ void prepare(Stage& stage, const QStringList& ids, QVariantMap values)
     git.start(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q")});
     ASSERT_TRUE(git.waitForFinished(tessarine::testing::kEventBoundMs) && git.exitCode() == 0);
     writeTestFile(repository + QStringLiteral("/README"), "hello\n");
-
-    QJsonArray strip;
-    for (const QString& id : ids)
-        strip.append(id);
-    const QJsonArray groups{QJsonObject{{QStringLiteral("id"), QStringLiteral("fg-work")},
-                                        {QStringLiteral("name"), QStringLiteral("Work")},
-                                        {QStringLiteral("widgetIds"), strip}}};
-    values.insert(QStringLiteral("focusGroups"), QJsonDocument(groups).toJson(QJsonDocument::Compact));
-    values.insert(QStringLiteral("focusGroup.activeId"), QStringLiteral("fg-work"));
     values.insert(QStringLiteral("git.selectedRepoPath"), repository);
-    ASSERT_TRUE(tessarine::platform::FilePreferencesStorage(stage.preferencesPath()).save(values));
-
-    stage.environment = X11Session::current()->environment();
-    QProcessEnvironment& env = stage.environment;
-    env.insert(QStringLiteral("HOME"), stage.home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), stage.path(QStringLiteral(".config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), stage.path(QStringLiteral(".local/share")));
-    env.insert(QStringLiteral("XDG_DATA_DIRS"), stage.path(QStringLiteral("empty")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), stage.path(QStringLiteral(".cache")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), stage.runtimeDir());
-    env.insert(QStringLiteral("PATH"), stage.path(QStringLiteral("bin")) + u':' + env.value(QStringLiteral("PATH")));
-    env.insert(QStringLiteral("BROWSER"), QStringLiteral("true"));
-    // No service is reached from here: each address leads to a closed port on this machine.
-    for (const char* service :
-         {"TESSARINE_OPEN_METEO_URL", "TESSARINE_STOOQ_URL", "TESSARINE_CHART_URL", "TESSARINE_COINGECKO_URL",
-          "TESSARINE_MUSIC_SEARCH_URL", "TESSARINE_FX_RATES_URL", "TESSARINE_APP_STATUS_URL"})
-        env.insert(QString::fromLatin1(service), QStringLiteral("http://127.0.0.1:9"));
+    tessarine::testing::prepareWalkedStage(stage, ids, std::move(values));
     // The feedback form is offered only with a service to send to; nothing is sent here.
-    env.insert(QStringLiteral("TESSARINE_FEEDBACK_URL"), QStringLiteral("http://127.0.0.1:9"));
-    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    env.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
+    stage.environment.insert(QStringLiteral("TESSARINE_FEEDBACK_URL"), QStringLiteral("http://127.0.0.1:9"));
 }
 
 [[maybe_unused]] const auto* const unlockedKeyring = ::testing::AddGlobalTestEnvironment(new UnlockedKeyring);
-
-// The program on a stage, watched by a probe from its first answer.
-class RunningProgram {
-public:
-    RunningProgram(X11Session& session, Stage& stage)
-    {
-        m_program.setProcessEnvironment(stage.environment);
-        m_program.setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(&m_program, &QProcess::readyRead, [this] { m_log += m_program.readAll(); });
-        m_program.start(tessarine::testing::programUnderTest(QStringLiteral(TESSARINE_PROGRAM)));
-        if (!m_program.waitForStarted(tessarine::testing::kEventBoundMs))
-            return;
-        m_probe = std::make_unique<ProgramProbe>(stage.socketPath(), m_program.processId());
-        X11Session::waitUntil(
-            [&] { return session.clientOfProcess(m_program.processId()) != XCB_NONE && m_probe->hasAnswered(); },
-            kStartTimeoutMs);
-        // The start's own work done: a second in which every answer came quickly.
-        for (int second = 0; second < 15; ++second) {
-            m_probe->reset();
-            X11Session::waitUntil([] { return false; }, 1000);
-            const ProgramProbe::Figures settling = m_probe->figures();
-            if (settling.answered >= 10 && settling.longestOwnStall < 100ms)
-                break;
-        }
-    }
-    ~RunningProgram()
-    {
-        if (m_program.state() == QProcess::NotRunning)
-            return;
-        ::kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
-        if (!m_program.waitForFinished(tessarine::testing::kEventBoundMs)) {
-            m_program.kill();
-            m_program.waitForFinished(5000);
-        }
-    }
-    bool answers() const { return m_probe && m_probe->hasAnswered(); }
-    qint64 pid() const { return m_program.processId(); }
-    ProgramProbe& probe() { return *m_probe; }
-    std::string logTail() const { return m_log.right(3000).toStdString(); }
-
-private:
-    QProcess m_program;
-    QByteArray m_log;
-    std::unique_ptr<ProgramProbe> m_probe;
-};
-
-void printFigures(const QString& name, const ProgramProbe::Figures& f)
-{
-    // The line benchmarks/app/hostile-inputs.sh reads; kept stable.
-    std::printf("hostile-input: %s | longest-stall-ms %lld | own-stall-ms %lld | answered %d | unanswered %d | "
-                "rss-start-kib %lld | rss-peak-kib %lld | rss-high-water-kib %lld | longest-log-line 0\n",
-                qPrintable(name), static_cast<long long>(f.longestRoundTrip.count()),
-                static_cast<long long>(f.longestOwnStall.count()), f.answered, f.unanswered,
-                static_cast<long long>(f.rssAtResetKiB), static_cast<long long>(f.peakRssKiB),
-                static_cast<long long>(f.highWaterRssKiB));
-    std::fflush(stdout);
-}
-
-QString walkScript(const char* name)
-{
-    return QStringLiteral(TESSARINE_SOURCE_DIR "/../tests/app/") + QString::fromLatin1(name);
-}
 
 struct Pasted {
     QString route;
@@ -291,7 +173,8 @@ TEST_P(TextFieldsWalkTest, EveryTextFieldTakesAtMostItsLimitByEveryRouteWithoutA
                                                                  << walk.errors().data() << program.logTail();
             step.characters = result->mid(7).trimmed().toLongLong();
             step.figures = program.probe().figures();
-            printFigures(QStringLiteral("18 MB by %1 into %2").arg(step.route, step.where), step.figures);
+            tessarine::testing::printHostileInputFigures(
+                QStringLiteral("18 MB by %1 into %2").arg(step.route, step.where), step.figures);
             std::printf("field: %s | %s | multi-line %d | holds %lld\n", qPrintable(step.route), qPrintable(step.where),
                         int(step.multiLine), static_cast<long long>(step.characters));
             pasted.push_back(step);
@@ -306,7 +189,8 @@ TEST_P(TextFieldsWalkTest, EveryTextFieldTakesAtMostItsLimitByEveryRouteWithoutA
     }
     nameStep("the end");
     foldBetween();
-    printFigures(QStringLiteral("walking the %1").arg(QString::fromLatin1(area.area)), between);
+    tessarine::testing::printHostileInputFigures(QStringLiteral("walking the %1").arg(QString::fromLatin1(area.area)),
+                                                 between);
     for (const QString& note : notes)
         std::printf("walk: %s\n", qPrintable(note));
     ASSERT_GE(fields, 0) << "the walk did not finish:\n" << walk.errors().data() << program.logTail();
@@ -389,7 +273,8 @@ TEST(TextFieldsProgramTest, TodosPageWithTwoThousandTasksOpensAndRereadsWithoutA
     // The page shows and reads the user's tasks as it opens.
     X11Session::waitUntil([] { return false; }, 6000);
     const ProgramProbe::Figures opening = program.probe().figures();
-    printFigures(QStringLiteral("to-dos page with %1 tasks, opened").arg(kTasks), opening);
+    tessarine::testing::printHostileInputFigures(QStringLiteral("to-dos page with %1 tasks, opened").arg(kTasks),
+                                                 opening);
 
     // The minute's poll with nothing new (the file written again as it was), then with one task renamed:
     // each watch spans a whole poll.
@@ -398,12 +283,14 @@ TEST(TextFieldsProgramTest, TodosPageWithTwoThousandTasksOpensAndRereadsWithoutA
     writeTestFile(stage.tasksFile(), taskList(kTasks));
     X11Session::waitUntil([] { return false; }, pollWatchMs);
     const ProgramProbe::Figures unchanged = program.probe().figures();
-    printFigures(QStringLiteral("to-dos page with %1 tasks, polled with nothing new").arg(kTasks), unchanged);
+    tessarine::testing::printHostileInputFigures(
+        QStringLiteral("to-dos page with %1 tasks, polled with nothing new").arg(kTasks), unchanged);
     program.probe().reset();
     writeTestFile(stage.tasksFile(), taskList(kTasks, 1234));
     X11Session::waitUntil([] { return false; }, pollWatchMs);
     const ProgramProbe::Figures oneChange = program.probe().figures();
-    printFigures(QStringLiteral("to-dos page with %1 tasks, polled with one renamed").arg(kTasks), oneChange);
+    tessarine::testing::printHostileInputFigures(
+        QStringLiteral("to-dos page with %1 tasks, polled with one renamed").arg(kTasks), oneChange);
 
     for (const auto& [what, f] :
          {std::pair{"opening", opening}, std::pair{"nothing new", unchanged}, std::pair{"one renamed", oneChange}}) {
