@@ -648,6 +648,8 @@ void DesktopClutterOverlayController::rebuildPanels(const QList<QScreen*>& scree
         auto* panel = new DesktopLayerPanel(geometry);
         ++m_panelsCreated;
         panel->setObjectName(QStringLiteral("desktopClutterPanel"));
+        // A window of the program like the others: a screen reader lists it by what it is.
+        panel->setWindowTitle(QStringLiteral("Desktop clutter cover"));
         panel->setProperty("coversDesktopWidgets", coverWidgets);
         auto* view = new DesktopClutterOverlayView(custom, presentation(screen), dark, now, panel);
         connect(view, &DesktopClutterOverlayView::framesRead, this, &DesktopClutterOverlayController::framesRead);

@@ -202,6 +202,8 @@ void DesktopTintController::buildPanels()
     for (QScreen* screen : screens) {
         auto* panel = new DesktopLayerPanel(screen->geometry());
         panel->setObjectName(QStringLiteral("desktopTintPanel"));
+        // A window of the program like the others: a screen reader lists it by what it is.
+        panel->setWindowTitle(QStringLiteral("Desktop tint"));
         panel->setAttribute(Qt::WA_TranslucentBackground);
         panel->setAttribute(Qt::WA_DeleteOnClose);
         auto* view = new DesktopTintView(m_manager, m_store, panel);

@@ -27,6 +27,7 @@ PopoverAnchor::PopoverAnchor(QWidget* item, Options options) : QWidget(item), m_
 {
     setObjectName(QStringLiteral("popoverAnchor"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setDecorative(this);
     setGeometry(item->rect());
     lower();
     item->installEventFilter(this);

@@ -1,6 +1,7 @@
 #include "strip/RightClickOverlay.h"
 
 #include "strip/PopoverAnchor.h"
+#include "strip/StripItemActions.h"
 
 #include <QApplication>
 #include <QChildEvent>
@@ -78,6 +79,7 @@ MenuBarRightClickOverlay::MenuBarRightClickOverlay(QWidget* parent) : QWidget(pa
 {
     setObjectName(QStringLiteral("menuBarRightClickOverlay"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setDecorative(this);
 }
 
 MenuBarRightClickOverlay::~MenuBarRightClickOverlay()

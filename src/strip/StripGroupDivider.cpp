@@ -1,5 +1,7 @@
 #include "strip/StripGroupDivider.h"
 
+#include "strip/StripItemActions.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -12,6 +14,7 @@ StripGroupDivider::StripGroupDivider(double scale, QColor primary, QWidget* pare
 {
     setObjectName(QStringLiteral("stripGroupDivider"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setDecorative(this);
     setFixedSize(sizeHint());
 }
 

@@ -329,26 +329,30 @@ class TurnedRowViewAccessible : public QAccessibleWidget {
 public:
     explicit TurnedRowViewAccessible(QGraphicsView* view) : QAccessibleWidget(view, QAccessible::Pane) {}
 
-    int childCount() const override { return QAccessibleWidget::childCount() + (row() ? 1 : 0); }
+    // It takes the keys for the row it shows, so a screen reader can land on it: it is the strip.
+    QString text(QAccessible::Text kind) const override
+    {
+        QString words = QAccessibleWidget::text(kind);
+        if (kind == QAccessible::Name && words.isEmpty())
+            words = widget()->window()->windowTitle();
+        return words;
+    }
+
+    // The row alone: the view's own widgets are its viewport, where the row shows, and scroll bars it
+    // never shows; a screen reader would stop on an empty part the size of the strip.
+    int childCount() const override { return row() ? 1 : 0; }
     QAccessibleInterface* child(int index) const override
     {
-        const int widgets = QAccessibleWidget::childCount();
-        if (index < widgets)
-            return QAccessibleWidget::child(index);
-        return index == widgets && row() ? QAccessible::queryAccessibleInterface(row()) : nullptr;
+        return index == 0 && row() ? QAccessible::queryAccessibleInterface(row()) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        if (child && row() && child->object() == row())
-            return QAccessibleWidget::childCount();
-        return QAccessibleWidget::indexOfChild(child);
+        return child && row() && child->object() == row() ? 0 : -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override
     {
         QAccessibleInterface* turned = row() ? QAccessible::queryAccessibleInterface(row()) : nullptr;
-        if (turned && turned->rect().contains(x, y))
-            return turned;
-        return QAccessibleWidget::childAt(x, y);
+        return turned && turned->rect().contains(x, y) ? turned : nullptr;
     }
 
 private:
@@ -404,16 +408,23 @@ public:
         }
         return state;
     }
+    // A switch is heard as one, on or off, as the toolkit's own button says on a horizontal strip.
+    QAccessible::Role role() const override
+    {
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget()); button && button->isCheckable())
+            return button->autoExclusive() ? QAccessible::RadioButton : QAccessible::CheckBox;
+        return QAccessibleWidget::role();
+    }
     QStringList actionNames() const override
     {
-        if (qobject_cast<const QAbstractButton*>(widget()))
-            return {pressAction()};
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget()))
+            return {button->isCheckable() ? toggleAction() : pressAction()};
         return QAccessibleWidget::actionNames();
     }
     void doAction(const QString& action) override
     {
         auto* button = qobject_cast<QAbstractButton*>(widget());
-        if (!button || action != pressAction())
+        if (!button || (action != pressAction() && action != toggleAction()))
             return QAccessibleWidget::doAction(action);
         // After the screen reader's call returns: the press may open a popover that grabs input.
         const QPointer<QAbstractButton> pressed(button);
@@ -453,6 +464,52 @@ private:
         return widget->isWindow() ? QAccessible::Pane : QAccessible::Client;
     }
 };
+
+// What marks a widget set decorative (setDecorative).
+constexpr char kDecorative[] = "tessarineDecorative";
+
+// Whether a screen reader passes over the widget now: it says nothing and the keys do not stop on it,
+// and it was set decorative or is a scroll area's empty viewport (a text field's page: the field
+// itself is heard, with its words).
+bool isDecorative(const QWidget* widget)
+{
+    if (!widget->accessibleName().isEmpty() || !widget->accessibleDescription().isEmpty()
+        || !widget->toolTip().isEmpty())
+        return false;
+    if (widget->property(kDecorative).toBool())
+        return !(widget->focusPolicy() & Qt::TabFocus);
+    return widget->objectName() == QLatin1String("qt_scrollarea_viewport")
+           && widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty();
+}
+
+// A widget a screen reader passes over while it is decorative: still in the tree (its parent counts
+// it), never shown to the reader.
+class DecorativeAccessible : public QAccessibleWidget {
+public:
+    explicit DecorativeAccessible(QWidget* widget)
+        : QAccessibleWidget(widget, qobject_cast<QLabel*>(widget) ? QAccessible::Graphic : QAccessible::Client)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (isDecorative(widget())) {
+            state.invisible = true;
+            state.focusable = false;
+        }
+        return state;
+    }
+};
+
+// An interface made before the widget was marked, or before a viewport had its name (the widget was
+// announced as it was built), is made again as the factory makes it now.
+void remakeAsDecorative(QWidget* widget)
+{
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
+        made && !dynamic_cast<DecorativeAccessible*>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
 
 // The application as a screen reader browses it: the toolkit leaves popup windows out of its windows,
 // so a strip popover could be heard only through its focused control; here its windows include the
@@ -505,6 +562,9 @@ QAccessibleInterface* stripAccessibleFactory(const QString& className, QObject* 
     // Asked once per class up the chain; the view's own class is the first.
     if (className != QLatin1String(object->metaObject()->className()))
         return nullptr;
+    if (widget->property(kDecorative).toBool()
+        || (widget->objectName() == QLatin1String("qt_scrollarea_viewport") && className == QLatin1String("QWidget")))
+        return new DecorativeAccessible(widget);
     if (dynamic_cast<PaintedControls*>(object))
         return new PaintedControlsAccessible(widget);
     if (dynamic_cast<PaintedText*>(object))
@@ -519,6 +579,30 @@ QAccessibleInterface* stripAccessibleFactory(const QString& className, QObject* 
         return new TurnedWidgetAccessible(widget);
     return nullptr;
 }
+
+} // namespace
+
+// The interfaces of `root` and what it holds, made again where they were made for the other side of
+// a turn: a widget's interface is made once, often as it is built, before its item joins the turned
+// row of a vertical strip (or after it left it), and would place it as it was.
+void remakeTurnedInterfaces(QWidget* root)
+{
+    if (!root)
+        return;
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* widget : widgets) {
+        if (qobject_cast<MagnifiableItem*>(widget) || qobject_cast<StripBody*>(widget)
+            || dynamic_cast<PaintedControls*>(widget) || dynamic_cast<PaintedText*>(widget)
+            || widget->property(kDecorative).toBool() || !TurnedWidgetAccessible::standsInFor(widget))
+            continue;
+        QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
+        if (made && bool(dynamic_cast<TurnedWidgetAccessible*>(made)) != bool(turnedRowView(widget)))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+}
+
+namespace {
 
 // Words a screen reader needs that the toolkit leaves out, for every widget of the program as it comes:
 // what shows only a picture is named by the tool tip sighted users read; a checkable button that is
@@ -541,9 +625,15 @@ public:
     {
         if (event->type() == QEvent::ToolTipChange && watched->isWidgetType())
             nameFromToolTip(static_cast<QWidget*>(watched));
-        else if (event->type() == QEvent::Show)
+        else if (event->type() == QEvent::ParentChange && watched->isWidgetType()
+                 && turnedRowView(static_cast<QWidget*>(watched)))
+            remakeTurnedInterfaces(static_cast<QWidget*>(watched));
+        else if (event->type() == QEvent::Show) {
             if (auto* button = qobject_cast<QAbstractButton*>(watched))
                 hearAsChoice(button);
+            else if (watched->objectName() == QLatin1String("qt_scrollarea_viewport"))
+                remakeAsDecorative(static_cast<QWidget*>(watched));
+        }
         return false;
     }
 
@@ -579,6 +669,14 @@ private:
 };
 
 } // namespace
+
+void setDecorative(QWidget* widget)
+{
+    if (!widget)
+        return;
+    widget->setProperty(kDecorative, true);
+    remakeAsDecorative(widget);
+}
 
 void installStripItemAccessibility()
 {

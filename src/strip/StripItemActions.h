@@ -69,6 +69,16 @@ inline constexpr char kDerivedAccessibleName[] = "tessarineDerivedAccessibleName
 // symbol's): what it is heard as again once its tool tip is emptied.
 inline constexpr char kUntippedAccessibleName[] = "tessarineUntippedAccessibleName";
 
+// Marks a widget that only holds a place or takes clicks for what lies under it (a popover's anchor,
+// a click catcher over a row of icons, a picture beside words that say the same): a screen reader
+// passes over it, as it would over a picture marked as decoration, instead of announcing an empty
+// part. A widget with words of its own, or one the keys reach, is still heard.
+void setDecorative(QWidget* widget);
+
+// Made again, as the strip's row goes into or out of the view that turns it: what a screen reader is
+// told of `root` and what it holds, where it places it.
+void remakeTurnedInterfaces(QWidget* root);
+
 // The object name of the view that turns a vertical strip's row a quarter turn.
 inline const QString kTurnedRowViewName = QStringLiteral("stripRotatedView");
 

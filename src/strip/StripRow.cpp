@@ -133,8 +133,10 @@ StripRow::StripRow(QWidget* parent) : QWidget(parent)
     m_overflowItem->setAccessibleDescription(QStringLiteral("Shows the widgets that do not fit on the strip"));
     m_overflowItem->setToolTip(QStringLiteral("More widgets"));
     m_overflowItem->hide();
+    // The shelf holds the strip's own items, whose backing follows the strip's look: in that look too,
+    // so their words stand on it as they do on the strip (a dark shelf would make them light on light).
     m_overflowAnchor =
-        new PopoverAnchor(m_overflowItem, PopoverAnchor::Options{QSize(300, 40), true, true,
+        new PopoverAnchor(m_overflowItem, PopoverAnchor::Options{QSize(300, 40), false, true,
                                                                  PopoverSizeRange{QSize(60, 30), QSize(1600, 900)}});
     connect(m_overflowItem, &QAbstractButton::clicked, this, [this] { setOverflowOpen(!m_overflowOpen); });
 }

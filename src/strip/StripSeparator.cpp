@@ -1,5 +1,7 @@
 #include "strip/StripSeparator.h"
 
+#include "strip/StripItemActions.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -12,6 +14,7 @@ StripSeparator::StripSeparator(StripSeparatorStyle style, double scale, QColor p
 {
     setObjectName(QStringLiteral("stripSeparator"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setDecorative(this);
     setFixedSize(sizeHint());
 }
 

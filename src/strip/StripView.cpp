@@ -559,6 +559,7 @@ void StripView::placeBody()
         if (!m_proxy) {
             m_body->setParent(nullptr);
             m_proxy = m_scene->addWidget(m_body, Qt::Widget);
+            remakeTurnedInterfaces(m_body);
         }
         m_body->resize(length, t);
         QTransform turn;
@@ -584,6 +585,7 @@ void StripView::placeBody()
         if (m_body->parentWidget() != this) {
             m_body->setParent(this);
             m_body->show();
+            remakeTurnedInterfaces(m_body);
         }
         m_body->setGeometry(rect());
     }

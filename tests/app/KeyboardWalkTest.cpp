@@ -5,6 +5,7 @@
 // joins.
 
 #include "OneWidgetStrip.h"
+#include "app/PaletteWiring.h"
 #include "app/WidgetModules.h"
 #include "app/WidgetRegistrations.h"
 #include "configure/ConfigureFixture.h"
@@ -13,18 +14,23 @@
 #include "configure/SettingsView.h"
 #include "configure/WidgetSettingsContent.h"
 #include "configure/WidgetSettingsPanel.h"
+#include "palette/QuickCommandsPaletteView.h"
+#include "platform/notifications/NotificationCenter.h"
 #include "settings/WidgetCatalogue.h"
 #include "strip/MagnifiableItem.h"
+#include "strip/StripNotifications.h"
 #include "strip/StripPopover.h"
 #include "strip/SymbolButton.h"
 #include "support/KeyboardWalk.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QListWidget>
 #include <QPointer>
+#include <QListView>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -235,6 +241,96 @@ TEST_F(KeyboardWalkTest, TheOverflowShelfIsWalkedWithTheKeysAlone)
     std::cout << "walked the shelf's " << walk.stops.size() << " stops\n";
     if (shelf)
         shelf->close();
+}
+
+// The palette as the program makes it, with its own keys (Tab moves its highlight, by design, so the
+// page walk's Tab does not apply): the keys stay in the query field, Down reaches every row the query
+// shows and Up every row back, each in sight and heard by its name as the one highlighted; Return runs
+// the highlighted row once, Escape closes without running one. That a screen reader is told of each
+// move is the AT-SPI check's question, on the running program.
+TEST_F(KeyboardWalkTest, ThePaletteIsWalkedWithItsOwnKeys)
+{
+    int dismissals = 0;
+    std::unique_ptr<palette::QuickCommandsPaletteView> view(makeProgramPaletteView([&dismissals] { ++dismissals; }));
+    view->resize(palette::QuickCommandsPaletteView::kWidth, palette::QuickCommandsPaletteView::kHeight);
+    view->show();
+    ASSERT_TRUE(activate(view.get()));
+    QWidget* field = view->searchField();
+    field->setFocus();
+    settle();
+
+    struct Step {
+        Qt::Key key;
+        int expected;
+    };
+    QStringList faults;
+    int walked = 0;
+    // The rows with nothing typed, and the many a one-letter query finds among the widgets' rows.
+    QStringList counts;
+    for (const QString& query : {QString(), QStringLiteral("t")}) {
+        view->setQuery(query);
+        settle();
+        // The list's interface keeps the rows it made; with no screen reader here to hear the list
+        // change, it is made anew for the new rows.
+        if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(view->resultsView()))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view->resultsView());
+        ASSERT_NE(list, nullptr);
+        const auto rows = view->rows();
+        if (rows.size() < 2) {
+            faults << QStringLiteral("query '%1' shows %2 rows: nothing to walk").arg(query).arg(rows.size());
+            continue;
+        }
+        counts << QString::number(rows.size());
+        QList<Step> steps;
+        for (int i = 1; i < rows.size(); ++i)
+            steps.append({Qt::Key_Down, i});
+        // The last row holds on Down; Up walks back to the first, which holds on Up.
+        steps.append({Qt::Key_Down, int(rows.size()) - 1});
+        for (int i = int(rows.size()) - 2; i >= 0; --i)
+            steps.append({Qt::Key_Up, i});
+        steps.append({Qt::Key_Up, 0});
+        for (const Step& step : steps) {
+            QTest::keyClick(QApplication::focusWidget(), step.key);
+            ++walked;
+            const QString where = QStringLiteral("query '%1', %2 to row %3 (%4)")
+                                      .arg(query, QLatin1String(step.key == Qt::Key_Down ? "Down" : "Up"))
+                                      .arg(step.expected)
+                                      .arg(rows.value(step.expected).title);
+            if (QApplication::focusWidget() != field)
+                faults << where + QStringLiteral(": the keys left the query field");
+            if (view->clampedIndex() != step.expected)
+                faults << where + QStringLiteral(": the highlight is on row %1").arg(view->clampedIndex());
+            const QRect row = view->rowRect(step.expected);
+            if (!view->resultsView()->viewport()->rect().contains(row.center()))
+                faults << where + QStringLiteral(": the highlighted row is out of sight");
+            QAccessibleInterface* reached = list->child(step.expected);
+            if (!reached || !reached->state().selected)
+                faults << where + QStringLiteral(": a screen reader hears another row as the highlighted one");
+            else if (reached->text(QAccessible::Name) != rows.value(step.expected).title)
+                faults << where + QStringLiteral(": heard as '%1'").arg(reached->text(QAccessible::Name));
+        }
+    }
+
+    // Return runs the highlighted row once and closes the palette; Escape closes it running nothing.
+    view->setQuery(QStringLiteral("open settings"));
+    settle();
+    ASSERT_FALSE(view->rows().isEmpty());
+    ASSERT_EQ(view->rows().at(view->clampedIndex()).id, QStringLiteral("settings"));
+    int opened = 0;
+    const platform::ObserverToken watch = platform::NotificationCenter::shared().addObserver(
+        strip::tessarineOpenSettings, [&opened](const platform::Notification&) { ++opened; });
+    QTest::keyClick(field, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(opened, 1) << "Return runs the highlighted row once";
+    EXPECT_EQ(dismissals, 1) << "the palette closes once it ran";
+    QTest::keyClick(field, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(opened, 1) << "Escape runs nothing";
+    EXPECT_EQ(dismissals, 2) << "Escape closes the palette";
+
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    std::cout << "walked the palette's rows (" << counts.join(u'+').toStdString() << ") with " << walked << " keys\n";
 }
 
 } // namespace

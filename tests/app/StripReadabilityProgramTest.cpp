@@ -209,6 +209,12 @@ protected:
         const std::optional<QRect> frame = session->geometry(strip);
         if (!frame || frame->isEmpty())
             return {};
+        return grabScreen(*frame);
+    }
+
+    QImage grabScreen(const QRect& area)
+    {
+        const std::optional<QRect> frame = area;
         auto* c = session->x().connection();
         // A 24-bit screen sends 32 bits a pixel, blue first: what QImage calls RGB32.
         std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
@@ -495,7 +501,9 @@ TEST_P(StripReadabilityTest, PlaceholdersReadOnTheirBacking)
 // The overflow item takes the first click of a fresh start, made as soon as the item shows, while the
 // widgets' modules still load and the strip refreshes its items one change after another; the shelf
 // stays open through those refreshes and through the desktop changing its look, which makes every
-// item anew. Every one of them used to close the shelf the click had just opened.
+// item anew. Every one of them used to close the shelf the click had just opened. The items on the
+// shelf read there in either look (a shelf kept dark in the light look showed their words white on
+// their light backing).
 TEST_P(StripReadabilityTest, TheOverflowShelfTakesTheFirstClickAndStaysOpenWhileTheStripRefreshes)
 {
     const QString scheme = QString::fromLatin1(GetParam());
@@ -535,6 +543,58 @@ TEST_P(StripReadabilityTest, TheOverflowShelfTakesTheFirstClickAndStaysOpenWhile
     ASSERT_FALSE(islandsOver(wallpaper, &settled, 0).empty());
     settled.save(QDir::current().filePath(QStringLiteral("strip-overflow-first-click-%1.png").arg(scheme)));
     EXPECT_TRUE(shownPopover()) << "the shelf closed while the strip settled";
+
+    // The items on the shelf read there: in each, its words (grey; a symbol may be in colour) stand out
+    // from the item's backing at 4.5:1 or more. Its rows are the stretches of lines that hold more than
+    // the shelf's own colour, its items the stretches along a row.
+    const std::optional<QRect> shelfFrame = shownPopover();
+    ASSERT_TRUE(shelfFrame);
+    const QImage shelf = grabScreen(shelfFrame->adjusted(12, 12, -12, -12));
+    ASSERT_FALSE(shelf.isNull());
+    const QString shelfName = QStringLiteral("strip-overflow-shelf-%1.png").arg(scheme);
+    shelf.save(QDir::current().filePath(shelfName));
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < shelf.height(); ++y)
+        for (int x = 0; x < shelf.width(); ++x)
+            ++counts[shelf.pixel(x, y) | 0xff000000u];
+    const QRgb behind = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                            return a.second < b.second;
+                        })->first;
+    const auto grey = [](const QColor& c) {
+        return std::abs(c.red() - c.green()) < 12 && std::abs(c.green() - c.blue()) < 12
+               && std::abs(c.red() - c.blue()) < 12;
+    };
+    int items = 0;
+    int rowStart = -1;
+    for (int y = 0; y <= shelf.height(); ++y) {
+        bool busy = false;
+        for (int x = 0; y < shelf.height() && x < shelf.width() && !busy; ++x)
+            busy = !near(shelf.pixel(x, y), behind);
+        if (busy && rowStart < 0)
+            rowStart = y;
+        if (busy || rowStart < 0)
+            continue;
+        const QImage row = shelf.copy(0, rowStart, shelf.width(), y - rowStart);
+        rowStart = -1;
+        for (const Island& item : islandsOf(row, behind)) {
+            const int height = item.bottom - item.top + 1;
+            if (item.right - item.left < 2 * height)
+                continue;
+            // Inside its rounded ends and away from its top and bottom, where its edge melts into the
+            // shelf's own colour: there only its words and symbols stand on its backing.
+            Island inner = item;
+            inner.left += height / 2;
+            inner.right -= height / 2;
+            inner.top += height / 3;
+            inner.bottom -= height / 3;
+            ++items;
+            const double reads = bestContrastOf(row, inner, grey);
+            EXPECT_GE(reads, 4.5) << "an item on the shelf at x " << item.left << " reads at " << reads
+                                  << ":1 on its backing " << item.backing.name().toStdString() << " ("
+                                  << shelfName.toStdString() << ")";
+        }
+    }
+    EXPECT_GE(items, 3) << "the shelf's items were read (" << shelfName.toStdString() << ")";
 
     // The desktop turns to the other look: the strip makes its items anew, and the shelf stays.
     const QColor before = islandsOf(grabStrip(), wallpaper).back().backing;

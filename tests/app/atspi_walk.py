@@ -16,6 +16,8 @@ window so opened is checked:
     besides its title; a picture the size of a chart carries words; no name carries markup;
   - a popover opened from an item is named after that item;
   - every node lies inside its own window, and no window of the program is unnamed.
+Each window opened is closed, surely, before the next press (see close): each wait is for a window to
+come or go, not a fixed time, so the walk takes minutes on a loaded machine.
 Run with --side the strip stands on the left edge of a screen too short for every item, so the overflow
 shelf is walked; without it the strip is on top and the configure window and palette are walked too.
 With --dump FILE it writes what was heard, window by window; with --shots DIR it saves a picture of
@@ -262,24 +264,48 @@ def opened(app, before, seconds):
     return ac.wait_until(lambda: next((w for w in shown_windows(app) if w.ref not in known), None), seconds)
 
 
+def screen_size():
+    reply = ac.subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True, timeout=10)
+    width, height = (int(v) for v in reply.stdout.split()[:2])
+    return width, height
+
+
 def close(app, before, again=None):
-    """Closes what opened since `before`: Escape, else what opened it pressed again (a second press on
-    an item closes its popover). Whether the keys reach it is the keyboard walk's question, not this."""
+    """Closes what opened since `before`, surely, before anything else is pressed: a popover left open
+    holds the pointer and keys, and what is pressed next opens nothing. Escape first; where it did not
+    reach the popover (its keyboard grab lost to a busy machine), Escape again with the keys given to
+    the popover's window, then a press far from the strip (a popup closes on a press outside it), then
+    what opened it pressed again. Each step waits for the window to be gone, not for a fixed time.
+    Whether the keys reach it unaided is the keyboard walk's question, not this."""
     known = {w.ref for w in before}
 
+    def left():
+        return [w for w in shown_windows(app) if w.ref not in known]
+
     def gone():
-        return all(w.ref in known for w in shown_windows(app))
+        return not left()
 
     ac.key("Escape")
-    if ac.wait_until(gone, 4):
+    if ac.wait_until(gone, 3):
+        return
+    for window in left():
+        for found in ac.subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{window.name}$"],
+                                       capture_output=True, text=True, timeout=10).stdout.split():
+            ac.xdotool("windowfocus", found)
+    ac.key("Escape")
+    if ac.wait_until(gone, 3):
+        return
+    width, height = screen_size()
+    ac.xdotool("mousemove", str(width - 3), str(height - 3), "click", "1")
+    if ac.wait_until(gone, 5):
         return
     if again is not None:
         again()
-        if ac.wait_until(gone, 10):
+        if ac.wait_until(gone, 5):
             return
     ac.key("Escape")
-    if not ac.wait_until(gone, 10):
-        fault("a window stayed open: " + ", ".join(repr(w) for w in shown_windows(app) if w.ref not in known))
+    if not ac.wait_until(gone, 5):
+        fault("a window stayed open: " + ", ".join(repr(w) for w in left()))
 
 
 def note(words):
@@ -323,12 +349,18 @@ def probe_toggles(strip_view, app, where):
             continue
         if not any(up.role == Atspi.Role.PUSH_BUTTON and "ShowMenu" in up.actions for up in node.ancestors()):
             continue
+        before = shown_windows(app)
         if not act(node, ("Press",)):
             continue
         time.sleep(0.5)
-        after = View(node.ref).top
         # What it shows over the desktop is a window of the program too.
         check_windows(app, f"{where}, after pressing {node!r}")
+        # A button that opens a popover (a commit message, a push's output) is no switch; what it opened
+        # is walked with its item and closed here, or it would hold the keys through the walk.
+        if opened(app, before, 0.5) is not None:
+            close(app, before)
+            continue
+        after = View(node.ref).top
         if after is not None and after.name != node.name and not after.has(Atspi.StateType.CHECKABLE):
             fault(f"{where}: {node!r} {context(node)} becomes {after.name!r} when pressed, "
                              "heard as another button rather than on or off")
@@ -394,7 +426,7 @@ def walk_strip(app, where):
         alike = [d for d in mute if sum(1 for o in mute if o.box[2:] == d.box[2:]) >= 2]
         if alike:
             fault(f"{where}: the {item.name} item shows {len(alike)} like parts that say nothing "
-                  f"({', '.join(repr(d) for d in alike[:4])})")
+                  f"({', '.join(f'{d!r} {d.box[2]}x{d.box[3]}' for d in alike[:4])})")
     probe_toggles(view, app, where)
     # What each item opens, pressed and from its menu; an item whose press runs an action opens nothing.
     baseline = shown_windows(app)

@@ -1,5 +1,6 @@
 #include "widgets/files/ClickCatcher.h"
 
+#include "strip/StripItemActions.h"
 #include "widgets/files/FilesViewKit.h"
 
 #include <QMouseEvent>
@@ -9,6 +10,8 @@ namespace tessarine::widgets::files {
 ClickCatcher::ClickCatcher(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("clickCatcher"));
+    // The icons under it are heard, each by its name; it only tells them apart for the pointer.
+    strip::setDecorative(this);
 }
 
 void ClickCatcher::mousePressEvent(QMouseEvent* event)

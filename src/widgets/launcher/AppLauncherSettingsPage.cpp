@@ -4,6 +4,7 @@
 #include "settings/FocusGroupManager.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/StripItemActions.h"
 #include "strip/TextStyle.h"
 #include "widgets/launcher/AppIconHelpers.h"
 #include "widgets/launcher/AppIconView.h"
@@ -58,6 +59,8 @@ QWidget* emptyState(QWidget* parent)
     symbol->setPixmap(
         platform::symbolPixmap(QStringLiteral("square.grid.2x2.fill"), 40, secondary, box->devicePixelRatioF()));
     layout->addWidget(symbol, 0, Qt::AlignLeft);
+    // The words below it say what it shows.
+    strip::setDecorative(symbol);
     auto* title = new QLabel(AppLauncherSettingsPage::kEmptyTitle, box);
     title->setTextFormat(Qt::PlainText);
     QFont headline = title->font();

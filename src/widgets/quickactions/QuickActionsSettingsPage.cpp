@@ -2,6 +2,7 @@
 
 #include "platform/symbols/SymbolMap.h"
 #include "platform/words/TextUnits.h"
+#include "strip/StripItemActions.h"
 #include "strip/TextStyle.h"
 #include "widgets/quickactions/ActionRow.h"
 #include "widgets/quickactions/ActionsAppIconView.h"
@@ -98,6 +99,8 @@ QuickActionsSettingsPage::QuickActionsSettingsPage(QuickActionManager& manager, 
     emptyLayout->setSpacing(12);
     m_emptyBolt = new QLabel(m_emptyState);
     auto* bolt = m_emptyBolt;
+    // The words below it say what it shows.
+    strip::setDecorative(bolt);
     refreshEmptyBolt();
     emptyLayout->addWidget(bolt);
     auto* emptyTitle = new QLabel(QStringLiteral("No apps added yet"), m_emptyState);

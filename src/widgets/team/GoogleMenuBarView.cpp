@@ -6,6 +6,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
+#include "strip/StripItemActions.h"
 #include "strip/StripNotifications.h"
 #include "widgets/team/GooglePageOpener.h"
 #include "widgets/team/GoogleWorkspaceSettings.h"
@@ -212,6 +213,7 @@ public:
     {
         setObjectName(QStringLiteral("googleSeparator"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        strip::setDecorative(this);
         double inner = std::max(s, 1.0);
         if (style == QStringLiteral("bullet"))
             inner = QFontMetricsF(stripFont(13 * s, QFont::Medium)).horizontalAdvance(QStringLiteral("•"));
