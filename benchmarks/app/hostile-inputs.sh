@@ -8,7 +8,10 @@
 # 7.3 MB weather answer, a player's 2 MB title, a 330 KB to-do reading like markup; 18 MB pasted into
 # every text field a walk finds; 5,000 files dragged over and dropped on every place of the strip, its
 # popovers and the configure window's pages that takes them; the to-dos page with 2,000 tasks; photos
-# and heavy theme icons where the program shows pictures (the Actions page among them). For each row:
+# and heavy theme icons where the program shows pictures (the Actions page among them); on the
+# configure window's pages, 300 emoji pasted into the Emoji page's field to hide them, two favourites
+# picked from a 24 MB address book of 2,500 cards with photos (benchmarks/contacts/make-address-book.py
+# writes it), and a to-do whose title names a 6000 x 6000 PNG in <img>, hovered. For each row:
 # the longest wait for the main thread's answer on the single-instance socket less the main thread's
 # waits for a CPU ("own"), and the resident memory after the row (the highest sample during the row's
 # watch where the row does not say its end). The row "nothing hostile" is the baseline the others are

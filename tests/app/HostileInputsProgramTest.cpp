@@ -1,6 +1,8 @@
 // The whole program, started as a user starts it, meets what the outside world can send it: odd files
 // where its preferences or the user's documents are, servers that drip, stall or flood, a huge
-// clipboard, a git that never returns. Whatever arrives, its main thread never stalls for long (a probe
+// clipboard, a git that never returns; on the configure window's pages, reached over the accessibility
+// bus as a screen reader reaches them, a paste of hundreds of emoji, picks from a large address book, a
+// to-do naming a huge picture as markup. Whatever arrives, its main thread never stalls for long (a probe
 // on the single-instance socket, every 50 ms) and its memory stays bounded.
 //
 // The faults this table guards against froze the main thread for ten seconds to minutes. What it
@@ -19,6 +21,7 @@
 #include "support/ProgramUnderTest.h"
 #include "support/TestFiles.h"
 #include "support/Screenshots.h"
+#include "support/StepScript.h"
 #include "support/WaitUntil.h"
 #include "support/X11Session.h"
 #include "widgets/media/FakeMprisPlayer.h"
@@ -55,6 +58,7 @@
 using tessarine::testing::LoopbackHttpServer;
 using tessarine::testing::ProgramProbe;
 using tessarine::testing::ScriptedResponse;
+using tessarine::testing::StepScript;
 using tessarine::testing::stripItemSpans;
 using tessarine::testing::writeTestFile;
 using tessarine::testing::X11Session;
@@ -96,6 +100,8 @@ struct Stage {
     std::vector<std::unique_ptr<QObject>> services;
     // The program's process, once it runs.
     qint64 programPid = 0;
+    // The probe on it: a row whose user first walks somewhere measures from where the hostile part starts.
+    ProgramProbe* probe = nullptr;
 
     ~Stage()
     {
@@ -550,6 +556,164 @@ void openFocusGroupsPage(Stage& stage)
                                     QStringLiteral("--sync"), QStringLiteral("key"), QStringLiteral("alt+g")});
 }
 
+// --- What the user does on the configure window's pages -------------------------------------------
+
+// A row steered over the accessibility bus gives the program the test's session bus, with its
+// accessibility on, as a screen reader's user has it.
+void joinTheAccessibilityBus(Stage& stage)
+{
+    const QString bus = X11Session::current()->environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    ASSERT_FALSE(bus.isEmpty() || bus.startsWith(QStringLiteral("unix:path=/nonexistent")))
+        << "needs a session bus (run under tests/support/run-dbus)";
+    stage.environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus);
+    stage.environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    stage.environment.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
+}
+
+// Runs tests/app/outside_input_walk.py's `step` on the program: the walk takes the program to the place
+// first, and the probe measures from the walk's "go" on. Returns what the walk said after it; a walk
+// that could not get there fails the row with its note.
+QList<QByteArray> walkThePages(Stage& stage, const QStringList& step)
+{
+    constexpr int kStepBoundMs = 180000;
+    StepScript walk(QStringList{QStringLiteral(TESSARINE_SOURCE_DIR "/../tests/app/outside_input_walk.py"),
+                                QString::number(stage.programPid),
+                                tessarine::testing::programUnderTest(QStringLiteral(TESSARINE_PROGRAM))}
+                        + step,
+                    stage.environment);
+    const std::optional<QByteArray> ready = walk.nextLine(kStepBoundMs);
+    if (!ready || *ready != "ready") {
+        ADD_FAILURE() << (ready ? ready->data() : "the walk said nothing") << "\n" << walk.errors().data();
+        return {};
+    }
+    stage.probe->reset();
+    walk.write("go");
+    QList<QByteArray> said;
+    while (const std::optional<QByteArray> line = walk.nextLine(kStepBoundMs)) {
+        if (*line == "done")
+            return said;
+        said.append(*line);
+    }
+    ADD_FAILURE() << "the walk stopped after: " << said.join(" / ").data() << "\n" << walk.errors().data();
+    return said;
+}
+
+// Three hundred different emoji in a row, as a user copies a whole block of them from a chart (U+1F4FE,
+// unassigned, left out).
+QString threeHundredEmoji()
+{
+    QString row;
+    for (char32_t emoji = 0x1F400; emoji <= 0x1F4FD; ++emoji)
+        row += QString::fromUcs4(&emoji, 1);
+    for (char32_t emoji = 0x1F600; emoji < 0x1F600 + 46; ++emoji)
+        row += QString::fromUcs4(&emoji, 1);
+    return row;
+}
+
+void hideThreeHundredEmoji(Stage& stage)
+{
+    QGuiApplication::clipboard()->setText(threeHundredEmoji());
+    const QList<QByteArray> said =
+        walkThePages(stage, {QStringLiteral("hide"), QStringLiteral("Emoji"), QStringLiteral("Emoji to hide")});
+    EXPECT_TRUE(said.contains("taken")) << said.join(" / ").data();
+    // Every one of them is kept, each once, in the order pasted.
+    QStringList hidden;
+    X11Session::waitUntil(
+        [&] {
+            const QVariantMap stored = tessarine::platform::FilePreferencesStorage(stage.preferencesPath()).load();
+            // Kept as the text of a JSON array, as the strip's own settings keep their lists.
+            const QVariant value = stored.value(QStringLiteral("emoji.hiddenFromWidget"));
+            hidden = value.typeId() == QMetaType::QByteArray
+                         ? QJsonDocument::fromJson(value.toByteArray()).toVariant().toStringList()
+                         : value.toStringList();
+            return hidden.size() >= 300;
+        },
+        tessarine::testing::kEventBoundMs);
+    EXPECT_EQ(hidden.size(), 300);
+    EXPECT_EQ(hidden.value(0), QString::fromUcs4(U"\U0001F400", 1));
+    QGuiApplication::clipboard()->clear();
+}
+
+// The address book a phone exports: 2,500 cards with photos, about 24 MB, made once per build folder
+// by benchmarks/contacts/make-address-book.py.
+QString madeAddressBook()
+{
+    const QString path = QStringLiteral(TESSARINE_BUILD_DIR "/made-pictures/address-book-2500-photos.vcf");
+    if (QFileInfo(path).isFile())
+        return path;
+    QDir().mkpath(QFileInfo(path).path());
+    const QString part = path + QStringLiteral(".%1.part").arg(::getpid());
+    QProcess maker;
+    maker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    maker.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral(TESSARINE_SOURCE_DIR "/../benchmarks/contacts/make-address-book.py"), part});
+    if (!maker.waitForFinished(600000) || maker.exitStatus() != QProcess::NormalExit || maker.exitCode() != 0) {
+        tessarine::testing::endProgram(maker);
+        QFile::remove(part);
+        return {};
+    }
+    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0)
+        QFile::remove(part);
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
+void keepABigAddressBook(Stage& stage)
+{
+    joinTheAccessibilityBus(stage);
+    const QString book = madeAddressBook();
+    ASSERT_FALSE(book.isEmpty()) << "the address book could not be made";
+    const QString contacts = stage.path(QStringLiteral(".local/share/contacts"));
+    QDir().mkpath(contacts);
+    ASSERT_TRUE(QFile::copy(book, contacts + QStringLiteral("/phone-export.vcf")));
+    addToStrip(stage, QStringLiteral("quicktext"));
+}
+
+// Two picks: a card with one number, then one with two, which asks which.
+void addTwoFavouritesFromTheBook(Stage& stage)
+{
+    const QList<QByteArray> said = walkThePages(
+        stage, {QStringLiteral("favourites"), QStringLiteral("Person 0042"), QStringLiteral("Person 1377")});
+    EXPECT_TRUE(said.contains("favourites 2")) << said.join(" / ").data();
+}
+
+// A task another program wrote whose title names, as markup, a 6000 x 6000 picture, with the to-dos
+// reading that program's tasks.
+void storeATaskNamingAHugePicture(Stage& stage)
+{
+    joinTheAccessibilityBus(stage);
+    const QString picture = tessarine::testing::hugeOneColourPng(6000, 6000);
+    ASSERT_FALSE(picture.isEmpty());
+    const QByteArray summary = "Check the banner <img src=\"" + QFile::encodeName(picture) + "\"> before Friday";
+    writeTestFile(stage.path(QStringLiteral(".local/share/evolution/tasks/system/tasks.ics")),
+                  "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Hostile//Tasks//EN\r\nBEGIN:VTODO\r\n"
+                  "UID:banner@example.invalid\r\nDTSTAMP:20260110T090000Z\r\nCREATED:20260110T090000Z\r\nSUMMARY:"
+                      + summary + "\r\nSTATUS:NEEDS-ACTION\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+    addToStrip(stage, QStringLiteral("todos"), {{QStringLiteral("todos.useReminders"), true}});
+}
+
+void hoverTheTask(Stage& stage)
+{
+    const QList<QByteArray> said = walkThePages(stage, {QStringLiteral("hover"), QStringLiteral("Todos")});
+    EXPECT_TRUE(said.contains("hovered")) << said.join(" / ").data();
+}
+
+const std::vector<HostileInput>& pageInputs()
+{
+    static const std::vector<HostileInput> rows = {
+        {"300 emoji pasted into the Emoji page's field to hide them, Return",
+         [](Stage& s) {
+             joinTheAccessibilityBus(s);
+             addToStrip(s, QStringLiteral("emoji"));
+         },
+         Then::nothing, nullptr, hideThreeHundredEmoji},
+        {"two favourites added from a 24 MB address book of 2,500 cards with photos", keepABigAddressBook,
+         Then::nothing, nullptr, addTwoFavouritesFromTheBook},
+        {"a to-do title naming a 6000 x 6000 PNG in <img>, hovered on the Todos page", storeATaskNamingAHugePicture,
+         Then::nothing, nullptr, hoverTheTask},
+    };
+    return rows;
+}
+
 // --- The table -------------------------------------------------------------------------------------
 
 const std::vector<HostileInput>& hostileInputs()
@@ -688,6 +852,7 @@ RowResult runRow(X11Session& session, const HostileInput& row)
     }
     ProgramProbe probe(stage.socketPath(), program.processId());
     stage.programPid = program.processId();
+    stage.probe = &probe;
 
     xcb_window_t strip = XCB_NONE;
     X11Session::waitUntil([&] {
@@ -827,6 +992,7 @@ INSTANTIATE_TEST_SUITE_P(Table, HostileInputsProgramTest, ::testing::ValuesIn(ho
 INSTANTIATE_TEST_SUITE_P(Pictures, HostileInputsProgramTest, ::testing::ValuesIn(pictureInputs()), rowTestName);
 INSTANTIATE_TEST_SUITE_P(Palette, HostileInputsProgramTest, ::testing::ValuesIn(paletteInputs()), rowTestName);
 INSTANTIATE_TEST_SUITE_P(OutsideText, HostileInputsProgramTest, ::testing::ValuesIn(outsideTextInputs()), rowTestName);
+INSTANTIATE_TEST_SUITE_P(Pages, HostileInputsProgramTest, ::testing::ValuesIn(pageInputs()), rowTestName);
 
 } // namespace
 

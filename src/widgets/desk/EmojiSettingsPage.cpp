@@ -153,11 +153,12 @@ void EmojiSettingsPage::addHiddenEmojis()
     if (trimmingSpacesAndTabs(m_field->text()).isEmpty())
         return;
     QStringList hidden = emojiSettings::hiddenFromWidget.get(m_store);
-    for (const QString& emoji : emojisToHide(m_field->text(), hidden)) {
-        hidden.append(emoji);
-        // Each write shows as one more row: the list follows by difference.
-        emojiSettings::hiddenFromWidget.set(m_store, hidden);
-    }
+    const QStringList added = emojisToHide(m_field->text(), hidden);
+    // One write for the whole paste: each write is read back and shown by the page, the strip and the
+    // accessibility bus, so a write per emoji made a paste of hundreds cost seconds. The list follows
+    // by difference, the new rows in one run.
+    if (!added.isEmpty())
+        emojiSettings::hiddenFromWidget.set(m_store, hidden + added);
     m_field->clear();
 }
 

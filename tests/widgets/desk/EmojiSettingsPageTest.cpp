@@ -39,14 +39,14 @@ TEST(EmojisToHideTest, TakesEachEmojiCharacterOnce)
 
 class EmojiSettingsPageTest : public testing::DeskViewTest {};
 
-TEST_F(EmojiSettingsPageTest, FieldAddsEachEmojiAsItGoesAndClears)
+TEST_F(EmojiSettingsPageTest, FieldAddsEachEmojiOnceInOneWriteAndClears)
 {
     EmojiSettingsPage section(store);
     QSignalSpy writes(defaults.get(), &platform::UserDefaults::valueChanged);
     section.hideField()->setText(QStringLiteral("x") + kThumbsUpMedium + kGrinning); // pasted
     QTest::keyClick(section.hideField(), Qt::Key_Return);
     EXPECT_EQ(emojiSettings::hiddenFromWidget.get(store), (QStringList{kThumbsUpMedium, kGrinning}));
-    EXPECT_EQ(writes.count(), 2) << "each append is written";
+    EXPECT_EQ(writes.count(), 1) << "the paste is written once, with every emoji it added";
     EXPECT_TRUE(section.hideField()->text().isEmpty());
     QApplication::processEvents();
     EXPECT_EQ(section.hiddenRows(), (QStringList{kThumbsUpMedium, kGrinning}));
@@ -119,9 +119,9 @@ TEST_F(EmojiSettingsPageTest, SkinTonePickerWritesTheCodePointOrRemovesIt)
     saveScreenshot(section, QStringLiteral("emoji-settings"));
 }
 
-// A row of hundreds of pasted emojis: each write adds one row to the one list, whose rows are never
+// A row of hundreds of pasted emojis: one write adds their rows to the one list, whose rows are never
 // made again, so the page takes them in at once and keeps its widgets; the trash mark removes a row.
-TEST_F(EmojiSettingsPageTest, HundredsOfPastedEmojisAreRowsOfOneListAddedOneByOne)
+TEST_F(EmojiSettingsPageTest, HundredsOfPastedEmojisAreRowsOfOneListAddedInOneWrite)
 {
     EmojiSettingsPage section(store);
     section.resize(420, 600);
@@ -136,6 +136,9 @@ TEST_F(EmojiSettingsPageTest, HundredsOfPastedEmojisAreRowsOfOneListAddedOneByOn
     const qsizetype count = emojisToHide(pasted, {}).size();
     ASSERT_GE(count, 250);
     section.hideField()->setText(pasted);
+    int writes = 0;
+    QObject watcher;
+    emojiSettings::hiddenFromWidget.onChange(store, &watcher, [&] { ++writes; });
     QElapsedTimer timer;
     timer.start();
     QTest::keyClick(section.hideField(), Qt::Key_Return);
@@ -143,7 +146,11 @@ TEST_F(EmojiSettingsPageTest, HundredsOfPastedEmojisAreRowsOfOneListAddedOneByOn
     EXPECT_LT(timer.elapsed(), tessarine::testing::kEventBoundMs) << "the page froze";
     EXPECT_EQ(emojiSettings::hiddenFromWidget.get(store).size(), count);
     EXPECT_EQ(section.hiddenRows().size(), count);
-    EXPECT_EQ(inserted.count(), count) << "one row for each emoji written";
+    EXPECT_EQ(writes, 1) << "every write is shown again by each view of the list";
+    int insertedRows = 0;
+    for (const QList<QVariant>& signal : std::as_const(inserted))
+        insertedRows += signal.at(2).toInt() - signal.at(1).toInt() + 1;
+    EXPECT_EQ(insertedRows, count) << "one row for each emoji, none made twice";
     EXPECT_EQ(reset.count(), 0) << "no row was made again";
     EXPECT_EQ(section.findChildren<QWidget*>().size(), widgets) << "the rows are no widgets of their own";
 
