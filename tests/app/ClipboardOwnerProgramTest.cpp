@@ -1,6 +1,7 @@
 // The whole program beside the program that holds the clipboard, a GTK editor and a Tk program, each
-// holding 900 KB: clicks in its text, two a second, read nothing from it, and its copies made with a
-// key and from its menu still reach the history.
+// holding 900 KB: clicks in its text, two a second, read nothing from it, its copies made with a key
+// and from its menu still reach the history, and a copy gesture in the Tk program that copied nothing
+// new reads no more than the first part of its text.
 #include "platform/defaults/FilePreferencesStorage.h"
 #include "support/OutsidePrograms.h"
 #include "support/ProgramUnderTest.h"
@@ -81,10 +82,15 @@ struct Owner {
     int held;
     int keyCopy;
     int menuCopy;
+    // It keeps the clipboard: a copy gesture is the only sign of a new copy.
+    bool keeps;
 };
 
 class ClipboardOwnerProgramTest : public ::testing::Test {
 protected:
+    static constexpr const char* kLeftUnread = "the rest was left unread";
+    static constexpr const char* kEntered = "entered the history";
+
     void SetUp() override
     {
         session = X11Session::current();
@@ -109,10 +115,11 @@ protected:
 
     void TearDown() override { tessarine::testing::endProgram(program); }
 
-    bool said(const QByteArray& words)
+    bool said(const QByteArray& words) { return timesSaid(words) > 0; }
+    qsizetype timesSaid(const QByteArray& words)
     {
         log += program.readAllStandardError();
-        return log.contains(words);
+        return log.count(words);
     }
     // The history took in a copy of `length` characters.
     bool recorded(int length)
@@ -132,6 +139,16 @@ protected:
                              60000);
         QTest::qWait(2000);
         return clicked;
+    }
+
+    // Control held as a hand holds it, C pressed meanwhile.
+    bool pressControlC()
+    {
+        if (!session->xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl")}))
+            return false;
+        QTest::qWait(300);
+        const bool pressed = session->xdotool({QStringLiteral("key"), QStringLiteral("c")});
+        return session->xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl")}) && pressed;
     }
 
     tessarine::testing::TempHome home;
@@ -158,15 +175,17 @@ TEST_F(ClipboardOwnerProgramTest, ClicksInTheOwnersTextReadNothingAndItsCopiesRe
          QStringLiteral("gtk-editor"),
          900000,
          1111,
-         2222},
+         2222,
+         false},
         {"a Tk program, which keeps the clipboard and changes what it holds",
          QStringLiteral("wish"),
          {QStringLiteral(TESSARINE_APP_TESTS_DIR "/TkKeepingEditor.tcl"), QStringLiteral("3333"),
-          QStringLiteral("4444")},
+          QStringLiteral("44444")},
          QStringLiteral("tk-editor"),
          27300 * 33,
          3333,
-         4444},
+         44444,
+         true},
     };
     for (const Owner& row : owners) {
         SCOPED_TRACE(row.name);
@@ -182,11 +201,7 @@ TEST_F(ClipboardOwnerProgramTest, ClicksInTheOwnersTextReadNothingAndItsCopiesRe
         ASSERT_TRUE(clickTenTimes(*text));
         EXPECT_EQ(owner.served() - before, 0) << "ten clicks in its text were served as reads of the clipboard";
 
-        // Control held as a hand holds it, C pressed meanwhile.
-        ASSERT_TRUE(session->xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl")}));
-        QTest::qWait(300);
-        ASSERT_TRUE(session->xdotool({QStringLiteral("key"), QStringLiteral("c")}));
-        ASSERT_TRUE(session->xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl")}));
+        ASSERT_TRUE(pressControlC());
         EXPECT_TRUE(recorded(row.keyCopy)) << "its copy with Control-C is not in the history";
 
         const std::optional<QPoint> copyItem = owner.where("menu", "posted");
@@ -197,6 +212,19 @@ TEST_F(ClipboardOwnerProgramTest, ClicksInTheOwnersTextReadNothingAndItsCopiesRe
                                       QStringLiteral("sleep"), QStringLiteral("0.5"), QStringLiteral("mouseup"),
                                       QStringLiteral("1")}));
         EXPECT_TRUE(recorded(row.menuCopy)) << "its copy from its menu is not in the history";
+
+        if (row.keeps) {
+            // Control-C once more, with the same text selected: the look it causes asks the owner for the
+            // first part of its text only, and nothing new enters the history.
+            QTest::qWait(1500);
+            const qsizetype leftBefore = timesSaid(kLeftUnread);
+            const qsizetype copiesBefore = timesSaid(kEntered);
+            ASSERT_TRUE(pressControlC());
+            EXPECT_TRUE(X11Session::waitUntil([&] { return timesSaid(kLeftUnread) > leftBefore; }))
+                << "a copy gesture that copied nothing new read the whole text again";
+            QTest::qWait(1500);
+            EXPECT_EQ(timesSaid(kEntered), copiesBefore);
+        }
 
         // After its own copies, its text clicked again.
         QTest::qWait(1500);

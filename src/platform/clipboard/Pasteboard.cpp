@@ -31,6 +31,12 @@ void Pasteboard::readContents(QObject* context, const ReadLimits&, ContentsHandl
         done(contents());
 }
 
+void Pasteboard::readContentsUnlessUnchanged(QObject* context, const ReadLimits& limits, ContentsHandler done,
+                                             std::function<void()>)
+{
+    readContents(context, limits, std::move(done));
+}
+
 void Pasteboard::notify(Change change)
 {
     std::erase_if(m_observers, [](const auto& entry) { return entry.first.isNull(); });
@@ -130,16 +136,42 @@ std::unique_ptr<QMimeData> mimeDataOf(FetchedClipboard fetched)
 
 void SystemPasteboard::readContents(QObject* context, const ReadLimits& limits, ContentsHandler done)
 {
+    fetch(context, limits, std::move(done), nullptr);
+}
+
+void SystemPasteboard::readContentsUnlessUnchanged(QObject* context, const ReadLimits& limits, ContentsHandler done,
+                                                   std::function<void()> unchanged)
+{
+    fetch(context, limits, std::move(done), std::move(unchanged));
+}
+
+void SystemPasteboard::fetch(QObject* context, const ReadLimits& limits, ContentsHandler done,
+                             std::function<void()> unchanged)
+{
     QClipboard* clipboard = QGuiApplication::clipboard();
     // What this program put on the clipboard itself is at hand without a transfer.
     if (QGuiApplication::platformName() != QLatin1String("xcb") || !clipboard || clipboard->ownsClipboard()) {
         Pasteboard::readContents(context, limits, std::move(done));
         return;
     }
+    SelectionReadLimits bounds = selectionLimits(limits);
+    if (unchanged && m_lastFirstPart && m_lastFirstPart->changeCount == m_changeCount)
+        bounds.unlessFirstPartIs = m_lastFirstPart->part;
     runInBackground(
-        context,
-        [display = qgetenv("DISPLAY"), bounds = selectionLimits(limits)] { return fetchClipboard(display, bounds); },
-        [done = std::move(done)](FetchedClipboard fetched) {
+        context, [display = qgetenv("DISPLAY"), bounds] { return fetchClipboard(display, bounds); },
+        [self = QPointer(this), count = m_changeCount, done = std::move(done),
+         unchanged = std::move(unchanged)](FetchedClipboard fetched) {
+            if (self && fetched.answered) {
+                if (fetched.textFirstPart)
+                    self->m_lastFirstPart = FirstPartRead{count, *fetched.textFirstPart};
+                else
+                    self->m_lastFirstPart.reset();
+            }
+            if (fetched.firstPartSeen) {
+                qCDebug(lcClipboard) << "The clipboard's text began as at the last read: the rest was left unread";
+                unchanged();
+                return;
+            }
             const std::unique_ptr<QMimeData> data = mimeDataOf(std::move(fetched));
             done(data.get());
         });

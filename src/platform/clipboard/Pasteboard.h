@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/x11/SelectionReader.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -49,6 +51,12 @@ public:
     // here, later where the contents must be fetched from the program that keeps them. Nothing is
     // handed over once `context` is gone.
     virtual void readContents(QObject* context, const ReadLimits& limits, ContentsHandler done);
+    // As readContents, for a look that may well find what the last read found (a copy gesture in the
+    // program that keeps the clipboard): where the owner is the same as at the last read and its text
+    // arrives in increments beginning as that read's did (the same announced size and first
+    // increment), no more of it is fetched and `unchanged` runs in place of `done`. Here, a read.
+    virtual void readContentsUnlessUnchanged(QObject* context, const ReadLimits& limits, ContentsHandler done,
+                                             std::function<void()> unchanged);
     // Replaces the contents in one change (no separate clearing step).
     virtual void setContents(std::unique_ptr<QMimeData> data) = 0;
 
@@ -85,9 +93,20 @@ public:
     // arrives and given up when its owner goes silent, so a huge or hung owner never holds the main
     // thread. Elsewhere (Wayland) and for this program's own copies, the toolkit's contents.
     void readContents(QObject* context, const ReadLimits& limits, ContentsHandler done) override;
+    void readContentsUnlessUnchanged(QObject* context, const ReadLimits& limits, ContentsHandler done,
+                                     std::function<void()> unchanged) override;
     void setContents(std::unique_ptr<QMimeData> data) override;
 
 private:
+    void fetch(QObject* context, const ReadLimits& limits, ContentsHandler done, std::function<void()> unchanged);
+
+    // How the text of the last read from another program began, when it came in increments, and the
+    // counter then: a later owner's text says nothing of it.
+    struct FirstPartRead {
+        qint64 changeCount = 0;
+        SelectionFirstPart part;
+    };
+    std::optional<FirstPartRead> m_lastFirstPart;
     qint64 m_changeCount = 0;
     // The counter when the copy key of the chord under way went down.
     qint64 m_countAtChordKey = 0;

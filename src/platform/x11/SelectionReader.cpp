@@ -3,6 +3,7 @@
 #include "platform/unicode/ClipboardTextDecoder.h"
 
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QLoggingCategory>
 #include <algorithm>
 #include <cerrno>
@@ -42,6 +43,8 @@ public:
     virtual bool take(const char* bytes, qsizetype size, xcb_atom_t type) = 0;
     // The owner had more than was fetched of a property that arrived whole.
     virtual void moreWasOffered() = 0;
+    // The first increment of a transfer, before it is taken; false leaves the transfer there.
+    virtual bool firstIncrement(qint64 /*announced*/, QByteArrayView /*bytes*/) { return true; }
 };
 
 // Bytes of a type other than text: kept only when the whole of them fits the bound.
@@ -82,7 +85,10 @@ private:
 // its first part.
 class SelectionTextSink final : public SelectionSink {
 public:
-    SelectionTextSink(qsizetype maxLength, xcb_atom_t latin1Type) : m_maxLength(maxLength), m_latin1Type(latin1Type) {}
+    SelectionTextSink(qsizetype maxLength, xcb_atom_t latin1Type, std::optional<SelectionFirstPart> unless = {})
+        : m_maxLength(maxLength), m_latin1Type(latin1Type), m_unless(unless)
+    {
+    }
     // A UTF-16 unit takes at most three bytes of UTF-8 (four bytes make two units).
     qsizetype byteBound() const override { return (m_maxLength + 1) * 3 + 4; }
     bool expect(qint64) override { return true; }
@@ -105,7 +111,15 @@ public:
         // The bytes fetched already hold more than the bound, so the text was cut by `take`.
         m_cut = true;
     }
+    bool firstIncrement(qint64 announced, QByteArrayView bytes) override
+    {
+        m_firstPart = SelectionFirstPart{announced, qHash(bytes)};
+        m_firstPartSeen = m_unless == m_firstPart;
+        return !m_firstPartSeen;
+    }
     bool cut() const { return m_cut; }
+    const std::optional<SelectionFirstPart>& firstPart() const { return m_firstPart; }
+    bool firstPartSeen() const { return m_firstPartSeen; }
     QString take()
     {
         if (!m_cut)
@@ -124,9 +138,12 @@ private:
 
     qsizetype m_maxLength;
     xcb_atom_t m_latin1Type;
+    std::optional<SelectionFirstPart> m_unless;
     unicode::ClipboardTextDecoder m_decoder;
     QString m_text;
     bool m_cut = false;
+    std::optional<SelectionFirstPart> m_firstPart;
+    bool m_firstPartSeen = false;
 };
 
 // One connection, one window that receives the conversions, and the bounds shared by all of them.
@@ -257,7 +274,7 @@ public:
             drainIncrements(property);
             return Outcome::done;
         }
-        for (;;) {
+        for (bool first = true;; first = false) {
             SelectionReply<xcb_generic_event_t> change(waitForEvent(newValueOf(property), nextWord()));
             if (!change) {
                 reportGivenUp();
@@ -266,16 +283,19 @@ public:
             }
             // An increment larger than the whole bound is enough to end the transfer, so no more of it
             // is fetched; the rest of it is then dropped with the increments that follow.
-            SelectionReply<xcb_get_property_reply_t> chunk(property_(property, true, words));
+            SelectionReply<xcb_get_property_reply_t> chunk(property_(property, false, words));
             if (!chunk)
                 return Outcome::failed;
             const int length = xcb_get_property_value_length(chunk.get());
+            const auto* bytes = static_cast<const char*>(xcb_get_property_value(chunk.get()));
+            // Left undeleted, the increment asks for no next one.
+            if (first && length > 0 && !sink.firstIncrement(announced, QByteArrayView(bytes, length)))
+                return Outcome::done;
+            xcb_delete_property(m_connection, m_window, property);
+            xcb_flush(m_connection);
             if (length == 0)
                 return Outcome::done;
-            if (chunk->bytes_after > 0)
-                xcb_delete_property(m_connection, m_window, property);
-            xcb_flush(m_connection);
-            if (!sink.take(static_cast<const char*>(xcb_get_property_value(chunk.get())), length, chunk->type)) {
+            if (!sink.take(bytes, length, chunk->type)) {
                 drainIncrements(property);
                 return Outcome::done;
             }
@@ -507,11 +527,16 @@ SelectionContents readSelection(const QByteArray& displayName, const QStringList
     }
     for (qsizetype i = 0; i < textTargets.size() && !transfer.timedOut(); ++i) {
         const qsizetype index = dataTargets.size() + i;
-        SelectionTextSink sink(limits.maxTextLength, latin1);
+        SelectionTextSink sink(limits.maxTextLength, latin1, limits.unlessFirstPartIs);
         const auto outcome = transfer.convert(fixed[kSelection], atoms[size_t(index)],
                                               atoms[size_t(targetCount + index)], fixed[kIncr], sink);
         if (outcome == SelectionTransfer::Outcome::refused)
             continue;
+        contents.textFirstPart = sink.firstPart();
+        if (sink.firstPartSeen()) {
+            contents.firstPartSeen = true;
+            break;
+        }
         // A text broken off mid-way is not the text that was copied, unless it was cut anyway.
         if (outcome == SelectionTransfer::Outcome::done || sink.cut()) {
             contents.textCut = sink.cut();

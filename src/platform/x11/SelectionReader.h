@@ -10,6 +10,14 @@
 
 namespace tessarine::platform {
 
+// What an owner that sends its text in increments shows of it before the rest: the size it announces
+// and a hash of its first increment.
+struct SelectionFirstPart {
+    qint64 announced = 0;
+    size_t hash = 0;
+    bool operator==(const SelectionFirstPart&) const = default;
+};
+
 // What one read of a selection may take. A text longer than `maxTextLength` UTF-16 units is cut as it
 // arrives; one unit more than the bound is kept, so the caller can tell the text was longer. A picture
 // over `maxImageBytes` or any other type over `maxOtherBytes` is left out.
@@ -24,6 +32,10 @@ struct SelectionReadLimits {
     qsizetype maxOtherBytes = 4 << 20;
     std::chrono::milliseconds silence{10000};
     std::chrono::milliseconds deadline{30000};
+    // A read that may well find what an earlier one found: a text sent in increments whose first part is
+    // this is not fetched further, and the read says so (`firstPartSeen`). The owner is then left to
+    // give up the transfer on its own, as the toolkits of programs with windows do after seconds.
+    std::optional<SelectionFirstPart> unlessFirstPartIs;
 };
 
 // What a selection held, in MIME terms.
@@ -38,6 +50,10 @@ struct SelectionContents {
     std::optional<QString> text;
     // The text was longer than the bound and was cut.
     bool textCut = false;
+    // The text arrived in increments beginning with this.
+    std::optional<SelectionFirstPart> textFirstPart;
+    // The text began with the first part the read was told of: it was left there, and `text` is none.
+    bool firstPartSeen = false;
 };
 
 // Reads a selection of an X display ($DISPLAY when `displayName` is empty) on a connection of its own,

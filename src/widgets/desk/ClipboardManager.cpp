@@ -238,9 +238,19 @@ void ClipboardManager::readContents(bool onlyIfDifferent)
         m_changeCount = count;
     m_reading = true;
     const platform::Pasteboard::ReadLimits limits{kMaxTextLength, kMaxImageReadBytes};
-    m_pasteboard.readContents(this, limits, [this, onlyIfDifferent](const QMimeData* data) {
+    auto apply = [this, onlyIfDifferent](const QMimeData* data) {
         m_reading = false;
         applyContents(data, onlyIfDifferent);
+        readQueued();
+    };
+    if (!onlyIfDifferent) {
+        m_pasteboard.readContents(this, limits, std::move(apply));
+        return;
+    }
+    // A look after a gesture mostly finds what the last read found: a long text that begins as that
+    // one did is not fetched whole again.
+    m_pasteboard.readContentsUnlessUnchanged(this, limits, std::move(apply), [this] {
+        m_reading = false;
         readQueued();
     });
 }

@@ -34,6 +34,7 @@ bool MetricCell::setValue(const QString& value)
     const QSize before = sizeHint();
     m_keptWidth = before.width();
     m_value = value;
+    m_valueAdvance.reset();
     // Asking for a new layout reaches every layout up to the strip's window, each in a turn of its own:
     // only a cell that grew asks.
     const bool grew = sizeHint() != before;
@@ -69,15 +70,24 @@ const MetricCell::Measures& MetricCell::measures() const
 void MetricCell::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ApplicationFontChange || event->type() == QEvent::FontChange
-        || event->type() == QEvent::StyleChange)
+        || event->type() == QEvent::StyleChange) {
         m_measures.reset();
+        m_valueAdvance.reset();
+    }
     QWidget::changeEvent(event);
+}
+
+double MetricCell::valueAdvance() const
+{
+    if (!m_valueAdvance)
+        m_valueAdvance = measures().value.horizontalAdvance(m_value);
+    return *m_valueAdvance;
 }
 
 QSize MetricCell::sizeHint() const
 {
     const Measures& m = measures();
-    const double width = std::max({m.fixedWidth, m.value.horizontalAdvance(m_value), double(m_keptWidth)});
+    const double width = std::max({m.fixedWidth, valueAdvance(), double(m_keptWidth)});
     // The two lines sit 4 closer than their natural height.
     const double height = m.label.height() + m.value.height() - 4;
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));

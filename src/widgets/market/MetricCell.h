@@ -44,8 +44,12 @@ private:
         double figureHeight;
     };
     const Measures& measures() const;
+    double valueAdvance() const;
 
     mutable std::optional<Measures> m_measures;
+    // The shown figure's width: laying a text out is the dearest part of a sample, so each figure is
+    // measured once, not again for the size it had before the next one.
+    mutable std::optional<double> m_valueAdvance;
     QString m_label;
     QString m_value;
     QString m_template;

@@ -637,4 +637,56 @@ TEST_F(SelectionReaderTest, AbandonedTransferLeavesTheOwnerServingTheWholeCopy)
     }
 }
 
+// A look after a copy gesture in a program that keeps the clipboard: a text sent in increments that
+// begins as the last read's did is left after its first increment, and a text that only shares its
+// first part, or only its size, is still read whole. The owner left mid-way still serves the next
+// reader the whole text.
+TEST_F(SelectionReaderTest, TextBeginningAsTheLastReadIsLeftAfterItsFirstPart)
+{
+    const QString held = mixedText(400 * 1024, false);
+    struct Case {
+        const char* name;
+        QString text;
+        bool left;
+    };
+    const std::vector<Case> cases = {
+        {"the same text", held, true},
+        {"the same beginning, longer", held + QStringLiteral("and a little more"), false},
+        {"the same size, another beginning", QStringLiteral("b") + held.mid(1), false},
+    };
+    for (const Toolkit toolkit : {Toolkit::gtk, Toolkit::tk}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(toolkitName(toolkit)) + ", " + c.name);
+            ClipboardOwner first;
+            ASSERT_TRUE(first.copyText(toolkit, writeFile(QStringLiteral("held.txt"), held.toUtf8())));
+            const SelectionContents whole = read();
+            ASSERT_TRUE(whole.textFirstPart.has_value()) << "the text did not arrive in increments";
+            ASSERT_TRUE(whole.text.has_value());
+            EXPECT_EQ(whole.text->size(), held.size());
+
+            std::optional<ClipboardOwner> second;
+            if (c.text != held) {
+                second.emplace();
+                ASSERT_TRUE(second->copyText(toolkit, writeFile(QStringLiteral("next.txt"), c.text.toUtf8())));
+            }
+            SelectionReadLimits limits;
+            limits.unlessFirstPartIs = whole.textFirstPart;
+            const SelectionContents look = read(limits);
+            EXPECT_TRUE(look.answered);
+            EXPECT_EQ(look.firstPartSeen, c.left);
+            if (c.left) {
+                EXPECT_FALSE(look.text.has_value());
+            } else {
+                ASSERT_TRUE(look.text.has_value());
+                EXPECT_TRUE(*look.text == c.text) << firstDifference(*look.text, c.text);
+            }
+
+            // Whatever the look left, the owner serves the next reader all of it.
+            const SelectionContents again = read();
+            ASSERT_TRUE(again.text.has_value());
+            EXPECT_TRUE(*again.text == c.text) << firstDifference(*again.text, c.text);
+        }
+    }
+}
+
 } // namespace
