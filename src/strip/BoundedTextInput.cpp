@@ -61,6 +61,26 @@ QWidget* textFieldOf(QObject* object)
     return nullptr;
 }
 
+// A field of several lines told to pass Tab on, when its window has nowhere else for Tab to go (its
+// only other control disabled, say): the toolkit then types the Tab into the text instead.
+bool tabHasNowhereToGo(QObject* watched, const QKeyEvent& key)
+{
+    if ((key.key() != Qt::Key_Tab && key.key() != Qt::Key_Backtab)
+        || (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    auto* field = qobject_cast<QWidget*>(watched);
+    auto* text = qobject_cast<QTextEdit*>(watched);
+    auto* plain = qobject_cast<QPlainTextEdit*>(watched);
+    if (!(text && text->tabChangesFocus()) && !(plain && plain->tabChangesFocus()))
+        return false;
+    for (QWidget* next = field->nextInFocusChain(); next && next != field; next = next->nextInFocusChain()) {
+        if (next->window() == field->window() && (next->focusPolicy() & Qt::TabFocus) && next->isEnabled()
+            && next->isVisible() && !next->focusProxy())
+            return false;
+    }
+    return true;
+}
+
 bool isEditable(const QWidget* field)
 {
     if (!field->isEnabled())
@@ -361,6 +381,8 @@ bool TextInputBounds::eventFilter(QObject* watched, QEvent* event)
         return false;
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (tabHasNowhereToGo(watched, *key))
+            return true;
         if (key->matches(QKeySequence::Paste)) {
             QWidget* field = textFieldOf(watched);
             if (!field || !isEditable(field))

@@ -13,10 +13,12 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -331,6 +333,45 @@ TEST(TextInputBounds, LineFieldsTakeTheProgramsLimitWhenShown)
     EXPECT_EQ(plain.maxLength(), kLineFieldLimit);
     EXPECT_EQ(own.maxLength(), 200);
     EXPECT_EQ(holding.text(), stored);
+}
+
+// A note field that passes Tab on, in a popover whose only other control (its add button) is disabled
+// while the note is empty: Tab typed itself into the note before.
+TEST(TextInputBounds, TabInAFieldThatPassesItOnIsNeverTypedIn)
+{
+    HugeSources huge;
+    TextInputBounds bounds(huge.sources());
+    for (const bool plain : {true, false}) {
+        SCOPED_TRACE(plain ? "a plain text field" : "a rich text field");
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        QWidget* field = plain ? static_cast<QWidget*>(new QPlainTextEdit(&window)) : new QTextEdit(&window);
+        if (plain)
+            static_cast<QPlainTextEdit*>(field)->setTabChangesFocus(true);
+        else
+            static_cast<QTextEdit*>(field)->setTabChangesFocus(true);
+        auto* add = new QPushButton(QStringLiteral("Add"), &window);
+        add->setEnabled(false);
+        layout->addWidget(field);
+        layout->addWidget(add);
+        window.show();
+        window.activateWindow();
+        field->setFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        auto text = [&] {
+            return plain ? static_cast<QPlainTextEdit*>(field)->toPlainText()
+                         : static_cast<QTextEdit*>(field)->toPlainText();
+        };
+        QTest::keyClick(field, Qt::Key_Tab);
+        QTest::keyClick(field, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(text(), QString()) << "nowhere to go";
+        EXPECT_TRUE(field->hasFocus());
+        // With somewhere to go, Tab goes there, as before.
+        add->setEnabled(true);
+        QTest::keyClick(field, Qt::Key_Tab);
+        EXPECT_TRUE(add->hasFocus());
+        EXPECT_EQ(text(), QString());
+    }
 }
 
 // --- The list model kept by difference -----------------------------------------------------------
