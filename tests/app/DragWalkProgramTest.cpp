@@ -209,8 +209,22 @@ TEST_P(DragWalkTest, EveryPlaceThatTakesADragOfFiveThousandFilesIsFoundAndDroppe
                 letGo(held);
             } else {
                 letGo(held);
-                for (const QPoint& target : targets)
-                    EXPECT_TRUE(dropAt(held, target)) << "no drop at " << target.x() << "," << target.y();
+                QList<QPoint> current = targets;
+                for (qsizetype i = 0; i < current.size(); ++i) {
+                    if (dropAt(held, current.at(i)))
+                        continue;
+                    // A drop before may have changed the view's layout (a count on the strip widens its
+                    // item and moves the others): the places that take files are found again, once.
+                    held = std::make_unique<HeldDrag>(*session, source, from);
+                    const std::optional<QList<QPoint>> again =
+                        held->began() ? held->visit(places) : std::optional<QList<QPoint>>();
+                    letGo(held);
+                    if (again && i < again->size() && dropAt(held, again->at(i))) {
+                        current = *again;
+                        continue;
+                    }
+                    ADD_FAILURE() << "no drop at " << current.at(i).x() << "," << current.at(i).y();
+                }
             }
             heldBeforeOpening = false;
             std::printf("drag walk: %s | %lld places | %lld take files | own-stall-ms %lld\n", qPrintable(where),
