@@ -122,27 +122,11 @@ private:
     int m_seen = 0;
 };
 
-class FailuresSaidTest : public configure::testing::ConfigureTest {
-protected:
-    ~FailuresSaidTest() override
-    {
-        settings::resetWidgetViewRegistrations();
-        configure::resetWidgetPageRegistrations();
-    }
-
-    testing::TempHome home;
-};
+class FailuresSaidTest : public EveryWidgetTest {};
 
 TEST_F(FailuresSaidTest, EveryFailureAPopoverControlMeetsIsSaidOnScreenNotOnlyLogged)
 {
-    WidgetModules modules(
-        QStringLiteral(TESSARINE_TEST_MODULE_DIR), [this] { return services->pageServices(); },
-        [this](const settings::WidgetRegistrar& registrar) { applyWidgetRegistrations(registrar, *services); });
-    modules.scan();
-    modules.loadAll(settings::ModuleNeed::everything);
-    settings::WidgetRegistrar builtIn;
-    registerBuiltInWidgets(builtIn);
-    applyWidgetRegistrations(builtIn, *services);
+    registerEveryWidget();
 
     OneWidgetSource source(*store);
     ProblemLog log;

@@ -54,29 +54,15 @@ QStringList unboundedFields(QWidget* root, int& fields)
     return faults;
 }
 
-class TextFieldBoundsWalkTest : public configure::testing::ConfigureTest {
+class TextFieldBoundsWalkTest : public EveryWidgetTest {
 protected:
-    ~TextFieldBoundsWalkTest() override
-    {
-        settings::resetWidgetViewRegistrations();
-        configure::resetWidgetPageRegistrations();
-    }
-
-    testing::TempHome home;
     // As the program installs them at start; no test here pastes, so the sources read nothing.
     strip::TextInputBounds bounds{strip::TextInputBounds::Sources{}};
 };
 
 TEST_F(TextFieldBoundsWalkTest, EveryFieldOfEveryPageAndPopoverIsBounded)
 {
-    WidgetModules modules(
-        QStringLiteral(TESSARINE_TEST_MODULE_DIR), [this] { return services->pageServices(); },
-        [this](const settings::WidgetRegistrar& registrar) { applyWidgetRegistrations(registrar, *services); });
-    modules.scan();
-    modules.loadAll(settings::ModuleNeed::everything);
-    settings::WidgetRegistrar builtIn;
-    registerBuiltInWidgets(builtIn);
-    applyWidgetRegistrations(builtIn, *services);
+    registerEveryWidget();
 
     int fields = 0;
     int pages = 0;

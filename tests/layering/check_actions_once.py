@@ -130,16 +130,25 @@ def missing(src, tests):
     return [f"{where}: {action}" for action, where in sorted(actions(src).items()) if action not in tested]
 
 
+def expected_run(arguments, missing_in, what):
+    """The self-test form, `--expect FILE SRC_DIR TESTS_DIR`: its exit status when `arguments` ask for it
+    (0 only when `missing_in(SRC_DIR, TESTS_DIR)` gives exactly FILE's lines), else None."""
+    if not arguments or arguments[0] != "--expect":
+        return None
+    with open(arguments[1], encoding="utf-8") as expected_file:
+        expected = [line for line in expected_file.read().splitlines() if line]
+    found = missing_in(arguments[2], arguments[3])
+    if found == expected:
+        return 0
+    print(f"expected these {what}:\n  " + "\n  ".join(expected))
+    print("found:\n  " + "\n  ".join(found))
+    return 1
+
+
 def main(arguments):
-    if arguments and arguments[0] == "--expect":
-        with open(arguments[1], encoding="utf-8") as expected_file:
-            expected = [line for line in expected_file.read().splitlines() if line]
-        found = missing(arguments[2], arguments[3])
-        if found == expected:
-            return 0
-        print("expected these actions without a test:\n  " + "\n  ".join(expected))
-        print("found:\n  " + "\n  ".join(found))
-        return 1
+    expected = expected_run(arguments, missing, "actions without a test")
+    if expected is not None:
+        return expected
     if len(arguments) != 2:
         print(__doc__)
         return 2

@@ -19,7 +19,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_actions_once import declarations, starts_with_verb  # noqa: E402
+from check_actions_once import declarations, expected_run, starts_with_verb  # noqa: E402
 
 # Operations that store nothing of the user's here, by the start of their name, each with its reason.
 NOTHING_STORED = [
@@ -124,14 +124,9 @@ def missing(src, tests):
 
 
 def main(arguments):
-    if arguments and arguments[0] == "--expect":
-        expected = [l for l in pathlib.Path(arguments[1]).read_text().splitlines() if l]
-        found = missing(arguments[2], arguments[3])
-        if found == expected:
-            return 0
-        print("expected these operations without a restart:\n  " + "\n  ".join(expected))
-        print("found:\n  " + "\n  ".join(found))
-        return 1
+    expected = expected_run(arguments, missing, "operations without a restart")
+    if expected is not None:
+        return expected
     if len(arguments) != 2:
         print(__doc__)
         return 2
