@@ -357,7 +357,7 @@ TEST(TextInputBounds, TabInAFieldThatPassesItOnIsNeverTypedIn)
         window.show();
         window.activateWindow();
         field->setFocus();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, tessarine::testing::kEventBoundMs));
         auto text = [&] {
             return plain ? static_cast<QPlainTextEdit*>(field)->toPlainText()
                          : static_cast<QTextEdit*>(field)->toPlainText();
