@@ -33,10 +33,6 @@ public:
     // loading the listed modules and the toolkit plug-in that draws the symbols of the first paint, and,
     // once the application exists, the toolkit's font database; none of it is waited for.
     static void start(const QString& moduleFolder, const QStringList& names);
-    // Waits, two seconds at most, until the thread has loaded the toolkit's own plug-ins. The application
-    // is made right after: made before they are in memory, it would map them on this thread itself, at
-    // the same cost, racing the thread that was started to take that cost off it.
-    static void waitForToolkitLoads();
     // The application object exists: the thread's last step, building the toolkit's font database,
     // needs it.
     static void applicationMade();
