@@ -14,9 +14,11 @@
 #include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QThread>
 
 #include <atomic>
 #include <condition_variable>
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <memory>
@@ -37,6 +39,8 @@ struct PreloadThread {
     std::mutex mutex;
     std::condition_variable wake;
     bool applicationMade = false;
+    // The toolkit's own plug-ins are in memory (or their loads are over).
+    bool toolkitLoaded = false;
 
     // True once the application exists, false when the thread is to stop first.
     bool waitForApplication()
@@ -151,6 +155,13 @@ void StartModulePreload::start(const QString& moduleFolder, const QStringList& n
         finish();
         preload.stop = false;
     }
+    // The toolkit takes the first thread that asks for its thread data as its main thread. The thread
+    // started below reaches the toolkit while loading it; asked here first, the caller is that thread.
+    QThread::currentThread();
+    {
+        std::lock_guard lock(preload.mutex);
+        preload.toolkitLoaded = false;
+    }
     // The modules' metadata is read on the same thread, first: the program reads it early at every start.
     auto metadata = std::make_shared<std::promise<QList<WidgetModules::Module>>>();
     WidgetModules::offerPreparedRead(moduleFolder, metadata->get_future().share());
@@ -175,6 +186,11 @@ void StartModulePreload::start(const QString& moduleFolder, const QStringList& n
                                   symbols, symbolsFile, textAhead, &stop = preload.stop] {
         for (const QByteArray& file : toolkit)
             ::dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        {
+            std::lock_guard lock(preloadThread().mutex);
+            preloadThread().toolkitLoaded = true;
+        }
+        preloadThread().wake.notify_all();
         metadata->set_value(WidgetModules::readFolder(moduleFolder));
         prepareSymbols(*symbols, symbolsFile);
         if (stop)
@@ -222,6 +238,15 @@ void StartModulePreload::applicationMade()
         preload.applicationMade = true;
     }
     preload.wake.notify_all();
+}
+
+void StartModulePreload::waitForToolkitLoads()
+{
+    PreloadThread& preload = preloadThread();
+    if (!preload.thread.joinable())
+        return;
+    std::unique_lock lock(preload.mutex);
+    preload.wake.wait_for(lock, std::chrono::seconds(2), [&] { return preload.toolkitLoaded || preload.stop; });
 }
 
 void StartModulePreload::finish()

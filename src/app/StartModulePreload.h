@@ -32,7 +32,12 @@ public:
     // its first paint last time (the symbol map takes them), then fontconfig's configuration, then
     // loading the listed modules and the toolkit plug-in that draws the symbols of the first paint, and,
     // once the application exists, the toolkit's font database; none of it is waited for.
+    // Called on the thread that makes the application, before anything else reaches the toolkit.
     static void start(const QString& moduleFolder, const QStringList& names);
+    // Waits, two seconds at most, until the thread has loaded the toolkit's own plug-ins. The application
+    // is made right after: made before they are in memory, it would map them on this thread itself, at
+    // the same cost, racing the thread that was started to take that cost off it.
+    static void waitForToolkitLoads();
     // The application object exists: the thread's last step, building the toolkit's font database,
     // needs it.
     static void applicationMade();

@@ -221,9 +221,11 @@ int main(int argc, char** argv)
 
     // From here on the modules the strip needed last time load beside the toolkit's own start. A start
     // that only asks the running program for its palette or its strip ends at once and needs none of them.
-    if (!argumentsAsk(argc, argv, {"--toggle-palette", "--focus-strip"}))
+    if (!argumentsAsk(argc, argv, {"--toggle-palette", "--focus-strip"})) {
         app::StartModulePreload::start(app::WidgetModules::folderBeside(programFolder()),
                                        app::StartModulePreload::readList(app::StartModulePreload::listFile()));
+        app::StartModulePreload::waitForToolkitLoads();
+    }
 
     g_nextMessageHandler = qInstallMessageHandler(endWhenTheDisplayIsLost);
     QApplication app(argc, argv);

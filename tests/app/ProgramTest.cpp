@@ -209,6 +209,9 @@ TEST_F(ProgramTest, AFirstStartMapsNoLibraryOnTheMainThread)
     QFile mapped(record);
     const QByteArray names = mapped.open(QIODevice::ReadOnly) ? mapped.readAll() : QByteArray();
     EXPECT_EQ(names.toStdString(), "");
+    // The start's own thread reaches the toolkit early; the toolkit must still take main() for its main thread.
+    log += first->readAllStandardError();
+    EXPECT_FALSE(log.contains("main() thread")) << log.toStdString();
 }
 
 // Task managers tie a window to its menu entry through WM_CLASS and show the icon the window carries.
