@@ -28,11 +28,13 @@
 #include "platform/contacts/AddressBook.h"
 
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -192,7 +194,7 @@ public:
     {
         for (QAbstractItemView* view : tree.findChildren<QAbstractItemView*>()) {
             QAbstractItemModel* model = view->model();
-            if (!model || m_counts.contains(model))
+            if (!model || m_counts.contains(model) || onFileSystem(model))
                 continue;
             m_counts.insert(model, {view->objectName().isEmpty() ? QString::fromLatin1(view->metaObject()->className())
                                                                  : view->objectName(),
@@ -220,6 +222,14 @@ public:
     }
 
     int views() const { return int(m_counts.size()); }
+    // The toolkit's own file panel lists a folder as its watcher thread finds it, and sorts it again
+    // whole as details arrive: no list of ours, and not what one item more did.
+    static bool onFileSystem(const QAbstractItemModel* model)
+    {
+        while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(model))
+            model = proxy->sourceModel();
+        return qobject_cast<const QFileSystemModel*>(model) != nullptr;
+    }
     // The views whose rows the change touched more than `bound` of, with how many.
     QStringList over(int bound) const
     {
@@ -557,7 +567,6 @@ TEST_F(ListWalkTest, EveryPickerAndSheetAPressOpensGrowsByRowsNotWidgets)
 
     bool thousands = false;
     int listed = kFew;
-    int folders = kFew;
     QHash<QString, int> fewWidgets;
     QStringList met;
     QStringList fed;
@@ -586,13 +595,12 @@ TEST_F(ListWalkTest, EveryPickerAndSheetAPressOpensGrowsByRowsNotWidgets)
                             .arg(kThousands);
         if (rowsIn(*window) >= kThousands)
             fed << name;
-        // One item more: a stored one in every list, a folder in the home folder.
+        // One item more (or one fewer, every second window) in every stored list.
         RowTouches touches(*window);
         QElapsedTimer timer;
         timer.start();
         listed = listed == kThousands ? kThousands + 1 : kThousands;
         fillEveryList(listed);
-        QDir(home.path()).mkdir(QStringLiteral("Folder %1").arg(folders++, 5, 10, QLatin1Char('0')));
         settle();
         if (!window)
             return;
@@ -645,6 +653,11 @@ TEST_F(ListWalkTest, EveryPickerAndSheetAPressOpensGrowsByRowsNotWidgets)
             source.id = id;
             {
                 ShownStrip strip(source, center, false);
+                // An item with buttons of its own opens a popover from each (a picker beside the main one).
+                pressEveryButton(id + QStringLiteral(" strip item"),
+                                 [&strip, &id]() -> QWidget* { return strip.view->itemForWidgetId(id); });
+                closePopovers();
+                settle();
                 pressEveryButton(id + QStringLiteral(" popover"), [&strip, &id]() -> QWidget* {
                     strip::StripPopover* popover = openPopoverOf(strip, id);
                     return popover && popover->content() ? popover : nullptr;
@@ -676,7 +689,6 @@ TEST_F(ListWalkTest, EveryPickerAndSheetAPressOpensGrowsByRowsNotWidgets)
 
     thousands = true;
     listed = kThousands;
-    folders = kThousands;
     fillEveryList(kThousands);
     fillOutsideLists(home, kThousands);
     walkEveryPlace();
