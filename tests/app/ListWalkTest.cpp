@@ -30,12 +30,14 @@
 #include <QAbstractItemView>
 #include <QAbstractProxyModel>
 #include <QApplication>
+#include <QBuffer>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QHash>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
@@ -161,13 +163,27 @@ protected:
 
 // What the user keeps outside the stored lists that a picker or a sheet lists, grown to `count`: the
 // folders of the home folder and the pictures of the pictures folder a file panel opens on, and the
-// cards of the address book the contact sheet reads.
+// cards of the address book the contact sheet reads, as a phone's export writes them (a photo each,
+// folded, and a second number on every other card).
 void fillOutsideLists(const testing::TempHome& home, int count)
 {
     QDir folders(home.path());
     QDir pictures(home.path());
     pictures.mkpath(QStringLiteral("Pictures"));
     pictures.cd(QStringLiteral("Pictures"));
+    QImage noise(48, 48, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y) {
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb((x * 97 + y * 31) % 256, (x * y * 13) % 256, (x * 7 + y * 151) % 256));
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    noise.save(&buffer, "PNG");
+    QByteArray photo = "PHOTO;ENCODING=b;TYPE=PNG:" + png.toBase64();
+    for (qsizetype at = 75; at < photo.size(); at += 77)
+        photo.insert(at, "\r\n ");
+    photo += "\r\n";
     QByteArray cards;
     for (int i = 0; i < count; ++i) {
         const QString n = QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'));
@@ -175,8 +191,12 @@ void fillOutsideLists(const testing::TempHome& home, int count)
         QFile picture(pictures.filePath(QStringLiteral("Picture %1.png").arg(n)));
         if (!picture.exists() && picture.open(QIODevice::WriteOnly))
             picture.close();
-        cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Person " + n.toLatin1() + " Example\r\nN:Example;Person "
-                 + n.toLatin1() + ";;;\r\nTEL;TYPE=CELL:+1 555 01" + n.toLatin1() + "\r\nEND:VCARD\r\n";
+        const QByteArray digits = n.toLatin1();
+        cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Person " + digits + " Example\r\nN:Example;Person " + digits
+                 + ";;;\r\nTEL;TYPE=CELL:+1 555 01" + digits + "\r\n";
+        if (i % 2 == 1)
+            cards += "TEL;TYPE=WORK:+1 555 02" + digits + "\r\n";
+        cards += photo + "END:VCARD\r\n";
     }
     const QString book = platform::AddressBook::defaultFolder();
     QDir().mkpath(book);
@@ -505,6 +525,17 @@ private:
     bool m_looking = false;
 };
 
+// The rows a window's lists hold, to tell that the walk fed it.
+qint64 rowsIn(const QWidget& window)
+{
+    qint64 rows = 0;
+    for (const QAbstractItemView* view : window.findChildren<QAbstractItemView*>()) {
+        if (view->model())
+            rows += view->model()->rowCount(view->rootIndex());
+    }
+    return rows;
+}
+
 // Waits while a window loads what it lists: a busy indicator shows or the rows of its lists still
 // change. False when it has not settled within the freeze bound.
 bool loaded(QWidget* window)
@@ -520,28 +551,13 @@ bool loaded(QWidget* window)
             bool busy = false;
             for (const QProgressBar* bar : guard->findChildren<QProgressBar*>())
                 busy = busy || (bar->isVisible() && bar->maximum() == 0);
-            qint64 rows = 0;
-            for (const QAbstractItemView* view : guard->findChildren<QAbstractItemView*>()) {
-                if (view->model())
-                    rows += view->model()->rowCount(view->rootIndex());
-            }
+            const qint64 rows = rowsIn(*guard);
             if (busy || rows != lastRows)
                 unchanged.start();
             lastRows = rows;
             return unchanged.elapsed() >= 300;
         },
         int(kFreezeBoundMs));
-}
-
-// The rows a window's lists hold, to tell that the walk fed it.
-qint64 rowsIn(const QWidget& window)
-{
-    qint64 rows = 0;
-    for (const QAbstractItemView* view : window.findChildren<QAbstractItemView*>()) {
-        if (view->model())
-            rows += view->model()->rowCount(view->rootIndex());
-    }
-    return rows;
 }
 
 // The name of a window in a failure: its kind, its object name, its title.
