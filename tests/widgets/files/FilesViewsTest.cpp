@@ -8,6 +8,7 @@
 #include "widgets/files/DrivesViews.h"
 #include "widgets/files/DrivesWidgetView.h"
 #include "widgets/files/FolderItemGridCell.h"
+#include "widgets/files/FolderSection.h"
 #include "widgets/files/QuickFilesMenuBarView.h"
 #include "widgets/files/QuickFilesPopoverContent.h"
 #include "widgets/files/QuickFilesSettingsPage.h"
@@ -243,6 +244,29 @@ TEST_F(FilesViewsTest, TilesWrapIntoRowsThatFitThePopoverAndScrollDown)
     const QRect shown(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
     EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << "the last tile comes into view by scrolling down";
     saveScreenshot(&content, QStringLiteral("quickfiles-popover-1024-screen-scrolled"), 1.0);
+}
+
+// A folder of thousands of files: the popover lays out the newest, at most its bound of cells, whatever
+// count the preferences hold.
+TEST_F(FilesViewsTest, AFolderOfThousandsOfFilesShowsTheNewestUpToTheBound)
+{
+    constexpr int kBound = int(FolderSection::kMaxCells);
+    const struct {
+        int files;
+        qint64 itemCount;
+    } cases[] = {{kBound, kBound}, {kBound + 1, kBound}, {3000, kBound}, {3000, 3000}};
+    int made = 0;
+    for (const auto& one : cases) {
+        SCOPED_TRACE(::testing::Message() << one.files << " files, " << one.itemCount << " asked for");
+        for (; made < one.files; ++made)
+            makeFile(QStringLiteral("Documents/File %1.txt").arg(made), 1'000'000 + made);
+        defaults->setInteger(QuickFilesStore::itemCountKey, one.itemCount);
+        QuickFilesPopoverContent content(services(), QuickFileFolder::documents, [] {});
+        ASSERT_TRUE(waitUntilLoaded(&content));
+        const QList<FolderItemGridCell*> cells = content.section()->cells();
+        ASSERT_EQ(cells.size(), std::min(one.files, kBound));
+        EXPECT_EQ(cells.first()->item().name, QStringLiteral("File %1.txt").arg(one.files - 1)) << "newest first";
+    }
 }
 
 // Names too wide for a cell break where text may break, never inside a word; a name with no such place

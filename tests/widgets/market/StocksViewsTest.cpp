@@ -393,6 +393,41 @@ TEST_F(StocksViewsTest, MainViewCardsAndQuoteAreaStates)
     EXPECT_EQ(view.quoteAreaText(), QString()); // an empty list shows neither cards nor the hint
 }
 
+// A watch list of thousands of tickers (an edited preferences file, another machine's list): a refresh
+// asks only for the tickers a source knows, every view shows those, and the list stays stored whole.
+TEST_F(StocksViewsTest, AWatchListOfThousandsOfTickersShowsTheKnownOnesAndKeepsTheRest)
+{
+    QStringList known;
+    for (const PresetItem& preset : allPresets())
+        known.append(preset.ticker);
+    const qsizetype shown = known.size();
+    for (const int watched : {int(shown), int(shown) + 1, 3000}) {
+        SCOPED_TRACE(watched);
+        QStringList tickers = known;
+        for (int i = int(tickers.size()); i < watched; ++i)
+            tickers.append(QStringLiteral("X%1").arg(i, 4, 10, QLatin1Char('0')));
+        server.clearRequests();
+        loadQuotes(tickers);
+        EXPECT_EQ(loadSelectedTickers(*defaults).size(), watched) << "the stored list stays whole";
+        ASSERT_EQ(stocksProvider.stocks().size(), shown);
+        // A ticker is asked of its source and, where that fails, of one fallback.
+        EXPECT_LE(server.requestCount(), 2 * shown) << "only the tickers a source knows are asked for";
+
+        StocksStripPopoverList list(stocksProvider, monospacedFont(13), {});
+        EXPECT_EQ(list.rowTickers().size(), shown);
+        StocksWidgetView view(stocksServices());
+        EXPECT_EQ(view.cardTickers().size(), std::min(shown, StocksProvider::kMaxListedQuotes));
+        StocksMenuBarView item(stocksServices(), /*preview=*/true);
+        std::unique_ptr<QMenu> menu(item.makeMenu());
+        EXPECT_LE(menu->actions().size(), StocksProvider::kMaxListedQuotes + 3);
+        StocksSettingsPage page(stocksServices());
+        qsizetype presetRows = 0;
+        for (const QWidget* row : page.findChildren<QWidget*>())
+            presetRows += row->objectName().startsWith(QStringLiteral("preset:")) ? 1 : 0;
+        EXPECT_EQ(presetRows, shown) << "one row per preset, however long the list";
+    }
+}
+
 TEST_F(StocksViewsTest, ErrorTextShowsUnderTheAttribution)
 {
     loadQuotes({QStringLiteral("FOO")});

@@ -11,6 +11,7 @@
 #include "widgets/team/JiraBoardCard.h"
 #include "widgets/team/JiraBoardDropArea.h"
 #include "widgets/team/JiraForwardControl.h"
+#include "widgets/team/JiraForwardTransitionsPopoverContent.h"
 #include "widgets/team/JiraLabelButton.h"
 #include "widgets/team/JiraMenuBarForwardControl.h"
 #include "widgets/team/JiraMenuBarView.h"
@@ -723,6 +724,69 @@ TEST_F(JiraViewsTest, BoardPreloadsTwelveTransitionsOneAtATimeAndOnlyWhenTheKeys
     ASSERT_TRUE(tessarine::testing::waitUntil(
         [&] { return site.requestsTo("/rest/api/3/issue/ABC-13/transitions").size() == 1; }));
     EXPECT_EQ(board.preloadedKeys().first(), QStringLiteral("ABC-2"));
+}
+
+// A service that answers with far more issues or transitions than were asked for: the manager keeps the
+// bound, the task list and the board lay out at most that many, and the destinations list lays out the
+// bound and counts the rest.
+TEST_F(JiraViewsTest, AnAnswerOfThousandsOfIssuesOrTransitionsIsCountedNotLaidOut)
+{
+    configure();
+    constexpr qsizetype kBound = JiraManager::kMaxListedItems;
+    const struct {
+        int answered;
+        QString more; // empty: no count shown
+    } cases[] = {
+        {int(kBound), QString()},
+        {int(kBound) + 1, QStringLiteral("and 1 more")},
+        {3000, QStringLiteral("and %1 more").arg(3000 - kBound)},
+    };
+    const auto named = [](const QWidget& root, const QString& prefix) {
+        qsizetype count = 0;
+        for (const QWidget* w : root.findChildren<QWidget*>())
+            count += w->objectName().startsWith(prefix) ? 1 : 0;
+        return count;
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.answered);
+        const qsizetype shown = std::min<qsizetype>(one.answered, kBound);
+        QList<IssueJson> issues;
+        QList<TransitionJson> transitions;
+        for (int i = 1; i <= one.answered; ++i) {
+            issues.append({QStringLiteral("ABC-%1").arg(i), QStringLiteral("Task %1").arg(i),
+                           QStringLiteral("In Progress"), QStringLiteral("indeterminate")});
+            transitions.append(
+                {QString::number(i), std::nullopt, QStringLiteral("Stage %1").arg(i), QStringLiteral("indeterminate")});
+        }
+        serveBoard(issues);
+        const QByteArray reply = transitionsReply(transitions);
+        site.route([](const RecordedRequest& r) { return r.path().endsWith("/transitions"); },
+                   [reply](const RecordedRequest&) { return ScriptedResponse::json(reply); });
+        ASSERT_TRUE(refresh());
+        EXPECT_EQ(manager.issues().size(), shown);
+        EXPECT_EQ(manager.lastSearchTotal(), one.answered);
+
+        JiraTaskListPopoverContent list(manager, store, {});
+        EXPECT_EQ(named(list, QStringLiteral("jiraTaskButton:")), shown);
+        JiraWidgetView board(manager, store);
+        board.resize(720, 420);
+        board.show();
+        ASSERT_TRUE(tessarine::testing::waitUntil(
+            [&] { return !board.preloadedKeys().isEmpty() && manager.loadingTransitionKeys().isEmpty(); }));
+        settleViews();
+        EXPECT_EQ(board.findChildren<JiraBoardCard*>().size(), shown);
+
+        ASSERT_TRUE(awaitDone([&](auto done) { manager.loadTransitions(QStringLiteral("ABC-1"), done); }));
+        ASSERT_EQ(manager.transitionsByIssue().value(QStringLiteral("ABC-1")).size(), one.answered);
+        JiraForwardTransitionsPopoverContent destinations(QStringLiteral("ABC-1"), manager, {});
+        settleViews();
+        EXPECT_EQ(named(destinations, QStringLiteral("jiraTransitionRow:")), shown);
+        const auto* more = find<QLabel>(&destinations, QStringLiteral("jiraTransitionsMore"));
+        EXPECT_EQ(more != nullptr, !one.more.isEmpty());
+        if (more && !one.more.isEmpty()) {
+            EXPECT_EQ(more->text(), one.more);
+        }
+    }
 }
 
 TEST(JiraSymbols, TheViewsSymbolsAllDraw)
