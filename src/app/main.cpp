@@ -219,6 +219,15 @@ int main(int argc, char** argv)
         break;
     }
 
+    // Qt's X11 windows hand their pictures to the server in shared memory, and before painting over a
+    // part handed over they wait for a round trip to the server: a strip figure that changes every two
+    // seconds held the main thread on the server and woke the program three times. Sent through the
+    // connection, a changed figure is a few kilobytes and nothing waits. Set before any thread of
+    // ours starts: adding a variable may move the whole list that another thread reads.
+    const bool sharedPicturesOffHere = !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    if (sharedPicturesOffHere)
+        qputenv("QT_XCB_NO_MITSHM", "1");
+
     // From here on the modules the strip needed last time load beside the toolkit's own start. A start
     // that only asks the running program for its palette or its strip ends at once and needs none of them.
     if (!argumentsAsk(argc, argv, {"--toggle-palette", "--focus-strip"})) {
@@ -229,6 +238,10 @@ int main(int argc, char** argv)
 
     g_nextMessageHandler = qInstallMessageHandler(endWhenTheDisplayIsLost);
     QApplication app(argc, argv);
+    // Read by the toolkit's start alone (which takes its start-up id out the same way): programs
+    // started from here keep their own default.
+    if (sharedPicturesOffHere)
+        qunsetenv("QT_XCB_NO_MITSHM");
     // Every click anywhere would otherwise wake the program twice for nothing it reads.
     if (const platform::X11Connection* x11 = platform::X11Connection::forApplication())
         x11->limitKeyboardStateNotices();

@@ -21,8 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/res.h>
+
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -139,6 +143,46 @@ TEST_F(ProgramTest, StripIsADockOnEveryDesktopAlongTheTopEdge)
     X11Session::waitUntil(
         [&] { return session->geometry(strip) == QRect(screen.x(), screen.y(), screen.width(), 30); });
     EXPECT_EQ(session->geometry(strip), QRect(screen.x(), screen.y(), screen.width(), 30));
+}
+
+// The strip's pictures reach the X server through the program's connection: a window whose picture
+// lies in shared memory waits for a round trip to the server before it paints over a part it has sent,
+// a figure that changes every two seconds included. A window of this test's own, which keeps the
+// toolkit's default, shows that such a segment is seen where there is one.
+TEST_F(ProgramTest, StripsPicturesReachTheServerWithoutSharedMemory)
+{
+    auto* c = session->x().connection();
+    const char extension[] = "MIT-SHM";
+    std::unique_ptr<xcb_query_extension_reply_t, decltype(&std::free)> shm(
+        xcb_query_extension_reply(c, xcb_query_extension(c, sizeof extension - 1, extension), nullptr), &std::free);
+    if (!shm || !shm->present)
+        GTEST_SKIP() << "the X server offers no shared memory";
+    // The server names each kind of resource with an atom, a shared memory segment "ShmSeg".
+    const xcb_atom_t segment = session->x().atom("ShmSeg");
+    const auto segments = [&](xcb_window_t window) {
+        std::unique_ptr<xcb_res_query_client_resources_reply_t, decltype(&std::free)> resources(
+            xcb_res_query_client_resources_reply(c, xcb_res_query_client_resources(c, window), nullptr), &std::free);
+        if (!resources)
+            return -1;
+        int count = 0;
+        for (auto it = xcb_res_query_client_resources_types_iterator(resources.get()); it.rem; xcb_res_type_next(&it))
+            count += it.data->resource_type == segment ? int(it.data->count) : 0;
+        return count;
+    };
+
+    QWidget own;
+    own.resize(200, 100);
+    own.show();
+    ASSERT_TRUE(X11Session::waitUntil([&] { return session->viewable(xcb_window_t(own.winId())); }));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return segments(xcb_window_t(own.winId())) > 0; }))
+        << "a window with the toolkit's default holds no segment that could be seen";
+
+    QProcess* program = launch();
+    const xcb_window_t strip = waitForStrip(program);
+    ASSERT_NE(strip, XCB_NONE) << program->readAllStandardError().toStdString();
+    // The icon comes once the strip has shown, and painted.
+    ASSERT_TRUE(X11Session::waitUntil([&] { return iconSet(strip); }));
+    EXPECT_EQ(segments(strip), 0);
 }
 
 // A new user sees where to begin: with no preferences file the configure window opens, once, beside the

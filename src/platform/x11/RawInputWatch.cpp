@@ -400,7 +400,7 @@ bool RawInputWatch::keepEvent(const xcb_generic_event_t& event)
         if (generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS)
             pressed(button.time);
         else
-            clicked();
+            clicked(button.full_sequence);
     }
     return false;
 }
@@ -449,21 +449,27 @@ void RawInputWatch::pressed(uint32_t time)
     // Asked as the button goes down, when a menu clicked is surely still on screen: one that closes on
     // the release may be gone by the time a question about the release arrives.
     ++m_questions;
-    const Reached reached = reachedClipboardOwner(true, true);
+    const Question question = ask(true);
+    m_pressAskedAt = question.pointer->sequence;
+    const Reached reached = answer(question, true, true);
     m_press = reached.pointer ? Press::onOwnersMenu : reached.ownerActive ? Press::inOwner : Press::elsewhere;
     // With Control or Alt held, the click may have made the owner's window the active one, or another.
     if (m_ownerAsked && reached.key != m_ownerActive)
         updateKeyHearing(time, true);
 }
 
-void RawInputWatch::clicked()
+void RawInputWatch::clicked(uint32_t sequence)
 {
     ++m_clicks;
     const Press press = std::exchange(m_press, Press::none);
     // Pressed in the owner's window, released on a menu of its own: dragged from its menu bar to an
     // item. Pressed in another program's window, nothing the release lands on was opened by the owner.
     bool copies = press == Press::onOwnersMenu;
-    if (press == Press::inOwner) {
+    // An event carries the number of the last request the server had handled when it made the event:
+    // a release made before the press's question was handled is where that answer already looked, so
+    // a quick click in the owner's text costs one question, not two.
+    const bool releasedAfterAsking = static_cast<int32_t>(sequence - m_pressAskedAt) >= 0;
+    if (press == Press::inOwner && releasedAfterAsking) {
         ++m_questions;
         copies = reachedClipboardOwner(false, true).pointer;
     }

@@ -104,7 +104,8 @@ private:
     void modifiersChanged(bool control, bool alt, uint32_t time);
     void keyEvent(uint8_t keycode, uint32_t time);
     void pressed(uint32_t time);
-    void clicked();
+    // `sequence`: the release event's (widened) sequence number.
+    void clicked(uint32_t sequence);
     void readKeyboardMap();
     // Whether a click or a key can reach the program that owns the clipboard through `owner`.
     bool ownerWithinReach(xcb_window_t owner);
@@ -173,6 +174,8 @@ private:
     bool m_ownerTakesAgain = false;
     // Where the button of the click under way went down.
     enum class Press { none, elsewhere, inOwner, onOwnersMenu } m_press = Press::none;
+    // The request number of the pointer question asked as that button went down.
+    uint32_t m_pressAskedAt = 0;
     // Clicks found to reach the clipboard's owner, not yet told.
     std::atomic_int m_pointerCopies{0};
     std::atomic_int m_rawEvents{0};

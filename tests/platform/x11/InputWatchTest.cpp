@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QShortcut>
@@ -209,6 +210,23 @@ TEST(InputWatch, MenuItemPickedWithTheKeyboardIsACopyGesture)
     }
 }
 
+// Pops a menu up where a button goes down in a window, as a program's context menu does.
+class PopUpOnPress : public QObject {
+public:
+    PopUpOnPress(QWidget& window, QMenu& menu) : m_menu(menu) { window.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            m_menu.popup(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() + QPoint(4, 4));
+        return false;
+    }
+
+private:
+    QMenu& m_menu;
+};
+
 // A copy that leaves the clipboard with its owner can only be made by the owner: a click in another
 // program's window is no copy gesture while this program keeps the clipboard, and keys typed there are
 // not even heard; a click on a menu this program popped up is one though another window is active, and
@@ -263,6 +281,22 @@ TEST(InputWatch, OnlyGesturesThatReachTheClipboardsOwnerAreCopyGestures)
     ASSERT_TRUE(X11Session::waitUntil([&] { return watch.counts().clicks == clicksHeard + 1; }));
     QTest::qWait(200);
     EXPECT_EQ(clicks.count(), 1) << "a click in the text of the owner's window was told";
+    // Pressed in its window, which pops a menu up under the pointer, and released on the menu's item
+    // once the question about the press was answered: the release is asked about, and is a copy.
+    QMenu context;
+    context.addAction(QStringLiteral("Copy"));
+    PopUpOnPress popUp(keeper.window(), context);
+    const int askedBeforeDrag = watch.counts().questions;
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("150"), QStringLiteral("120"),
+                         QStringLiteral("mousedown"), QStringLiteral("3")}));
+    ASSERT_TRUE(X11Session::waitUntil([&] {
+        return watch.counts().questions > askedBeforeDrag && context.isVisible()
+               && session->viewable(xcb_window_t(context.winId()));
+    }));
+    const QPoint item = context.geometry().center();
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(item.x()), QString::number(item.y()),
+                         QStringLiteral("mouseup"), QStringLiteral("3")}));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return clicks.count() == 2; })) << "dragged from its window to its menu";
     ASSERT_TRUE(chord(watch, QStringLiteral("ctrl"), QStringLiteral("c")));
     EXPECT_TRUE(X11Session::waitUntil([&] { return keys.count() == keysBefore + 1; }))
         << "a copy chord in the owner's window";
