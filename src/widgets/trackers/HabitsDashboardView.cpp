@@ -2,6 +2,7 @@
 
 #include "platform/symbols/SymbolMap.h"
 #include "strip/ElidedLabel.h"
+#include "strip/TextRowList.h"
 #include "widgets/trackers/StatCard.h"
 #include "widgets/trackers/TrackerStyle.h"
 #include "widgets/trackers/TrackerTime.h"
@@ -87,7 +88,7 @@ void HabitsDashboardView::refresh()
     }
     m_rows.clear();
     m_groupHeading->setVisible(!habits.isEmpty());
-    m_more->setText(QStringLiteral("and %1 more").arg(habits.size() - HabitManager::kMaxListedHabits));
+    m_more->setText(strip::moreRowsText(habits.size() - HabitManager::kMaxListedHabits));
     m_more->setVisible(habits.size() > HabitManager::kMaxListedHabits);
     const QStringList dates = lastFourteenDayKeys(m_manager.clock().now());
     const HabitCompletions completions = m_manager.completions();

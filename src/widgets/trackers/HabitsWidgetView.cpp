@@ -3,6 +3,7 @@
 #include "platform/symbols/SymbolMap.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/ElidedLabel.h"
+#include "strip/TextRowList.h"
 #include "widgets/trackers/TrackerStyle.h"
 #include "widgets/trackers/TrackersSettings.h"
 
@@ -59,7 +60,7 @@ void HabitsWidgetView::refresh()
     m_rows.clear();
     m_empty->setVisible(m_manager.habits().isEmpty());
     const QList<Habit> visible = visibleHabits();
-    m_more->setText(QStringLiteral("and %1 more").arg(visible.size() - HabitManager::kMaxListedHabits));
+    m_more->setText(strip::moreRowsText(visible.size() - HabitManager::kMaxListedHabits));
     m_more->setVisible(visible.size() > HabitManager::kMaxListedHabits);
     for (const Habit& habit : visible.mid(0, HabitManager::kMaxListedHabits)) {
         auto* row = new HabitRowButton(habit, m_manager.isCompletedToday(habit), this);

@@ -335,7 +335,7 @@ TEST_F(HabitMoodViewsTest, ThousandsOfStoredHabitsAreCountedNotLaidOut)
         {int(HabitManager::kMaxListedHabits), HabitManager::kMaxListedHabits, QString()},
         {int(HabitManager::kMaxListedHabits) + 1, HabitManager::kMaxListedHabits, QStringLiteral("and 1 more")},
         {3000, HabitManager::kMaxListedHabits,
-         QStringLiteral("and %1 more").arg(3000 - HabitManager::kMaxListedHabits)},
+         QStringLiteral("and %L1 more").arg(3000 - HabitManager::kMaxListedHabits)},
     };
     for (const auto& one : cases) {
         SCOPED_TRACE(one.stored);
