@@ -17,10 +17,10 @@ namespace tessarine::widgets::trackers {
 
 namespace {
 
-constexpr int kPaddingX = 8;
-constexpr int kPaddingY = 6;
-constexpr int kSpacing = 10;
-constexpr int kIconWidth = 20;
+constexpr int kHabitPaddingX = 8;
+constexpr int kHabitPaddingY = 6;
+constexpr int kHabitSpacing = 10;
+constexpr int kHabitIconWidth = 20;
 
 int checkSide()
 {
@@ -68,8 +68,8 @@ public:
 
 int HabitRowDelegate::rowHeight()
 {
-    const int text = QFontMetrics(textStyleFont(TextStyle::subheadline)).height();
-    return std::max(checkSide(), text) + 2 * kPaddingY;
+    const int text = QFontMetrics(textStyleFont(TextStyle::subheadline)).lineSpacing();
+    return std::max(checkSide(), text) + 2 * kHabitPaddingY;
 }
 
 QSize HabitRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
@@ -102,20 +102,20 @@ void HabitRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->drawPath(ring);
     }
 
-    int x = row.left() + kPaddingX;
+    int x = row.left() + kHabitPaddingX;
     const int side = checkSide();
     const QPixmap check = platform::symbolPixmap(
         done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), side,
         done ? QColor(QStringLiteral("#34C759")) : shadeColor(option.palette, Shade::secondary), ratio);
     painter->drawPixmap(QPoint(x, row.top() + (row.height() - side) / 2), check);
-    x += side + kSpacing;
+    x += side + kHabitSpacing;
     const QFont font = nameFont(done);
     const int iconSide = QFontMetrics(textStyleFont(TextStyle::subheadline)).height();
     const QPixmap icon = platform::symbolPixmap(symbol, iconSide, shadeColor(option.palette, Shade::secondary), ratio);
-    painter->drawPixmap(QPoint(x + (kIconWidth - iconSide) / 2, row.top() + (row.height() - iconSide) / 2), icon);
-    x += kIconWidth + kSpacing;
+    painter->drawPixmap(QPoint(x + (kHabitIconWidth - iconSide) / 2, row.top() + (row.height() - iconSide) / 2), icon);
+    x += kHabitIconWidth + kHabitSpacing;
 
-    const QRect nameArea(x, row.top(), row.right() - kPaddingX - x + 1, row.height());
+    const QRect nameArea(x, row.top(), row.right() - kHabitPaddingX - x + 1, row.height());
     painter->setFont(font);
     painter->setPen(option.palette.color(done ? QPalette::PlaceholderText : QPalette::WindowText));
     painter->drawText(nameArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

@@ -37,6 +37,7 @@
 #include <QStandardPaths>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QAccessible>
 #include <QScrollArea>
@@ -331,35 +332,31 @@ TEST_F(HabitMoodViewsTest, HabitsFullViewInBothModes)
     EXPECT_EQ(filtered.rows()->rows().size(), 1);
 }
 
-// A habits list stored by another program can hold thousands: the dashboard lays out the first ones
-// and counts the rest, however many.
-TEST_F(HabitMoodViewsTest, ThousandsOfStoredHabitsAreCountedNotLaidOut)
+// A habits list stored by another program can hold thousands: the dashboard shows every habit's line
+// in one list widget, and a tick changes that habit's line only.
+TEST_F(HabitMoodViewsTest, TheDashboardShowsEveryOneOfThousandsOfHabits)
 {
-    const struct {
-        int stored;
-        qsizetype rows;
-        QString more; // empty: no count shown
-    } cases[] = {
-        {int(HabitManager::kMaxListedHabits), HabitManager::kMaxListedHabits, QString()},
-        {int(HabitManager::kMaxListedHabits) + 1, HabitManager::kMaxListedHabits, QStringLiteral("and 1 more")},
-        {3000, HabitManager::kMaxListedHabits,
-         QStringLiteral("and %L1 more").arg(3000 - HabitManager::kMaxListedHabits)},
-    };
-    for (const auto& one : cases) {
-        SCOPED_TRACE(one.stored);
-        QStringList names;
-        for (int i = 0; i < one.stored; ++i)
-            names.append(QStringLiteral("Habit %1").arg(i));
-        auto habits = makeHabits(names);
-        HabitsDashboardView dashboard(*habits);
-        EXPECT_EQ(dashboard.rows().size(), one.rows);
-        auto* more = dashboard.findChild<QLabel*>(QStringLiteral("habitsMore"));
-        ASSERT_NE(more, nullptr);
-        EXPECT_EQ(more->isVisibleTo(&dashboard), !one.more.isEmpty());
-        if (!one.more.isEmpty()) {
-            EXPECT_EQ(more->text(), one.more);
-        }
-    }
+    QStringList names;
+    for (int i = 0; i < 3000; ++i)
+        names.append(QStringLiteral("Habit %1").arg(i));
+    auto habits = makeHabits(names);
+    HabitsDashboardView dashboard(*habits);
+    dashboard.resize(560, 600);
+    dashboard.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dashboard.rows()->trends().size(), 3000);
+    EXPECT_EQ(dashboard.rows()->trends().last().habit.name, "Habit 2999");
+    EXPECT_EQ(dashboard.findChild<QLabel*>(QStringLiteral("habitsMore")), nullptr) << "nothing is left out";
+    EXPECT_LT(dashboard.findChildren<QWidget*>().size(), 40) << "lines are drawn, not made";
+
+    QSignalSpy changed(dashboard.rows()->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(dashboard.rows()->model(), &QAbstractItemModel::modelReset);
+    habits->toggleHabitToday(habits->habits().last());
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.first().at(0).toModelIndex().row(), 2999);
+    EXPECT_EQ(changed.first().at(1).toModelIndex().row(), 2999);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(habitPercentText(dashboard.rows()->trends().last().rate), QStringLiteral("7%"));
 }
 
 // The user's own habits are all in the popover however many there are: one list widget draws them,
@@ -590,17 +587,18 @@ TEST_F(HabitMoodViewsTest, HabitsDashboardCardsAndTrends)
     HabitsDashboardView dashboard(*habits);
     EXPECT_EQ(dashboard.todayCard()->value(), QStringLiteral("2/3"));
     EXPECT_EQ(dashboard.streakCard()->value(), QStringLiteral("0"));
-    ASSERT_EQ(dashboard.rows().size(), 3);
-    EXPECT_EQ(dashboard.rows().at(0)->percentText()->text(), QStringLiteral("50%"));
-    EXPECT_EQ(dashboard.rows().at(1)->percentText()->text(), QStringLiteral("100%"));
-    EXPECT_EQ(dashboard.rows().at(2)->percentText()->text(), QStringLiteral("0%"));
+    const auto percent = [&](int row) { return habitPercentText(dashboard.rows()->trends().at(row).rate); };
+    ASSERT_EQ(dashboard.rows()->trends().size(), 3);
+    EXPECT_EQ(percent(0), QStringLiteral("50%"));
+    EXPECT_EQ(percent(1), QStringLiteral("100%"));
+    EXPECT_EQ(percent(2), QStringLiteral("0%"));
     dashboard.resize(560, 360);
     saveHabitMoodPicture(&dashboard, "trackers-habits-dashboard");
 
     habits->toggleHabitToday(list.at(2));
     EXPECT_EQ(dashboard.todayCard()->value(), QStringLiteral("3/3"));
     EXPECT_EQ(dashboard.streakCard()->value(), QStringLiteral("1"));
-    EXPECT_EQ(dashboard.rows().at(2)->percentText()->text(), QStringLiteral("7%"));
+    EXPECT_EQ(percent(2), QStringLiteral("7%"));
     const std::pair<int, const char*> rates[] = {{1, "7%"}, {13, "92%"}, {14, "100%"}, {0, "0%"}};
     for (const auto& [days, text] : rates)
         EXPECT_EQ(habitPercentText(days / 14.0), QString::fromLatin1(text));
@@ -641,8 +639,17 @@ TEST_F(HabitMoodViewsTest, HabitSymbolsAreDrawnAgainAtASwitchOfLook)
     auto habits = makeHabits({"Drink water"});
     HabitsDashboardView dashboard(*habits);
     HabitsSettingsPage page(*habits, store);
-    auto* trendIcon = dashboard.findChild<QLabel*>(QStringLiteral("habitIcon"));
-    ASSERT_NE(trendIcon, nullptr);
+    // The start of the habit's trend line, where its symbol is, drawn on nothing.
+    const auto trendIcon = [&] {
+        QImage image(24, HabitTrendDelegate::rowHeight(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.initFrom(dashboard.rows());
+        option.rect = QRect(0, 0, 300, image.height());
+        dashboard.rows()->itemDelegate()->paint(&painter, option, dashboard.rows()->model()->index(0, 0));
+        return image;
+    };
     auto* deleteButton = page.findChild<QToolButton*>(QStringLiteral("deleteHabitButton"));
     auto* addButton = page.findChild<QPushButton*>(QStringLiteral("addHabitButton"));
     auto* picker = page.findChild<QComboBox*>(QStringLiteral("habitSymbolPicker"));
@@ -650,9 +657,9 @@ TEST_F(HabitMoodViewsTest, HabitSymbolsAreDrawnAgainAtASwitchOfLook)
     ASSERT_NE(addButton, nullptr);
     ASSERT_NE(picker, nullptr);
     const auto symbols = [&] {
-        return QList<int>{
-            lightness(trendIcon->pixmap().toImage()), lightness(deleteButton->icon().pixmap(16).toImage()),
-            lightness(addButton->icon().pixmap(16).toImage()), lightness(picker->itemIcon(0).pixmap(16).toImage())};
+        return QList<int>{lightness(trendIcon()), lightness(deleteButton->icon().pixmap(16).toImage()),
+                          lightness(addButton->icon().pixmap(16).toImage()),
+                          lightness(picker->itemIcon(0).pixmap(16).toImage())};
     };
     // The dashboard's trend icon, the row's delete button, "Add Habit" and the symbol picker's first entry.
     const QList<int> light = symbols();
