@@ -58,6 +58,7 @@ HabitsDashboardView::HabitsDashboardView(HabitManager& manager, QWidget* parent)
     applyTextStyle(m_groupHeading, TextStyle::headline, QFont::DemiBold);
     layout->addWidget(m_groupHeading);
     m_rows = new HabitTrendList(this);
+    m_rows->setAccessibleName(m_groupHeading->text());
     layout->addWidget(m_rows);
     layout->addStretch(1);
     connect(&m_manager, &HabitManager::habitsChanged, this, &HabitsDashboardView::refresh);

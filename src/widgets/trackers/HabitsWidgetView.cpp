@@ -22,6 +22,7 @@ HabitsWidgetView::HabitsWidgetView(HabitManager& manager, settings::WidgetSettin
     m_empty =
         addViewHeading(layout, this, QStringLiteral("Today's habits"), kEmptyText, QStringLiteral("habitsEmptyText"));
     m_rows = new HabitRowList(this);
+    m_rows->setAccessibleName(QStringLiteral("Today's habits"));
     // The list may lose the row in the change its own click causes; the manager outlives it.
     m_rows->onToggle = [manager = &m_manager](const Habit& habit) { manager->toggleHabitToday(habit); };
     layout->addWidget(m_rows);
