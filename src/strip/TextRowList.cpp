@@ -39,6 +39,11 @@ QString rowLineText(const QString& text, const QFontMetrics& metrics, Qt::TextEl
     return metrics.elidedText(platform::boundedOutsideText(text).simplified(), elide, std::max(0, width));
 }
 
+QString moreRowsText(qsizetype hidden)
+{
+    return QStringLiteral("and %L1 more").arg(hidden);
+}
+
 void paintRowShade(QPainter& painter, const QStyleOptionViewItem& option)
 {
     if (!(option.state & (QStyle::State_Selected | QStyle::State_MouseOver)))

@@ -20,6 +20,9 @@ namespace tessarine::strip {
 // bounded before it is laid out (a to-do or a path of megabytes would be laid out whole at every
 // paint), line breaks read as spaces, cut with `elide`.
 QString rowLineText(const QString& text, const QFontMetrics& metrics, Qt::TextElideMode elide, int width);
+// The words of the last row of a list cut at a bound, for the `hidden` entries it leaves out, the
+// number written as the user's locale writes it; every cut list says it the same way.
+QString moreRowsText(qsizetype hidden);
 // The shade behind a row under the pointer or chosen.
 void paintRowShade(QPainter& painter, const QStyleOptionViewItem& option);
 // Where the remove mark of a row sits: a square for a symbol of `symbolSize` at the row's end, `margin`

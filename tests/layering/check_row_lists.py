@@ -8,6 +8,8 @@ strip::KeyedListModel (strip/TextRowList.h for rows of text with a remove mark),
 difference. This names every loop in src/ that makes a widget on each pass and puts it into a layout
 or a list, unless the loop's own header shows its bound (a fixed list in braces, a k-constant, a cut
 with mid() or a second bound in the condition) or the place is listed below with why it stays small.
+A list cut at a bound ends in a row saying how many it leaves out, in the kit's words
+(strip::moreRowsText); this also names every place outside the kit that writes those words itself.
 
   check_row_lists.py SRC_DIR                 checks the tree, exits 1 naming each place
   check_row_lists.py --expect FILE SRC_DIR   exits 0 only when the places found are exactly the lines
@@ -28,6 +30,9 @@ PLACES_WIDGET = re.compile(r"\b(?:addWidget|insertWidget|addRow|setItemWidget|se
 # A header that shows its own bound: a fixed list, a constant table, a cut or a second limit.
 BOUNDED_HEADER = re.compile(r":\s*\{|:\s*k[A-Z]\w*\s*\)|:\s*\w+\(\)\.mid\(|\.mid\(\s*0\s*,|&&\s*\w+\s*<|\bstd::min\(")
 LOOP = re.compile(r"\b(?:for|while)\s*\(")
+# A string that counts what a cut list leaves out ("and %1 more"), written outside the kit.
+OWN_MORE_WORDS = re.compile(r'"[^"]*%L?\d+\s+more\s*"')
+MORE_WORDS_HOME = "src/strip/TextRowList.cpp"
 
 # Loops over lists the program itself bounds, each with why it stays small. Keyed by file and the
 # loop's first line, so a new loop in the same file is still found.
@@ -169,6 +174,10 @@ def find(src, allowed=None):
             if allowed(relative, raw):
                 continue
             found.append(f"{relative}:{line}: a widget per item: {raw.strip()}")
+        if relative != MORE_WORDS_HOME:
+            for number, raw in enumerate(raw_lines, 1):
+                if OWN_MORE_WORDS.search(source_scan.code_of(raw)):
+                    found.append(f"{relative}:{number}: its own words for a cut list: {raw.strip()}")
     return found
 
 
@@ -186,7 +195,8 @@ def main(arguments):
         if found:
             print("Lists built as a widget per item (make them rows of one view over strip::KeyedListModel, "
                   "e.g. strip/TextRowList.h, or list the place in tests/layering/check_row_lists.py with why "
-                  "it stays small):")
+                  "it stays small), or cut lists writing their own words for what they leave out (use "
+                  "strip::moreRowsText):")
             for place in found:
                 print("  " + place)
         if stale:
@@ -194,7 +204,8 @@ def main(arguments):
             for place in stale:
                 print("  " + place)
         return 1
-    print(f"No list of the user's items built as a widget per item ({len(ALLOWED)} small lists allowed)")
+    print(f"No list of the user's items built as a widget per item ({len(ALLOWED)} small lists allowed), "
+          "no cut list with words of its own")
     return 0
 
 

@@ -23,6 +23,18 @@ QList<TextRow> rowsOf(const QStringList& texts)
     return rows;
 }
 
+TEST(TextRowList, CutListsCountWhatTheyLeaveOutInTheUsersDigits)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString german = moreRowsText(2950);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString english = moreRowsText(2950);
+    QLocale::setDefault(before);
+    EXPECT_EQ(german, QStringLiteral("and 2.950 more"));
+    EXPECT_EQ(english, QStringLiteral("and 2,950 more"));
+}
+
 TEST(TextRowList, ThousandsOfRowsAreOneWidgetFollowedByDifference)
 {
     TextRowList list(TextRowLook{});

@@ -2,6 +2,7 @@
 
 #include "platform/words/PlainText.h"
 #include "settings/FormControls.h"
+#include "strip/TextRowList.h"
 #include "widgets/git/GitManager.h"
 #include "widgets/git/GitOutputBox.h"
 #include "widgets/git/GitPopoverStyle.h"
@@ -197,8 +198,7 @@ void GitStagePopoverContent::rebuildList()
     }
     const qsizetype unlisted = m_unstaged.size() + m_staged.size() - kMaxRows;
     if (unlisted > 0) {
-        QLabel* more =
-            makePopoverText(QStringLiteral("and %1 more").arg(unlisted), popoverSubheadlineFont(), true, inner);
+        QLabel* more = makePopoverText(strip::moreRowsText(unlisted), popoverSubheadlineFont(), true, inner);
         more->setObjectName(QStringLiteral("moreFiles"));
         rows->addWidget(more);
     }

@@ -5,6 +5,7 @@
 #include "platform/words/PlainText.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
+#include "strip/TextRowList.h"
 #include "widgets/market/LoadingIndicator.h"
 #include "widgets/market/MarketStyle.h"
 #include "widgets/market/StocksProvider.h"
@@ -325,7 +326,7 @@ QMenu* StocksMenuBarView::makeMenu(QWidget* parent)
         menu->addAction(action);
     }
     if (const qsizetype hidden = m_services.provider.stocks().size() - StocksProvider::kMaxListedQuotes; hidden > 0) {
-        QAction* more = menu->addAction(platform::plainMenuText(QStringLiteral("and %1 more").arg(hidden)));
+        QAction* more = menu->addAction(platform::plainMenuText(strip::moreRowsText(hidden)));
         more->setObjectName(QStringLiteral("moreQuotes"));
         more->setEnabled(false);
     }

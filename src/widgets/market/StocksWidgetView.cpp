@@ -1,6 +1,7 @@
 #include "widgets/market/StocksWidgetView.h"
 
 #include "platform/defaults/UserDefaults.h"
+#include "strip/TextRowList.h"
 #include "widgets/market/LoadingIndicator.h"
 #include "widgets/market/MarketFormat.h"
 #include "widgets/market/MarketStyle.h"
@@ -117,8 +118,8 @@ void StocksWidgetView::rebuildQuoteArea()
         }
         m_quoteArea->addWidget(grid);
         if (quotes.size() > StocksProvider::kMaxListedQuotes) {
-            auto* more = makeSubheadlineNote(
-                QStringLiteral("and %1 more").arg(quotes.size() - StocksProvider::kMaxListedQuotes), area);
+            auto* more =
+                makeSubheadlineNote(strip::moreRowsText(quotes.size() - StocksProvider::kMaxListedQuotes), area);
             more->setObjectName(QStringLiteral("moreQuotes"));
             m_quoteArea->addWidget(more);
         }

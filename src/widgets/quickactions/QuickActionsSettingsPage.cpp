@@ -3,6 +3,7 @@
 #include "platform/symbols/SymbolMap.h"
 #include "platform/words/TextUnits.h"
 #include "strip/StripItemActions.h"
+#include "strip/TextRowList.h"
 #include "strip/TextStyle.h"
 #include "widgets/quickactions/ActionRow.h"
 #include "widgets/quickactions/ActionsAppIconView.h"
@@ -318,9 +319,8 @@ void QuickActionsSettingsPage::refreshTiles()
         tile->show();
     }
     if (apps.size() > QuickActionManager::kMaxListedItems) {
-        QLabel* more =
-            secondaryLabel(QStringLiteral("and %1 more").arg(apps.size() - QuickActionManager::kMaxListedItems),
-                           strip::TextStyle::subheadline, m_tileRow);
+        QLabel* more = secondaryLabel(strip::moreRowsText(apps.size() - QuickActionManager::kMaxListedItems),
+                                      strip::TextStyle::subheadline, m_tileRow);
         more->setObjectName(QStringLiteral("quickActionsMoreApps"));
         m_tileLayout->addWidget(more);
         more->show();
@@ -346,7 +346,7 @@ void QuickActionsSettingsPage::refreshActions()
         return;
     m_noActions->setVisible(app->shortcuts.isEmpty());
     const qsizetype unlisted = app->shortcuts.size() - QuickActionManager::kMaxListedItems;
-    m_moreActions->setText(QStringLiteral("and %1 more").arg(unlisted));
+    m_moreActions->setText(strip::moreRowsText(unlisted));
     m_moreActions->setVisible(unlisted > 0);
     while (QLayoutItem* item = m_rowsLayout->takeAt(0))
         delete item;

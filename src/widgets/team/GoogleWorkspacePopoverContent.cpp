@@ -3,6 +3,7 @@
 #include "platform/symbols/SymbolMap.h"
 #include "platform/words/TextUnits.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/TextRowList.h"
 #include "widgets/team/GooglePageOpener.h"
 #include "widgets/team/GoogleWorkspaceSettings.h"
 #include "widgets/team/JiraDivider.h"
@@ -271,9 +272,8 @@ void GoogleWorkspacePopoverContent::rebuild()
                                : m_kind == GoogleWorkspacePopoverKind::mail   ? m_manager.priorityMail().size()
                                                                               : m_manager.tasks().size();
     if (answered > GoogleWorkspaceManager::kMaxListedItems) {
-        QLabel* more =
-            makeJiraLabel(QStringLiteral("and %1 more").arg(answered - GoogleWorkspaceManager::kMaxListedItems),
-                          JiraTextStyle::caption, JiraTextColor::secondary, list);
+        QLabel* more = makeJiraLabel(strip::moreRowsText(answered - GoogleWorkspaceManager::kMaxListedItems),
+                                     JiraTextStyle::caption, JiraTextColor::secondary, list);
         more->setObjectName(QStringLiteral("googlePopoverMore"));
         m_rows->addWidget(more);
     }

@@ -2,6 +2,7 @@
 
 #include "platform/symbols/SymbolMap.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/TextRowList.h"
 #include "widgets/team/GooglePageOpener.h"
 #include "widgets/team/GoogleWorkspacePopoverContent.h"
 #include "widgets/team/GoogleWorkspaceSettings.h"
@@ -96,9 +97,9 @@ void GoogleWorkspaceWidgetView::rebuild()
         };
         auto moreText = [&](qsizetype answered) {
             if (answered > GoogleWorkspaceManager::kMaxListedItems)
-                m_column->addWidget(
-                    textLine(QStringLiteral("and %1 more").arg(answered - GoogleWorkspaceManager::kMaxListedItems),
-                             JiraTextStyle::caption2, JiraTextColor::secondary, QStringLiteral("googleMore"), this, 1));
+                m_column->addWidget(textLine(strip::moreRowsText(answered - GoogleWorkspaceManager::kMaxListedItems),
+                                             JiraTextStyle::caption2, JiraTextColor::secondary,
+                                             QStringLiteral("googleMore"), this, 1));
         };
         if (googleSettings::showCalendar.get(store)) {
             sectionTitle(QStringLiteral("Upcoming (7 days)"));

@@ -1,6 +1,7 @@
 #include "widgets/team/JiraForwardTransitionsPopoverContent.h"
 
 #include "settings/WidgetSettingsStore.h"
+#include "strip/TextRowList.h"
 #include "widgets/team/JiraBoardRules.h"
 #include "widgets/team/JiraFittingScrollArea.h"
 #include "widgets/team/JiraLabelButton.h"
@@ -91,9 +92,8 @@ void JiraForwardTransitionsPopoverContent::rebuild()
                 rowsLayout->addWidget(row);
             }
             if (forward.size() > JiraManager::kMaxListedItems) {
-                QLabel* more =
-                    makeJiraLabel(QStringLiteral("and %1 more").arg(forward.size() - JiraManager::kMaxListedItems),
-                                  JiraTextStyle::caption, JiraTextColor::secondary, rows);
+                QLabel* more = makeJiraLabel(strip::moreRowsText(forward.size() - JiraManager::kMaxListedItems),
+                                             JiraTextStyle::caption, JiraTextColor::secondary, rows);
                 more->setObjectName(QStringLiteral("jiraTransitionsMore"));
                 rowsLayout->addWidget(more);
             }

@@ -1,6 +1,7 @@
 #include "widgets/team/JiraTaskKanbanColumnView.h"
 
 #include "settings/WidgetSettingsStore.h"
+#include "strip/TextRowList.h"
 #include "widgets/team/JiraBoardRules.h"
 #include "widgets/team/JiraLabelButton.h"
 #include "widgets/team/JiraManager.h"
@@ -50,7 +51,7 @@ JiraTaskKanbanColumnView::JiraTaskKanbanColumnView(const QString& statusName, co
         buttons->addWidget(button);
     }
     if (issues.size() > JiraManager::kMaxListedItems) {
-        QLabel* more = makeJiraLabel(QStringLiteral("and %1 more").arg(issues.size() - JiraManager::kMaxListedItems),
+        QLabel* more = makeJiraLabel(strip::moreRowsText(issues.size() - JiraManager::kMaxListedItems),
                                      JiraTextStyle::caption, JiraTextColor::secondary, this);
         more->setObjectName(QStringLiteral("jiraTaskColumnMore"));
         buttons->addWidget(more);

@@ -2,6 +2,7 @@
 
 #include "platform/symbols/SymbolMap.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/TextRowList.h"
 #include "widgets/team/JiraDivider.h"
 #include "widgets/team/JiraProgressIndicator.h"
 #include "widgets/team/JiraViewStyle.h"
@@ -252,8 +253,8 @@ void SlackWidgetView::rebuildRows()
         m_rowsLayout->addWidget(row);
     }
     if (const qsizetype hidden = m_manager.conversations().size() - SlackManager::kMaxListedItems; hidden > 0) {
-        QLabel* more = makeJiraLabel(QStringLiteral("and %1 more").arg(hidden), JiraTextStyle::caption,
-                                     JiraTextColor::secondary, m_rows);
+        QLabel* more =
+            makeJiraLabel(strip::moreRowsText(hidden), JiraTextStyle::caption, JiraTextColor::secondary, m_rows);
         more->setObjectName(QStringLiteral("slackConversationsMore"));
         m_rowsLayout->addWidget(more);
     }

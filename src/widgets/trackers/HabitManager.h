@@ -52,9 +52,6 @@ public:
     static inline const QString completionsKey = QStringLiteral("tessarine_habit_completions");
     static constexpr qint64 kStripVisibleMs = 2000;
     static constexpr int kMaxStreak = 365;
-    // The most habits a view lays out as rows; the rest are counted. Habits are added one by one by
-    // hand, so only a stored list from elsewhere reaches it.
-    static constexpr qsizetype kMaxListedHabits = 50;
 
     HabitManager(platform::UserDefaults& defaults, settings::WidgetSettingsStore& store, platform::Clock& clock,
                  platform::DelayScheduler schedule = platform::scheduleOnTimer, QObject* parent = nullptr);

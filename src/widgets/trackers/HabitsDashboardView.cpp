@@ -1,15 +1,11 @@
 #include "widgets/trackers/HabitsDashboardView.h"
 
-#include "platform/symbols/SymbolMap.h"
-#include "strip/ElidedLabel.h"
 #include "widgets/trackers/StatCard.h"
 #include "widgets/trackers/TrackerStyle.h"
 #include "widgets/trackers/TrackerTime.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -61,14 +57,9 @@ HabitsDashboardView::HabitsDashboardView(HabitManager& manager, QWidget* parent)
     m_groupHeading->setTextFormat(Qt::PlainText);
     applyTextStyle(m_groupHeading, TextStyle::headline, QFont::DemiBold);
     layout->addWidget(m_groupHeading);
-    m_rowsLayout = new QVBoxLayout;
-    m_rowsLayout->setSpacing(20);
-    layout->addLayout(m_rowsLayout);
-    m_more = new QLabel(this);
-    m_more->setObjectName(QStringLiteral("habitsMore"));
-    m_more->setTextFormat(Qt::PlainText);
-    applyTextStyle(m_more, TextStyle::subheadline);
-    layout->addWidget(m_more);
+    m_rows = new HabitTrendList(this);
+    m_rows->setAccessibleName(m_groupHeading->text());
+    layout->addWidget(m_rows);
     layout->addStretch(1);
     connect(&m_manager, &HabitManager::habitsChanged, this, &HabitsDashboardView::refresh);
     connect(&m_manager, &HabitManager::completionsChanged, this, &HabitsDashboardView::refresh);
@@ -80,22 +71,14 @@ void HabitsDashboardView::refresh()
     const QList<Habit> habits = m_manager.habits();
     m_today->setValue(QStringLiteral("%1/%2").arg(m_manager.completedTodayCount()).arg(habits.size()));
     m_streak->setValue(QString::number(m_manager.currentStreak()));
-    for (HabitTrendRow* row : std::as_const(m_rows)) {
-        m_rowsLayout->removeWidget(row);
-        row->hide();
-        row->deleteLater();
-    }
-    m_rows.clear();
     m_groupHeading->setVisible(!habits.isEmpty());
-    m_more->setText(QStringLiteral("and %1 more").arg(habits.size() - HabitManager::kMaxListedHabits));
-    m_more->setVisible(habits.size() > HabitManager::kMaxListedHabits);
     const QStringList dates = lastFourteenDayKeys(m_manager.clock().now());
     const HabitCompletions completions = m_manager.completions();
-    for (const Habit& habit : habits.mid(0, HabitManager::kMaxListedHabits)) {
-        auto* row = new HabitTrendRow(habit, habitCompletionRate(completions.value(habit.id), dates), this);
-        m_rowsLayout->addWidget(row);
-        m_rows.append(row);
-    }
+    QList<HabitTrend> trends;
+    trends.reserve(habits.size());
+    for (const Habit& habit : habits)
+        trends.append(HabitTrend{habit, habitCompletionRate(completions.value(habit.id), dates)});
+    m_rows->setTrends(trends);
 }
 
 } // namespace tessarine::widgets::trackers

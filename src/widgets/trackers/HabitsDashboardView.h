@@ -1,15 +1,13 @@
 #pragma once
 
-#include "widgets/trackers/HabitTrendRow.h"
-
 #include "widgets/trackers/HabitManager.h"
+#include "widgets/trackers/HabitTrendList.h"
 
 #include <QDateTime>
 #include <QStringList>
 #include <QWidget>
 
 class QLabel;
-class QVBoxLayout;
 
 namespace tessarine::widgets::trackers {
 
@@ -28,7 +26,7 @@ public:
 
     StatCard* todayCard() const { return m_today; }
     StatCard* streakCard() const { return m_streak; }
-    QList<HabitTrendRow*> rows() const { return m_rows; }
+    HabitTrendList* rows() const { return m_rows; }
 
 private:
     void refresh();
@@ -37,9 +35,7 @@ private:
     StatCard* m_today = nullptr;
     StatCard* m_streak = nullptr;
     QLabel* m_groupHeading = nullptr;
-    QVBoxLayout* m_rowsLayout = nullptr;
-    QList<HabitTrendRow*> m_rows;
-    QLabel* m_more = nullptr;
+    HabitTrendList* m_rows = nullptr;
 };
 
 } // namespace tessarine::widgets::trackers

@@ -105,7 +105,7 @@ void HabitsMenuBarView::refresh()
 strip::PopoverAnchor* HabitsMenuBarView::makeAnchor(QSize size)
 {
     m_anchorSize = size;
-    auto* anchor = new strip::PopoverAnchor(this, {size, true, true, std::nullopt});
+    auto* anchor = new strip::PopoverAnchor(this, {size, true, false, std::nullopt});
     anchor->setGeometry(rect());
     anchor->lower();
     anchor->show();
@@ -141,28 +141,34 @@ void HabitsMenuBarView::updatePopover()
     if (strip::StripPopover* open = m_anchor->popover()) {
         if (open->contentSize() != size)
             open->setContentSize(size);
+        // The list follows the habits by itself, keeping where the user scrolled to; only the scroll
+        // frame around it comes and goes with the count.
+        if (m_showPopover && (qobject_cast<QScrollArea*>(open->content()) != nullptr) != habitsPopoverScrolls(count))
+            open->replaceContent(makePopoverContent(count));
     } else if (m_anchorSize != size) {
         // The anchor opens its popover at the size it was made with.
         delete m_anchor;
         m_anchor = makeAnchor(size);
     }
     m_anchor->updatePopover(
-        m_showPopover, [this] { setShowPopover(false); },
-        [this, count]() -> QWidget* {
-            auto* view = new HabitsWidgetView(m_manager, m_store, true);
-            if (!habitsPopoverScrolls(count))
-                return view;
-            auto* scroll = new QScrollArea;
-            scroll->setObjectName(QStringLiteral("habitsPopoverScroll"));
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setWidgetResizable(true);
-            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            scroll->setWidget(view);
-            scroll->viewport()->setAutoFillBackground(false);
-            view->setAutoFillBackground(false);
-            return scroll;
-        });
+        m_showPopover, [this] { setShowPopover(false); }, [this, count] { return makePopoverContent(count); });
+}
+
+QWidget* HabitsMenuBarView::makePopoverContent(qint64 count)
+{
+    auto* view = new HabitsWidgetView(m_manager, m_store, true);
+    if (!habitsPopoverScrolls(count))
+        return view;
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("habitsPopoverScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setWidget(view);
+    scroll->viewport()->setAutoFillBackground(false);
+    view->setAutoFillBackground(false);
+    return scroll;
 }
 
 } // namespace tessarine::widgets::trackers

@@ -53,6 +53,7 @@ private:
     void refresh();
     void updatePopover();
     strip::PopoverAnchor* makeAnchor(QSize size);
+    QWidget* makePopoverContent(qint64 count);
 
     HabitManager& m_manager;
     settings::WidgetSettingsStore& m_store;

@@ -1,16 +1,10 @@
 #include "widgets/trackers/HabitsWidgetView.h"
 
-#include "platform/symbols/SymbolMap.h"
 #include "settings/WidgetSettingsStore.h"
-#include "strip/ElidedLabel.h"
 #include "widgets/trackers/TrackerStyle.h"
 #include "widgets/trackers/TrackersSettings.h"
 
-#include <QEvent>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace tessarine::widgets::trackers {
@@ -27,13 +21,11 @@ HabitsWidgetView::HabitsWidgetView(HabitManager& manager, settings::WidgetSettin
     layout->setSpacing(12);
     m_empty =
         addViewHeading(layout, this, QStringLiteral("Today's habits"), kEmptyText, QStringLiteral("habitsEmptyText"));
-    m_list = new QVBoxLayout;
-    m_list->setSpacing(12);
-    layout->addLayout(m_list);
-    m_more = new QLabel(this);
-    m_more->setObjectName(QStringLiteral("habitsMore"));
-    m_more->setTextFormat(Qt::PlainText);
-    layout->addWidget(m_more);
+    m_rows = new HabitRowList(this);
+    m_rows->setAccessibleName(QStringLiteral("Today's habits"));
+    // The list may lose the row in the change its own click causes; the manager outlives it.
+    m_rows->onToggle = [manager = &m_manager](const Habit& habit) { manager->toggleHabitToday(habit); };
+    layout->addWidget(m_rows);
     layout->addStretch(1);
 
     connect(&m_manager, &HabitManager::habitsChanged, this, &HabitsWidgetView::refresh);
@@ -51,24 +43,13 @@ QList<Habit> HabitsWidgetView::visibleHabits() const
 
 void HabitsWidgetView::refresh()
 {
-    for (HabitRowButton* row : std::as_const(m_rows)) {
-        m_list->removeWidget(row);
-        row->hide();
-        row->deleteLater();
-    }
-    m_rows.clear();
     m_empty->setVisible(m_manager.habits().isEmpty());
     const QList<Habit> visible = visibleHabits();
-    m_more->setText(QStringLiteral("and %1 more").arg(visible.size() - HabitManager::kMaxListedHabits));
-    m_more->setVisible(visible.size() > HabitManager::kMaxListedHabits);
-    for (const Habit& habit : visible.mid(0, HabitManager::kMaxListedHabits)) {
-        auto* row = new HabitRowButton(habit, m_manager.isCompletedToday(habit), this);
-        // The row may go away in the redraw its own click causes; the manager outlives it.
-        connect(row, &QAbstractButton::clicked, &m_manager,
-                [manager = &m_manager, habit] { manager->toggleHabitToday(habit); });
-        m_list->addWidget(row);
-        m_rows.append(row);
-    }
+    QList<HabitRow> rows;
+    rows.reserve(visible.size());
+    for (const Habit& habit : visible)
+        rows.append(HabitRow{habit, m_manager.isCompletedToday(habit)});
+    m_rows->setRows(rows);
 }
 
 } // namespace tessarine::widgets::trackers

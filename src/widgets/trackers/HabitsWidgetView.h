@@ -1,14 +1,11 @@
 #pragma once
 
-#include "widgets/trackers/HabitRowButton.h"
-
 #include "widgets/trackers/HabitManager.h"
+#include "widgets/trackers/HabitRowList.h"
 
-#include <QAbstractButton>
 #include <QWidget>
 
 class QLabel;
-class QVBoxLayout;
 
 namespace tessarine::settings {
 class WidgetSettingsStore;
@@ -29,7 +26,7 @@ public:
 
     bool showAllHabits() const { return m_showAll; }
     QList<Habit> visibleHabits() const;
-    QList<HabitRowButton*> rows() const { return m_rows; }
+    HabitRowList* rows() const { return m_rows; }
     QLabel* emptyText() const { return m_empty; }
 
 private:
@@ -38,10 +35,8 @@ private:
     HabitManager& m_manager;
     settings::WidgetSettingsStore& m_store;
     bool m_showAll;
-    QVBoxLayout* m_list = nullptr;
     QLabel* m_empty = nullptr;
-    QList<HabitRowButton*> m_rows;
-    QLabel* m_more = nullptr;
+    HabitRowList* m_rows = nullptr;
 };
 
 } // namespace tessarine::widgets::trackers

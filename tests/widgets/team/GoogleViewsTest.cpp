@@ -393,7 +393,7 @@ TEST_F(GoogleViewsTest, AnAnswerOfThousandsOfEventsAndTasksIsCountedNotLaidOut)
     settleViews();
 
     constexpr qsizetype kBound = GoogleWorkspaceManager::kMaxListedItems;
-    const QString more = QStringLiteral("and %1 more").arg(kAnswered - kBound);
+    const QString more = QStringLiteral("and %L1 more").arg(kAnswered - kBound);
     ASSERT_EQ(manager().upcomingEvents().size(), kAnswered);
     ASSERT_EQ(manager().tasks().size(), kAnswered);
     const struct {

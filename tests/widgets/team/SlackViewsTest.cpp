@@ -427,7 +427,7 @@ TEST_F(SlackViewsTest, AnAnswerOfThousandsOfConversationsIsCountedNotLaidOut)
     } cases[] = {
         {int(kBound), QString()},
         {int(kBound) + 1, QStringLiteral("and 1 more")},
-        {3000, QStringLiteral("and %1 more").arg(3000 - kBound)},
+        {3000, QStringLiteral("and %L1 more").arg(3000 - kBound)},
     };
     for (const auto& one : cases) {
         SCOPED_TRACE(one.answered);

@@ -37,8 +37,12 @@
 #include <QStandardPaths>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QAccessible>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTextDocument>
 #include <QToolButton>
@@ -131,6 +135,13 @@ protected:
     std::function<double()> scale()
     {
         return [this] { return store.tessarineMenuBarScale(); };
+    }
+    // A click on a habit's row as the pointer makes it.
+    static void clickHabit(HabitRowList* list, int row)
+    {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->viewport()->mapFrom(list, list->rowRect(row).center()));
+        QCoreApplication::processEvents();
     }
     static void rightClick(QWidget* widget, QPoint at = {})
     {
@@ -248,7 +259,7 @@ TEST_F(HabitMoodViewsTest, HabitsRightClickOpensAndClosesTheLiveSizedPopover)
     EXPECT_TRUE(content->showAllHabits());
 
     // Ticking in the popover sorts the done habit last; the item follows.
-    QTest::mouseClick(content->rows().first(), Qt::LeftButton);
+    clickHabit(content->rows(), 0);
     settle();
     content = qobject_cast<HabitsWidgetView*>(item.anchor()->popover()->content());
     EXPECT_EQ(habitNames(content->visibleHabits()), (QStringList{"B", "C", "A"}));
@@ -273,7 +284,7 @@ TEST_F(HabitMoodViewsTest, HabitsRightClickOpensAndClosesTheLiveSizedPopover)
     EXPECT_FALSE(item.showPopover());
 }
 
-TEST_F(HabitMoodViewsTest, ALongHabitNameEndsInAnEllipsisInsideItsRow)
+TEST_F(HabitMoodViewsTest, ALongHabitNameKeepsTheViewItsWidth)
 {
     const QString name = QStringLiteral("Read twenty pages of the book on the shelf before going to bed");
     auto habits = makeHabits({"Walk", name});
@@ -281,12 +292,8 @@ TEST_F(HabitMoodViewsTest, ALongHabitNameEndsInAnEllipsisInsideItsRow)
     view.resize(228, 200);
     view.show();
     QCoreApplication::processEvents();
-    ASSERT_EQ(view.rows().size(), 2);
-    const QLabel* label = view.rows().at(1)->nameLabel();
-    EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
-    EXPECT_TRUE(name.startsWith(label->text().chopped(1).trimmed()));
-    EXPECT_LE(label->mapTo(&view, QPoint(label->width(), 0)).x(), view.width());
-    EXPECT_EQ(view.rows().at(0)->nameLabel()->text(), "Walk");
+    ASSERT_EQ(view.rows()->rows().size(), 2);
+    EXPECT_LE(view.rows()->mapTo(&view, view.rows()->rowRect(1).topRight()).x(), view.width());
     saveHabitMoodPicture(&view, "trackers-habits-long-name");
 }
 
@@ -296,7 +303,7 @@ TEST_F(HabitMoodViewsTest, HabitsFullViewInBothModes)
     empty->setHabits({});
     HabitsWidgetView none(*empty, store, true);
     EXPECT_TRUE(none.emptyText()->isVisibleTo(&none));
-    EXPECT_TRUE(none.rows().isEmpty());
+    EXPECT_TRUE(none.rows()->rows().isEmpty());
 
     auto habits = makeHabits({"A", "B", "C"});
     habits->toggleHabitToday(habits->habits().at(1));
@@ -305,60 +312,124 @@ TEST_F(HabitMoodViewsTest, HabitsFullViewInBothModes)
     EXPECT_EQ(habitNames(all.visibleHabits()), (QStringList{"A", "C", "B"}));
     EXPECT_EQ(habitNames(filtered.visibleHabits()), (QStringList{"A", "B", "C"}));
     EXPECT_FALSE(all.emptyText()->isVisibleTo(&all));
-    ASSERT_EQ(all.rows().size(), 3);
-    EXPECT_TRUE(all.rows().at(2)->isDone());
-    EXPECT_TRUE(all.rows().at(2)->nameLabel()->font().strikeOut());
+    ASSERT_EQ(all.rows()->rows().size(), 3);
+    EXPECT_TRUE(all.rows()->rows().at(2).done);
     all.resize(228, 200);
     saveHabitMoodPicture(&all, "trackers-habits-view");
 
     trackerSettings::habitsHideOnComplete.set(store, true);
     EXPECT_EQ(habitNames(filtered.visibleHabits()), (QStringList{"A", "C"}))
         << "done on an earlier run, no window left";
-    QTest::mouseClick(filtered.rows().first(), Qt::LeftButton);
+    filtered.resize(228, 200);
+    filtered.show();
+    QCoreApplication::processEvents();
+    clickHabit(filtered.rows(), 0);
     settle();
     EXPECT_EQ(habitNames(filtered.visibleHabits()), (QStringList{"A", "C"}));
     queue.advance(2001ms);
     settle();
     EXPECT_EQ(habitNames(filtered.visibleHabits()), QStringList{"C"});
-    EXPECT_EQ(filtered.rows().size(), 1);
+    EXPECT_EQ(filtered.rows()->rows().size(), 1);
 }
 
-// A habits list stored by another program can hold thousands: the views lay out the first ones and
-// count the rest, whichever view and however many.
-TEST_F(HabitMoodViewsTest, ThousandsOfStoredHabitsAreCountedNotLaidOut)
+// A habits list stored by another program can hold thousands: the dashboard shows every habit's line
+// in one list widget, and a tick changes that habit's line only.
+TEST_F(HabitMoodViewsTest, TheDashboardShowsEveryOneOfThousandsOfHabits)
 {
-    const struct {
-        int stored;
-        qsizetype rows;
-        QString more; // empty: no count shown
-    } cases[] = {
-        {int(HabitManager::kMaxListedHabits), HabitManager::kMaxListedHabits, QString()},
-        {int(HabitManager::kMaxListedHabits) + 1, HabitManager::kMaxListedHabits, QStringLiteral("and 1 more")},
-        {3000, HabitManager::kMaxListedHabits,
-         QStringLiteral("and %1 more").arg(3000 - HabitManager::kMaxListedHabits)},
-    };
-    for (const auto& one : cases) {
-        SCOPED_TRACE(one.stored);
-        QStringList names;
-        for (int i = 0; i < one.stored; ++i)
-            names.append(QStringLiteral("Habit %1").arg(i));
-        auto habits = makeHabits(names);
-        HabitsWidgetView view(*habits, store, true);
-        HabitsDashboardView dashboard(*habits);
-        EXPECT_EQ(view.rows().size(), one.rows);
-        EXPECT_EQ(dashboard.rows().size(), one.rows);
-        for (QWidget* place : {static_cast<QWidget*>(&view), static_cast<QWidget*>(&dashboard)}) {
-            auto* more = place->findChild<QLabel*>(QStringLiteral("habitsMore"));
-            ASSERT_NE(more, nullptr);
-            EXPECT_EQ(more->isVisibleTo(place), !one.more.isEmpty());
-            if (!one.more.isEmpty()) {
-                EXPECT_EQ(more->text(), one.more);
-            }
-        }
-    }
+    QStringList names;
+    for (int i = 0; i < 3000; ++i)
+        names.append(QStringLiteral("Habit %1").arg(i));
+    auto habits = makeHabits(names);
+    HabitsDashboardView dashboard(*habits);
+    dashboard.resize(560, 600);
+    dashboard.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dashboard.rows()->trends().size(), 3000);
+    EXPECT_EQ(dashboard.rows()->trends().last().habit.name, "Habit 2999");
+    EXPECT_LT(dashboard.findChildren<QWidget*>().size(), 40) << "lines are drawn, not made";
+
+    QSignalSpy changed(dashboard.rows()->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(dashboard.rows()->model(), &QAbstractItemModel::modelReset);
+    habits->toggleHabitToday(habits->habits().last());
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.first().at(0).toModelIndex().row(), 2999);
+    EXPECT_EQ(changed.first().at(1).toModelIndex().row(), 2999);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(habitPercentText(dashboard.rows()->trends().last().rate), QStringLiteral("7%"));
 }
 
-// --- Mood on the strip ------------------------------------------------------------------------------------
+// The user's own habits are all in the popover however many there are: one list widget draws them,
+// the last of thousands is scrolled to and ticked by pointer and by keyboard, a tick touches its own
+// row only, and a screen reader reads each row's name and tick.
+TEST_F(HabitMoodViewsTest, EveryOneOfThousandsOfHabitsIsTickedFromThePopover)
+{
+    QStringList names;
+    for (int i = 0; i < 3000; ++i)
+        names.append(QStringLiteral("Habit %1").arg(i));
+    auto habits = makeHabits(names);
+    HabitsMenuBarView item(*habits, store, false);
+    OnStrip strip(&item);
+    rightClick(item.buttons().first());
+    settle();
+    ASSERT_NE(item.anchor()->popover(), nullptr);
+    auto* scroll = qobject_cast<QScrollArea*>(item.anchor()->popover()->content());
+    ASSERT_NE(scroll, nullptr);
+    auto* view = qobject_cast<HabitsWidgetView*>(scroll->widget());
+    ASSERT_NE(view, nullptr);
+    HabitRowList* list = view->rows();
+    ASSERT_EQ(list->rows().size(), 3000);
+    EXPECT_LT(view->findChildren<QWidget*>().size(), 20) << "rows are drawn, not made";
+
+    QSignalSpy changed(list->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(list->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(list->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(list->model(), &QAbstractItemModel::rowsRemoved);
+    const Habit last = list->rows().last().habit;
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settle();
+    const auto inView = [&](int row) {
+        const QRect shown = list->rowRect(row).translated(list->mapTo(scroll->viewport(), QPoint()));
+        return scroll->viewport()->rect().contains(shown);
+    };
+    EXPECT_TRUE(inView(2999)) << "scrolled into view";
+    clickHabit(list, 2999);
+    settle();
+    EXPECT_TRUE(habits->isCompletedToday(last));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.first().at(0).toModelIndex().row(), 2999);
+    EXPECT_EQ(changed.first().at(1).toModelIndex().row(), 2999);
+    EXPECT_EQ(reset.count() + inserted.count() + removed.count(), 0);
+
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(access, nullptr);
+    for (const int row : {0, 2999}) {
+        QAccessibleInterface* cell = access->child(row);
+        ASSERT_NE(cell, nullptr) << row;
+        EXPECT_EQ(cell->text(QAccessible::Name), list->rows().at(row).habit.name);
+        EXPECT_TRUE(cell->state().checkable);
+        EXPECT_EQ(bool(cell->state().checked), list->rows().at(row).done) << row;
+    }
+
+    // By keyboard: Home and End go to the first and last habit and bring each into view; Space and
+    // Return tick it.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Home);
+    settle();
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    EXPECT_TRUE(inView(0));
+    EXPECT_FALSE(inView(2999));
+    QTest::keyClick(list, Qt::Key_End);
+    settle();
+    EXPECT_EQ(list->currentIndex().row(), 2999);
+    EXPECT_TRUE(inView(2999));
+    QTest::keyClick(list, Qt::Key_Space);
+    settle();
+    EXPECT_FALSE(habits->isCompletedToday(last));
+    QTest::keyClick(list, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(habits->isCompletedToday(last));
+    saveHabitMoodPicture(item.anchor()->popover(), "trackers-habits-popover-thousands");
+}
 
 TEST_F(HabitMoodViewsTest, MoodItemAndItsPopover)
 {
@@ -514,17 +585,18 @@ TEST_F(HabitMoodViewsTest, HabitsDashboardCardsAndTrends)
     HabitsDashboardView dashboard(*habits);
     EXPECT_EQ(dashboard.todayCard()->value(), QStringLiteral("2/3"));
     EXPECT_EQ(dashboard.streakCard()->value(), QStringLiteral("0"));
-    ASSERT_EQ(dashboard.rows().size(), 3);
-    EXPECT_EQ(dashboard.rows().at(0)->percentText()->text(), QStringLiteral("50%"));
-    EXPECT_EQ(dashboard.rows().at(1)->percentText()->text(), QStringLiteral("100%"));
-    EXPECT_EQ(dashboard.rows().at(2)->percentText()->text(), QStringLiteral("0%"));
+    const auto percent = [&](int row) { return habitPercentText(dashboard.rows()->trends().at(row).rate); };
+    ASSERT_EQ(dashboard.rows()->trends().size(), 3);
+    EXPECT_EQ(percent(0), QStringLiteral("50%"));
+    EXPECT_EQ(percent(1), QStringLiteral("100%"));
+    EXPECT_EQ(percent(2), QStringLiteral("0%"));
     dashboard.resize(560, 360);
     saveHabitMoodPicture(&dashboard, "trackers-habits-dashboard");
 
     habits->toggleHabitToday(list.at(2));
     EXPECT_EQ(dashboard.todayCard()->value(), QStringLiteral("3/3"));
     EXPECT_EQ(dashboard.streakCard()->value(), QStringLiteral("1"));
-    EXPECT_EQ(dashboard.rows().at(2)->percentText()->text(), QStringLiteral("7%"));
+    EXPECT_EQ(percent(2), QStringLiteral("7%"));
     const std::pair<int, const char*> rates[] = {{1, "7%"}, {13, "92%"}, {14, "100%"}, {0, "0%"}};
     for (const auto& [days, text] : rates)
         EXPECT_EQ(habitPercentText(days / 14.0), QString::fromLatin1(text));
@@ -565,8 +637,17 @@ TEST_F(HabitMoodViewsTest, HabitSymbolsAreDrawnAgainAtASwitchOfLook)
     auto habits = makeHabits({"Drink water"});
     HabitsDashboardView dashboard(*habits);
     HabitsSettingsPage page(*habits, store);
-    auto* trendIcon = dashboard.findChild<QLabel*>(QStringLiteral("habitIcon"));
-    ASSERT_NE(trendIcon, nullptr);
+    // The start of the habit's trend line, where its symbol is, drawn on nothing.
+    const auto trendIcon = [&] {
+        QImage image(24, HabitTrendDelegate::rowHeight(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.initFrom(dashboard.rows());
+        option.rect = QRect(0, 0, 300, image.height());
+        dashboard.rows()->itemDelegate()->paint(&painter, option, dashboard.rows()->model()->index(0, 0));
+        return image;
+    };
     auto* deleteButton = page.findChild<QToolButton*>(QStringLiteral("deleteHabitButton"));
     auto* addButton = page.findChild<QPushButton*>(QStringLiteral("addHabitButton"));
     auto* picker = page.findChild<QComboBox*>(QStringLiteral("habitSymbolPicker"));
@@ -574,9 +655,9 @@ TEST_F(HabitMoodViewsTest, HabitSymbolsAreDrawnAgainAtASwitchOfLook)
     ASSERT_NE(addButton, nullptr);
     ASSERT_NE(picker, nullptr);
     const auto symbols = [&] {
-        return QList<int>{
-            lightness(trendIcon->pixmap().toImage()), lightness(deleteButton->icon().pixmap(16).toImage()),
-            lightness(addButton->icon().pixmap(16).toImage()), lightness(picker->itemIcon(0).pixmap(16).toImage())};
+        return QList<int>{lightness(trendIcon()), lightness(deleteButton->icon().pixmap(16).toImage()),
+                          lightness(addButton->icon().pixmap(16).toImage()),
+                          lightness(picker->itemIcon(0).pixmap(16).toImage())};
     };
     // The dashboard's trend icon, the row's delete button, "Add Habit" and the symbol picker's first entry.
     const QList<int> light = symbols();

@@ -45,3 +45,10 @@ void Modelled::show()
     for (const QString& name : names)
         delete new QLabel(name);
 }
+
+void Cut::finish(qsizetype hidden)
+{
+    m_more->setText(QStringLiteral("and %L1 more").arg(hidden));
+    // A comment may say "and %1 more" without being named.
+    m_note->setText(QStringLiteral("%1 more calendar files were left out.").arg(hidden));
+}
