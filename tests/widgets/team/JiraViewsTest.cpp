@@ -739,7 +739,7 @@ TEST_F(JiraViewsTest, AnAnswerOfThousandsOfIssuesOrTransitionsIsCountedNotLaidOu
     } cases[] = {
         {int(kBound), QString()},
         {int(kBound) + 1, QStringLiteral("and 1 more")},
-        {3000, QStringLiteral("and %1 more").arg(3000 - kBound)},
+        {3000, QStringLiteral("and %L1 more").arg(3000 - kBound)},
     };
     const auto named = [](const QWidget& root, const QString& prefix) {
         qsizetype count = 0;
