@@ -14,8 +14,14 @@ namespace {
 std::unique_ptr<QMimeData> copyOf(const QMimeData& data)
 {
     auto copy = std::make_unique<QMimeData>();
-    for (const QString& type : data.formats())
-        copy->setData(type, data.data(type));
+    for (const QString& type : data.formats()) {
+        // The reader has the addresses parsed already: as bytes they would be written out and parsed
+        // again here, thousands of them, on the main thread.
+        if (type == QLatin1String("text/uri-list"))
+            copy->setUrls(data.urls());
+        else
+            copy->setData(type, data.data(type));
+    }
     return copy;
 }
 
@@ -50,30 +56,43 @@ OutsideDrops::~OutsideDrops() = default;
 bool OutsideDrops::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    // A window's leave ends the drag there; the leaves its widgets get as it passes from one to the
+    // next do not.
+    if (type == QEvent::DragLeave) {
+        if (watched->isWindowType())
+            m_offered.reset();
+        return false;
+    }
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
         return false;
     auto* drag = static_cast<QDropEvent*>(event);
     // The first receiver (the window) is answered here; what it hands on to its widgets is ours.
     if (drag->source() || !drag->mimeData() || !m_sources.fetchesOutside(drag->mimeData()))
         return false;
-    if (type == QEvent::Drop)
+    if (type == QEvent::Drop) {
+        m_offered.reset();
         takeDrop(watched, drag);
-    else
+    } else {
         answerFromTypes(watched, drag);
+    }
     return true;
 }
 
 void OutsideDrops::answerFromTypes(QObject* target, QDropEvent* event)
 {
     auto* move = static_cast<QDragMoveEvent*>(event);
-    const std::unique_ptr<QMimeData> offered = offeredTypesOf(*event->mimeData());
+    // The toolkit asks the display server for each type's name at every read of the types; a drag
+    // offers the same types from its entering to its leaving, and moves come many times a second.
+    if (event->type() == QEvent::DragEnter || !m_offered)
+        m_offered = offeredTypesOf(*event->mimeData());
+    const QMimeData* offered = m_offered.get();
     const QPoint at = event->position().toPoint();
     std::unique_ptr<QDragMoveEvent> copy;
     if (event->type() == QEvent::DragEnter)
-        copy = std::make_unique<QDragEnterEvent>(at, event->possibleActions(), offered.get(), event->buttons(),
+        copy = std::make_unique<QDragEnterEvent>(at, event->possibleActions(), offered, event->buttons(),
                                                  event->modifiers());
     else
-        copy = std::make_unique<QDragMoveEvent>(at, event->possibleActions(), offered.get(), event->buttons(),
+        copy = std::make_unique<QDragMoveEvent>(at, event->possibleActions(), offered, event->buttons(),
                                                 event->modifiers());
     copy->setDropAction(event->dropAction());
     copy->setAccepted(event->isAccepted());

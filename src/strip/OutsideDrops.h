@@ -47,6 +47,8 @@ private:
     void takeDrop(QObject* target, QDropEvent* event);
 
     Sources m_sources;
+    // The types the drag under way offers, read as it entered a window.
+    std::unique_ptr<QMimeData> m_offered;
 };
 
 // The types `data` offers, each with no bytes: what a drop target may look at before the drop.

@@ -3,6 +3,8 @@
 #include "strip/PopoverAnchor.h"
 #include "strip/StripItemActions.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QChildEvent>
 #include <QMouseEvent>
@@ -19,6 +21,11 @@ RightClickOverlay::RightClickOverlay(QWidget* view, std::function<void()> rightC
 {
     setObjectName(QStringLiteral("rightClickOverlay"));
     watch(view);
+    // What a screen reader was told of the view before it had a right-click action is told again, with it.
+    if (qobject_cast<QAbstractButton*>(view)) {
+        if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(view))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
 }
 
 void RightClickOverlay::setActions(std::function<void()> rightClick, std::function<void()> leftClick)

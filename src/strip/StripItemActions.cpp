@@ -1,6 +1,7 @@
 #include "strip/StripItemActions.h"
 
 #include "strip/MagnifiableItem.h"
+#include "strip/RightClickOverlay.h"
 #include "strip/StripBody.h"
 #include "strip/StripPopover.h"
 
@@ -465,6 +466,46 @@ private:
     }
 };
 
+// A button whose right press opens something of its own (a popover of choices beside its action): a
+// screen reader has no right button, so it gets that as the button's menu action. Its press is a left
+// click where a pointer's would land, since such a button may take its action from the press itself.
+class RightClickButtonAccessible : public QAccessibleWidget {
+public:
+    explicit RightClickButtonAccessible(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    static bool standsInFor(const QWidget* widget)
+    {
+        const auto* button = qobject_cast<const QAbstractButton*>(widget);
+        return button && !button->isCheckable()
+               && widget->findChild<RightClickOverlay*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        QString words = QAccessibleWidget::text(kind);
+        if (kind == QAccessible::Name && words.isEmpty())
+            words = static_cast<const QAbstractButton*>(widget())->text().remove(u'&');
+        return words;
+    }
+    QStringList actionNames() const override { return {pressAction(), showMenuAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action != pressAction() && action != showMenuAction())
+            return QAccessibleWidget::doAction(action);
+        // After the screen reader's call returns: what opens may grab input.
+        const QPointer<QWidget> button(widget());
+        const Qt::MouseButton which = action == showMenuAction() ? Qt::RightButton : Qt::LeftButton;
+        QMetaObject::invokeMethod(
+            widget(),
+            [button, which] {
+                if (button)
+                    clickAt(button, button->rect().center(), which);
+            },
+            Qt::QueuedConnection);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
 // What marks a widget set decorative (setDecorative).
 constexpr char kDecorative[] = "tessarineDecorative";
 
@@ -577,6 +618,8 @@ QAccessibleInterface* stripAccessibleFactory(const QString& className, QObject* 
         || (turnedRowView(widget) && !qobject_cast<MagnifiableItem*>(widget)
             && TurnedWidgetAccessible::standsInFor(widget)))
         return new TurnedWidgetAccessible(widget);
+    if (RightClickButtonAccessible::standsInFor(widget))
+        return new RightClickButtonAccessible(static_cast<QAbstractButton*>(widget));
     return nullptr;
 }
 

@@ -1,4 +1,5 @@
-// The whole program, started as a user starts it with every widget on its strip, under a drag from a
+// The whole program, started as a user starts it with every widget on its strip (and a repository with
+// changes in a watched folder, so the git item offers its stage and commit popovers), under a drag from a
 // GTK window of a select-all of 5,000 photos in a folder with a long path (several hundred KB of file
 // addresses). A walk over the accessibility tree (tests/app/text_field_walk.py, in its drag mode) opens
 // every view of one area of the program (the strip and every popover its items open; every page of the
@@ -11,11 +12,15 @@
 
 #include "GtkFileDrag.h"
 #include "WalkedProgram.h"
+#include "platform/bookmarks/Bookmarks.h"
+#include "support/GitRepo.h"
 #include "support/SourceCatalogue.h"
 #include "support/StepScript.h"
 #include "support/UnlockedKeyring.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +49,36 @@ namespace {
 // Each step of the walk answers within this; a walk that stopped is a fault, not a wait.
 constexpr int kStepTimeoutMs = 120000;
 
+// A repository in a watched folder, with a change to stage and a file git does not know yet, so the git
+// item shows what it offers for a repository (its stage and commit popovers) and not its empty state.
+QVariantMap watchedRepository(const WalkedStage& stage)
+{
+    const QString folder = stage.path(QStringLiteral("Code"));
+    const QString repository = folder + QStringLiteral("/site");
+    const auto git = [&](const QString& where, const QStringList& arguments) {
+        const tessarine::testing::GitOutcome outcome = tessarine::testing::GitRepo::run(where, arguments);
+        EXPECT_TRUE(outcome.ok()) << "git " << arguments.join(u' ').toStdString() << ": "
+                                  << outcome.standardError.toStdString();
+        return outcome.ok();
+    };
+    QDir().mkpath(repository);
+    writeTestFile(repository + QStringLiteral("/index.html"), "<p>hello</p>\n");
+    if (!git(repository, {QStringLiteral("init"), QStringLiteral("--quiet"), QStringLiteral("--initial-branch=main")})
+        || !git(repository, {QStringLiteral("add"), QStringLiteral("--"), QStringLiteral("index.html")})
+        || !git(repository,
+                {QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("-m"), QStringLiteral("first")}))
+        return {};
+    writeTestFile(repository + QStringLiteral("/index.html"), "<p>hello, world</p>\n");
+    writeTestFile(repository + QStringLiteral("/notes.md"), "to do\n");
+    const auto bookmark = tessarine::platform::Bookmarks::createFromPath(folder);
+    EXPECT_TRUE(bookmark.has_value());
+    if (!bookmark)
+        return {};
+    return {{QStringLiteral("git.watchedFolderBookmarks"),
+             QJsonDocument(QJsonArray{QString::fromLatin1(bookmark->toBase64())}).toJson(QJsonDocument::Compact)},
+            {QStringLiteral("git.selectedRepoPath"), repository}};
+}
+
 // A home with every widget on the strip.
 void prepare(WalkedStage& stage)
 {
@@ -52,7 +87,9 @@ void prepare(WalkedStage& stage)
         if (row.id != QLatin1String("feednotices"))
             ids.append(row.id);
     }
-    tessarine::testing::prepareWalkedStage(stage, ids, {});
+    const QVariantMap repository = watchedRepository(stage);
+    ASSERT_FALSE(repository.isEmpty()) << "no repository for the git item";
+    tessarine::testing::prepareWalkedStage(stage, ids, repository);
 }
 
 [[maybe_unused]] const auto* const unlockedKeyring = ::testing::AddGlobalTestEnvironment(new UnlockedKeyring);
@@ -77,6 +114,8 @@ struct DraggedArea {
     int fewestViews;
     // Views (by the start of their names) where the walk must find a place that takes files.
     std::vector<const char*> mustTake;
+    // Views it must open, whether or not anything there takes files.
+    std::vector<const char*> mustOpen = {};
 };
 
 void PrintTo(const DraggedArea& dragged, std::ostream* out)
@@ -256,6 +295,12 @@ TEST_P(DragWalkTest, EveryPlaceThatTakesADragOfFiveThousandFilesIsFoundAndDroppe
     ASSERT_GE(views, 0) << "the walk did not finish:\n" << walk.errors().data() << program.logTail();
 
     EXPECT_GE(opened, area.fewestViews) << "the walk opened few views";
+    for (const char* view : area.mustOpen) {
+        const QString start = QString::fromLatin1(view);
+        EXPECT_TRUE(std::any_of(taking.cbegin(), taking.cend(),
+                                [&](const auto& found) { return found.first.startsWith(start); }))
+            << view << ": the walk did not open it";
+    }
     for (const char* view : area.mustTake) {
         const QString start = QString::fromLatin1(view);
         EXPECT_TRUE(
@@ -274,8 +319,10 @@ TEST_P(DragWalkTest, EveryPlaceThatTakesADragOfFiveThousandFilesIsFoundAndDroppe
 
 const auto areaName = [](const ::testing::TestParamInfo<DraggedArea>& info) { return std::string(info.param.area); };
 
-INSTANTIATE_TEST_SUITE_P(Areas, DragWalkTest,
-                         ::testing::Values(DraggedArea{"popovers", 10, {"strip"}}, DraggedArea{"configure", 10, {}}),
-                         areaName);
+INSTANTIATE_TEST_SUITE_P(
+    Areas, DragWalkTest,
+    ::testing::Values(DraggedArea{"popovers", 10, {"strip", "popover Git Commit"}, {"popover Git Stage All"}},
+                      DraggedArea{"configure", 10, {}}),
+    areaName);
 
 } // namespace

@@ -453,9 +453,20 @@ def strip_window(app):
 
 
 def strip_items(strip):
-    # The items are the strip's buttons that can both be pressed and open a menu.
-    return [node for node, _ in walk(strip)
-            if node.get_role() == Atspi.Role.PUSH_BUTTON and "ShowMenu" in actions(node)]
+    # The items are the strip's buttons that can both be pressed and open a menu; such a button inside
+    # one (a control with a menu of its own) is a part of its item.
+    found = []
+
+    def visit(node):
+        for child in children(node):
+            if child is None:
+                continue
+            if child.get_role() == Atspi.Role.PUSH_BUTTON and "ShowMenu" in actions(child):
+                found.append(child)
+            else:
+                visit(child)
+    visit(strip)
+    return found
 
 
 def xdotool(*arguments):

@@ -407,7 +407,9 @@ def walk_strip(app, where):
         return
     check_windows(app, where)
     check_view(view, where, on_strip=True)
-    items = [n for n in view.shown() if n.role == Atspi.Role.PUSH_BUTTON and "ShowMenu" in n.actions]
+    # A button with a menu inside an item (a control with a menu of its own) is a part of that item.
+    menus = [n for n in view.shown() if n.role == Atspi.Role.PUSH_BUTTON and "ShowMenu" in n.actions]
+    items = [n for n in menus if not any(up in menus for up in n.ancestors())]
     if not items:
         fault(f"{where}: shows no item a screen reader can press")
         return

@@ -234,11 +234,18 @@ def buttons(shown):
     return [node for node in shown if node.role == int(Atspi.Role.PUSH_BUTTON)]
 
 
-def strip_items(strip):
-    """The strip's items (the buttons a screen reader may open a menu of) and everything it shows."""
-    shown = tree.read(strip)
+def menu_buttons(shown):
+    """The buttons a screen reader may open a menu of."""
     candidates = buttons(shown)
-    return [b for b, names in zip(candidates, tree.actions_of(candidates)) if "ShowMenu" in names], shown
+    return [b for b, names in zip(candidates, tree.actions_of(candidates)) if "ShowMenu" in names]
+
+
+def strip_items(strip):
+    """The strip's items (the outermost buttons a screen reader may open a menu of: one inside an item
+    is a control of that item) and everything it shows."""
+    shown = tree.read(strip)
+    menus = menu_buttons(shown)
+    return [b for b in menus if not any(inside(b.parent, other) for other in menus if other != b)], shown
 
 
 def inside(node, ancestor):
@@ -272,6 +279,7 @@ def walk_popovers(app, screen):
     if any(i.name == "Git" for i in items) and wait_until(lambda: opener_node(strip, "Git", "Commit"), 20):
         items, shown = strip_items(strip)
     debug(f"{len(items)} items")
+    inner_menus = [b for b in menu_buttons(shown) if b not in items]
     openers = []
     for item in items:
         name = item.name
@@ -284,6 +292,11 @@ def walk_popovers(app, screen):
         for inner in buttons(shown):
             if inner != item and inner.name in INNER_OPENERS and inside(inner, item):
                 openers.append((inner, name, inner.name, "Press", f"{name} {inner.name}"))
+        # A control of the item with a menu of its own opens it as the item's menu does (its press may
+        # act, so it is not pressed).
+        for inner in inner_menus:
+            if inner != item and inside(inner, item):
+                openers.append((inner, name, inner.name, "ShowMenu", f"{name} {inner.name} (menu)"))
     base = len(windows(app))
     for node, item_name, inner_name, action, what in openers:
         answer = "again"

@@ -33,9 +33,15 @@ namespace {
 class FetchedOnRead : public QMimeData {
 public:
     explicit FetchedOnRead(QStringList types) : m_types(std::move(types)) {}
-    QStringList formats() const override { return m_types; }
+    QStringList formats() const override
+    {
+        ++typeReads;
+        return m_types;
+    }
     bool hasFormat(const QString& type) const override { return m_types.contains(type); }
     mutable int fetches = 0;
+    // Each costs the toolkit a round trip to the display server per type.
+    mutable int typeReads = 0;
 
 protected:
     QVariant retrieveData(const QString& type, QMetaType) const override
@@ -197,6 +203,20 @@ TEST(OutsideDrops, EveryDropTargetAnswersFromTheTypesAndGetsTheDropAsRead)
     EXPECT_TRUE(tessarine::testing::waitUntil([&] { return window.line->text().startsWith(read); }));
     EXPECT_TRUE(tessarine::testing::waitUntil([&] { return window.plain->toPlainText().startsWith(read); }));
     EXPECT_TRUE(tessarine::testing::waitUntil([&] { return window.rich->toPlainText().startsWith(read); }));
+}
+
+// A drag passes over many times a second and offers the same types throughout: they are read as it
+// enters, and again only for the next drag.
+TEST(OutsideDrops, ADragsTypesAreReadAsItEntersNotAtEveryMove)
+{
+    Reader reader;
+    const OutsideDrops drops(reader.sources());
+    Window window;
+    FetchedOnRead offered(kOffered);
+    EXPECT_TRUE(passOver(window.files, offered));
+    EXPECT_EQ(offered.typeReads, 1);
+    EXPECT_TRUE(passOver(window.files, offered));
+    EXPECT_EQ(offered.typeReads, 2) << "the next drag was answered from the last one's types";
 }
 
 // The dragging program lets go of what it offered once the drop is answered, so the answer waits for the

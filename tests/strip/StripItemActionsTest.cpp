@@ -5,6 +5,7 @@
 
 #include "strip/ElidedLabel.h"
 #include "strip/MagnifiableItem.h"
+#include "strip/RightClickOverlay.h"
 #include "strip/StripItemActions.h"
 #include "strip/StripPopover.h"
 #include "strip/StripView.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace tessarine::strip;
@@ -157,6 +159,49 @@ TEST(StripItemActions, AScreenReaderSeesAnItemAsAButtonItCanPressAndOpenTheMenuO
     iface->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
     ASSERT_TRUE(waitUntil([&] { return presses.buttons.size() == 2; }));
     EXPECT_EQ(presses.buttons, (QList<Qt::MouseButton>{Qt::LeftButton, Qt::RightButton}));
+}
+
+TEST(StripItemActions, AButtonWhoseRightPressOpensSomethingOffersItToScreenReadersAsItsMenu)
+{
+    installStripItemAccessibility();
+    const struct {
+        const char* what;
+        bool leftAction;
+        bool askedBeforeTheOverlay;
+    } cases[] = {
+        {"a button whose press is its own click", false, false},
+        {"a button whose press the overlay runs", true, false},
+        {"a button a screen reader met before it had a right-click action", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        auto* button = new QPushButton(QStringLiteral("Stage All"), &window);
+        int clicked = 0;
+        int left = 0;
+        int right = 0;
+        QObject::connect(button, &QPushButton::clicked, [&] { ++clicked; });
+        if (c.askedBeforeTheOverlay) {
+            ASSERT_NE(QAccessible::queryAccessibleInterface(button), nullptr);
+        }
+        overlayRightClickHandler(
+            button, [&] { ++right; }, c.leftAction ? std::function<void()>([&] { ++left; }) : nullptr);
+        window.show();
+
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_EQ(iface->role(), QAccessible::Button);
+        EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Stage All"));
+        ASSERT_TRUE(actionNames(iface).contains(QAccessibleActionInterface::showMenuAction()));
+        iface->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+        ASSERT_TRUE(waitUntil([&] { return right == 1; }));
+        EXPECT_EQ(left + clicked, 0) << "the menu action pressed the button too";
+
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        ASSERT_TRUE(waitUntil([&] { return left + clicked == 1; }));
+        EXPECT_EQ(c.leftAction ? left : clicked, 1) << "the press missed the button's own action";
+        EXPECT_EQ(right, 1);
+    }
 }
 
 TEST(StripItemActions, ControlsAViewPaintsAreButtonsOfTheirOwnForScreenReadersAndTheKeyboard)

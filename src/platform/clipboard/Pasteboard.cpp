@@ -6,11 +6,14 @@
 #include "platform/x11/SelectionReader.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace tessarine::platform {
 
@@ -100,8 +103,8 @@ void SystemPasteboard::setContents(std::unique_ptr<QMimeData> data)
 
 namespace {
 
-// What a worker fetched of the clipboard, ready to become MIME data on the main thread. A picture stays
-// the bytes its owner offered: decoding it is for whoever shows it, at the size shown, on a worker.
+// What a worker fetched of the clipboard. A picture stays the bytes its owner offered: decoding it is
+// for whoever shows it, at the size shown, on a worker.
 using FetchedClipboard = SelectionContents;
 
 FetchedClipboard fetchClipboard(const QByteArray& display, const SelectionReadLimits& limits,
@@ -120,16 +123,35 @@ SelectionReadLimits selectionLimits(const Pasteboard::ReadLimits& limits)
     return bounds;
 }
 
-std::unique_ptr<QMimeData> mimeDataOf(FetchedClipboard fetched)
+// The fetched bytes and text as MIME data, made on the worker that fetched them: the MIME data parses
+// a list of file addresses as it takes it, and thousands of them held the main thread. `fetched` keeps
+// what else it says.
+std::shared_ptr<QMimeData> mimeDataOf(FetchedClipboard& fetched)
 {
     if (!fetched.answered)
         return nullptr;
-    auto data = std::make_unique<QMimeData>();
+    auto data = std::make_shared<QMimeData>();
     for (auto& [type, bytes] : fetched.data)
-        data->setData(type, bytes);
+        data->setData(type, std::exchange(bytes, QByteArray()));
     if (fetched.text)
         data->setText(*fetched.text);
+    if (QCoreApplication* application = QCoreApplication::instance())
+        data->moveToThread(application->thread());
     return data;
+}
+
+struct ReadClipboard {
+    FetchedClipboard fetched;
+    std::shared_ptr<QMimeData> data;
+};
+
+ReadClipboard readClipboard(const QByteArray& display, const SelectionReadLimits& limits,
+                            const QByteArray& selection = QByteArrayLiteral("CLIPBOARD"))
+{
+    ReadClipboard read{fetchClipboard(display, limits, selection), nullptr};
+    if (!read.fetched.firstPartSeen)
+        read.data = mimeDataOf(read.fetched);
+    return read;
 }
 
 } // namespace
@@ -158,9 +180,10 @@ void SystemPasteboard::fetch(QObject* context, const ReadLimits& limits, Content
     if (unchanged && m_lastFirstPart && m_lastFirstPart->changeCount == m_changeCount)
         bounds.unlessFirstPartIs = m_lastFirstPart->part;
     runInBackground(
-        context, [display = qgetenv("DISPLAY"), bounds] { return fetchClipboard(display, bounds); },
+        context, [display = qgetenv("DISPLAY"), bounds] { return readClipboard(display, bounds); },
         [self = QPointer(this), count = m_changeCount, done = std::move(done),
-         unchanged = std::move(unchanged)](FetchedClipboard fetched) {
+         unchanged = std::move(unchanged)](const ReadClipboard& read) {
+            const FetchedClipboard& fetched = read.fetched;
             if (self && fetched.answered) {
                 if (fetched.textFirstPart)
                     self->m_lastFirstPart = FirstPartRead{count, *fetched.textFirstPart};
@@ -172,8 +195,7 @@ void SystemPasteboard::fetch(QObject* context, const ReadLimits& limits, Content
                 unchanged();
                 return;
             }
-            const std::unique_ptr<QMimeData> data = mimeDataOf(std::move(fetched));
-            done(data.get());
+            done(read.data.get());
         });
 }
 
@@ -188,12 +210,9 @@ void readDragContents(QObject* context, const Pasteboard::ReadLimits& limits, Pa
     runInBackground(
         context,
         [display = qgetenv("DISPLAY"), bounds = selectionLimits(limits)] {
-            return fetchClipboard(display, bounds, QByteArrayLiteral("XdndSelection"));
+            return readClipboard(display, bounds, QByteArrayLiteral("XdndSelection")).data;
         },
-        [done = std::move(done)](FetchedClipboard fetched) {
-            const std::unique_ptr<QMimeData> data = mimeDataOf(std::move(fetched));
-            done(data.get());
-        });
+        [done = std::move(done)](const std::shared_ptr<QMimeData>& data) { done(data.get()); });
 }
 
 void readSelectionText(QObject* context, qsizetype maxTextLength, std::function<void(std::optional<QString>)> done)

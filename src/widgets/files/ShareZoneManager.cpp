@@ -468,13 +468,18 @@ void ShareZoneManager::addFilesInBackground(const QList<QUrl>& urls)
 {
     if (urls.isEmpty())
         return;
+    addFilesInBackground([urls] { return urls; });
+}
+
+void ShareZoneManager::addFilesInBackground(std::function<QList<QUrl>()> urlsOf)
+{
     purgeHiddenFiles(false);
     ++m_resolving;
     if (m_resolving == 1 && m_copying.isEmpty())
         emit addingChanged();
     const quint64 generation = m_clearGeneration;
     platform::runInBackground(
-        this, [urls, dataFolder = m_dataFolder()] { return resolveDrop(urls, dataFolder); },
+        this, [urlsOf = std::move(urlsOf), dataFolder = m_dataFolder()] { return resolveDrop(urlsOf(), dataFolder); },
         [this, generation](const QList<PendingAdd>& adds) {
             --m_resolving;
             // The zone was cleared while the drop was being looked at: what was cleared stays cleared.

@@ -132,6 +132,9 @@ public:
     // maxFiles are copied, and entries come in the order dropped (the last one first), however the
     // copies' lengths differ.
     void addFilesInBackground(const QList<QUrl>& urls);
+    // The same for a drop whose files are found from what it brought by `urlsOf`, on the pool too: a drop
+    // names thousands of them at times.
+    void addFilesInBackground(std::function<QList<QUrl>()> urlsOf);
     // Whether a drop is still being looked at or copied.
     bool isAdding() const { return !m_copying.isEmpty() || m_resolving > 0; }
     // Whether a drop's files are still being looked at, before any of their copies starts.

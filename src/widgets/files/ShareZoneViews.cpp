@@ -89,16 +89,19 @@ void handleShareZoneDrop(ShareZoneManager& manager, const QMimeData* data)
         items << QVariant(plain);
     else if (data->hasText())
         items << QVariant(data->text());
-    // Nothing here touches the disk: a drop of hundreds of files is looked at on a worker.
-    QList<QUrl> urls;
-    for (const QVariant& item : std::as_const(items)) {
-        if (const std::optional<QUrl> url = fileURLFromDroppedItem(item))
-            urls << *url;
-    }
+    // A drop of thousands of files is made into paths and looked at on a worker.
     QPointer<ShareZoneManager> target(&manager);
-    QTimer::singleShot(0, &manager, [target, urls] {
-        if (target)
-            target->addFilesInBackground(urls);
+    QTimer::singleShot(0, &manager, [target, items] {
+        if (!target)
+            return;
+        target->addFilesInBackground([items] {
+            QList<QUrl> urls;
+            for (const QVariant& item : items) {
+                if (const std::optional<QUrl> url = fileURLFromDroppedItem(item))
+                    urls << *url;
+            }
+            return urls;
+        });
     });
 }
 
