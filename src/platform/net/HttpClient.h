@@ -135,6 +135,9 @@ private:
     std::chrono::milliseconds effectiveTimeout() const;
     qint64 bodyLimit(int status) const;
     HttpResponse responseOf(HttpExchange& exchange, int status);
+    void appendBody(QByteArray piece);
+    void clearBody();
+    QByteArray takeBody();
     void finish(HttpResult result);
     void finishLater(HttpResult result);
 
@@ -146,8 +149,11 @@ private:
     // Disposed of, never deleted: it may be inside one of its own events.
     HttpExchange* m_exchange = nullptr;
     QTimer* m_timeout = nullptr;
-    // The answer so far, drained from the reply as it arrives so its size is known at every moment.
-    QByteArray m_body;
+    // The answer so far, drained from the reply as it arrives so its size is known at every moment. Kept
+    // as the pieces read and joined once at the end: growing one array read by read copied megabytes
+    // again and again on the main thread.
+    QByteArrayList m_bodyPieces;
+    qint64 m_bodySize = 0;
     bool m_bodyTruncated = false;
     bool m_waitingToRetry = false;
     std::optional<HttpError> m_endReason;
