@@ -89,6 +89,19 @@ bool HttpRequest::isCredentialed() const
     return false;
 }
 
+void HttpResponse::joinBody()
+{
+    if (bodyPieces.isEmpty())
+        return;
+    qsizetype size = body.size();
+    for (const QByteArray& piece : std::as_const(bodyPieces))
+        size += piece.size();
+    body.reserve(size);
+    for (const QByteArray& piece : std::as_const(bodyPieces))
+        body.append(piece);
+    bodyPieces.clear();
+}
+
 QByteArray HttpResponse::header(QByteArrayView name) const
 {
     for (const auto& [key, value] : headers) {
@@ -319,7 +332,11 @@ HttpResponse HttpCall::responseOf(HttpExchange& exchange, int status)
     response.headers = exchange.headers();
     if (!m_bodyTruncated)
         appendBody(exchange.readAll());
-    response.body = takeBody();
+    // Error bodies are small and read by callers of every kind; only a whole success is left in pieces.
+    if (m_request.bodyInPieces && status >= 200 && status < 300 && m_bodySize <= bodyLimit(status))
+        response.bodyPieces = takeBodyPieces();
+    else
+        response.body = takeBody();
     return response;
 }
 
@@ -329,6 +346,12 @@ void HttpCall::appendBody(QByteArray piece)
         return;
     m_bodySize += piece.size();
     m_bodyPieces.append(std::move(piece));
+}
+
+QByteArrayList HttpCall::takeBodyPieces()
+{
+    m_bodySize = 0;
+    return std::exchange(m_bodyPieces, QByteArrayList());
 }
 
 void HttpCall::clearBody()
