@@ -236,8 +236,8 @@ TEST_F(HttpClientTest, AnAnswerReadInManyPiecesComesBackByteForByte)
         std::optional<std::pair<bool, QByteArray>> kept;
         if (c.parsed) {
             QObject context;
-            client.sendParsed(request, bodyOf, [&](std::pair<bool, QByteArray> answer) { kept = std::move(answer); },
-                              &context);
+            client.sendParsed(
+                request, bodyOf, [&](std::pair<bool, QByteArray> answer) { kept = std::move(answer); }, &context);
             ASSERT_TRUE(waitUntil([&] { return kept.has_value(); }));
         } else {
             kept = bodyOf(run(request));
