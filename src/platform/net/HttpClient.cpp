@@ -89,6 +89,19 @@ bool HttpRequest::isCredentialed() const
     return false;
 }
 
+void HttpResponse::joinBody()
+{
+    if (bodyPieces.isEmpty())
+        return;
+    qsizetype size = body.size();
+    for (const QByteArray& piece : std::as_const(bodyPieces))
+        size += piece.size();
+    body.reserve(size);
+    for (const QByteArray& piece : std::as_const(bodyPieces))
+        body.append(piece);
+    bodyPieces.clear();
+}
+
 QByteArray HttpResponse::header(QByteArrayView name) const
 {
     for (const auto& [key, value] : headers) {
@@ -161,7 +174,7 @@ void HttpCall::startAttempt()
                                  + (port >= 0 ? QStringLiteral(":%1").arg(port) : QString()))
                                     .toLatin1()});
     }
-    m_body.clear();
+    clearBody();
     m_bodyTruncated = false;
     HttpExchange::Events events;
     events.redirected = [this](const QUrl& hop) { onRedirected(hop); };
@@ -195,17 +208,19 @@ void HttpCall::onReadyRead()
     if (!m_exchange || m_endReason || m_bodyTruncated)
         return;
     // Drained as it comes, so the reply never buffers more than one read's worth beyond the limit.
-    m_body += m_exchange->readAll();
+    appendBody(m_exchange->readAll());
     const int status = m_exchange->status().value_or(0);
     const qint64 limit = bodyLimit(status);
-    if (m_body.size() <= limit)
+    if (m_bodySize <= limit)
         return;
     if (isHttpErrorStatus(status)) {
         // The status is what callers act on; the start of the body is enough for a message.
-        m_body.truncate(limit);
+        QByteArray start = takeBody();
+        start.truncate(limit);
+        appendBody(std::move(start));
         m_bodyTruncated = true;
     } else {
-        m_body.clear();
+        clearBody();
         m_endReason = makeError(HttpError::Kind::network, QStringLiteral("Response larger than %1 bytes").arg(limit));
     }
     m_exchange->abort();
@@ -236,7 +251,7 @@ void HttpCall::onRedirected(const QUrl& target)
                       .arg(loggable(target));
     }
     if (refusal.isEmpty()) {
-        m_body.clear();
+        clearBody();
         m_exchange->allowRedirect();
         return;
     }
@@ -316,9 +331,47 @@ HttpResponse HttpCall::responseOf(HttpExchange& exchange, int status)
     response.url = exchange.url();
     response.headers = exchange.headers();
     if (!m_bodyTruncated)
-        m_body += exchange.readAll();
-    response.body = std::exchange(m_body, QByteArray());
+        appendBody(exchange.readAll());
+    // Error bodies are small and read by callers of every kind; only a whole success is left in pieces.
+    if (m_request.bodyInPieces && status >= 200 && status < 300 && m_bodySize <= bodyLimit(status))
+        response.bodyPieces = takeBodyPieces();
+    else
+        response.body = takeBody();
     return response;
+}
+
+void HttpCall::appendBody(QByteArray piece)
+{
+    if (piece.isEmpty())
+        return;
+    m_bodySize += piece.size();
+    m_bodyPieces.append(std::move(piece));
+}
+
+QByteArrayList HttpCall::takeBodyPieces()
+{
+    m_bodySize = 0;
+    return std::exchange(m_bodyPieces, QByteArrayList());
+}
+
+void HttpCall::clearBody()
+{
+    m_bodyPieces.clear();
+    m_bodySize = 0;
+}
+
+QByteArray HttpCall::takeBody()
+{
+    QByteArray body;
+    if (m_bodyPieces.size() == 1) {
+        body = std::move(m_bodyPieces.first());
+    } else {
+        body.reserve(m_bodySize);
+        for (const QByteArray& piece : std::as_const(m_bodyPieces))
+            body.append(piece);
+    }
+    clearBody();
+    return body;
 }
 
 void HttpCall::finish(HttpResult result)

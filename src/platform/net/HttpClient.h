@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -60,6 +61,9 @@ struct HttpRequest {
     // An expected failure (asking whether anything listens on a local port) is the caller's to
     // report, not logged here: it may come every few seconds for as long as nothing listens.
     bool quietFailure = false;
+    // A successful answer's body is left in `HttpResponse::bodyPieces` for the caller to put together
+    // (sendParsed does it on its worker), so the main thread never copies megabytes of it.
+    bool bodyInPieces = false;
 
     HttpRequest() = default;
     HttpRequest(HttpMethod m, QUrl u) : method(m), url(std::move(u)) {}
@@ -76,8 +80,13 @@ struct HttpResponse {
     int status = 0;
     HttpHeaders headers;
     QByteArray body;
+    // Instead of `body`, only when the request asked for `bodyInPieces`: the body as it was read.
+    QByteArrayList bodyPieces;
     // The address that answered, after any redirects.
     QUrl url;
+
+    // `bodyPieces` put together into `body`.
+    void joinBody();
 
     // First header of that name, compared case-insensitively; empty when absent.
     QByteArray header(QByteArrayView name) const;
@@ -135,6 +144,10 @@ private:
     std::chrono::milliseconds effectiveTimeout() const;
     qint64 bodyLimit(int status) const;
     HttpResponse responseOf(HttpExchange& exchange, int status);
+    void appendBody(QByteArray piece);
+    void clearBody();
+    QByteArray takeBody();
+    QByteArrayList takeBodyPieces();
     void finish(HttpResult result);
     void finishLater(HttpResult result);
 
@@ -146,8 +159,11 @@ private:
     // Disposed of, never deleted: it may be inside one of its own events.
     HttpExchange* m_exchange = nullptr;
     QTimer* m_timeout = nullptr;
-    // The answer so far, drained from the reply as it arrives so its size is known at every moment.
-    QByteArray m_body;
+    // The answer so far, drained from the reply as it arrives so its size is known at every moment. Kept
+    // as the pieces read and joined once at the end: growing one array read by read copied megabytes
+    // again and again on the main thread.
+    QByteArrayList m_bodyPieces;
+    qint64 m_bodySize = 0;
     bool m_bodyTruncated = false;
     bool m_waitingToRetry = false;
     std::optional<HttpError> m_endReason;
@@ -247,6 +263,7 @@ HttpCall* HttpClient::sendParsed(HttpRequest request, Parse parse, Done done, QO
         "parse the answer in `parse`: the main thread gets only what is kept of it");
     auto parser = std::make_shared<Parse>(std::move(parse));
     auto deliver = std::make_shared<Done>(std::move(done));
+    request.bodyInPieces = true;
     // Without a context the client stands in for one: it outlives every call it makes.
     QPointer<QObject> guard(context ? context : this);
     return send(
@@ -255,7 +272,12 @@ HttpCall* HttpClient::sendParsed(HttpRequest request, Parse parse, Done done, QO
             if (!guard)
                 return;
             runInBackground(
-                guard.data(), [parser, result]() -> Parsed { return (*parser)(result); },
+                guard.data(),
+                [parser, result = HttpResult(result)]() mutable -> Parsed {
+                    if (result)
+                        result->joinBody();
+                    return (*parser)(result);
+                },
                 [deliver](Parsed parsed) { (*deliver)(std::move(parsed)); });
         },
         context);

@@ -55,7 +55,14 @@ public:
         return headers;
     }
 
-    QByteArray readAll() override { return m_reply ? m_reply->readAll() : QByteArray(); }
+    QByteArray readAll() override
+    {
+        if (!m_reply)
+            return {};
+        // Asking for exactly what waits lets the toolkit hand over the piece it was given rather than
+        // copy it into fresh memory on this thread (megabytes of page faults for a large answer).
+        return m_reply->read(m_reply->bytesAvailable());
+    }
     bool failed() const override { return m_ended.broken || (m_reply && m_reply->error() != QNetworkReply::NoError); }
     QString errorString() const override { return m_reply ? m_reply->errorString() : m_ended.errorString; }
 

@@ -204,6 +204,51 @@ TEST_F(HttpClientTest, EveryAnswerIsCappedAndACutErrorBodyKeepsItsStatus)
     }
 }
 
+// The client keeps an answer as the pieces it read and puts them together once (for a parsed answer, on
+// the worker): every byte comes back in its place, and a cut error body is the start of what was sent.
+TEST_F(HttpClientTest, AnAnswerReadInManyPiecesComesBackByteForByte)
+{
+    QByteArray sent;
+    for (int i = 0; sent.size() < 600 * 1024; ++i)
+        sent += QByteArray::number(i) + ',';
+    struct Case {
+        const char* name;
+        int status;
+        qint64 cap;
+        bool parsed; // read through sendParsed
+        QByteArray kept;
+    };
+    const QList<Case> cases = {
+        {"success in many pieces", 200, 0, false, sent},
+        {"success in many pieces, parsed", 200, 0, true, sent},
+        {"error body cut inside a piece", 404, 40 * 1024 + 7, false, sent.left(40 * 1024 + 7)},
+        {"error body cut inside a piece, parsed", 404, 40 * 1024 + 7, true, sent.left(40 * 1024 + 7)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route("GET", "/pieces", ScriptedResponse::text(sent, c.status).dripped(1ms, 16 * 1024));
+        HttpRequest request(HttpMethod::Get, server.url("/pieces"));
+        request.maxResponseBytes = c.cap;
+        auto bodyOf = [](const HttpResult& answer) {
+            return std::pair(answer.has_value(),
+                             answer ? answer->body : answer.error().response.value_or(HttpResponse()).body);
+        };
+        std::optional<std::pair<bool, QByteArray>> kept;
+        if (c.parsed) {
+            QObject context;
+            client.sendParsed(
+                request, bodyOf, [&](std::pair<bool, QByteArray> answer) { kept = std::move(answer); }, &context);
+            ASSERT_TRUE(waitUntil([&] { return kept.has_value(); }));
+        } else {
+            kept = bodyOf(run(request));
+        }
+        const auto& [success, body] = *kept;
+        EXPECT_EQ(success, c.status == 200);
+        EXPECT_EQ(body.size(), c.kept.size());
+        EXPECT_TRUE(body == c.kept);
+    }
+}
+
 // Qt's reply complains ("must only be called once") when it is ended twice, as happens when the client
 // hangs up on an error body and the toolkit then reports the status as an error of its own.
 TEST_F(HttpClientTest, HangingUpOnALargeErrorBodyEndsTheReplyOnce)
