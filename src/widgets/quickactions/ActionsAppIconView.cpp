@@ -23,7 +23,7 @@ ActionsAppIconView::ActionsAppIconView(const QuickActionApp& app, const QIcon& p
     : QWidget(parent), m_app(app), m_selected(isSelected), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("quickActionsTile:") + app.idString());
-    setFixedWidth(72 + 16);
+    setFixedSize(kWidth, kHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(4);
@@ -55,6 +55,14 @@ ActionsAppIconView::ActionsAppIconView(const QuickActionApp& app, const QIcon& p
     m_name->setText(shown);
     m_name->setToolTip(platform::plainToolTip(app.name));
     layout->addWidget(m_name, 0, Qt::AlignHCenter);
+}
+
+void ActionsAppIconView::setSelected(bool selected)
+{
+    if (m_selected == selected)
+        return;
+    m_selected = selected;
+    update();
 }
 
 QString ActionsAppIconView::nameText() const

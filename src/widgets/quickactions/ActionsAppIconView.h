@@ -29,8 +29,13 @@ public:
     ActionsAppIconView(const QuickActionApp& app, const QIcon& picture, bool isSelected, Actions actions,
                        QWidget* parent = nullptr);
 
+    // Every tile is this size, so a strip of them is counted rather than laid out.
+    static constexpr int kWidth = 72 + 16;
+    static constexpr int kHeight = 8 + 48 + 4 + 28 + 8;
+
     const QuickActionApp& app() const { return m_app; }
     bool isSelected() const { return m_selected; }
+    void setSelected(bool selected);
     QToolButton* pictureButton() const { return m_picture; }
     QString nameText() const;
     // The context menu's entries as they would show now (titles, "-" for the divider).

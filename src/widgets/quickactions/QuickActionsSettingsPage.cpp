@@ -25,9 +25,13 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
 
 namespace tessarine::widgets::quickactions {
 
@@ -44,6 +48,27 @@ QLabel* secondaryLabel(const QString& text, strip::TextStyle style, QWidget* par
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
+
+constexpr int kTileMargin = 12;
+constexpr int kTileStep = ActionsAppIconView::kWidth + 12;
+
+int tileLeft(qsizetype index)
+{
+    return int(kTileMargin + index * kTileStep);
+}
+
+// The row the tiles stand on. Tab and Backtab from a tile go to its neighbour even when that one is not
+// built yet; past either end, on to the page's other controls.
+class TileStrip : public QWidget {
+public:
+    explicit TileStrip(std::function<bool(bool)> moveFocus) : m_moveFocus(std::move(moveFocus)) {}
+
+protected:
+    bool focusNextPrevChild(bool next) override { return m_moveFocus(next) || QWidget::focusNextPrevChild(next); }
+
+private:
+    std::function<bool(bool)> m_moveFocus;
+};
 
 QPushButton* prominentButton(const QString& title, const QString& name, QWidget* parent)
 {
@@ -116,19 +141,18 @@ QuickActionsSettingsPage::QuickActionsSettingsPage(QuickActionManager& manager, 
     m_tileArea->setObjectName(QStringLiteral("quickActionsTiles"));
     // Its controls take the keys, and it scrolls to the one that has them: no silent stop of its own.
     m_tileArea->setFocusPolicy(Qt::NoFocus);
-    m_tileArea->setWidgetResizable(true);
+    m_tileArea->setWidgetResizable(false);
     m_tileArea->setFrameShape(QFrame::NoFrame);
     m_tileArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_tileArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_tileRow = new QWidget();
-    m_tileLayout = new QHBoxLayout(m_tileRow);
-    m_tileLayout->setContentsMargins(12, 12, 12, 12);
-    m_tileLayout->setSpacing(12);
-    m_tileLayout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_tileRow = new TileStrip([this](bool next) { return moveTileFocus(next); });
     m_tileArea->setWidget(m_tileRow);
     m_tileArea->viewport()->setAutoFillBackground(false);
     m_tileRow->setAutoFillBackground(false);
     m_tileArea->setMinimumHeight(48 + 16 + 28 + 4 + 24 + 20);
+    connect(m_tileArea->horizontalScrollBar(), &QScrollBar::valueChanged, this, &QuickActionsSettingsPage::layoutTiles);
+    // A wider or narrower view changes the range, and with it which tiles are in view.
+    connect(m_tileArea->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &QuickActionsSettingsPage::layoutTiles);
     appsLayout->addWidget(m_tileArea);
     layout->addWidget(appsSection);
 
@@ -216,10 +240,11 @@ QuickActionAppList QuickActionsSettingsPage::filteredApps() const
 QList<ActionsAppIconView*> QuickActionsSettingsPage::tiles() const
 {
     QList<ActionsAppIconView*> result;
-    for (int i = 0; i < m_tileLayout->count(); ++i) {
-        if (auto* tile = qobject_cast<ActionsAppIconView*>(m_tileLayout->itemAt(i)->widget()))
+    for (const auto& tile : m_tiles) {
+        if (tile)
             result.append(tile);
     }
+    std::ranges::sort(result, {}, [](const ActionsAppIconView* tile) { return tile->x(); });
     return result;
 }
 
@@ -282,49 +307,118 @@ void QuickActionsSettingsPage::appsChanged()
 
 void QuickActionsSettingsPage::refreshTiles()
 {
-    while (QLayoutItem* item = m_tileLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            // The tile whose menu or click led here may still be on the stack.
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
     const bool empty = m_manager.apps().isEmpty();
     m_emptyState->setVisible(empty);
     m_tileArea->setVisible(!empty);
-    if (empty)
-        return;
+    m_shownApps = empty ? QuickActionAppList() : filteredApps();
+    m_shownIndex.clear();
+    m_shownIndex.reserve(m_shownApps.size());
+    for (qsizetype i = 0; i < m_shownApps.size(); ++i)
+        m_shownIndex.insert(m_shownApps.at(i).id, i);
+    const qint64 width = m_shownApps.isEmpty() ? 0
+                                               : qint64(tileLeft(m_shownApps.size())) - kTileStep + kTileMargin
+                                                     + ActionsAppIconView::kWidth;
+    m_tileRow->resize(int(std::clamp<qint64>(width, 0, QWIDGETSIZE_MAX)),
+                      2 * kTileMargin + ActionsAppIconView::kHeight);
+    layoutTiles();
+}
+
+ActionsAppIconView* QuickActionsSettingsPage::makeTile(const QuickActionApp& app)
+{
     QPointer<QuickActionManager> manager(&m_manager);
-    const QuickActionAppList apps = filteredApps();
-    for (const QuickActionApp& app : apps.mid(0, QuickActionManager::kMaxListedItems)) {
-        ActionsAppIconView::Actions actions;
-        const QUuid id = app.id;
-        actions.onSelect = [this, id] { setSelectedAppId(id); };
-        actions.onRemove = [manager, app] {
-            if (manager)
-                manager->removeApp(app);
-        };
-        actions.onSetIcon = [manager, app](const QString& path) {
-            if (manager)
-                manager->setCustomIcon(app, path);
-        };
-        actions.onRemoveIcon = [manager, app] {
-            if (manager)
-                manager->removeCustomIcon(app);
-        };
-        auto* tile = new ActionsAppIconView(app, app.iconImage(m_manager.workspace()), m_selectedAppId == app.id,
-                                            std::move(actions), m_tileRow);
-        m_tileLayout->addWidget(tile);
+    ActionsAppIconView::Actions actions;
+    const QUuid id = app.id;
+    actions.onSelect = [this, id] { setSelectedAppId(id); };
+    actions.onRemove = [manager, app] {
+        if (manager)
+            manager->removeApp(app);
+    };
+    actions.onSetIcon = [manager, app](const QString& path) {
+        if (manager)
+            manager->setCustomIcon(app, path);
+    };
+    actions.onRemoveIcon = [manager, app] {
+        if (manager)
+            manager->removeCustomIcon(app);
+    };
+    return new ActionsAppIconView(app, app.iconImage(m_manager.workspace()), m_selectedAppId == app.id,
+                                  std::move(actions), m_tileRow);
+}
+
+void QuickActionsSettingsPage::layoutTiles()
+{
+    QHash<QUuid, QPointer<ActionsAppIconView>> kept;
+    const auto place = [&](qsizetype index) {
+        const QuickActionApp& app = m_shownApps.at(index);
+        if (kept.contains(app.id))
+            return;
+        QPointer<ActionsAppIconView> tile = m_tiles.take(app.id);
+        if (tile && tile->app() != app) {
+            // The tile whose menu or click led here may still be on the stack.
+            tile->hide();
+            tile->deleteLater();
+            tile = nullptr;
+        }
+        if (!tile)
+            tile = makeTile(app);
+        tile->setSelected(m_selectedAppId == app.id);
+        tile->move(tileLeft(index), kTileMargin);
         tile->show();
+        kept.insert(app.id, tile);
+    };
+    if (!m_shownApps.isEmpty()) {
+        const int left = m_tileArea->horizontalScrollBar()->value();
+        const int right = left + m_tileArea->viewport()->width();
+        const qsizetype first = std::clamp<qsizetype>((left - kTileMargin) / kTileStep, 0, m_shownApps.size() - 1);
+        const qsizetype last = std::clamp<qsizetype>((right - kTileMargin) / kTileStep, 0, m_shownApps.size() - 1);
+        for (qsizetype index = first; index <= last; ++index)
+            place(index);
+        // The tile the keys are on stays, scrolled away or not.
+        const QWidget* focus = QApplication::focusWidget();
+        for (auto it = m_tiles.cbegin(); focus && it != m_tiles.cend(); ++it) {
+            if (it.value() && it.value()->isAncestorOf(focus) && m_shownIndex.contains(it.key())) {
+                place(m_shownIndex.value(it.key()));
+                break;
+            }
+        }
     }
-    if (apps.size() > QuickActionManager::kMaxListedItems) {
-        QLabel* more = secondaryLabel(strip::moreRowsText(apps.size() - QuickActionManager::kMaxListedItems),
-                                      strip::TextStyle::subheadline, m_tileRow);
-        more->setObjectName(QStringLiteral("quickActionsMoreApps"));
-        m_tileLayout->addWidget(more);
-        more->show();
+    for (const auto& tile : std::as_const(m_tiles)) {
+        if (tile) {
+            tile->hide();
+            tile->deleteLater();
+        }
     }
+    m_tiles = kept;
+    // Tiles made later would come last in the keys' order: put them back in the order they stand.
+    QWidget* before = m_addApp;
+    for (ActionsAppIconView* tile : tiles()) {
+        QWidget::setTabOrder(before, tile->pictureButton());
+        before = tile->pictureButton();
+    }
+}
+
+bool QuickActionsSettingsPage::moveTileFocus(bool next)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
+    for (auto it = m_tiles.cbegin(); it != m_tiles.cend(); ++it) {
+        if (!it.value() || !it.value()->isAncestorOf(focus) || !m_shownIndex.contains(it.key()))
+            continue;
+        const qsizetype target = m_shownIndex.value(it.key()) + (next ? 1 : -1);
+        if (target < 0 || target >= m_shownApps.size())
+            return false;
+        const int centre = tileLeft(target) + ActionsAppIconView::kWidth / 2;
+        m_tileArea->ensureVisible(centre, kTileMargin + ActionsAppIconView::kHeight / 2,
+                                  ActionsAppIconView::kWidth / 2 + kTileMargin, 0);
+        layoutTiles();
+        const QPointer<ActionsAppIconView> tile = m_tiles.value(m_shownApps.at(target).id);
+        if (!tile)
+            return false;
+        tile->pictureButton()->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return false;
 }
 
 void QuickActionsSettingsPage::refreshActions()

@@ -60,6 +60,10 @@ protected:
 private:
     void appsChanged();
     void refreshTiles();
+    // Builds the tiles in view (and the one holding the keys), drops the others.
+    void layoutTiles();
+    ActionsAppIconView* makeTile(const QuickActionApp& app);
+    bool moveTileFocus(bool next);
     void refreshActions();
     void refreshEmptyBolt();
 
@@ -75,7 +79,9 @@ private:
     QLabel* m_emptyBolt = nullptr;
     QScrollArea* m_tileArea = nullptr;
     QWidget* m_tileRow = nullptr;
-    QHBoxLayout* m_tileLayout = nullptr;
+    QuickActionAppList m_shownApps;
+    QHash<QUuid, qsizetype> m_shownIndex;
+    QHash<QUuid, QPointer<ActionsAppIconView>> m_tiles;
     QGroupBox* m_actionsSection = nullptr;
     QPushButton* m_addAction = nullptr;
     QLabel* m_noActions = nullptr;

@@ -22,6 +22,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest/QTest>
@@ -595,9 +598,31 @@ TEST_F(QuickActionsPage, selectionFollowsTheList)
     EXPECT_FALSE(page.showsActionsSection());
 }
 
-// A list stored by another program can hold thousands of applications or of one application's actions:
-// the page lays out the first ones and counts the rest.
-TEST_F(QuickActionsPage, thousandsOfStoredAppsAndActionsAreCountedNotLaidOut)
+namespace {
+
+QuickActionAppList storedApps(int count)
+{
+    QuickActionAppList apps;
+    for (int i = 0; i < count; ++i) {
+        QuickActionApp app;
+        app.id = QUuid::createUuid();
+        app.appPath = QStringLiteral("/usr/share/applications/app%1.desktop").arg(i);
+        app.name = QStringLiteral("App %1").arg(i);
+        apps.append(app);
+    }
+    return apps;
+}
+
+QList<QPointer<ActionsAppIconView>> tracked(const QList<ActionsAppIconView*>& tiles)
+{
+    return {tiles.cbegin(), tiles.cend()};
+}
+
+} // namespace
+
+// A list stored by another program can hold thousands of one application's actions: the page lays out
+// the first ones and counts the rest.
+TEST_F(QuickActionsPage, thousandsOfStoredActionsAreCountedNotLaidOut)
 {
     constexpr qsizetype kBound = QuickActionManager::kMaxListedItems;
     const struct {
@@ -610,14 +635,7 @@ TEST_F(QuickActionsPage, thousandsOfStoredAppsAndActionsAreCountedNotLaidOut)
     };
     for (const auto& one : cases) {
         SCOPED_TRACE(one.stored);
-        QuickActionAppList apps;
-        for (int i = 0; i < one.stored; ++i) {
-            QuickActionApp app;
-            app.id = QUuid::createUuid();
-            app.appPath = QStringLiteral("/usr/share/applications/app%1.desktop").arg(i);
-            app.name = QStringLiteral("App %1").arg(i);
-            apps.append(app);
-        }
+        QuickActionAppList apps = storedApps(1);
         for (int i = 0; i < one.stored; ++i) {
             QuickActionShortcut action;
             action.id = QUuid::createUuid();
@@ -628,18 +646,92 @@ TEST_F(QuickActionsPage, thousandsOfStoredAppsAndActionsAreCountedNotLaidOut)
         manager().setApps(apps);
         QuickActionsSettingsPage page(manager());
         page.setSelectedAppId(apps.first().id);
-        // A selection draws the tiles again; those it replaced go at the next turn.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(page.tiles().size(), kBound);
         EXPECT_EQ(page.actionRows().size(), kBound);
-        for (const char* name : {"quickActionsMoreApps", "quickActionsMoreActions"}) {
-            auto* more = page.findChild<QLabel*>(QString::fromLatin1(name));
-            EXPECT_EQ(more && more->isVisibleTo(&page), !one.more.isEmpty()) << name;
-            if (more && !one.more.isEmpty()) {
-                EXPECT_EQ(more->text(), one.more) << name;
-            }
+        auto* more = page.findChild<QLabel*>(QStringLiteral("quickActionsMoreActions"));
+        EXPECT_EQ(more && more->isVisibleTo(&page), !one.more.isEmpty());
+        if (more && !one.more.isEmpty()) {
+            EXPECT_EQ(more->text(), one.more);
         }
     }
+}
+
+// Thousands of stored applications: the page builds the tiles in view only, and every one of them can
+// be scrolled to and picked by mouse and by keys; a pick or a change redraws only the tiles it changes.
+TEST_F(QuickActionsPage, everyOneOfThousandsOfStoredAppsIsReachedByMouseAndKeys)
+{
+    constexpr int kStored = 3000;
+    const QuickActionAppList apps = storedApps(kStored);
+    manager().setApps(apps);
+    QuickActionsSettingsPage page(manager());
+    page.resize(760, 520);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page, tessarine::testing::kEventBoundMs));
+    QApplication::processEvents();
+    const int inView = 760 / ActionsAppIconView::kWidth + 2;
+    ASSERT_FALSE(page.tiles().isEmpty());
+    EXPECT_LE(page.tiles().size(), inView);
+    EXPECT_LT(page.findChildren<QWidget*>().size(), 200);
+    EXPECT_FALSE(page.findChild<QLabel*>(QStringLiteral("quickActionsMoreApps")));
+    EXPECT_EQ(page.tiles().first()->app().id, apps.first().id);
+
+    // By mouse: the scroll bar's far end shows the last application; a click on it picks it.
+    auto* area = page.findChild<QScrollArea*>(QStringLiteral("quickActionsTiles"));
+    ASSERT_TRUE(area);
+    area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+    ASSERT_EQ(page.tiles().last()->app().id, apps.last().id);
+    EXPECT_LE(page.tiles().size(), inView);
+    ActionsAppIconView* last = page.tiles().last();
+    EXPECT_TRUE(area->viewport()->rect().contains(
+        QRect(last->mapTo(area->viewport(), QPoint(0, 0)), last->pictureButton()->size())));
+    const auto before = tracked(page.tiles());
+    QTest::mouseClick(last->pictureButton(), Qt::LeftButton);
+    EXPECT_EQ(page.selectedAppId(), apps.last().id);
+    EXPECT_EQ(tracked(page.tiles()), before);
+    EXPECT_TRUE(page.tiles().last()->isSelected());
+    EXPECT_TRUE(page.showsActionsSection());
+    saveScreenshot(&page, QStringLiteral("page-thousands-end"));
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    dark.setColor(QPalette::Base, QColor(45, 45, 48));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    page.setPalette(dark);
+    saveScreenshot(&page, QStringLiteral("page-thousands-end-dark"));
+    page.setPalette(QPalette());
+
+    // A change to one application remakes its tile alone.
+    QuickActionAppList renamed = apps;
+    renamed[kStored - 2].name = QStringLiteral("Renamed");
+    manager().setApps(renamed);
+    const auto after = tracked(page.tiles());
+    ASSERT_EQ(after.size(), before.size());
+    for (qsizetype i = 0; i < after.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(after[i] == before[i], after[i]->app().id != renamed[kStored - 2].id);
+    }
+    EXPECT_EQ(page.tiles().at(page.tiles().size() - 2)->nameText(), QStringLiteral("Renamed"));
+
+    // By keys: Tab walks from the first tile to the last, one tile at a time, and leaves the strip after it.
+    area->horizontalScrollBar()->setValue(0);
+    page.tiles().first()->pictureButton()->setFocus(Qt::TabFocusReason);
+    for (int i = 1; i < kStored; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(page.tiles().last()->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(page.tiles().last()->app().id, apps.last().id);
+    EXPECT_LE(page.tiles().size(), inView);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(page.tiles().at(page.tiles().size() - 2)->pictureButton(), QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(page.selectedAppId(), apps.at(kStored - 2).id);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    for (ActionsAppIconView* tile : page.tiles())
+        EXPECT_FALSE(tile->isAncestorOf(QApplication::focusWidget()));
+
+    // A search narrows the strip to what it finds, the tiles made afresh from its start.
+    QTest::keyClicks(page.searchField(), QStringLiteral("App 2999"));
+    ASSERT_EQ(page.tiles().size(), 1);
+    EXPECT_EQ(page.tiles().first()->app().id, apps.last().id);
 }
 
 TEST_F(QuickActionsPage, theFirstApplicationIsSelectedWhenThePageComesOnScreen)
