@@ -106,6 +106,20 @@ void TextRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->restore();
 }
 
+void makeListAsTallAsItsRows(QListView& view, const std::function<void()>& fitHeight)
+{
+    view.setUniformItemSizes(true);
+    view.setFrameShape(QFrame::NoFrame);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
+    view.viewport()->setAutoFillBackground(false);
+    view.setAutoFillBackground(false);
+    QObject::connect(view.model(), &QAbstractItemModel::rowsInserted, &view, fitHeight);
+    QObject::connect(view.model(), &QAbstractItemModel::rowsRemoved, &view, fitHeight);
+    fitHeight();
+}
+
 TextRowList::TextRowList(TextRowLook look, QWidget* parent)
     : QListView(parent)
     , m_model(new KeyedListModel<TextRow>([](const TextRow& row) { return row.key; }, &textRowData, this))
@@ -113,19 +127,10 @@ TextRowList::TextRowList(TextRowLook look, QWidget* parent)
 {
     setModel(m_model);
     setItemDelegate(m_delegate);
-    setUniformItemSizes(true);
-    setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
     setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_Hover);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, &TextRowList::fitHeight);
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &TextRowList::fitHeight);
-    fitHeight();
+    makeListAsTallAsItsRows(*this, [this] { fitHeight(); });
 }
 
 void TextRowList::setRows(const QList<TextRow>& rows)

@@ -23,6 +23,10 @@ QString rowLineText(const QString& text, const QFontMetrics& metrics, Qt::TextEl
 // The words of the last row of a list cut at a bound, for the `hidden` entries it leaves out, the
 // number written as the user's locale writes it; every cut list says it the same way.
 QString moreRowsText(qsizetype hidden);
+// Makes `view` a list that paints its rows itself on what is behind it, as tall as its rows (the page
+// around it scrolls, never the list): no frame, no scroll bars, rows of one height so thousands are laid
+// out without measuring each, and `fitHeight` run whenever rows come or go.
+void makeListAsTallAsItsRows(QListView& view, const std::function<void()>& fitHeight);
 // The shade behind a row under the pointer or chosen.
 void paintRowShade(QPainter& painter, const QStyleOptionViewItem& option);
 // Where the remove mark of a row sits: a square for a symbol of `symbolSize` at the row's end, `margin`

@@ -129,20 +129,11 @@ HabitRowList::HabitRowList(QWidget* parent) : QListView(parent), m_model(new Mod
     setObjectName(QStringLiteral("habitRows"));
     setModel(m_model);
     setItemDelegate(new HabitRowDelegate(this));
-    setUniformItemSizes(true);
-    setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     setProperty(strip::kPaintsOwnFocus, true);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, &HabitRowList::fitHeight);
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &HabitRowList::fitHeight);
-    fitHeight();
+    strip::makeListAsTallAsItsRows(*this, [this] { fitHeight(); });
 }
 
 void HabitRowList::setRows(const QList<HabitRow>& rows)

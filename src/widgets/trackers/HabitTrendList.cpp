@@ -113,18 +113,9 @@ HabitTrendList::HabitTrendList(QWidget* parent)
     setObjectName(QStringLiteral("habitTrends"));
     setModel(m_model);
     setItemDelegate(new HabitTrendDelegate(this));
-    setUniformItemSizes(true);
-    setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, &HabitTrendList::fitHeight);
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &HabitTrendList::fitHeight);
-    fitHeight();
+    strip::makeListAsTallAsItsRows(*this, [this] { fitHeight(); });
 }
 
 void HabitTrendList::setTrends(const QList<HabitTrend>& trends)
