@@ -30,7 +30,9 @@ using tessarine::widgets::media::MusicWidgetPlaybackTarget;
 namespace {
 
 struct Fixture {
-    MprisPlayers players{[] { return QDBusConnection::sessionBus(); }, 300};
+    // Every player here answers; on a loaded machine an answer may take long, and one read as missing
+    // would make the poll keep the last player's state.
+    MprisPlayers players{[] { return QDBusConnection::sessionBus(); }, tessarine::testing::kEventBoundMs};
     MusicController controller{&players, nullptr, tessarine::platform::scheduleOnTimer};
 
     bool pollOnce()
