@@ -127,7 +127,7 @@ protected:
     settings::WidgetSettingsStore store;
     settings::FocusGroupManager focusGroups;
     tessarine::testing::FakeWorkspace workspace;
-    platform::MprisPlayers players{[] { return QDBusConnection::sessionBus(); }, 300};
+    platform::MprisPlayers players{[] { return QDBusConnection::sessionBus(); }, tessarine::testing::kEventBoundMs};
     widgets::media::MusicController music{&players, nullptr, platform::scheduleOnTimer};
     std::unique_ptr<widgets::trackers::HabitManager> habits;
     std::unique_ptr<widgets::trackers::MoodManager> moods;

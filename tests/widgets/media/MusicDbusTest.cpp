@@ -277,7 +277,7 @@ TEST(MusicPlayersOnBus, AHugeLocalCoverIsDecodedAwayFromTheMainThreadAtTheSizeSh
     // The search service is never reached: the player's own art answers.
     MusicArtwork artwork(http, MusicArtwork::Options{QUrl(QStringLiteral("http://127.0.0.1:9")),
                                                      MusicArtwork::kMaxBodyBytes, std::chrono::seconds(2)});
-    MprisPlayers players{[] { return QDBusConnection::sessionBus(); }, 300};
+    MprisPlayers players{[] { return QDBusConnection::sessionBus(); }, tessarine::testing::kEventBoundMs};
     MusicController controller{&players, &artwork, tessarine::platform::scheduleOnTimer};
     tessarine::testing::MainThreadWatch watch;
     bool polled = false;
