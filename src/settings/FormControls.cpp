@@ -359,6 +359,10 @@ QWidget* makeNumberRow(const QString& label, const QString& unit, QObject* model
     nameAfterLabel(field, title, unit);
     field->setFixedWidth(50);
     field->setAlignment(Qt::AlignRight);
+    // Room for any whole number the setting holds as the user's locale writes it, and no more: text
+    // dropped or pasted here stays until editing ends, and a page of it in each field of a page of
+    // numbers was laid out again at every redraw.
+    field->setMaxLength(int(QLocale().toString(std::numeric_limits<qint64>::min()).size()));
     layout->addWidget(field);
     layout->addWidget(makeSecondaryText(unit, row));
 

@@ -10,6 +10,7 @@
 #include "app/WidgetRegistrations.h"
 #include "configure/ConfigureFixture.h"
 #include "configure/WidgetSettingsContent.h"
+#include "settings/FormControls.h"
 #include "settings/WidgetCatalogue.h"
 #include "strip/BoundedTextInput.h"
 #include "strip/MagnifiableItem.h"
@@ -18,6 +19,7 @@
 #include "support/TempHome.h"
 
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextEdit>
@@ -25,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <limits>
 
 namespace tessarine::app {
 namespace {
@@ -34,6 +37,7 @@ namespace {
 QStringList unboundedFields(QWidget* root, int& fields)
 {
     root->ensurePolished();
+    const qsizetype longestWholeNumber = QLocale().toString(std::numeric_limits<qint64>::min()).size();
     QStringList faults;
     for (QWidget* widget : root->findChildren<QWidget*>()) {
         if (auto* line = qobject_cast<QLineEdit*>(widget); line && !line->isReadOnly()) {
@@ -41,6 +45,14 @@ QStringList unboundedFields(QWidget* root, int& fields)
             if (line->maxLength() > strip::kLineFieldLimit)
                 faults
                     << QStringLiteral("%1 takes %2 characters").arg(testing::objectPath(line)).arg(line->maxLength());
+            // A field that shows a number keeps what was dropped in it until editing ends: a page of
+            // numbers, each holding thousands of file addresses, stalled at every redraw. One with a
+            // validator (a spin box's) refuses text that is no number.
+            else if (!line->validator() && settings::parseWholeNumber(line->text(), settings::NumberLimit::None)
+                     && line->maxLength() > longestWholeNumber)
+                faults << QStringLiteral("%1 shows a number and takes %2 characters")
+                              .arg(testing::objectPath(line))
+                              .arg(line->maxLength());
         } else if (auto* text = qobject_cast<QTextEdit*>(widget); text && !text->isReadOnly()) {
             ++fields;
         } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget); plain && !plain->isReadOnly()) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace tessarine::configure {
 namespace {
@@ -132,6 +133,43 @@ TEST_F(FormRowsTest, EveryRowNamesItsControlAfterItsLabel)
         plain.resize((*tied)->size());
         EXPECT_EQ((*tied)->grab().toImage(), plain.grab().toImage());
     }
+}
+
+// A number field shows any whole number its setting holds in the user's own writing (group separators,
+// other digits) and takes back a typed one; a page of text dropped or pasted into it is held to that
+// length and writes nothing.
+TEST_F(FormRowsTest, ANumberFieldHoldsEveryWholeNumberAndNoPageOfText)
+{
+    const QLocale before;
+    const QLocale locales[] = {
+        QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany),
+        QLocale(QLocale::French, QLocale::France), // a narrow no-break space between groups
+        QLocale(QLocale::Hindi, QLocale::India),   // groups of two after the first three
+        QLocale(QLocale::Arabic, QLocale::Egypt),  // its own digits
+    };
+    const QString page = QStringLiteral("file:///home/user/Pictures/Holiday/IMG_20260700 edited.jpg\n").repeated(200);
+    auto& st = *store;
+    for (const QLocale& locale : locales) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        kCount.set(st, std::numeric_limits<qint64>::min());
+        auto* field = add<QLineEdit>(settings::makeNumberRow("Count", "items", kCount.model(st), "value"));
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), locale.toString(std::numeric_limits<qint64>::min()));
+
+        field->setText(locale.toString(std::numeric_limits<qint64>::max()));
+        emit field->editingFinished();
+        EXPECT_EQ(kCount.get(st), std::numeric_limits<qint64>::max());
+
+        field->selectAll();
+        field->insert(page);
+        EXPECT_LE(field->text().size(), locale.toString(std::numeric_limits<qint64>::min()).size());
+        emit field->editingFinished();
+        EXPECT_EQ(kCount.get(st), std::numeric_limits<qint64>::max());
+        EXPECT_EQ(field->text(), locale.toString(std::numeric_limits<qint64>::max()));
+        delete field->parentWidget();
+    }
+    QLocale::setDefault(before);
 }
 
 // A drop-down list a page names itself, with no words beside it (a row of pickers), is heard by that
