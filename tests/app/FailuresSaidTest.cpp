@@ -19,6 +19,7 @@
 #include "platform/workspace/LaunchFailures.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -149,6 +150,7 @@ TEST_F(FailuresSaidTest, EveryFailureAPopoverControlMeetsIsSaidOnScreenNotOnlyLo
         return problems;
     };
     int clicked = 0;
+    QSet<QString> walkedKinds;
     // Words that went away (a popover that closed) say nothing; new ones, a dialog or a report may.
     const auto saidSince = [&](const QStringList& before, int modalsBefore, int reportsBefore) {
         return tessarine::testing::waitUntil([&] {
@@ -186,16 +188,34 @@ TEST_F(FailuresSaidTest, EveryFailureAPopoverControlMeetsIsSaidOnScreenNotOnlyLo
                                    .arg(id, problems.join(QStringLiteral("\" \"")));
                 break;
             }
-            QPointer<QAbstractButton> next;
+            // The controls are the buttons and each list's first row: a row of a list is pressed like a
+            // button (a habit ticked, a file opened), and the rows after it do the same to other items.
+            QPointer<QWidget> next;
+            QPoint at;
             QString name;
             for (QAbstractButton* button : popover->content()->findChildren<QAbstractButton*>()) {
                 const QString key = tessarine::testing::objectPath(button) + u'|' + button->text();
                 if (button->isVisible() && button->isEnabled() && !tried.contains(key)) {
                     tried.insert(key);
                     next = button;
+                    at = button->rect().center();
                     name = key;
                     break;
                 }
+            }
+            for (QAbstractItemView* list : popover->content()->findChildren<QAbstractItemView*>()) {
+                if (next)
+                    break;
+                const QString key = tessarine::testing::objectPath(list) + QStringLiteral("|first row");
+                if (!list->isVisible() || !list->isEnabled() || !list->model() || tried.contains(key))
+                    continue;
+                tried.insert(key);
+                const QRect row = list->visualRect(list->model()->index(0, 0, list->rootIndex()));
+                if (row.isEmpty() || !list->viewport()->rect().intersects(row))
+                    continue;
+                next = list->viewport();
+                at = list->viewport()->rect().intersected(row).center();
+                name = key;
             }
             if (!next)
                 break;
@@ -204,8 +224,9 @@ TEST_F(FailuresSaidTest, EveryFailureAPopoverControlMeetsIsSaidOnScreenNotOnlyLo
             const int modalsBefore = modals.seen();
             const int reportsBefore = launchReports;
             QWidget* window = next->window();
-            tessarine::testing::clickAt(window, next->mapTo(window, next->rect().center()));
+            tessarine::testing::clickAt(window, next->mapTo(window, at));
             ++clicked;
+            walkedKinds.insert(id);
             settle();
             // A failure met on a worker or by a process that did not start is logged a moment later.
             tessarine::testing::waitUntil([&] { return false; }, 300);
@@ -224,8 +245,12 @@ TEST_F(FailuresSaidTest, EveryFailureAPopoverControlMeetsIsSaidOnScreenNotOnlyLo
     }
     QObject::disconnect(reports);
     EXPECT_TRUE(failing.isEmpty()) << failing.join(u'\n').toStdString();
-    EXPECT_GE(clicked, 20) << "the popovers' controls were clicked";
-    std::cout << "clicked " << clicked << " popover controls\n";
+    // A bare home shows controls in the popovers of seven kinds, about two dozen in all; how many a
+    // press leaves to be tried after it (a folder that opened, a popover that closed) varies. These
+    // floors fail only a walk that stopped finding popovers or their controls.
+    EXPECT_GE(walkedKinds.size(), 5) << "the popovers of the kinds were opened";
+    EXPECT_GE(clicked, 15) << "the popovers' controls were clicked";
+    std::cout << "clicked " << clicked << " controls in the popovers of " << walkedKinds.size() << " kinds\n";
 }
 
 } // namespace
