@@ -34,7 +34,8 @@ class X11Connection;
 // when it reached the program that keeps the clipboard: for a key, its window is the active one; for a
 // click, it landed on a menu of that program's (a window of its own that the window manager does not
 // frame), asked as the button goes down, and again on the release only when it went down in the
-// owner's window and the pointer moved before it was let go (a drag from its menu bar). Presses alone
+// owner's window and the pointer moved before it was let go (a drag from its menu bar; motion as the
+// device reports it, so a pointer a program warps onto an item is not seen moving). Presses alone
 // are heard: a release, and the pointer's motion, only while a button pressed on the owner's menu or in
 // its window is down, so a click in its text costs one question.
 // Most programs take the clipboard again for every copy, which the X server announces: once the owner
