@@ -25,6 +25,8 @@ namespace tessarine::platform {
 namespace {
 
 constexpr uint32_t kClickEvents = XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
+// The pointer buttons whose state the server reports (Button1Mask to Button5Mask).
+constexpr uint8_t kButtonsWithState = 5;
 
 struct ReplyFree {
     void operator()(void* p) const { std::free(p); }
@@ -211,8 +213,28 @@ void RawInputWatch::updateKeyHearing(uint32_t time, bool askAgain)
 
 void RawInputWatch::selectRawEvents(bool keys)
 {
-    m_x->selectInputEvents(m_x->rawInputDevicesHeardOnce(),
-                           m_inputHeard.load() ? kClickEvents | (keys ? XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS : 0) : 0);
+    m_keysSelected = keys;
+    uint32_t mask = 0;
+    if (m_inputHeard.load()) {
+        mask = XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
+        if (keys)
+            mask |= XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS;
+        if (m_hearRelease)
+            mask |= XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
+        if (m_hearMotion)
+            mask |= XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
+    }
+    m_x->selectInputEvents(m_x->rawInputDevicesHeardOnce(), mask);
+}
+
+void RawInputWatch::hearUntilReleased(bool release, bool motion)
+{
+    if (release == m_hearRelease && motion == m_hearMotion)
+        return;
+    m_hearRelease = release;
+    m_hearMotion = motion;
+    selectRawEvents(m_keysSelected);
+    m_x->flush();
 }
 
 bool RawInputWatch::ownerWithinReach(xcb_window_t owner)
@@ -261,6 +283,7 @@ void RawInputWatch::hearInput(bool on, uint32_t time)
         m_ownerAsked = false;
         m_keysHeard = false;
         m_press = Press::none;
+        m_hearRelease = m_hearMotion = false;
         selectRawEvents(false);
         m_x->flush();
         return;
@@ -339,10 +362,10 @@ RawInputWatch::Reached RawInputWatch::answer(const Question& question, bool key,
         question.pointer ? xcb_query_pointer_reply(c, *question.pointer, nullptr) : nullptr);
     // No answer: better one read too many than a copy missed.
     if (!owner)
-        return {key, pointer};
+        return {key, pointer, false, under ? std::optional<uint16_t>(under->mask) : std::nullopt};
     // Without an owner, whoever copies takes the selection, and that is announced.
     if (owner->owner == XCB_NONE)
-        return {};
+        return {false, false, false, under ? std::optional<uint16_t>(under->mask) : std::nullopt};
     // A client's windows carry the server's number for that client in the bits above the mask.
     const uint32_t mask = xcb_get_setup(c)->resource_id_mask;
     const auto owners = [&](xcb_window_t window) {
@@ -354,7 +377,8 @@ RawInputWatch::Reached RawInputWatch::answer(const Question& question, bool key,
     // from a menu.
     const bool ownerActive = active && active->format == 32 && xcb_get_property_value_length(active.get()) >= 4
                              && owners(*static_cast<const xcb_window_t*>(xcb_get_property_value(active.get())));
-    return {key && ownerActive, pointer && under && owners(under->child), ownerActive};
+    return {key && ownerActive, pointer && under && owners(under->child), ownerActive,
+            under ? std::optional<uint16_t>(under->mask) : std::nullopt};
 }
 
 bool RawInputWatch::keepEvent(const xcb_generic_event_t& event)
@@ -398,9 +422,11 @@ bool RawInputWatch::keepEvent(const xcb_generic_event_t& event)
         if (button.detail >= 4 && button.detail <= 7)
             return false;
         if (generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS)
-            pressed(button.time);
+            pressed(uint8_t(button.detail), button.time);
         else
             clicked(button.full_sequence);
+    } else if (generic.event_type == XCB_INPUT_RAW_MOTION) {
+        moved();
     }
     return false;
 }
@@ -439,37 +465,71 @@ void RawInputWatch::keyEvent(uint8_t keycode, uint32_t time)
     }
 }
 
-void RawInputWatch::pressed(uint32_t time)
+void RawInputWatch::pressed(uint8_t button, uint32_t time)
 {
     // A click while a menu may be open ends the menu.
     if (m_inMenu) {
         leaveMenu();
         updateKeyHearing(time);
     }
+    // What follows the press is heard only while it can still tell a copy: the release of a press on
+    // the owner's menu, and the pointer moving from its window towards a menu it opened. Both are asked
+    // for before the question goes out, so a release is either heard or already done when the
+    // question is answered.
+    m_movedWhilePressed = false;
+    hearUntilReleased(true, true);
     // Asked as the button goes down, when a menu clicked is surely still on screen: one that closes on
     // the release may be gone by the time a question about the release arrives.
-    ++m_questions;
     const Question question = ask(true);
     m_pressAskedAt = question.pointer->sequence;
     const Reached reached = answer(question, true, true);
+    ++m_questions;
     m_press = reached.pointer ? Press::onOwnersMenu : reached.ownerActive ? Press::inOwner : Press::elsewhere;
+    const bool stillDown =
+        !reached.buttons || button > kButtonsWithState || (*reached.buttons & (1u << (7 + button))) != 0;
+    if (m_press == Press::elsewhere || !stillDown) {
+        // Pressed in another program's window, nothing the release lands on was opened by the owner;
+        // released already, it was where the answer looked. The click is weighed now, and its release,
+        // should it still come, is passed over.
+        const bool copies = std::exchange(m_press, Press::none) == Press::onOwnersMenu;
+        hearUntilReleased(false, false);
+        ++m_clicks;
+        if (copies)
+            tellPointerCopyGesture();
+    } else {
+        // On the owner's menu the release alone matters, wherever it lands.
+        hearUntilReleased(true, m_press == Press::inOwner);
+    }
     // With Control or Alt held, the click may have made the owner's window the active one, or another.
     if (m_ownerAsked && reached.key != m_ownerActive)
         updateKeyHearing(time, true);
 }
 
+void RawInputWatch::moved()
+{
+    // One motion is enough to know the button is not let go where it went down.
+    if (m_press == Press::inOwner)
+        m_movedWhilePressed = true;
+    hearUntilReleased(m_hearRelease, false);
+}
+
 void RawInputWatch::clicked(uint32_t sequence)
 {
+    // Weighed when it went down.
+    if (m_press == Press::none)
+        return;
     ++m_clicks;
     const Press press = std::exchange(m_press, Press::none);
+    hearUntilReleased(false, false);
     // Pressed in the owner's window, released on a menu of its own: dragged from its menu bar to an
-    // item. Pressed in another program's window, nothing the release lands on was opened by the owner.
+    // item. No toolkit takes an item from a menu the press opened at a release where the press was:
+    // the pointer has to move onto it, so only a pointer that moved meanwhile is asked about again.
+    // An event carries the number of the last request the server
+    // had handled when it made the event: a release made before the press's question was handled is
+    // where that answer already looked.
     bool copies = press == Press::onOwnersMenu;
-    // An event carries the number of the last request the server had handled when it made the event:
-    // a release made before the press's question was handled is where that answer already looked, so
-    // a quick click in the owner's text costs one question, not two.
     const bool releasedAfterAsking = static_cast<int32_t>(sequence - m_pressAskedAt) >= 0;
-    if (press == Press::inOwner && releasedAfterAsking) {
+    if (press == Press::inOwner && m_movedWhilePressed && releasedAfterAsking) {
         ++m_questions;
         copies = reachedClipboardOwner(false, true).pointer;
     }

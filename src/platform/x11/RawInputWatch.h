@@ -34,7 +34,10 @@ class X11Connection;
 // when it reached the program that keeps the clipboard: for a key, its window is the active one; for a
 // click, it landed on a menu of that program's (a window of its own that the window manager does not
 // frame), asked as the button goes down, and again on the release only when it went down in the
-// owner's window (a drag from its menu bar).
+// owner's window and the pointer moved before it was let go (a drag from its menu bar; motion as the
+// device reports it, so a pointer a program warps onto an item is not seen moving). Presses alone
+// are heard: a release, and the pointer's motion, only while a button pressed on the owner's menu or in
+// its window is down, so a click in its text costs one question.
 // Most programs take the clipboard again for every copy, which the X server announces: once the owner
 // is seen doing so, nothing is heard until the clipboard changes hands.
 // Clicks and chords in a terminal while another program keeps the clipboard read nothing. Whether the
@@ -64,7 +67,7 @@ public:
     bool hearsInput() const { return m_inputHeard.load(); }
 
     // What the watch has heard and asked since it started: the input extension's events its reading
-    // thread took in, clicks (a button released, wheel steps left out), the questions to the X server
+    // thread took in, clicks weighed (wheel steps left out), the questions to the X server
     // whether a gesture reached the clipboard's owner, and the times the main thread was woken to be
     // told of a gesture.
     struct Counts {
@@ -103,7 +106,9 @@ private:
     bool keepEvent(const xcb_generic_event_t& event);
     void modifiersChanged(bool control, bool alt, uint32_t time);
     void keyEvent(uint8_t keycode, uint32_t time);
-    void pressed(uint32_t time);
+    void pressed(uint8_t button, uint32_t time);
+    // The pointer moved while a button pressed in the owner's window is down.
+    void moved();
     // `sequence`: the release event's (widened) sequence number.
     void clicked(uint32_t sequence);
     void readKeyboardMap();
@@ -112,6 +117,8 @@ private:
     // Hears clicks and the modifiers (the keys follow from them), or nothing at all.
     void hearInput(bool on, uint32_t time);
     void selectRawEvents(bool keys);
+    // Hears the release of the button pressed, and the pointer's motion until then.
+    void hearUntilReleased(bool release, bool motion);
     // Hears keys while they can make a copy: Control or Alt held, or a menu open, in a window of the
     // clipboard's owner. Asked once as the first goes down (the keys already down then count as
     // pressed), and again when `askAgain`.
@@ -126,6 +133,8 @@ private:
         bool key = false;
         bool pointer = false;
         bool ownerActive = false;
+        // The pointer's buttons held when the pointer was asked about, as the server's state bits.
+        std::optional<uint16_t> buttons;
     };
     struct Question {
         xcb_get_selection_owner_cookie_t owner{};
@@ -176,6 +185,12 @@ private:
     enum class Press { none, elsewhere, inOwner, onOwnersMenu } m_press = Press::none;
     // The request number of the pointer question asked as that button went down.
     uint32_t m_pressAskedAt = 0;
+    // Heard on top of presses: keys, the release of the button down, the pointer's motion until then.
+    bool m_keysSelected = false;
+    bool m_hearRelease = false;
+    bool m_hearMotion = false;
+    // The pointer moved after a press in the owner's window.
+    bool m_movedWhilePressed = false;
     // Clicks found to reach the clipboard's owner, not yet told.
     std::atomic_int m_pointerCopies{0};
     std::atomic_int m_rawEvents{0};

@@ -10,6 +10,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,6 +18,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QShortcut>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <QSignalSpy>
@@ -265,12 +267,12 @@ TEST(InputWatch, OnlyGesturesThatReachTheClipboardsOwnerAreCopyGestures)
     ASSERT_TRUE(X11Session::waitUntil([&] { return !clicks.isEmpty(); }));
     EXPECT_EQ(clicks.count(), 1) << "clicks in another program's window were told";
     // The server can send each button's press and release from the device that made it and again from
-    // the master device: each reaches the reading thread once, and the server is asked at most once per
-    // click.
+    // the master device: each reaches the reading thread once (the release of a click in another
+    // program's window not at all, once the press was weighed), and the server is asked once per click.
     EXPECT_EQ(watch.counts().clicks, 4);
-    EXPECT_EQ(watch.counts().inputEvents, 8) << "a click's second copy woke the reading thread";
-    EXPECT_GE(watch.counts().questions, 1);
-    EXPECT_LE(watch.counts().questions, 4);
+    EXPECT_GE(watch.counts().inputEvents, 5);
+    EXPECT_LE(watch.counts().inputEvents, 8) << "a click's second copy woke the reading thread";
+    EXPECT_EQ(watch.counts().questions, 4);
 
     ASSERT_TRUE(X11Session::waitUntil([&] { return !menu.isVisible(); }));
     ASSERT_TRUE(keeper.activate());
@@ -293,9 +295,10 @@ TEST(InputWatch, OnlyGesturesThatReachTheClipboardsOwnerAreCopyGestures)
         return watch.counts().questions > askedBeforeDrag && context.isVisible()
                && session->viewable(xcb_window_t(context.winId()));
     }));
-    const QPoint item = context.geometry().center();
-    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(item.x()), QString::number(item.y()),
-                         QStringLiteral("mouseup"), QStringLiteral("3")}));
+    // Moved there as a hand moves the pointer, with the device's own motion (a warp brings none).
+    const QPoint towardsItem = context.geometry().center() - QPoint(150, 120);
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QString::number(towardsItem.x()),
+                         QString::number(towardsItem.y()), QStringLiteral("mouseup"), QStringLiteral("3")}));
     EXPECT_TRUE(X11Session::waitUntil([&] { return clicks.count() == 2; })) << "dragged from its window to its menu";
     ASSERT_TRUE(chord(watch, QStringLiteral("ctrl"), QStringLiteral("c")));
     EXPECT_TRUE(X11Session::waitUntil([&] { return keys.count() == keysBefore + 1; }))
@@ -323,6 +326,86 @@ TEST(InputWatch, OnlyGesturesThatReachTheClipboardsOwnerAreCopyGestures)
     EXPECT_TRUE(X11Session::waitUntil([&] { return keys.count() == keysBefore + 2; }))
         << "a copy chord begun in another program and ended in the owner's window";
     EXPECT_TRUE(X11Session::waitUntil([&] { return !watch.hearsKeys(); }));
+}
+
+// A GTK editor that holds the clipboard, clicked in its text: a click there is weighed with one question
+// as its button goes down, however long it is held, and the release asks nothing more. Once it is seen
+// taking the clipboard again for a copy, as GTK programs do for each, its clicks are not heard at all.
+TEST(InputWatch, ClicksInTheTextOfAGtkOwnerAskOnceAndNothingOnceItTakesTheClipboardAgain)
+{
+    X11Session* session = X11Session::current();
+    ASSERT_NE(session, nullptr) << "needs an X server (run under tests/support/run-x11)";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString held = folder.filePath(QStringLiteral("held.txt"));
+    {
+        QFile file(held);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(5000, 'h'));
+    }
+    QProcess editor;
+    editor.setProcessEnvironment(session->environment());
+    editor.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(TESSARINE_GTK_COPYING_EDITOR), held, QStringLiteral("1111")});
+    const auto editorEnds = qScopeGuard([&] {
+        editor.kill();
+        editor.waitForFinished();
+    });
+    QByteArray said;
+    const auto saidLine = [&](const QByteArray& word) {
+        said += editor.readAllStandardOutput();
+        for (const QByteArray& line : said.split('\n')) {
+            if (line.startsWith(word))
+                return line.trimmed();
+        }
+        return QByteArray();
+    };
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !saidLine("owning").isEmpty(); })) << "the editor took no clipboard";
+    // Started after the editor's copy, as the strip is: what kind of owner it is is not known yet.
+    RawInputWatch watch(session->display());
+    ASSERT_TRUE(watch.isActive());
+    ASSERT_TRUE(watch.hearsInput());
+    QSignalSpy clicks(&watch, &RawInputWatch::pointerCopyGesture);
+    ASSERT_TRUE(xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                         QStringLiteral("gtk-editor"), QStringLiteral("windowactivate"), QStringLiteral("--sync")}));
+    editor.write("text\n");
+    QList<QByteArray> text;
+    ASSERT_TRUE(X11Session::waitUntil([&] {
+        text = saidLine("text ").split(' ');
+        return text.size() == 3;
+    }));
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::fromLatin1(text[1]), QString::fromLatin1(text[2])}));
+
+    // Quick clicks, and one held a while, as a hand holds a button.
+    const auto before = watch.counts();
+    ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("4"),
+                         QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("1")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"),
+                         QStringLiteral("0.3"), QStringLiteral("mouseup"), QStringLiteral("1")}));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return watch.counts().clicks == before.clicks + 5; }));
+    QTest::qWait(200);
+    const auto clicked = watch.counts();
+    EXPECT_EQ(clicked.clicks, before.clicks + 5);
+    EXPECT_EQ(clicked.questions, before.questions + 5) << "a click in the owner's text was asked about twice";
+    EXPECT_LE(clicked.inputEvents, before.inputEvents + 10);
+    EXPECT_EQ(clicked.mainThreadBatches, before.mainThreadBatches);
+    EXPECT_TRUE(clicks.isEmpty()) << "a click in the owner's text was told as a copy";
+
+    // Control-C there: the editor takes the clipboard again, and from then on nothing is heard.
+    QSignalSpy copyKey(&watch, &RawInputWatch::copyChordKeyDown);
+    ASSERT_TRUE(chord(watch, QStringLiteral("ctrl"), QStringLiteral("c")));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !watch.hearsInput(); })) << "the editor's new copy went unseen";
+    ASSERT_TRUE(X11Session::waitUntil([&] { return copyKey.count() == 1; })) << "the copy chord was not told";
+    const auto copied = watch.counts();
+    ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("4"),
+                         QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("1")}));
+    QTest::qWait(300);
+    const auto after = watch.counts();
+    EXPECT_EQ(after.inputEvents, copied.inputEvents) << "clicks in the text of an owner that takes the clipboard "
+                                                        "again for each copy were heard";
+    EXPECT_EQ(after.questions, copied.questions);
+    EXPECT_EQ(after.mainThreadBatches, copied.mainThreadBatches);
+    EXPECT_TRUE(clicks.isEmpty());
 }
 
 // Input reaches only windows on screen: while the clipboard has no owner, or its owner is a program

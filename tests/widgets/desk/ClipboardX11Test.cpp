@@ -556,13 +556,14 @@ TEST(ClipboardKeptByItsOwnerTest, ClicksAndChordsInAnotherProgramReadNothingFrom
     const platform::RawInputWatch::Counts heard = watch->counts();
     EXPECT_EQ(readsServed() - before, 0) << "plain clicks in another program read the clipboard";
     EXPECT_EQ(heard.clicks - heardBefore.clicks, 10);
-    // A press and a release each.
-    EXPECT_EQ(heard.inputEvents - heardBefore.inputEvents, 20) << "a click came to the watch twice";
+    // A press each, and its release only when it came before the press was weighed.
+    EXPECT_GE(heard.inputEvents - heardBefore.inputEvents, 10);
+    EXPECT_LE(heard.inputEvents - heardBefore.inputEvents, 20) << "a click came to the watch twice";
     EXPECT_LE(heard.questions - heardBefore.questions, 10) << "a click was asked about more than once";
     EXPECT_EQ(heard.mainThreadBatches, heardBefore.mainThreadBatches) << "plain clicks woke the main thread";
     EXPECT_EQ(restacks, restacksBefore) << "clicks in the window on top were told as restacks";
-    // Each click wakes the program a few times (the press, one question to the X server and the
-    // release on the watch's reading thread; the window manager's rewrite of the stacking list and one question about
+    // Each click wakes the program a few times (the press and one question to the X server on the
+    // watch's reading thread, the release seldom; the window manager's rewrite of the stacking list and one question about
     // it on the window system's; Qt's threads no more, as Qt no longer hears that rewrite); reading
     // the text twice a click, as it was, woke it thousands of times, and reading every window again at
     // each rewrite some twenty times a click.
