@@ -511,6 +511,32 @@ TEST_F(MonitorViewsTest, ASampleRedrawsOnlyTheCellsWhoseShownTextChanged)
     }
 }
 
+// A cell measures each figure once, and a figure it shows again after its fonts changed (it is told by
+// a font or style change) is measured in the new font: the cell is as wide as one made for that figure
+// in that font.
+TEST_F(MonitorViewsTest, AFigureShownAgainIsMeasuredInTheFontOfTheMoment)
+{
+    const QFont original = QApplication::font();
+    const QStringList figures = {QStringLiteral("12%"), QStringLiteral("100%"), QStringLiteral("12%"),
+                                 QStringLiteral("3.1G"), QStringLiteral("100%")};
+    MetricCell cell(QStringLiteral("CPU"), QStringLiteral("12%"), QStringLiteral("00%"), 1.0);
+    for (const QString& figure : figures)
+        cell.setValue(figure);
+    // The figures keep their pixel size whatever the desktop's font: spacing the letters widens them.
+    QFont wider = original;
+    wider.setLetterSpacing(QFont::AbsoluteSpacing, 12);
+    QApplication::setFont(wider);
+    QEvent changed(QEvent::StyleChange);
+    QCoreApplication::sendEvent(&cell, &changed);
+    for (const QString& figure : figures) {
+        cell.setValue(figure);
+        const MetricCell fresh(QStringLiteral("CPU"), figure, QStringLiteral("00%"), 1.0);
+        EXPECT_GE(cell.sizeHint().width(), fresh.sizeHint().width()) << figure.toStdString();
+        EXPECT_EQ(cell.sizeHint().height(), fresh.sizeHint().height()) << figure.toStdString();
+    }
+    QApplication::setFont(original);
+}
+
 // Every event the program's thread is handed, by kind and by receiver.
 class ThreadEvents : public QObject {
 public:
