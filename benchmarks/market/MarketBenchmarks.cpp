@@ -2,6 +2,7 @@
 // the popover again while open). Against this machine's /proc and /sys, and against a fixture tree
 // of an Intel machine with sensors.
 
+#include "platform/clock/Clock.h"
 #include "platform/systemstats/SystemStatsSource.h"
 #include "widgets/market/SystemStatsProvider.h"
 
@@ -16,8 +17,11 @@ using tessarine::widgets::market::SystemStatsProvider;
 
 void sample(benchmark::State& state, ProcSystemStatsSource& source)
 {
-    SystemStatsProvider provider(source);
+    // A period passes between samples, as on the strip: the sampler reads nothing again within one.
+    tessarine::platform::FakeClock clock;
+    SystemStatsProvider provider(source, clock);
     for (auto _ : state) {
+        clock.advanceMs(SystemStatsProvider::kSamplePeriod.count());
         provider.sampleStats();
         benchmark::DoNotOptimize(provider.stats());
     }

@@ -319,18 +319,27 @@ std::optional<double> ProcSystemStatsSource::temperatureCelsius()
     return millidegrees(m_temperatureInput->read(m_buffer, true));
 }
 
-QList<ProcSystemStatsSource::ThermalZoneFiles> ProcSystemStatsSource::findThermalZones() const
+std::vector<ProcSystemStatsSource::ThermalZoneFiles> ProcSystemStatsSource::findThermalZones() const
 {
-    QList<ThermalZoneFiles> result;
+    std::vector<ThermalZoneFiles> result;
     for (const ThermalZone& zone : thermalZones(m_sysRoot + QStringLiteral("/class/thermal"))) {
-        ThermalZoneFiles files;
-        files.temperature = zone.path + QStringLiteral("/temp");
+        ThermalZoneFiles files{KeptFile(zone.path + QStringLiteral("/temp")), {}};
         for (const QString& typeFile : numberedEntries(zone.path, QStringLiteral("trip_point_*_type"))) {
+            const QString type = readTrimmed(zone.path + u'/' + typeFile);
+            TripKind kind;
+            if (type == QLatin1String("passive"))
+                kind = TripKind::passive;
+            else if (type == QLatin1String("hot"))
+                kind = TripKind::hot;
+            else if (type == QLatin1String("critical"))
+                kind = TripKind::critical;
+            else
+                continue;
             QString tempFile = typeFile;
             tempFile.replace(QStringLiteral("_type"), QStringLiteral("_temp"));
-            files.tripPoints.append({readTrimmed(zone.path + u'/' + typeFile), zone.path + u'/' + tempFile});
+            files.tripPoints.emplace_back(kind, KeptFile(zone.path + u'/' + tempFile));
         }
-        result.append(files);
+        result.push_back(std::move(files));
     }
     return result;
 }
@@ -340,28 +349,21 @@ ThermalState ProcSystemStatsSource::thermalState()
     if (!m_thermalZones)
         m_thermalZones = findThermalZones();
     ThermalState worst = ThermalState::nominal;
-    bool anyAnswered = m_thermalZones->isEmpty();
-    for (const ThermalZoneFiles& zone : std::as_const(*m_thermalZones)) {
-        const auto temperature = readMillidegrees(zone.temperature);
+    bool anyAnswered = m_thermalZones->empty();
+    for (ThermalZoneFiles& zone : *m_thermalZones) {
+        const auto temperature = millidegrees(zone.temperature.read(m_buffer, true));
         if (!temperature)
             continue;
         anyAnswered = true;
         std::optional<double> passive, hot, critical;
-        for (const auto& [type, tempFile] : zone.tripPoints) {
-            const auto trip = readMillidegrees(tempFile);
+        for (auto& [kind, tempFile] : zone.tripPoints) {
+            const auto trip = millidegrees(tempFile.read(m_buffer, true));
             // Disabled trip points read as 0 or below.
             if (!trip || *trip <= 0)
                 continue;
-            auto keepLowest = [&](std::optional<double>& slot) {
-                if (!slot || *trip < *slot)
-                    slot = *trip;
-            };
-            if (type == QLatin1String("passive"))
-                keepLowest(passive);
-            else if (type == QLatin1String("hot"))
-                keepLowest(hot);
-            else if (type == QLatin1String("critical"))
-                keepLowest(critical);
+            std::optional<double>& slot = kind == TripKind::passive ? passive : kind == TripKind::hot ? hot : critical;
+            if (!slot || *trip < *slot)
+                slot = *trip;
         }
         worst = std::max(worst, thermalStateForZone(*temperature, passive, hot, critical));
     }

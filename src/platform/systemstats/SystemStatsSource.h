@@ -74,17 +74,18 @@ public:
     QString procRoot() const { return m_procRoot; }
     QString sysRoot() const { return m_sysRoot; }
 
+private:
+    // The trip points the thermal state is judged by; a zone's others (its fan levels) are not read.
+    enum class TripKind { passive, hot, critical };
     // Where the sensors are is looked up once, not at every reading: the folders of /sys are listed
-    // again only when a sensor found before stops answering.
+    // again only when a sensor found before stops answering. Their files are kept open like /proc's.
     struct ThermalZoneFiles {
-        QString temperature;
-        // Trip point kind ("passive", "hot", "critical") and its temperature file.
-        QList<std::pair<QString, QString>> tripPoints;
+        KeptFile temperature;
+        std::vector<std::pair<TripKind, KeptFile>> tripPoints;
     };
 
-private:
     std::optional<QString> findTemperatureInput() const;
-    QList<ThermalZoneFiles> findThermalZones() const;
+    std::vector<ThermalZoneFiles> findThermalZones() const;
 
     QString m_procRoot;
     QString m_sysRoot;
@@ -96,7 +97,7 @@ private:
     static constexpr int kSensorSearchSpacing = 30;
     std::optional<KeptFile> m_temperatureInput;
     int m_readingsUntilSearch = 0;
-    std::optional<QList<ThermalZoneFiles>> m_thermalZones;
+    std::optional<std::vector<ThermalZoneFiles>> m_thermalZones;
 };
 
 // The thermal state one zone's temperature and trip points give (degrees Celsius): under passive

@@ -34,7 +34,6 @@ bool MetricCell::setValue(const QString& value)
     const QSize before = sizeHint();
     m_keptWidth = before.width();
     m_value = value;
-    m_valueAdvance.reset();
     // Asking for a new layout reaches every layout up to the strip's window, each in a turn of its own:
     // only a cell that grew asks.
     const bool grew = sizeHint() != before;
@@ -60,9 +59,10 @@ const MetricCell::Measures& MetricCell::measures() const
         // the same for every value so the figures of neighbouring cells share a baseline.
         const double figureHeight =
             std::max(value.capHeight(), -value.tightBoundingRect(QStringLiteral("0123456789%°")).top());
+        // The two lines sit 4 closer than their natural height.
         m_measures.emplace(Measures{labelFont, valueFont, label, value,
                                     std::max(label.horizontalAdvance(m_label), value.horizontalAdvance(m_template)),
-                                    figureHeight});
+                                    figureHeight, label.height() + value.height() - 4});
     }
     return *m_measures;
 }
@@ -72,25 +72,28 @@ void MetricCell::changeEvent(QEvent* event)
     if (event->type() == QEvent::ApplicationFontChange || event->type() == QEvent::FontChange
         || event->type() == QEvent::StyleChange) {
         m_measures.reset();
-        m_valueAdvance.reset();
+        m_valueAdvances.clear();
     }
     QWidget::changeEvent(event);
 }
 
 double MetricCell::valueAdvance() const
 {
-    if (!m_valueAdvance)
-        m_valueAdvance = measures().value.horizontalAdvance(m_value);
-    return *m_valueAdvance;
+    if (const auto known = m_valueAdvances.constFind(m_value); known != m_valueAdvances.cend())
+        return *known;
+    constexpr qsizetype kKeptAdvances = 256;
+    if (m_valueAdvances.size() >= kKeptAdvances)
+        m_valueAdvances.clear();
+    const double advance = measures().value.horizontalAdvance(m_value);
+    m_valueAdvances.insert(m_value, advance);
+    return advance;
 }
 
 QSize MetricCell::sizeHint() const
 {
     const Measures& m = measures();
     const double width = std::max({m.fixedWidth, valueAdvance(), double(m_keptWidth)});
-    // The two lines sit 4 closer than their natural height.
-    const double height = m.label.height() + m.value.height() - 4;
-    return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
+    return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(m.height)));
 }
 
 void MetricCell::paintEvent(QPaintEvent*)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QWidget>
 
 #include <optional>
@@ -42,14 +43,15 @@ private:
         QFontMetricsF value;
         double fixedWidth;
         double figureHeight;
+        double height;
     };
     const Measures& measures() const;
     double valueAdvance() const;
 
     mutable std::optional<Measures> m_measures;
-    // The shown figure's width: laying a text out is the dearest part of a sample, so each figure is
-    // measured once, not again for the size it had before the next one.
-    mutable std::optional<double> m_valueAdvance;
+    // The widths of the figures shown so far: laying a text out is the dearest part of a sample, and a
+    // figure at rest swings among a few values, so each is measured once (a bounded number of them).
+    mutable QHash<QString, double> m_valueAdvances;
     QString m_label;
     QString m_value;
     QString m_template;

@@ -304,8 +304,15 @@ public:
     };
     Machine machine;
 
+    // Called before each reading of the CPU, the first figure a sample reads: the machine between samples.
+    std::function<void(Machine&)> drift;
+    int cpuReadings = 0;
+
     std::optional<platform::CpuTicks> cpuLoadTicks() override
     {
+        ++cpuReadings;
+        if (drift)
+            drift(machine);
         const auto busy = static_cast<std::uint64_t>(std::lround(machine.cpuPercent * 10));
         m_ticks.user += busy;
         m_ticks.idle += 1000 - busy;
@@ -501,6 +508,153 @@ TEST_F(MonitorViewsTest, ASampleRedrawsOnlyTheCellsWhoseShownTextChanged)
             EXPECT_EQ(counter->paints, c.paints.value(label)) << label.toStdString();
         EXPECT_EQ(viewEvents.layoutRequests, c.viewLayouts);
         EXPECT_EQ(viewEvents.resizes, c.viewResizes);
+    }
+}
+
+// A cell measures each figure once, and a figure it shows again after its fonts changed (it is told by
+// a font or style change) is measured in the new font: the cell is as wide as one made for that figure
+// in that font.
+TEST_F(MonitorViewsTest, AFigureShownAgainIsMeasuredInTheFontOfTheMoment)
+{
+    const QFont original = QApplication::font();
+    const QStringList figures = {QStringLiteral("12%"), QStringLiteral("100%"), QStringLiteral("12%"),
+                                 QStringLiteral("3.1G"), QStringLiteral("100%")};
+    MetricCell cell(QStringLiteral("CPU"), QStringLiteral("12%"), QStringLiteral("00%"), 1.0);
+    for (const QString& figure : figures)
+        cell.setValue(figure);
+    // The figures keep their pixel size whatever the desktop's font: spacing the letters widens them.
+    QFont wider = original;
+    wider.setLetterSpacing(QFont::AbsoluteSpacing, 12);
+    QApplication::setFont(wider);
+    QEvent changed(QEvent::StyleChange);
+    QCoreApplication::sendEvent(&cell, &changed);
+    for (const QString& figure : figures) {
+        cell.setValue(figure);
+        const MetricCell fresh(QStringLiteral("CPU"), figure, QStringLiteral("00%"), 1.0);
+        EXPECT_GE(cell.sizeHint().width(), fresh.sizeHint().width()) << figure.toStdString();
+        EXPECT_EQ(cell.sizeHint().height(), fresh.sizeHint().height()) << figure.toStdString();
+    }
+    QApplication::setFont(original);
+}
+
+// Every event the program's thread is handed, by kind and by receiver.
+class ThreadEvents : public QObject {
+public:
+    ThreadEvents() { QCoreApplication::instance()->installEventFilter(this); }
+    ~ThreadEvents() override { QCoreApplication::instance()->removeEventFilter(this); }
+    std::map<QObject*, int> timerEvents;
+    QStringList others;
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer || event->type() == QEvent::ZeroTimerEvent) {
+            ++timerEvents[receiver];
+        } else {
+            const QString name = receiver->objectName().isEmpty()
+                                     ? QString::fromLatin1(receiver->metaObject()->className())
+                                     : receiver->objectName();
+            others.append(name + u':' + QString::number(int(event->type())));
+        }
+        return false;
+    }
+};
+
+// Figures that change nothing shown, on the strip alone and with the popover open: the program's thread
+// is woken by the sampler's own tick and nothing else, once a period; no widget is drawn or laid out and
+// nothing is posted anywhere. The whole application's events are counted, so a timer or a redraw that
+// any part of the monitor adds later is counted without being named here.
+TEST_F(MonitorViewsTest, FiguresThatChangeNothingShownWakeOnlyTheSamplersTick)
+{
+    using Machine = ScriptedSource::Machine;
+    const Machine start{12.2, 450000, 2140000000, 52000000, 52.2};
+    const struct {
+        const char* what;
+        bool popover;
+        std::function<void(Machine&)> drift;
+    } cases[] = {
+        {"the strip, the same figures", false, {}},
+        {"the strip, figures moving within what it shows", false,
+         [](Machine& m) {
+             // 12.1 to 12.4 % and a tenth of a degree either way; memory and bytes creep below a percent
+             // and a megabyte.
+             m.cpuPercent = m.cpuPercent == 12.4 ? 12.1 : 12.4;
+             m.temperature = *m.temperature == 52.2 ? 52.3 : 52.2;
+             m.memoryUsedPages += 10;
+             m.bytesIn += 1000, m.bytesOut += 100;
+         }},
+        {"strip and popover, the same figures", true, {}},
+        {"strip and popover, figures moving within what both show", true,
+         [](Machine& m) {
+             // The popover shows the CPU to a tenth and bytes to a hundredth of their unit.
+             m.cpuPercent = m.cpuPercent == 12.2 ? 12.24 : 12.2;
+             m.temperature = *m.temperature == 52.2 ? 52.3 : 52.2;
+             m.bytesIn += 1000, m.bytesOut += 100;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedSource source;
+        source.machine = start;
+        // The loop runs for real, on a short period, so that a few periods pass within the test.
+        SystemStatsProvider provider(source, platform::Clock::system(), std::chrono::milliseconds(25));
+        SystemMonitorMenuBarView view({provider, *defaults, store}, false);
+        showOnStrip(&view);
+        if (c.popover) {
+            view.togglePopover();
+            ASSERT_TRUE(view.popover());
+        }
+        // The views settle (the popover measures itself again over its first turns) over a few periods.
+        int settled = source.cpuReadings;
+        ASSERT_TRUE(waitUntil([&] { return source.cpuReadings >= settled + 4; }));
+        drainEvents();
+        source.drift = c.drift;
+        settled = source.cpuReadings;
+        ASSERT_TRUE(waitUntil([&] { return source.cpuReadings >= settled + 1; }));
+
+        const QPointer<QTimer> loop = provider.timer();
+        ASSERT_TRUE(loop);
+        std::vector<std::unique_ptr<EventCounter>> drawn;
+        QList<QWidget*> widgets = view.findChildren<QWidget*>();
+        widgets.append(&view);
+        if (c.popover)
+            widgets.append(view.popover()->findChildren<QWidget*>());
+        for (QWidget* widget : std::as_const(widgets))
+            drawn.push_back(std::make_unique<EventCounter>(widget));
+        const QStringList shownBefore = [&] {
+            QStringList values;
+            for (MetricCell* cell : view.cells())
+                values.append(cell->value());
+            return values;
+        }();
+
+        const int from = source.cpuReadings;
+        {
+            // Waiting in the thread's own loop: a wait that ticks would be counted with the rest. A bound
+            // that fires only when the loop never samples again.
+            QTimer bound;
+            bound.setSingleShot(true);
+            bool expired = false;
+            QObject::connect(&bound, &QTimer::timeout, [&] { expired = true; });
+            bound.start(tessarine::testing::kEventBoundMs);
+            ThreadEvents events;
+            while (source.cpuReadings < from + 6 && !expired)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            ASSERT_FALSE(expired);
+            for (const auto& [receiver, count] : events.timerEvents)
+                EXPECT_EQ(receiver, loop.data()) << count << " timer events to " << receiver->metaObject()->className();
+            EXPECT_GE(events.timerEvents[loop.data()], 6);
+            EXPECT_TRUE(events.others.isEmpty()) << events.others.join(u' ').toStdString();
+        }
+        int paints = 0, layouts = 0;
+        for (const auto& counter : drawn)
+            paints += counter->paints, layouts += counter->layoutRequests;
+        EXPECT_EQ(paints, 0);
+        EXPECT_EQ(layouts, 0);
+        QStringList shownAfter;
+        for (MetricCell* cell : view.cells())
+            shownAfter.append(cell->value());
+        EXPECT_EQ(shownAfter, shownBefore);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -297,7 +298,8 @@ TEST(SystemStatsProviderFigures, ASampleReadsOnlyTheFiguresShown)
 }
 
 // The files a sample reads stay open from one sample to the next, and a file longer than the first
-// read (a machine with hundreds of network interfaces) is read whole.
+// read (a machine with hundreds of network interfaces) is read whole. Of the thermal zones, only the
+// temperatures and the trip points the state is judged by are opened (not a fan's active point).
 TEST(SystemStatsFixtures, FilesStayOpenBetweenSamplesAndLongOnesAreReadWhole)
 {
     MachineCopy machine(QStringLiteral("intel"));
@@ -306,15 +308,15 @@ TEST(SystemStatsFixtures, FilesStayOpenBetweenSamplesAndLongOnesAreReadWhole)
         netDev += "  veth" + QByteArray::number(i) + ": 1000 1 0 0 0 0 0 0 10 1 0 0 0 0 0 0\n";
     ASSERT_GT(netDev.size(), 16 * 1024);
     machine.write(QStringLiteral("proc/net/dev"), netDev);
+    const QString root = QFileInfo(machine.proc()).absolutePath() + u'/';
     const auto openFiles = [&] {
-        QStringList files;
+        QMap<QString, QString> files; // file, descriptor
         const QDir fds(QStringLiteral("/proc/self/fd"));
         for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
             const QString target = fd.symLinkTarget();
-            if (target.startsWith(QFileInfo(machine.proc()).absolutePath()))
-                files.append(fd.fileName() + u'=' + target);
+            if (target.startsWith(root))
+                files.insert(target.mid(root.size()), fd.fileName());
         }
-        files.sort();
         return files;
     };
     ProcSystemStatsSource source(machine.proc(), machine.sys(), kPage);
@@ -323,15 +325,25 @@ TEST(SystemStatsFixtures, FilesStayOpenBetweenSamplesAndLongOnesAreReadWhole)
     provider.sampleStats();
     EXPECT_EQ(provider.stats().networkBytesIn, 400u * 1000u);
     EXPECT_EQ(provider.stats().networkBytesOut, 400u * 10u);
-    const QStringList afterFirst = openFiles();
-    // /proc/stat, /proc/meminfo, /proc/net/dev and the temperature sensor.
-    EXPECT_EQ(afterFirst.size(), 4) << afterFirst.join(u' ').toStdString();
+    EXPECT_EQ(provider.stats().thermalState, int(ThermalState::fair));
+    const QMap<QString, QString> afterFirst = openFiles();
+    EXPECT_EQ(afterFirst.keys(),
+              (QStringList{QStringLiteral("proc/meminfo"), QStringLiteral("proc/net/dev"), QStringLiteral("proc/stat"),
+                           QStringLiteral("sys/class/hwmon/hwmon2/temp2_input"),
+                           QStringLiteral("sys/class/thermal/thermal_zone0/temp"),
+                           QStringLiteral("sys/class/thermal/thermal_zone0/trip_point_0_temp"),
+                           QStringLiteral("sys/class/thermal/thermal_zone1/temp"),
+                           QStringLiteral("sys/class/thermal/thermal_zone1/trip_point_0_temp"),
+                           QStringLiteral("sys/class/thermal/thermal_zone1/trip_point_1_temp")}));
 
-    // What changes in place is read at the next sample, through the same open files.
+    // What changes in place is read at the next sample, through the same open files: the package zone
+    // reaches its passive point.
     machine.write(QStringLiteral("proc/stat"), "cpu  3030 1010 1006 5040 10 4 0 0 0 0\n");
+    machine.write(QStringLiteral("sys/class/thermal/thermal_zone1/temp"), "95000\n");
     clock.advanceMs(SystemStatsProvider::kSamplePeriod.count());
     provider.sampleStats();
     EXPECT_DOUBLE_EQ(provider.stats().cpuUsage, 50);
+    EXPECT_EQ(provider.stats().thermalState, int(ThermalState::serious));
     EXPECT_EQ(openFiles(), afterFirst);
 }
 
