@@ -267,6 +267,38 @@ TEST_F(QuickActionsViews, aPopoverRowRunsItsActionThenCloses)
     EXPECT_EQ(dismissed, 1);
 }
 
+// A stored list can give the application in front thousands of actions: the strip lays out the first
+// few as symbols, and its icon's popover lists every one, the last as runnable as the first.
+TEST_F(QuickActionsViews, everyOneOfThousandsOfActionsIsReachedFromTheStripThroughThePopover)
+{
+    constexpr int kStored = 3000;
+    QuickActionApp editor = configured(QStringLiteral("org.example.Editor"), 0, "Editor");
+    for (int i = 0; i < kStored; ++i) {
+        QuickActionShortcut action = QuickActionShortcut::makeNew();
+        action.title = QStringLiteral("Action %1").arg(i);
+        action.type = QuickActionType::shellCommand;
+        action.shellCommand = QStringLiteral("run-%1").arg(i);
+        editor.shortcuts.append(action);
+    }
+    manager().setApps({editor});
+    bringForward(running(editor.appPath, 100, 7));
+    QuickActionsMenuBarView view(manager(), *store, {});
+    view.show();
+    EXPECT_EQ(view.actionButtons().size(), QuickActionsMenuBarView::kMaxBarButtons);
+
+    int dismissed = 0;
+    QuickActionsPopoverContent content(manager(), [&] { ++dismissed; });
+    content.resize(QuickActionsMenuBarView::kPopoverWidth, QuickActionsMenuBarView::kPopoverHeight);
+    content.show();
+    ASSERT_EQ(content.rows()->count(), kStored);
+    content.rows()->scrollToBottom();
+    const QRect last = content.rows()->rowRect(kStored - 1);
+    ASSERT_TRUE(content.rows()->viewport()->rect().contains(last.center()));
+    QTest::mouseClick(content.rows()->viewport(), Qt::LeftButton, Qt::NoModifier, last.center());
+    EXPECT_EQ(shellCommands, QStringList{QStringLiteral("run-2999")});
+    EXPECT_EQ(dismissed, 1);
+}
+
 // The rows are drawn by the list, in the colours of the look around them: light text on the dark
 // look, dark text on the light one.
 TEST_F(QuickActionsViews, popoverRowsReadInBothLooks)
