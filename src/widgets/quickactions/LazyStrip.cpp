@@ -143,11 +143,12 @@ qsizetype LazyStrip::focusedIndex() const
     return -1;
 }
 
-QList<QWidget*> LazyStrip::focusChain(QWidget* entry)
+QList<QWidget*> LazyStrip::focusChain(QWidget* entry, Controls controls)
 {
-    const auto takesKeys = [entry](QWidget* widget) {
-        return (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->window() == entry->window()
-               && widget->isVisibleTo(entry);
+    const auto takesKeys = [entry, controls](QWidget* widget) {
+        if (!(widget->focusPolicy() & Qt::TabFocus) || widget->window() != entry->window())
+            return false;
+        return controls == Controls::all || (widget->isEnabled() && widget->isVisibleTo(entry));
     };
     QList<QWidget*> chain;
     for (QWidget* child : entry->findChildren<QWidget*>()) {
@@ -197,9 +198,14 @@ void LazyStrip::layout()
     clear();
     m_built = kept;
     // Entries made later would come last in the keys' order: put them back in the order they stand.
+    const QList<QWidget*> entries = built();
+    if (std::ranges::equal(entries, m_ordered, {}, {}, [](const QPointer<QWidget>& entry) { return entry.data(); }))
+        return;
+    m_ordered = {entries.cbegin(), entries.cend()};
     QWidget* before = m_focusBefore;
-    for (QWidget* entry : built()) {
-        for (QWidget* control : focusChain(entry)) {
+    for (QWidget* entry : entries) {
+        // Hidden controls too: one an entry shows later (another type's editor) is already in its place.
+        for (QWidget* control : focusChain(entry, Controls::all)) {
             if (before)
                 QWidget::setTabOrder(before, control);
             before = control;
@@ -226,7 +232,7 @@ bool LazyStrip::moveFocus(bool next)
     const qsizetype index = focusedIndex();
     if (index < 0)
         return false;
-    const QList<QWidget*> chain = focusChain(m_built.value(m_keys.at(index)));
+    const QList<QWidget*> chain = focusChain(m_built.value(m_keys.at(index)), Controls::takingKeys);
     const qsizetype at = chain.indexOf(QApplication::focusWidget());
     // Within an entry the keys go the usual way.
     if (at < 0 || (next ? at + 1 < chain.size() : at > 0))
@@ -235,7 +241,7 @@ bool LazyStrip::moveFocus(bool next)
     if (target < 0 || target >= m_keys.size())
         return false;
     QWidget* widget = reveal(target);
-    const QList<QWidget*> targetChain = widget ? focusChain(widget) : QList<QWidget*>();
+    const QList<QWidget*> targetChain = widget ? focusChain(widget, Controls::takingKeys) : QList<QWidget*>();
     if (targetChain.isEmpty())
         return false;
     (next ? targetChain.first() : targetChain.last())->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);

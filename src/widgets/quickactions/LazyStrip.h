@@ -61,7 +61,8 @@ public:
 private:
     friend class LazyStripContent;
     static void drop(QWidget* widget);
-    static QList<QWidget*> focusChain(QWidget* entry);
+    enum class Controls { all, takingKeys };
+    static QList<QWidget*> focusChain(QWidget* entry, Controls controls);
     qsizetype focusedIndex() const;
     void resizeContent();
 
@@ -73,6 +74,8 @@ private:
     QHash<QUuid, qsizetype> m_index;
     QHash<QUuid, QPointer<QWidget>> m_built;
     QPointer<QWidget> m_focusBefore;
+    // The entries last put in the keys' order.
+    QList<QPointer<QWidget>> m_ordered;
     QList<QMetaObject::Connection> m_connections;
 };
 

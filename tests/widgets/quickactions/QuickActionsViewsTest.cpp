@@ -734,6 +734,14 @@ TEST_F(QuickActionsPage, everyOneOfThousandsOfStoredActionsIsReachedByMouseAndKe
     EXPECT_EQ(neighbour->typePicker()->currentIndex(), 2);
     neighbour->typePicker()->setCurrentIndex(0);
 
+    // Another type picked by keys: its editor comes next in the keys' order.
+    last->typePicker()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(last->typePicker(), Qt::Key_Down);
+    ASSERT_EQ(manager().apps().first().shortcuts.last().type, QuickActionType::menuCommand);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), last->menuPathField());
+    EXPECT_EQ(tracked(page.actionRows()), before);
+
     // By keys: Tab walks from the first action's title through every control of every action to the
     // last one, and on past the list.
     area->verticalScrollBar()->setValue(0);
