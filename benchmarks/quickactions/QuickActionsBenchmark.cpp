@@ -1,13 +1,17 @@
 // The quick actions' answers to "which configured application is in front", with 50 configured
 // applications and the in-front program matching the last of them by its entry file: one refresh of
 // the in-front id (the 2 s timer's tick and every active-window change) and one read of the
-// configured application (each redraw of the strip item and popover).
+// configured application (each redraw of the strip item and popover). Then the settings page over
+// one application with 3,000 actions: opening it, and one action's title typed on it.
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/workspace/DesktopEntry.h"
 #include "platform/workspace/Workspace.h"
 #include "platform/x11/WindowSystem.h"
+#include "widgets/quickactions/ActionRow.h"
 #include "widgets/quickactions/QuickActionManager.h"
+#include "widgets/quickactions/QuickActionsSettingsPage.h"
+#include "widgets/quickactions/ResignableTextField.h"
 
 #include <QApplication>
 #include <QDir>
@@ -111,6 +115,52 @@ void BM_FrontmostAppRead(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FrontmostAppRead);
+
+constexpr int kActions = 3000;
+
+void storeThousandsOfActions(Setup& setup)
+{
+    QuickActionAppList apps = setup.manager->apps();
+    for (int i = 0; i < kActions; ++i) {
+        QuickActionShortcut action = QuickActionShortcut::makeNew();
+        action.title = QStringLiteral("Action %1").arg(i);
+        apps.first().shortcuts.append(action);
+    }
+    setup.manager->setApps(apps);
+}
+
+void BM_SettingsPageOpensOverThousandsOfActions(benchmark::State& state)
+{
+    Setup setup;
+    storeThousandsOfActions(setup);
+    for (auto _ : state) {
+        QuickActionsSettingsPage page(*setup.manager);
+        page.resize(760, 720);
+        page.show();
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(page.actionRows().size());
+    }
+}
+BENCHMARK(BM_SettingsPageOpensOverThousandsOfActions)->Unit(benchmark::kMillisecond);
+
+void BM_SettingsPageEditsOneOfThousandsOfActions(benchmark::State& state)
+{
+    Setup setup;
+    storeThousandsOfActions(setup);
+    QuickActionsSettingsPage page(*setup.manager);
+    page.resize(760, 720);
+    page.show();
+    QApplication::processEvents();
+    ResignableTextField* title = page.actionRows().first()->titleField();
+    int edit = 0;
+    for (auto _ : state) {
+        // As a key typed in it: the field hands on what the user edited, not what the store set.
+        title->setText(QStringLiteral("Edit %1").arg(++edit));
+        emit title->textEdited(title->text());
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_SettingsPageEditsOneOfThousandsOfActions)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -45,10 +45,6 @@ public:
     static inline const QString kKey = QStringLiteral("tessarine_quickactions_apps");
     static constexpr int kRefreshIntervalMs = 2000;
     static constexpr int kMenuClickDelayMs = 250;
-    // The most applications, or actions of one application, that the settings page and the strip lay
-    // out as controls; the rest are counted on the page (its search narrows the applications), and the
-    // popover's list shows every action.
-    static constexpr qsizetype kMaxListedItems = 50;
 
     QuickActionManager(platform::UserDefaults& defaults, platform::Workspace& workspace,
                        platform::WindowSystem& windows, QuickActionBackends backends,

@@ -106,7 +106,7 @@ void QuickActionsMenuBarView::rebuild()
         });
         m_row->addWidget(m_appButton, 0, Qt::AlignVCenter);
         m_appButton->show();
-        for (const QuickActionShortcut& shortcut : app->shortcuts.mid(0, QuickActionManager::kMaxListedItems)) {
+        for (const QuickActionShortcut& shortcut : app->shortcuts.mid(0, kMaxBarButtons)) {
             QToolButton* button =
                 makeButton(QStringLiteral("quickActionButton:") + shortcut.id.toString(QUuid::WithoutBraces));
             button->setIcon(QIcon(quickActionSymbol(shortcut.icon, side, color, devicePixelRatioF())));

@@ -37,6 +37,9 @@ public:
     static constexpr int kPopoverHeight = 200;
     static constexpr int kAppIconSide = 24;
     static constexpr double kSymbolPointSize = 17;
+    // The most action symbols the strip lays out: a strip is one row across a screen. The application's
+    // icon opens the popover, whose list holds every action.
+    static constexpr qsizetype kMaxBarButtons = 50;
 
     QuickActionsMenuBarView(QuickActionManager& manager, settings::WidgetSettingsStore& store,
                             const settings::StripViewContext& context, QWidget* parent = nullptr);

@@ -7,6 +7,7 @@
 #include "strip/TextStyle.h"
 #include "widgets/quickactions/ActionRow.h"
 #include "widgets/quickactions/ActionsAppIconView.h"
+#include "widgets/quickactions/LazyStrip.h"
 #include "widgets/quickactions/QuickActionManager.h"
 #include "widgets/quickactions/QuickActionsMenuBarView.h"
 #include "widgets/quickactions/ResignableTextField.h"
@@ -51,24 +52,21 @@ QLabel* secondaryLabel(const QString& text, strip::TextStyle style, QWidget* par
 
 constexpr int kTileMargin = 12;
 constexpr int kTileStep = ActionsAppIconView::kWidth + 12;
+// The action list grows with its rows up to this many, then scrolls.
+constexpr int kRowsInView = 12;
 
-int tileLeft(qsizetype index)
+// Every row stands in the same height: the tallest of a row of each type.
+int actionRowHeight(QWidget* parent)
 {
-    return int(kTileMargin + index * kTileStep);
+    int height = 0;
+    for (QuickActionType type : kAllQuickActionTypes) {
+        QuickActionShortcut probe = QuickActionShortcut::makeNew();
+        probe.type = type;
+        const ActionRow row(QuickActionApp(), probe, {}, {}, parent);
+        height = std::max(height, row.sizeHint().height());
+    }
+    return height;
 }
-
-// The row the tiles stand on. Tab and Backtab from a tile go to its neighbour even when that one is not
-// built yet; past either end, on to the page's other controls.
-class TileStrip : public QWidget {
-public:
-    explicit TileStrip(std::function<bool(bool)> moveFocus) : m_moveFocus(std::move(moveFocus)) {}
-
-protected:
-    bool focusNextPrevChild(bool next) override { return m_moveFocus(next) || QWidget::focusNextPrevChild(next); }
-
-private:
-    std::function<bool(bool)> m_moveFocus;
-};
 
 QPushButton* prominentButton(const QString& title, const QString& name, QWidget* parent)
 {
@@ -145,14 +143,20 @@ QuickActionsSettingsPage::QuickActionsSettingsPage(QuickActionManager& manager, 
     m_tileArea->setFrameShape(QFrame::NoFrame);
     m_tileArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_tileArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_tileRow = new TileStrip([this](bool next) { return moveTileFocus(next); });
-    m_tileArea->setWidget(m_tileRow);
     m_tileArea->viewport()->setAutoFillBackground(false);
-    m_tileRow->setAutoFillBackground(false);
     m_tileArea->setMinimumHeight(48 + 16 + 28 + 4 + 24 + 20);
-    connect(m_tileArea->horizontalScrollBar(), &QScrollBar::valueChanged, this, &QuickActionsSettingsPage::layoutTiles);
-    // A wider or narrower view changes the range, and with it which tiles are in view.
-    connect(m_tileArea->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &QuickActionsSettingsPage::layoutTiles);
+    m_tiles = std::make_unique<LazyStrip>(m_tileArea,
+                                          LazyStrip::Geometry{Qt::Horizontal, kTileMargin, kTileStep,
+                                                              ActionsAppIconView::kWidth, ActionsAppIconView::kHeight},
+                                          [this](qsizetype index, QWidget* existing) -> QWidget* {
+                                              const QuickActionApp& app = m_shownApps.at(index);
+                                              auto* tile = qobject_cast<ActionsAppIconView*>(existing);
+                                              if (!tile || tile->app() != app)
+                                                  tile = makeTile(app);
+                                              tile->setSelected(m_selectedAppId == app.id);
+                                              return tile;
+                                          });
+    m_tiles->setFocusBefore(m_addApp);
     appsLayout->addWidget(m_tileArea);
     layout->addWidget(appsSection);
 
@@ -177,13 +181,27 @@ QuickActionsSettingsPage::QuickActionsSettingsPage(QuickActionManager& manager, 
     m_noActions = secondaryLabel(QStringLiteral("No actions"), strip::TextStyle::subheadline, m_actionsSection);
     m_noActions->setObjectName(QStringLiteral("quickActionsNoActions"));
     actionsLayout->addWidget(m_noActions);
-    m_rowsLayout = new QVBoxLayout();
-    m_rowsLayout->setSpacing(0);
-    actionsLayout->addLayout(m_rowsLayout);
-    m_moreActions = secondaryLabel(QString(), strip::TextStyle::subheadline, m_actionsSection);
-    m_moreActions->setObjectName(QStringLiteral("quickActionsMoreActions"));
-    m_moreActions->hide();
-    actionsLayout->addWidget(m_moreActions);
+    m_rowArea = new QScrollArea(m_actionsSection);
+    m_rowArea->setObjectName(QStringLiteral("quickActionsRows"));
+    m_rowArea->setFocusPolicy(Qt::NoFocus);
+    m_rowArea->setFrameShape(QFrame::NoFrame);
+    m_rowArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_rowArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_rowArea->viewport()->setAutoFillBackground(false);
+    m_rowHeight = actionRowHeight(m_actionsSection);
+    m_rows = std::make_unique<LazyStrip>(m_rowArea, LazyStrip::Geometry{Qt::Vertical, 0, m_rowHeight, m_rowHeight, 0},
+                                         [this](qsizetype index, QWidget* existing) -> QWidget* {
+                                             const QuickActionShortcut& shortcut = m_rowsApp->shortcuts.at(index);
+                                             if (auto* row = qobject_cast<ActionRow*>(existing)) {
+                                                 // A row keeps its fields (and the one being typed in) while its action stays.
+                                                 if (row->shortcut() != shortcut)
+                                                     row->setShortcut(shortcut);
+                                                 return row;
+                                             }
+                                             return makeRow(shortcut);
+                                         });
+    m_rows->setFocusBefore(m_addAction);
+    actionsLayout->addWidget(m_rowArea);
     layout->addWidget(m_actionsSection);
     layout->addStretch(1);
 
@@ -240,21 +258,16 @@ QuickActionAppList QuickActionsSettingsPage::filteredApps() const
 QList<ActionsAppIconView*> QuickActionsSettingsPage::tiles() const
 {
     QList<ActionsAppIconView*> result;
-    for (const auto& tile : m_tiles) {
-        if (tile)
-            result.append(tile);
-    }
-    std::ranges::sort(result, {}, [](const ActionsAppIconView* tile) { return tile->x(); });
+    for (QWidget* tile : m_tiles->built())
+        result.append(qobject_cast<ActionsAppIconView*>(tile));
     return result;
 }
 
 QList<ActionRow*> QuickActionsSettingsPage::actionRows() const
 {
     QList<ActionRow*> result;
-    for (int i = 0; i < m_rowsLayout->count(); ++i) {
-        if (auto* row = qobject_cast<ActionRow*>(m_rowsLayout->itemAt(i)->widget()))
-            result.append(row);
-    }
+    for (QWidget* row : m_rows->built())
+        result.append(qobject_cast<ActionRow*>(row));
     return result;
 }
 
@@ -311,16 +324,11 @@ void QuickActionsSettingsPage::refreshTiles()
     m_emptyState->setVisible(empty);
     m_tileArea->setVisible(!empty);
     m_shownApps = empty ? QuickActionAppList() : filteredApps();
-    m_shownIndex.clear();
-    m_shownIndex.reserve(m_shownApps.size());
-    for (qsizetype i = 0; i < m_shownApps.size(); ++i)
-        m_shownIndex.insert(m_shownApps.at(i).id, i);
-    const qint64 width = m_shownApps.isEmpty() ? 0
-                                               : qint64(tileLeft(m_shownApps.size())) - kTileStep + kTileMargin
-                                                     + ActionsAppIconView::kWidth;
-    m_tileRow->resize(int(std::clamp<qint64>(width, 0, QWIDGETSIZE_MAX)),
-                      2 * kTileMargin + ActionsAppIconView::kHeight);
-    layoutTiles();
+    QList<QUuid> keys;
+    keys.reserve(m_shownApps.size());
+    for (const QuickActionApp& app : std::as_const(m_shownApps))
+        keys.append(app.id);
+    m_tiles->setKeys(keys);
 }
 
 ActionsAppIconView* QuickActionsSettingsPage::makeTile(const QuickActionApp& app)
@@ -342,144 +350,53 @@ ActionsAppIconView* QuickActionsSettingsPage::makeTile(const QuickActionApp& app
             manager->removeCustomIcon(app);
     };
     return new ActionsAppIconView(app, app.iconImage(m_manager.workspace()), m_selectedAppId == app.id,
-                                  std::move(actions), m_tileRow);
-}
-
-void QuickActionsSettingsPage::layoutTiles()
-{
-    QHash<QUuid, QPointer<ActionsAppIconView>> kept;
-    const auto place = [&](qsizetype index) {
-        const QuickActionApp& app = m_shownApps.at(index);
-        if (kept.contains(app.id))
-            return;
-        QPointer<ActionsAppIconView> tile = m_tiles.take(app.id);
-        if (tile && tile->app() != app) {
-            // The tile whose menu or click led here may still be on the stack.
-            tile->hide();
-            tile->deleteLater();
-            tile = nullptr;
-        }
-        if (!tile)
-            tile = makeTile(app);
-        tile->setSelected(m_selectedAppId == app.id);
-        tile->move(tileLeft(index), kTileMargin);
-        tile->show();
-        kept.insert(app.id, tile);
-    };
-    if (!m_shownApps.isEmpty()) {
-        const int left = m_tileArea->horizontalScrollBar()->value();
-        const int right = left + m_tileArea->viewport()->width();
-        const qsizetype first = std::clamp<qsizetype>((left - kTileMargin) / kTileStep, 0, m_shownApps.size() - 1);
-        const qsizetype last = std::clamp<qsizetype>((right - kTileMargin) / kTileStep, 0, m_shownApps.size() - 1);
-        for (qsizetype index = first; index <= last; ++index)
-            place(index);
-        // The tile the keys are on stays, scrolled away or not.
-        const QWidget* focus = QApplication::focusWidget();
-        for (auto it = m_tiles.cbegin(); focus && it != m_tiles.cend(); ++it) {
-            if (it.value() && it.value()->isAncestorOf(focus) && m_shownIndex.contains(it.key())) {
-                place(m_shownIndex.value(it.key()));
-                break;
-            }
-        }
-    }
-    for (const auto& tile : std::as_const(m_tiles)) {
-        if (tile) {
-            tile->hide();
-            tile->deleteLater();
-        }
-    }
-    m_tiles = kept;
-    // Tiles made later would come last in the keys' order: put them back in the order they stand.
-    QWidget* before = m_addApp;
-    for (ActionsAppIconView* tile : tiles()) {
-        QWidget::setTabOrder(before, tile->pictureButton());
-        before = tile->pictureButton();
-    }
-}
-
-bool QuickActionsSettingsPage::moveTileFocus(bool next)
-{
-    const QWidget* focus = QApplication::focusWidget();
-    if (!focus)
-        return false;
-    for (auto it = m_tiles.cbegin(); it != m_tiles.cend(); ++it) {
-        if (!it.value() || !it.value()->isAncestorOf(focus) || !m_shownIndex.contains(it.key()))
-            continue;
-        const qsizetype target = m_shownIndex.value(it.key()) + (next ? 1 : -1);
-        if (target < 0 || target >= m_shownApps.size())
-            return false;
-        const int centre = tileLeft(target) + ActionsAppIconView::kWidth / 2;
-        m_tileArea->ensureVisible(centre, kTileMargin + ActionsAppIconView::kHeight / 2,
-                                  ActionsAppIconView::kWidth / 2 + kTileMargin, 0);
-        layoutTiles();
-        const QPointer<ActionsAppIconView> tile = m_tiles.value(m_shownApps.at(target).id);
-        if (!tile)
-            return false;
-        tile->pictureButton()->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-        return true;
-    }
-    return false;
+                                  std::move(actions), m_tiles->content());
 }
 
 void QuickActionsSettingsPage::refreshActions()
 {
     const std::optional<QuickActionApp> app = selectedApp();
     m_actionsSection->setVisible(app.has_value());
-    // Rows belong to one application: another selection starts them afresh.
-    if (!app || m_rowsAppId != app->id) {
-        for (const auto& row : std::as_const(m_rows)) {
-            if (row) {
-                row->hide();
-                row->deleteLater();
+    // Rows belong to one application: another selection starts them afresh, from the top.
+    if (!app || !m_rowsApp || m_rowsApp->id != app->id) {
+        m_rows->clear();
+        m_rowArea->verticalScrollBar()->setValue(0);
+    }
+    const QList<QuickActionShortcut> shortcuts = app ? app->shortcuts : QList<QuickActionShortcut>();
+    QList<QUuid> keys;
+    keys.reserve(shortcuts.size());
+    for (const QuickActionShortcut& shortcut : shortcuts)
+        keys.append(shortcut.id);
+    // The rows' maker reads the application as the keys are laid: both change together.
+    m_rowsApp = app;
+    m_rows->setKeys(keys);
+    m_rowArea->setFixedHeight(int(std::min<qsizetype>(shortcuts.size(), kRowsInView)) * m_rowHeight);
+    m_noActions->setVisible(app && shortcuts.isEmpty());
+    m_rowArea->setVisible(!shortcuts.isEmpty());
+    // The list's new height shows at once, not after the next turn of the event loop.
+    if (isVisible()) {
+        m_actionsSection->layout()->activate();
+        layout()->activate();
+    }
+}
+
+ActionRow* QuickActionsSettingsPage::makeRow(const QuickActionShortcut& shortcut)
+{
+    const QUuid appId = m_rowsApp->id;
+    return new ActionRow(
+        *m_rowsApp, shortcut,
+        [this, appId](const QuickActionShortcut& edited) {
+            if (const auto current = selectedApp(); current && current->id == appId)
+                m_manager.updateShortcut(edited, *current);
+        },
+        [this, appId, id = shortcut.id] {
+            if (const auto current = selectedApp(); current && current->id == appId) {
+                QuickActionShortcut gone;
+                gone.id = id;
+                m_manager.removeShortcut(gone, *current);
             }
-        }
-        m_rows.clear();
-        m_rowsAppId = app ? std::optional<QUuid>(app->id) : std::nullopt;
-    }
-    if (!app)
-        return;
-    m_noActions->setVisible(app->shortcuts.isEmpty());
-    const qsizetype unlisted = app->shortcuts.size() - QuickActionManager::kMaxListedItems;
-    m_moreActions->setText(strip::moreRowsText(unlisted));
-    m_moreActions->setVisible(unlisted > 0);
-    while (QLayoutItem* item = m_rowsLayout->takeAt(0))
-        delete item;
-    QHash<QUuid, QPointer<ActionRow>> kept;
-    QPointer<QuickActionManager> manager(&m_manager);
-    const QUuid appId = app->id;
-    for (const QuickActionShortcut& shortcut : app->shortcuts.mid(0, QuickActionManager::kMaxListedItems)) {
-        ActionRow* row = m_rows.take(shortcut.id);
-        if (row) {
-            // A row keeps its fields (and the one being typed in) while its action stays.
-            row->setShortcut(shortcut);
-        } else {
-            QuickActionApp owner = *app;
-            row = new ActionRow(
-                owner, shortcut,
-                [this, appId](const QuickActionShortcut& edited) {
-                    if (const auto current = selectedApp(); current && current->id == appId)
-                        m_manager.updateShortcut(edited, *current);
-                },
-                [this, appId, id = shortcut.id] {
-                    if (const auto current = selectedApp(); current && current->id == appId) {
-                        QuickActionShortcut gone;
-                        gone.id = id;
-                        m_manager.removeShortcut(gone, *current);
-                    }
-                },
-                m_actionsSection);
-        }
-        m_rowsLayout->addWidget(row);
-        row->show();
-        kept.insert(shortcut.id, row);
-    }
-    for (const auto& row : std::as_const(m_rows)) {
-        if (row) {
-            row->hide();
-            row->deleteLater();
-        }
-    }
-    m_rows = kept;
+        },
+        m_rows->content());
 }
 
 void QuickActionsSettingsPage::refreshEmptyBolt()

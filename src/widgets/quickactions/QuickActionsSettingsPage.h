@@ -2,11 +2,10 @@
 
 #include "widgets/quickactions/QuickActionRecords.h"
 
-#include <QHash>
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QFileDialog;
@@ -23,6 +22,7 @@ namespace tessarine::widgets::quickactions {
 
 class ActionRow;
 class ActionsAppIconView;
+class LazyStrip;
 class QuickActionManager;
 class ResignableTextField;
 
@@ -60,11 +60,9 @@ protected:
 private:
     void appsChanged();
     void refreshTiles();
-    // Builds the tiles in view (and the one holding the keys), drops the others.
-    void layoutTiles();
     ActionsAppIconView* makeTile(const QuickActionApp& app);
-    bool moveTileFocus(bool next);
     void refreshActions();
+    ActionRow* makeRow(const QuickActionShortcut& shortcut);
     void refreshEmptyBolt();
 
     QuickActionManager& m_manager;
@@ -78,17 +76,15 @@ private:
     QWidget* m_emptyState = nullptr;
     QLabel* m_emptyBolt = nullptr;
     QScrollArea* m_tileArea = nullptr;
-    QWidget* m_tileRow = nullptr;
     QuickActionAppList m_shownApps;
-    QHash<QUuid, qsizetype> m_shownIndex;
-    QHash<QUuid, QPointer<ActionsAppIconView>> m_tiles;
+    std::unique_ptr<LazyStrip> m_tiles;
     QGroupBox* m_actionsSection = nullptr;
     QPushButton* m_addAction = nullptr;
     QLabel* m_noActions = nullptr;
-    QLabel* m_moreActions = nullptr;
-    QVBoxLayout* m_rowsLayout = nullptr;
-    QHash<QUuid, QPointer<ActionRow>> m_rows;
-    std::optional<QUuid> m_rowsAppId;
+    QScrollArea* m_rowArea = nullptr;
+    int m_rowHeight = 0;
+    std::unique_ptr<LazyStrip> m_rows;
+    std::optional<QuickActionApp> m_rowsApp;
 };
 
 } // namespace tessarine::widgets::quickactions

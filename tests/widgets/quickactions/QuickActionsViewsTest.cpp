@@ -19,8 +19,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
@@ -262,6 +264,38 @@ TEST_F(QuickActionsViews, aPopoverRowRunsItsActionThenCloses)
     saveScreenshot(&content, QStringLiteral("popover"));
     QTest::mouseClick(content.rows()->viewport(), Qt::LeftButton, Qt::NoModifier, content.rows()->rowRect(1).center());
     EXPECT_EQ(shellCommands, QStringList{QStringLiteral("test")});
+    EXPECT_EQ(dismissed, 1);
+}
+
+// A stored list can give the application in front thousands of actions: the strip lays out the first
+// few as symbols, and its icon's popover lists every one, the last as runnable as the first.
+TEST_F(QuickActionsViews, everyOneOfThousandsOfActionsIsReachedFromTheStripThroughThePopover)
+{
+    constexpr int kStored = 3000;
+    QuickActionApp editor = configured(QStringLiteral("org.example.Editor"), 0, "Editor");
+    for (int i = 0; i < kStored; ++i) {
+        QuickActionShortcut action = QuickActionShortcut::makeNew();
+        action.title = QStringLiteral("Action %1").arg(i);
+        action.type = QuickActionType::shellCommand;
+        action.shellCommand = QStringLiteral("run-%1").arg(i);
+        editor.shortcuts.append(action);
+    }
+    manager().setApps({editor});
+    bringForward(running(editor.appPath, 100, 7));
+    QuickActionsMenuBarView view(manager(), *store, {});
+    view.show();
+    EXPECT_EQ(view.actionButtons().size(), QuickActionsMenuBarView::kMaxBarButtons);
+
+    int dismissed = 0;
+    QuickActionsPopoverContent content(manager(), [&] { ++dismissed; });
+    content.resize(QuickActionsMenuBarView::kPopoverWidth, QuickActionsMenuBarView::kPopoverHeight);
+    content.show();
+    ASSERT_EQ(content.rows()->count(), kStored);
+    content.rows()->scrollToBottom();
+    const QRect last = content.rows()->rowRect(kStored - 1);
+    ASSERT_TRUE(content.rows()->viewport()->rect().contains(last.center()));
+    QTest::mouseClick(content.rows()->viewport(), Qt::LeftButton, Qt::NoModifier, last.center());
+    EXPECT_EQ(shellCommands, QStringList{QStringLiteral("run-2999")});
     EXPECT_EQ(dismissed, 1);
 }
 
@@ -618,41 +652,130 @@ QList<QPointer<ActionsAppIconView>> tracked(const QList<ActionsAppIconView*>& ti
     return {tiles.cbegin(), tiles.cend()};
 }
 
+QuickActionAppList oneAppWithActions(int count)
+{
+    QuickActionAppList apps = storedApps(1);
+    for (int i = 0; i < count; ++i) {
+        QuickActionShortcut action = QuickActionShortcut::makeNew();
+        action.title = QStringLiteral("Action %1").arg(i);
+        action.icon = QStringLiteral("scissors");
+        apps.first().shortcuts.append(action);
+    }
+    return apps;
+}
+
+QList<QPointer<ActionRow>> tracked(const QList<ActionRow*>& rows)
+{
+    return {rows.cbegin(), rows.cend()};
+}
+
 } // namespace
 
-// A list stored by another program can hold thousands of one application's actions: the page lays out
-// the first ones and counts the rest.
-TEST_F(QuickActionsPage, thousandsOfStoredActionsAreCountedNotLaidOut)
+// A list stored by another program can hold thousands of one application's actions: the page builds
+// the rows in view only, and every action can be scrolled to and edited by mouse and by keys; an edit
+// touches its own row alone.
+TEST_F(QuickActionsPage, everyOneOfThousandsOfStoredActionsIsReachedByMouseAndKeys)
 {
-    constexpr qsizetype kBound = QuickActionManager::kMaxListedItems;
-    const struct {
-        int stored;
-        QString more; // empty: no count shown
-    } cases[] = {
-        {int(kBound), QString()},
-        {int(kBound) + 1, QStringLiteral("and 1 more")},
-        {3000, QStringLiteral("and %L1 more").arg(3000 - kBound)},
-    };
-    for (const auto& one : cases) {
-        SCOPED_TRACE(one.stored);
-        QuickActionAppList apps = storedApps(1);
-        for (int i = 0; i < one.stored; ++i) {
-            QuickActionShortcut action;
-            action.id = QUuid::createUuid();
-            action.title = QStringLiteral("Action %1").arg(i);
-            action.icon = QStringLiteral("scissors");
-            apps.first().shortcuts.append(action);
-        }
-        manager().setApps(apps);
-        QuickActionsSettingsPage page(manager());
-        page.setSelectedAppId(apps.first().id);
-        EXPECT_EQ(page.actionRows().size(), kBound);
-        auto* more = page.findChild<QLabel*>(QStringLiteral("quickActionsMoreActions"));
-        EXPECT_EQ(more && more->isVisibleTo(&page), !one.more.isEmpty());
-        if (more && !one.more.isEmpty()) {
-            EXPECT_EQ(more->text(), one.more);
-        }
+    constexpr int kStored = 3000;
+    const QuickActionAppList apps = oneAppWithActions(kStored);
+    const QList<QuickActionShortcut>& actions = apps.first().shortcuts;
+    manager().setApps(apps);
+    QElapsedTimer opening;
+    opening.start();
+    QuickActionsSettingsPage page(manager());
+    page.resize(760, 720);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page, tessarine::testing::kEventBoundMs));
+    QApplication::processEvents();
+    EXPECT_LT(opening.elapsed(), tessarine::testing::kEventBoundMs);
+    ASSERT_EQ(page.selectedAppId(), apps.first().id);
+    auto* area = page.findChild<QScrollArea*>(QStringLiteral("quickActionsRows"));
+    ASSERT_TRUE(area);
+    ASSERT_FALSE(page.actionRows().isEmpty());
+    const auto rowsInView = [&] { return area->viewport()->height() / page.actionRows().first()->height() + 2; };
+    EXPECT_LE(page.actionRows().size(), rowsInView());
+    EXPECT_LT(page.findChildren<QWidget*>().size(), 400);
+    EXPECT_FALSE(page.findChild<QLabel*>(QStringLiteral("quickActionsMoreActions")));
+    EXPECT_EQ(page.actionRows().first()->shortcut().id, actions.first().id);
+    saveScreenshot(&page, QStringLiteral("page-thousands-of-actions"));
+
+    // By mouse: the scroll bar's far end shows the last action; a click in its title and typing edit it.
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    ASSERT_EQ(page.actionRows().last()->shortcut().id, actions.last().id);
+    EXPECT_LE(page.actionRows().size(), rowsInView());
+    ActionRow* last = page.actionRows().last();
+    EXPECT_TRUE(area->viewport()->rect().contains(QRect(last->mapTo(area->viewport(), QPoint(0, 0)), last->size())));
+    saveScreenshot(&page, QStringLiteral("page-thousands-of-actions-end"));
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    dark.setColor(QPalette::Base, QColor(45, 45, 48));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    page.setPalette(dark);
+    saveScreenshot(&page, QStringLiteral("page-thousands-of-actions-end-dark"));
+    page.setPalette(QPalette());
+    // A neighbour's picker moved without telling the store: only a row made or set again would put it back.
+    ActionRow* neighbour = page.actionRows().at(page.actionRows().size() - 2);
+    neighbour->typePicker()->setCurrentIndex(2);
+    const auto before = tracked(page.actionRows());
+    QTest::mouseClick(last->titleField(), Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), last->titleField());
+    last->titleField()->selectAll();
+    QTest::keyClicks(last->titleField(), QStringLiteral("By mouse"));
+    EXPECT_EQ(manager().apps().first().shortcuts.last().title, QStringLiteral("By mouse"));
+    EXPECT_EQ(tracked(page.actionRows()), before);
+    EXPECT_EQ(neighbour->typePicker()->currentIndex(), 2);
+
+    // A change in the store to one action out of view touches no row in view.
+    QuickActionAppList changed = manager().apps();
+    changed.first().shortcuts[1].title = QStringLiteral("Changed elsewhere");
+    manager().setApps(changed);
+    EXPECT_EQ(tracked(page.actionRows()), before);
+    EXPECT_EQ(neighbour->typePicker()->currentIndex(), 2);
+    neighbour->typePicker()->setCurrentIndex(0);
+
+    // Another type picked by keys: its editor comes next in the keys' order.
+    last->typePicker()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(last->typePicker(), Qt::Key_Down);
+    ASSERT_EQ(manager().apps().first().shortcuts.last().type, QuickActionType::menuCommand);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), last->menuPathField());
+    EXPECT_EQ(tracked(page.actionRows()), before);
+
+    // By keys: Tab walks from the first action's title through every control of every action to the
+    // last one, and on past the list.
+    area->verticalScrollBar()->setValue(0);
+    page.actionRows().first()->titleField()->setFocus(Qt::TabFocusReason);
+    int presses = 0;
+    while (presses < 10 * kStored) {
+        const ActionRow* lastBuilt = page.actionRows().last();
+        if (lastBuilt->shortcut().id == actions.last().id && lastBuilt->titleField() == QApplication::focusWidget())
+            break;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ++presses;
+        // Rows scrolled away go when the event loop next turns, as it does between key presses.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    ASSERT_EQ(page.actionRows().last()->titleField(), QApplication::focusWidget());
+    EXPECT_EQ(page.actionRows().last()->shortcut().id, actions.last().id);
+    EXPECT_LE(page.actionRows().size(), rowsInView() + 1);
+    EXPECT_LT(page.findChildren<QWidget*>().size(), 400);
+    QLineEdit* title = page.actionRows().last()->titleField();
+    title->selectAll();
+    QTest::keyClicks(title, QStringLiteral("By keys"));
+    EXPECT_EQ(manager().apps().first().shortcuts.last().title, QStringLiteral("By keys"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(page.actionRows().at(page.actionRows().size() - 2)->deleteButton(), QApplication::focusWidget());
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    for (ActionRow* row : page.actionRows())
+        EXPECT_FALSE(row->isAncestorOf(QApplication::focusWidget()));
+
+    // Backtab from the first action's title goes back to the button above the list.
+    area->verticalScrollBar()->setValue(0);
+    page.actionRows().first()->titleField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), page.addActionButton());
 }
 
 // Thousands of stored applications: the page builds the tiles in view only, and every one of them can
