@@ -244,7 +244,14 @@ bool LazyStrip::moveFocus(bool next)
     const QList<QWidget*> targetChain = widget ? focusChain(widget, Controls::takingKeys) : QList<QWidget*>();
     if (targetChain.isEmpty())
         return false;
-    (next ? targetChain.first() : targetChain.last())->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    QWidget* focused = next ? targetChain.first() : targetChain.last();
+    focused->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    // The keys moved here without passing the page's own scroll areas, which bring a control the
+    // keys reach into view: they are asked here, or the control could land below the page's fold.
+    for (QWidget* up = m_area->parentWidget(); up; up = up->parentWidget()) {
+        if (auto* outer = qobject_cast<QScrollArea*>(up))
+            outer->ensureWidgetVisible(focused);
+    }
     return true;
 }
 

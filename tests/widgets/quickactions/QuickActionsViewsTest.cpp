@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest/QTest>
@@ -776,6 +777,42 @@ TEST_F(QuickActionsPage, everyOneOfThousandsOfStoredActionsIsReachedByMouseAndKe
     page.actionRows().first()->titleField()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     EXPECT_EQ(QApplication::focusWidget(), page.addActionButton());
+}
+
+// On a small screen the page scrolls inside the configure window: each control the keys reach in the
+// action list, also one in a row built only as the keys reach it, is brought into that window's view.
+TEST_F(QuickActionsPage, theKeysThroughTheActionListStayInViewOfAnOuterScrollArea)
+{
+    manager().setApps(oneAppWithActions(300));
+    QScrollArea outer;
+    outer.setWidgetResizable(true);
+    auto* page = new QuickActionsSettingsPage(manager());
+    page->setMinimumHeight(900);
+    outer.setWidget(page);
+    outer.resize(760, 320);
+    outer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&outer, tessarine::testing::kEventBoundMs));
+    ASSERT_FALSE(page->actionRows().isEmpty());
+    page->actionRows().first()->titleField()->setFocus(Qt::TabFocusReason);
+    const auto inView = [&](QWidget* w) {
+        return outer.viewport()->rect().contains(w->mapTo(outer.viewport(), w->rect().center()));
+    };
+    QSet<QUuid> builtAtFirst;
+    for (const ActionRow* row : page->actionRows())
+        builtAtFirst.insert(row->shortcut().id);
+    bool passedTheBuiltRows = false;
+    for (int press = 0; press < 1000 && !passedTheBuiltRows; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        ASSERT_TRUE(inView(focused)) << "after " << press + 1 << " presses, " << focused->objectName().toStdString()
+                                     << " is out of the window's view";
+        for (const ActionRow* row : page->actionRows())
+            passedTheBuiltRows =
+                passedTheBuiltRows || (row->isAncestorOf(focused) && !builtAtFirst.contains(row->shortcut().id));
+    }
+    EXPECT_TRUE(passedTheBuiltRows) << "the keys reached rows built as they came";
 }
 
 // Thousands of stored applications: the page builds the tiles in view only, and every one of them can
