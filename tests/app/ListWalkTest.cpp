@@ -23,6 +23,7 @@
 #include "strip/MagnifiableItem.h"
 #include "strip/StripPopover.h"
 #include "support/ControlsInPlace.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
@@ -40,6 +41,7 @@
 #include <QFileSystemModel>
 #include <QHash>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
@@ -53,6 +55,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -207,6 +210,79 @@ void fillOutsideLists(const testing::TempHome& home, int count)
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(cards);
 }
+
+// The user's Jira site, on this machine: an account that answers, with `issues` issues assigned and
+// as many ways for each to move on, so the Jira item's popovers list what the walk grows.
+class LoopbackJira {
+public:
+    LoopbackJira()
+        : m_origin("TESSARINE_JIRA_URL", m_server.baseUrl().toString().toUtf8())
+        , m_gateway("TESSARINE_JIRA_GATEWAY_URL", m_server.baseUrl().toString().toUtf8())
+    {
+        m_server.route("GET", "/rest/api/3/myself",
+                       testing::ScriptedResponse::json(R"({"displayName":"Walk","emailAddress":"walk@example.com"})"));
+        m_server.route("GET", "/_edge/tenant_info", testing::ScriptedResponse::json(R"({"cloudId":"walk-cloud"})"));
+        m_server.route("POST", "/rest/api/3/search/jql", [this](const testing::RecordedRequest&) {
+            QJsonArray list;
+            for (int i = 0; i < issues; ++i)
+                list.append(issue(i));
+            mostListed = std::max(mostListed, issues);
+            return testing::ScriptedResponse::json(
+                QJsonDocument(QJsonObject{{QStringLiteral("issues"), list}, {QStringLiteral("total"), issues}})
+                    .toJson(QJsonDocument::Compact));
+        });
+        m_server.route(
+            [](const testing::RecordedRequest& request) {
+                return request.method == "GET" && request.target.contains("/transitions");
+            },
+            [this](const testing::RecordedRequest&) {
+                QJsonArray list;
+                for (int i = 0; i < issues; ++i) {
+                    list.append(QJsonObject{
+                        {QStringLiteral("id"), QString::number(i + 1)},
+                        {QStringLiteral("name"), textItem(i)},
+                        {QStringLiteral("to"),
+                         QJsonObject{{QStringLiteral("name"), textItem(i)},
+                                     {QStringLiteral("statusCategory"),
+                                      QJsonObject{{QStringLiteral("key"), QStringLiteral("indeterminate")}}}}}});
+                }
+                return testing::ScriptedResponse::json(
+                    QJsonDocument(QJsonObject{{QStringLiteral("transitions"), list}}).toJson(QJsonDocument::Compact));
+            });
+    }
+
+    // The account the Jira widget asks with, kept where the user's is.
+    static void signIn(settings::WidgetSettingsStore& store)
+    {
+        store.setValue(QStringLiteral("jira.siteURL"), QStringLiteral("walk.atlassian.net"));
+        store.setValue(QStringLiteral("jira.email"), QStringLiteral("walk@example.com"));
+        store.setJiraApiToken(QStringLiteral("walk-token"));
+    }
+
+    int issues = kFew;
+    // The most issues the site answered a search with.
+    int mostListed = 0;
+
+private:
+    static QJsonObject issue(int i)
+    {
+        const QJsonObject status{
+            {QStringLiteral("name"), i % 3 == 0 ? QStringLiteral("To Do") : QStringLiteral("In Progress")},
+            {QStringLiteral("statusCategory"),
+             QJsonObject{
+                 {QStringLiteral("key"), i % 3 == 0 ? QStringLiteral("new") : QStringLiteral("indeterminate")}}}};
+        return QJsonObject{
+            {QStringLiteral("key"), QStringLiteral("WALK-%1").arg(i + 1)},
+            {QStringLiteral("fields"), QJsonObject{{QStringLiteral("summary"), textItem(i)},
+                                                   {QStringLiteral("status"), status},
+                                                   {QStringLiteral("issuetype"),
+                                                    QJsonObject{{QStringLiteral("name"), QStringLiteral("Task")}}}}}};
+    }
+
+    testing::LoopbackHttpServer m_server;
+    testing::EnvGuard m_origin;
+    testing::EnvGuard m_gateway;
+};
 
 // What one change of the stored lists did to the rows of every item view in a widget tree, found in the
 // tree: a list kept in step by difference touches the rows of the items that changed; one rebuilt
@@ -630,7 +706,9 @@ QString windowName(const QWidget& window)
 // after a card is picked) are walked the same way, to a small depth.
 TEST_F(ListWalkTest, EveryPickerAndSheetAPressOpensGrowsByRowsNotWidgets)
 {
+    LoopbackJira jira;
     registerEveryWidget();
+    LoopbackJira::signIn(*store);
     store->setUseFocusGroups(true);
     constexpr int kFewRows = 100;
     const int allowed = (kThousands - kFew) / 10;
@@ -847,6 +925,7 @@ TEST_F(ListWalkTest, EveryPickerAndSheetAPressOpensGrowsByRowsNotWidgets)
 
     fillEveryList(kFew);
     fillOutsideLists(home, kFew);
+    jira.issues = kFew;
     walkEveryPlace();
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     std::cout << "pickers and sheets met: " << met.size() << '\n' << met.join(u'\n').toStdString() << '\n';
@@ -859,10 +938,12 @@ TEST_F(ListWalkTest, EveryPickerAndSheetAPressOpensGrowsByRowsNotWidgets)
     walkedInside.clear();
     fillEveryList(kThousands);
     fillOutsideLists(home, kThousands);
+    jira.issues = kThousands;
     walkEveryPlace();
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     std::cout << "fed thousands: " << fed.join(QStringLiteral("; ")).toStdString() << '\n';
     EXPECT_GE(fed.size(), 2) << "the walk fed pickers and sheets thousands of items";
+    EXPECT_EQ(jira.mostListed, kThousands) << "the Jira item's popovers were opened over thousands of issues";
 }
 
 } // namespace
