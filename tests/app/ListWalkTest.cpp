@@ -5,8 +5,9 @@
 // grow to thousands of items while they are open, and each is made afresh over thousands. A list
 // built as a widget per item grows with the items and is named; a place that takes seconds to make or
 // to follow the change is named too. Every window a button of those places opens (a picker, a sheet,
-// a file panel, a menu) is walked the same way, over the folders and the address book it lists too. A
-// new widget's page, popover, view or picker and a new stored list are walked the day they join.
+// a file panel, a menu), and every window a press or a pick inside one opens, is walked the same way,
+// over the folders and the address book it lists too. A new widget's page, popover, view or picker and
+// a new stored list are walked the day they join.
 
 #include "OneWidgetStrip.h"
 #include "app/WidgetModules.h"
@@ -22,10 +23,12 @@
 #include "strip/MagnifiableItem.h"
 #include "strip/StripPopover.h"
 #include "support/ControlsInPlace.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
 #include "platform/contacts/AddressBook.h"
+#include "platform/work/WorkerPool.h"
 
 #include <QAbstractItemView>
 #include <QAbstractProxyModel>
@@ -38,6 +41,7 @@
 #include <QFileSystemModel>
 #include <QHash>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
@@ -45,11 +49,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -204,6 +210,79 @@ void fillOutsideLists(const testing::TempHome& home, int count)
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(cards);
 }
+
+// The user's Jira site, on this machine: an account that answers, with `issues` issues assigned and
+// as many ways for each to move on, so the Jira item's popovers list what the walk grows.
+class LoopbackJira {
+public:
+    LoopbackJira()
+        : m_origin("TESSARINE_JIRA_URL", m_server.baseUrl().toString().toUtf8())
+        , m_gateway("TESSARINE_JIRA_GATEWAY_URL", m_server.baseUrl().toString().toUtf8())
+    {
+        m_server.route("GET", "/rest/api/3/myself",
+                       testing::ScriptedResponse::json(R"({"displayName":"Walk","emailAddress":"walk@example.com"})"));
+        m_server.route("GET", "/_edge/tenant_info", testing::ScriptedResponse::json(R"({"cloudId":"walk-cloud"})"));
+        m_server.route("POST", "/rest/api/3/search/jql", [this](const testing::RecordedRequest&) {
+            QJsonArray list;
+            for (int i = 0; i < issues; ++i)
+                list.append(issue(i));
+            mostListed = std::max(mostListed, issues);
+            return testing::ScriptedResponse::json(
+                QJsonDocument(QJsonObject{{QStringLiteral("issues"), list}, {QStringLiteral("total"), issues}})
+                    .toJson(QJsonDocument::Compact));
+        });
+        m_server.route(
+            [](const testing::RecordedRequest& request) {
+                return request.method == "GET" && request.target.contains("/transitions");
+            },
+            [this](const testing::RecordedRequest&) {
+                QJsonArray list;
+                for (int i = 0; i < issues; ++i) {
+                    list.append(QJsonObject{
+                        {QStringLiteral("id"), QString::number(i + 1)},
+                        {QStringLiteral("name"), textItem(i)},
+                        {QStringLiteral("to"),
+                         QJsonObject{{QStringLiteral("name"), textItem(i)},
+                                     {QStringLiteral("statusCategory"),
+                                      QJsonObject{{QStringLiteral("key"), QStringLiteral("indeterminate")}}}}}});
+                }
+                return testing::ScriptedResponse::json(
+                    QJsonDocument(QJsonObject{{QStringLiteral("transitions"), list}}).toJson(QJsonDocument::Compact));
+            });
+    }
+
+    // The account the Jira widget asks with, kept where the user's is.
+    static void signIn(settings::WidgetSettingsStore& store)
+    {
+        store.setValue(QStringLiteral("jira.siteURL"), QStringLiteral("walk.atlassian.net"));
+        store.setValue(QStringLiteral("jira.email"), QStringLiteral("walk@example.com"));
+        store.setJiraApiToken(QStringLiteral("walk-token"));
+    }
+
+    int issues = kFew;
+    // The most issues the site answered a search with.
+    int mostListed = 0;
+
+private:
+    static QJsonObject issue(int i)
+    {
+        const QJsonObject status{
+            {QStringLiteral("name"), i % 3 == 0 ? QStringLiteral("To Do") : QStringLiteral("In Progress")},
+            {QStringLiteral("statusCategory"),
+             QJsonObject{
+                 {QStringLiteral("key"), i % 3 == 0 ? QStringLiteral("new") : QStringLiteral("indeterminate")}}}};
+        return QJsonObject{
+            {QStringLiteral("key"), QStringLiteral("WALK-%1").arg(i + 1)},
+            {QStringLiteral("fields"), QJsonObject{{QStringLiteral("summary"), textItem(i)},
+                                                   {QStringLiteral("status"), status},
+                                                   {QStringLiteral("issuetype"),
+                                                    QJsonObject{{QStringLiteral("name"), QStringLiteral("Task")}}}}}};
+    }
+
+    testing::LoopbackHttpServer m_server;
+    testing::EnvGuard m_origin;
+    testing::EnvGuard m_gateway;
+};
 
 // What one change of the stored lists did to the rows of every item view in a widget tree, found in the
 // tree: a list kept in step by difference touches the rows of the items that changed; one rebuilt
@@ -464,7 +543,8 @@ TEST_F(ListWalkTest, EveryPopoverAndFullViewsListsGrowByRowsOfOneViewNotByWidget
 
 // The windows a press opens (a dialog, a sheet, a file panel, a menu, a popover of its own), met on the
 // loop's next turns even while the press waits in the window's own loop: each is handed to `met` once
-// and closed after, so a walk that presses every button never waits on one.
+// and closed after, so a walk that presses every button never waits on one. What a press sets off on
+// the program's workers (a card looked up, a folder read) may open a window when it is done.
 class OpenedWindows {
 public:
     using Met = std::function<void(QWidget* window, const QString& pressed)>;
@@ -474,26 +554,71 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
     }
 
-    void press(QAbstractButton* button, const QString& pressed)
+    // Lingering, the watch lasts until the workers are idle too (within a bound).
+    void press(QAbstractButton* button, const QString& pressed, bool linger = false)
+    {
+        act(pressed, linger, [button = QPointer(button)] {
+            if (button)
+                QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        });
+    }
+    // A click on a row of a list, as the user picks an item.
+    void click(QAbstractItemView* view, const QModelIndex& index, const QString& pressed, bool linger = false)
+    {
+        act(pressed, linger, [view = QPointer(view), row = index.row()] {
+            if (!view || !view->model())
+                return;
+            // A list in a window that just opened may not be laid out yet: the click waits until the
+            // row shows where it is clicked.
+            for (int turn = 0; turn < 50 && view && view->model(); ++turn) {
+                const QModelIndex at = view->model()->index(row, 0, view->rootIndex());
+                view->scrollTo(at);
+                const QPoint point = view->visualRect(at).center();
+                if (view->viewport()->rect().contains(point) && view->indexAt(point) == at) {
+                    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, point);
+                    return;
+                }
+                QTest::qWait(20);
+            }
+        });
+    }
+    // What the last press or click did, to do again where it opened a window that is gone now.
+    std::function<void()> lastAction() const { return m_lastAction; }
+    void replay(const std::function<void()>& action, const QString& pressed) { act(pressed, true, action); }
+    qint64 sincePress() const { return m_sincePress.elapsed(); }
+
+private:
+    void act(const QString& pressed, bool linger, const std::function<void()>& action)
     {
         m_before.clear();
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (top->isVisible())
-                m_before.insert(top);
+                m_before.append(top);
         }
         m_pressed = pressed;
+        m_lastAction = action;
         m_sincePress.start();
         m_timer.start();
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        action();
         for (int i = 0; i < 10; ++i) {
             QCoreApplication::processEvents();
             look();
         }
+        if (linger) {
+            testing::waitUntil(
+                [this] {
+                    look();
+                    return platform::workerPool().activeThreadCount() == 0;
+                },
+                kWorkersBoundMs);
+            for (int i = 0; i < 10; ++i) {
+                QCoreApplication::processEvents();
+                look();
+            }
+        }
         m_timer.stop();
     }
-    qint64 sincePress() const { return m_sincePress.elapsed(); }
 
-private:
     void look()
     {
         if (m_looking)
@@ -505,7 +630,7 @@ private:
         for (const QPointer<QWidget>& top : tops) {
             if (!top || !top->isVisible() || m_before.contains(top) || top->windowType() == Qt::ToolTip)
                 continue;
-            m_before.insert(top);
+            m_before.append(top);
             m_met(top, m_pressed);
             if (!top)
                 continue;
@@ -517,9 +642,14 @@ private:
         m_looking = false;
     }
 
+    // Workers that read thousands of files or cards may stay busy past what a window needs to open.
+    static constexpr int kWorkersBoundMs = 10000;
+
     Met m_met;
+    std::function<void()> m_lastAction;
     QTimer m_timer;
-    QSet<QWidget*> m_before;
+    // Held by guard: a window opened after one went may take its address.
+    QList<QPointer<QWidget>> m_before;
     QString m_pressed;
     QElapsedTimer m_sincePress;
     bool m_looking = false;
@@ -571,10 +701,14 @@ QString windowName(const QWidget& window)
 // every popover and every full view: each window a press opens (a dialog, a sheet, a file panel, a menu)
 // is walked over a few items, then over thousands of stored items, folders, pictures and cards, where
 // it must open within the freeze bound, not grow a widget per item, and touch only the rows of the item
-// that changed when one more arrives while it is open.
+// that changed when one more arrives while it is open. Inside each window of ours, every button is
+// pressed and the first rows of its lists picked, so the windows those open (the number to call, asked
+// after a card is picked) are walked the same way, to a small depth.
 TEST_F(ListWalkTest, EveryPickerAndSheetAPressOpensGrowsByRowsNotWidgets)
 {
+    LoopbackJira jira;
     registerEveryWidget();
+    LoopbackJira::signIn(*store);
     store->setUseFocusGroups(true);
     constexpr int kFewRows = 100;
     const int allowed = (kThousands - kFew) / 10;
@@ -585,13 +719,89 @@ TEST_F(ListWalkTest, EveryPickerAndSheetAPressOpensGrowsByRowsNotWidgets)
     int listed = kFew;
     QHash<QString, int> fewWidgets;
     QStringList met;
+    QStringList deeper;
     QStringList fed;
     QStringList failures;
-    OpenedWindows windows([&](QWidget* opened, const QString& pressed) {
+
+    // A window a press inside a met window opens is met too, to a small depth: levels[d] watches what is
+    // done inside windows of depth d, the windows a place's own buttons open being of depth 1.
+    constexpr int kDeepest = 3;
+    // The rows of a list picked inside a window: picking an item may open the next sheet (a card with
+    // several numbers asks which one).
+    constexpr int kRowsPicked = 3;
+    constexpr int kActionsInside = 30;
+    std::vector<std::unique_ptr<OpenedWindows>> levels;
+    QSet<QString> walkedInside;
+    std::function<void(QWidget*, const QString&, int)> meet;
+    const auto level = [&](int depth) -> OpenedWindows& {
+        while (int(levels.size()) <= depth) {
+            const int met = int(levels.size()) + 1;
+            levels.push_back(std::make_unique<OpenedWindows>(
+                [&meet, met](QWidget* window, const QString& pressed) { meet(window, pressed, met); }));
+        }
+        return *levels[size_t(depth)];
+    };
+    OpenedWindows& windows = level(0);
+
+    // The next thing to do inside a window not done yet: a press of a button, else a click on one of the
+    // first rows of a list of ours.
+    using Action = std::function<void(OpenedWindows&, const QString&)>;
+    const auto nextAction = [&](QWidget* window, const QSet<QString>& tried, QString& key) -> Action {
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+            key = testing::objectPath(button) + u'|' + button->text();
+            if (button->isVisibleTo(window) && button->isEnabled() && !tried.contains(key))
+                return [button](OpenedWindows& watch, const QString& pressed) { watch.press(button, pressed, true); };
+        }
+        for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>()) {
+            QAbstractItemModel* model = view->model();
+            if (!model || !view->isVisibleTo(window) || RowTouches::onFileSystem(model))
+                continue;
+            const int rows = std::min(model->rowCount(view->rootIndex()), kRowsPicked);
+            for (int row = 0; row < rows; ++row) {
+                key = testing::objectPath(view) + QStringLiteral("#%1").arg(row);
+                if (!tried.contains(key))
+                    return [view, row](OpenedWindows& watch, const QString& pressed) {
+                        watch.click(view, view->model()->index(row, 0, view->rootIndex()), pressed, true);
+                    };
+            }
+        }
+        return {};
+    };
+    // Does everything inside a window met at `depth`, one action a round; a window an action closed (a
+    // pick accepts a sheet) is opened again by what opened it, for the next action.
+    std::function<void(QWidget*, const QString&, int, const std::function<void()>&, QSet<QString>&)> actInside;
+    actInside = [&](QWidget* opened, const QString& name, int depth, const std::function<void()>& reopen,
+                    QSet<QString>& tried) {
+        QPointer<QWidget> window = opened;
+        const QString kind = windowName(*opened);
+        loaded(window);
+        while (window && window->isVisible() && tried.size() < kActionsInside) {
+            QString key;
+            const Action action = nextAction(window, tried, key);
+            if (!action)
+                return;
+            tried.insert(key);
+            action(level(depth), name + QStringLiteral(" › ") + key);
+            settle();
+        }
+        if ((window && window->isVisible()) || !reopen || tried.size() >= kActionsInside)
+            return;
+        // By the time a user presses again, a closed window is gone: its owner makes a new one.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        OpenedWindows again([&](QWidget* reopened, const QString&) {
+            if (windowName(*reopened) == kind)
+                actInside(reopened, name, depth, reopen, tried);
+        });
+        again.replay(reopen, name);
+    };
+
+    meet = [&](QWidget* opened, const QString& pressed, int depth) {
         // A window may go while the lists change under it: its page made again, its owner gone.
         QPointer<QWidget> window = opened;
-        const QString name = pressed + QStringLiteral(" → ") + windowName(*window);
-        if (const qint64 took = windows.sincePress(); took >= kFreezeBoundMs)
+        const QString kind = windowName(*window);
+        const QString name = pressed + QStringLiteral(" → ") + kind;
+        const std::function<void()> reopen = level(depth - 1).lastAction();
+        if (const qint64 took = level(depth - 1).sincePress(); took >= kFreezeBoundMs)
             failures << QStringLiteral("%1: opened after %2 ms").arg(name).arg(took);
         if (!loaded(window))
             failures << name + QStringLiteral(": still loading after the freeze bound");
@@ -602,30 +812,47 @@ TEST_F(ListWalkTest, EveryPickerAndSheetAPressOpensGrowsByRowsNotWidgets)
         if (!thousands) {
             fewWidgets.insert(name, count);
             met << name;
-            return;
+            if (depth > 1)
+                deeper << name;
+        } else {
+            if (const int grown = count - fewWidgets.value(name, 0); grown >= allowed)
+                failures << QStringLiteral("%1: %2 widgets over %3 items: a list built as a widget per item")
+                                .arg(name)
+                                .arg(count)
+                                .arg(kThousands);
+            if (rowsIn(*window) >= kThousands)
+                fed << name;
+            // One item more (or one fewer, every second window) in every stored list.
+            RowTouches touches(*window);
+            QElapsedTimer timer;
+            timer.start();
+            listed = listed == kThousands ? kThousands + 1 : kThousands;
+            fillEveryList(listed);
+            settle();
+            if (!window)
+                return;
+            if (!loaded(window) || timer.elapsed() >= kFreezeBoundMs)
+                failures << QStringLiteral("%1: followed one item more in %2 ms").arg(name).arg(timer.elapsed());
+            if (const QStringList over = touches.over(kFewRows); !over.isEmpty())
+                failures << QStringLiteral("%1: one item more touched the rows of %2: a list rebuilt whole")
+                                .arg(name, over.join(QStringLiteral(", ")));
         }
-        if (const int grown = count - fewWidgets.value(name, 0); grown >= allowed)
-            failures << QStringLiteral("%1: %2 widgets over %3 items: a list built as a widget per item")
-                            .arg(name)
-                            .arg(count)
-                            .arg(kThousands);
-        if (rowsIn(*window) >= kThousands)
-            fed << name;
-        // One item more (or one fewer, every second window) in every stored list.
-        RowTouches touches(*window);
-        QElapsedTimer timer;
-        timer.start();
-        listed = listed == kThousands ? kThousands + 1 : kThousands;
-        fillEveryList(listed);
-        settle();
-        if (!window)
+        // Each kind of window once a pass. A menu's entries act rather than open, and the toolkit's own
+        // choosers (a file panel, a colour chooser) open nothing of ours.
+        const QString className = QString::fromLatin1(window->metaObject()->className());
+        // A window of one class may hold different content (every popover is a strip popover).
+        QStringList parts{className, window->objectName()};
+        for (const QWidget* part : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            parts << part->objectName();
+        const QString sort = parts.join(u'/');
+        const bool ours = className.startsWith(QLatin1String("tessarine::")) || className == QLatin1String("QDialog")
+                          || className == QLatin1String("QWidget");
+        if (!ours || depth >= kDeepest || walkedInside.contains(sort))
             return;
-        if (!loaded(window) || timer.elapsed() >= kFreezeBoundMs)
-            failures << QStringLiteral("%1: followed one item more in %2 ms").arg(name).arg(timer.elapsed());
-        if (const QStringList over = touches.over(kFewRows); !over.isEmpty())
-            failures << QStringLiteral("%1: one item more touched the rows of %2: a list rebuilt whole")
-                            .arg(name, over.join(QStringLiteral(", ")));
-    });
+        walkedInside.insert(sort);
+        QSet<QString> tried;
+        actInside(window, name, depth, reopen, tried);
+    };
 
     // Every button of a place, one a round; the place is opened again when a press took it away.
     const auto pressEveryButton = [&](const QString& place, const std::function<QWidget*()>& open) {
@@ -698,19 +925,25 @@ TEST_F(ListWalkTest, EveryPickerAndSheetAPressOpensGrowsByRowsNotWidgets)
 
     fillEveryList(kFew);
     fillOutsideLists(home, kFew);
+    jira.issues = kFew;
     walkEveryPlace();
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     std::cout << "pickers and sheets met: " << met.size() << '\n' << met.join(u'\n').toStdString() << '\n';
     EXPECT_GE(met.size(), 10) << "the walk met the pickers and sheets behind the buttons";
+    std::cout << "windows met inside windows: " << deeper.size() << '\n' << deeper.join(u'\n').toStdString() << '\n';
+    EXPECT_FALSE(deeper.isEmpty()) << "the walk met the windows a press inside a window opens";
 
     thousands = true;
     listed = kThousands;
+    walkedInside.clear();
     fillEveryList(kThousands);
     fillOutsideLists(home, kThousands);
+    jira.issues = kThousands;
     walkEveryPlace();
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     std::cout << "fed thousands: " << fed.join(QStringLiteral("; ")).toStdString() << '\n';
     EXPECT_GE(fed.size(), 2) << "the walk fed pickers and sheets thousands of items";
+    EXPECT_EQ(jira.mostListed, kThousands) << "the Jira item's popovers were opened over thousands of issues";
 }
 
 } // namespace
