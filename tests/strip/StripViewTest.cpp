@@ -1090,8 +1090,8 @@ TEST_F(StripViewTest, CollapsedItemsShowWholeSymbolsAndTheOverflowItemItsOwn)
     const QList<QWidget*> behind = row->overflowEntries();
     // The items' symbols are drawn on the workers once their first paint asks for them.
     row->grab();
-    ASSERT_TRUE(tessarine::testing::waitUntil(
-        [] { return !tessarine::platform::SymbolRenderings::shared().isBusy(); }));
+    ASSERT_TRUE(
+        tessarine::testing::waitUntil([] { return !tessarine::platform::SymbolRenderings::shared().isBusy(); }));
 
     int collapsed = 0;
     MagnifiableItem* aCollapsedItem = nullptr;
