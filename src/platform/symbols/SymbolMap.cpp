@@ -17,6 +17,7 @@
 #include <QPainterPath>
 #include <QPixmapCache>
 #include <QStandardPaths>
+#include <QSvgRenderer>
 
 #include <algorithm>
 #include <cmath>
@@ -836,14 +837,24 @@ QImage fileIconImage(const QString& path, int side, qreal toolkitRatio)
     if (path.isEmpty() || (!path.startsWith(u':') && !checkRegularFile(path, kMaxSymbolFileBytes)))
         return {};
     const int asked = toolkitPixels(side, toolkitRatio);
+    if (isScalableFile(path)) {
+        // The renderer the toolkit's icon engine draws with, as it draws: fitted, on a clear picture.
+        // (The toolkit's image reader would load an image plug-in the program otherwise never needs.)
+        QSvgRenderer renderer(path);
+        QSize fitted = renderer.isValid() ? renderer.defaultSize() : QSize();
+        if (!fitted.isNull())
+            fitted.scale(asked, asked, Qt::KeepAspectRatio);
+        if (fitted.isEmpty())
+            return {};
+        QImage image(fitted, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.render(&painter);
+        painter.end();
+        return image;
+    }
     QImageReader reader(path);
     const QSize natural = reader.size();
-    if (isScalableFile(path)) {
-        if (natural.isEmpty())
-            return {};
-        reader.setScaledSize(natural.scaled(asked, asked, Qt::KeepAspectRatio));
-        return reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    }
     if (natural.isValid() && qint64(natural.width()) * natural.height() > 4096LL * 4096)
         return {};
     QImage image = reader.read();
