@@ -161,8 +161,8 @@ void QuickCommandPaletteController::prepareWhenIdle(int delayMs)
 
 bool QuickCommandPaletteController::drawNextPart()
 {
-    // Each part drawn alone first: its first drawing looks up and draws its symbols and fonts, and the
-    // whole panel's drawing then finds them made.
+    // Each part drawn alone first: its first drawing looks up its fonts and sets its symbols drawing on
+    // the workers, and the whole panel's drawing then finds the fonts made.
     while (m_preparing && !m_preparingParts.isEmpty()) {
         const QPointer<QWidget> part = m_preparingParts.takeFirst();
         // A hidden part is drawn by nothing, and may hold what the program loads only when used.

@@ -157,7 +157,10 @@ public:
             item.image.paint(painter, QRect(iconFrame.left() + (kIconColumn - kIconSize) / 2, iconFrame.top(),
                                             kIconSize, kIconSize));
         } else if (item.thumbnailUrl.isEmpty()) {
-            settings::WidgetIconView::paintIcon(*painter, iconFrame, item.icon, kIconSize * 0.6,
+            // A list paints its rows in its viewport: that is what is redrawn when the symbol arrives.
+            const auto* list = qobject_cast<const QAbstractScrollArea*>(view);
+            QWidget* painted = list ? list->viewport() : const_cast<QWidget*>(view);
+            settings::WidgetIconView::paintIcon(painted, *painter, iconFrame, item.icon, kIconSize * 0.6,
                                                 option.palette.color(QPalette::PlaceholderText),
                                                 view ? view->font() : option.font, view ? view->logicalDpiY() : 96);
         }

@@ -2,6 +2,7 @@
 
 #include "platform/symbols/EmojiText.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -122,12 +123,13 @@ QSize WidgetIconView::sizeHint() const
 void WidgetIconView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintIcon(painter, rect(), m_icon, m_size, ink(), font(), logicalDpiY());
+    paintIcon(this, painter, rect(), m_icon, m_size, ink(), font(), logicalDpiY());
 }
 
-void WidgetIconView::paintIcon(QPainter& painter, const QRect& box, const QString& icon, qreal size,
+bool WidgetIconView::paintIcon(QWidget* painted, QPainter& painter, const QRect& box, const QString& icon, qreal size,
                                const QColor& color, const QFont& font, qreal dpi)
 {
+    bool ready = true;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -139,27 +141,42 @@ void WidgetIconView::paintIcon(QPainter& painter, const QRect& box, const QStrin
         painter.drawText(box, Qt::AlignCenter, icon);
     } else {
         const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-        painter.drawPixmap(square, picture(icon, side, color, ratio));
+        if (const std::optional<QPixmap> pixmap = picture(icon, side, color, ratio))
+            painter.drawPixmap(square, *pixmap);
+        else
+            ready = false;
     }
     painter.restore();
+    if (!ready)
+        platform::SymbolRenderings::shared().updateWhenDrawn(painted);
+    return ready;
 }
 
-QPixmap WidgetIconView::picture(const QString& icon, int side, const QColor& color, qreal devicePixelRatio)
+std::optional<QPixmap> WidgetIconView::picture(const QString& icon, int side, const QColor& color,
+                                               qreal devicePixelRatio)
 {
+    platform::SymbolRenderings& renderings = platform::SymbolRenderings::shared();
+    QString symbol = icon;
     if (kindOf(icon) == Kind::Asset) {
-        const QPixmap pixmap = assetPixmap(assetName(icon), side, devicePixelRatio);
-        if (!pixmap.isNull())
+        const QString path = assetPath(assetName(icon));
+        const std::optional<QPixmap> pixmap =
+            path.isEmpty() ? std::optional<QPixmap>(QPixmap()) : renderings.picture(path, side, devicePixelRatio);
+        if (!pixmap)
+            return std::nullopt;
+        if (!pixmap->isNull())
             return pixmap;
         // An asset the program does not ship draws like an unknown symbol.
-        return platform::symbolPixmap(QString(), side, color, devicePixelRatio);
+        symbol = QString();
     }
-    return platform::symbolPixmap(icon, side, color, devicePixelRatio);
+    QPixmap pixmap = renderings.symbol(symbol, side, color, devicePixelRatio);
+    if (pixmap.isNull())
+        return std::nullopt;
+    return pixmap;
 }
 
 void WidgetIconView::prepare() const
 {
-    // An asset is read afresh at each paint: only symbols are kept.
-    if (kindOf(m_icon) == Kind::Symbol)
+    if (kindOf(m_icon) != Kind::Emoji)
         picture(m_icon, qMax(1, qRound(m_size)), ink(), devicePixelRatioF());
 }
 

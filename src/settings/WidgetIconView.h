@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class QPainter;
 
 namespace tessarine::settings {
@@ -38,15 +40,16 @@ public:
     // The asset image of that name, or a null pixmap when the assets hold none.
     static QPixmap assetPixmap(const QString& name, int size, qreal devicePixelRatio = 1.0);
     // Draws an icon text centred in `box` as the view does, for a list that paints its rows itself;
-    // `font` and `dpi` are those of the widget painted on.
-    static void paintIcon(QPainter& painter, const QRect& box, const QString& icon, qreal size, const QColor& color,
-                          const QFont& font, qreal dpi);
+    // `font` and `dpi` are those of the widget painted on. A symbol or asset is drawn on a worker the
+    // first time: false while it is, with nothing painted; `painted` is then redrawn when it arrives.
+    static bool paintIcon(QWidget* painted, QPainter& painter, const QRect& box, const QString& icon, qreal size,
+                          const QColor& color, const QFont& font, qreal dpi);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-    // Draws the symbol it will paint, which is kept once drawn, so a window that shows many of them at
-    // once can draw them a few at a time before it shows (an asset is read at each paint: nothing to do).
+    // Starts drawing the symbol or asset it will paint (kept once drawn), so a window that shows many of
+    // them has them before it shows.
     void prepare() const;
 
 signals:
@@ -59,8 +62,8 @@ protected:
 
 private:
     QColor ink() const;
-    // The picture a symbol or asset paints as, at `side` pixels.
-    static QPixmap picture(const QString& icon, int side, const QColor& color, qreal devicePixelRatio);
+    // The picture a symbol or asset paints as, at `side` pixels, once it is drawn.
+    static std::optional<QPixmap> picture(const QString& icon, int side, const QColor& color, qreal devicePixelRatio);
 
     QString m_icon;
     qreal m_size = 16;

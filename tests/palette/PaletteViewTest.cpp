@@ -10,6 +10,8 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/symbols/SymbolRenderings.h"
+#include "settings/WidgetIconView.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -32,6 +34,14 @@ namespace {
 QuickCommand row(const QString& id, const QString& icon, QStringList* ran)
 {
     return {id, QStringLiteral("Row ") + id, {id}, icon, {}, {}, [ran, id] { ran->append(id); }};
+}
+
+// The view as it shows once the workers drew the symbols its first paint asked for.
+QPixmap drawnGrab(QWidget& view)
+{
+    view.grab();
+    EXPECT_TRUE(tessarine::testing::waitUntil([] { return !platform::SymbolRenderings::shared().isBusy(); }));
+    return view.grab();
 }
 
 class PaletteViewTest : public ::testing::Test {
@@ -303,18 +313,53 @@ TEST_F(PaletteViewTest, BackgroundFollowsItsSizeColoursAndBackdrop)
     EXPECT_EQ(bodyPixel(), QColor(0x11, 0x88, 0x44));
 }
 
+// The palette's symbols are drawn on the workers, never in its first paint: once they are drawn every
+// row shows its symbol in its icon column and the search field its glass, as they were drawn before.
+TEST_F(PaletteViewTest, OpensWithEveryRowsSymbolOnceTheWorkersDrewThem)
+{
+    auto view = makeView();
+    ASSERT_EQ(view->shownRowCount(), 5);
+    QWidget* rows = view->resultsView()->viewport();
+    const QImage drawn = drawnGrab(*rows).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int i = 0; i < view->shownRowCount(); ++i) {
+        const QRect row = view->rowRect(i);
+        // The symbol, in a see-through ink, stands out of the row's own background in the icon column.
+        const QColor background = drawn.pixelColor(row.right() - 2, row.top() + 2);
+        const QRect column(row.left(), row.top(), 16 + 44, row.height());
+        int symbolPixels = 0;
+        for (int y = column.top(); y <= column.bottom(); ++y) {
+            for (int x = column.left(); x <= column.right(); ++x) {
+                const QColor pixel = drawn.pixelColor(x, y);
+                const int distance = std::abs(pixel.red() - background.red())
+                                     + std::abs(pixel.green() - background.green())
+                                     + std::abs(pixel.blue() - background.blue());
+                symbolPixels += distance > 60 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(symbolPixels, 10) << "row " << i << " " << view->shownRowIds().at(i).toStdString();
+    }
+    auto* glass = view->findChild<settings::WidgetIconView*>();
+    ASSERT_NE(glass, nullptr);
+    const QImage glassDrawn = drawnGrab(*glass).toImage();
+    int opaque = 0;
+    for (int y = 0; y < glassDrawn.height(); ++y)
+        for (int x = 0; x < glassDrawn.width(); ++x)
+            opaque += qAlpha(glassDrawn.pixel(x, y)) > 32 ? 1 : 0;
+    EXPECT_GT(opaque, 10) << "the search field's glass";
+}
+
 TEST_F(PaletteViewTest, DrawsComputedFileAndAppRows)
 {
     auto view = makeView();
     type(*view, QStringLiteral("report"));
     ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view->shownRowCount() == 2; }));
-    view->grab().save(QStringLiteral(TESSARINE_BUILD_DIR "/palette-file-and-app-rows.png"));
+    drawnGrab(*view).save(QStringLiteral(TESSARINE_BUILD_DIR "/palette-file-and-app-rows.png"));
     view->searchField()->clear();
     type(*view, QStringLiteral("5 km"));
     QApplication::processEvents();
     ASSERT_GE(view->shownRowCount(), 8);
     EXPECT_EQ(view->rows().first().title, QStringLiteral("5.0 km = 3.107 mi"));
-    view->grab().save(QStringLiteral(TESSARINE_BUILD_DIR "/palette-computed-rows.png"));
+    drawnGrab(*view).save(QStringLiteral(TESSARINE_BUILD_DIR "/palette-computed-rows.png"));
 }
 
 // The rows follow each key press: the list shows the new commands in their order and a click runs the
@@ -338,7 +383,7 @@ TEST_F(PaletteViewTest, RowsFollowTheQueryAndRunTheCommandTheyShow)
     ASSERT_TRUE(tessarine::testing::waitUntil([&] { return view->shownRowCount() == 2; }));
     EXPECT_EQ(view->shownRowIds(), idsOf(view->rows()));
     EXPECT_TRUE(view->rowRect(2).isNull()) << "no row is left showing the longer list";
-    view->grab().save(QStringLiteral(TESSARINE_BUILD_DIR "/palette-reused-rows.png"));
+    drawnGrab(*view).save(QStringLiteral(TESSARINE_BUILD_DIR "/palette-reused-rows.png"));
 
     // A click on a row runs the row it now shows (files come before applications).
     QTest::mouseClick(view->resultsView()->viewport(), Qt::LeftButton, Qt::NoModifier, view->rowRect(1).center());
@@ -440,7 +485,7 @@ TEST_F(PaletteViewTest, OnlyRowsOnScreenLoadTheirFilesPicture)
     for (int i = 0; i < 11; ++i)
         key(*view, Qt::Key_Down);
     EXPECT_TRUE(tessarine::testing::waitUntil([&] { return view->showsThumbnail(11); }));
-    view->grab().save(QStringLiteral(TESSARINE_BUILD_DIR "/palette-file-pictures.png"));
+    drawnGrab(*view).save(QStringLiteral(TESSARINE_BUILD_DIR "/palette-file-pictures.png"));
 
     // A file of a picture type that holds no picture keeps its type icon and costs no view.
     const QString empty = folder.filePath(QStringLiteral("empty.png"));

@@ -2,7 +2,9 @@
 
 #include "platform/symbols/EmojiText.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "settings/WidgetCatalogue.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QImage>
@@ -12,6 +14,7 @@
 using namespace tessarine::settings;
 using tessarine::platform::hasSymbol;
 using tessarine::platform::isSingleEmoji;
+using tessarine::platform::SymbolRenderings;
 using Kind = WidgetIconView::Kind;
 
 namespace {
@@ -20,6 +23,9 @@ QImage render(const QString& icon, qreal size, const QColor& color, const QStrin
 {
     WidgetIconView view(icon, size, color);
     view.resize(view.sizeHint());
+    // Symbols and assets are drawn on a worker first.
+    view.prepare();
+    EXPECT_TRUE(tessarine::testing::waitUntil([] { return !SymbolRenderings::shared().isBusy(); }));
     const QImage image = view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     QDir().mkpath(QStringLiteral(TESSARINE_BUILD_DIR "/test-output/registry"));
     image.save(QStringLiteral(TESSARINE_BUILD_DIR "/test-output/registry/") + pngName + QStringLiteral(".png"));
@@ -137,6 +143,35 @@ TEST(WidgetIconView, AssetsKeepTheirColoursAndSpacesAroundTheNameDrawTheSameImag
     EXPECT_GT(opaquePixels(red), 100);
     EXPECT_EQ(red, blue);
     EXPECT_EQ(red, spaced);
+}
+
+// The first paint of a symbol shows nothing while a worker draws it; the view is then painted again
+// without anyone asking, with the symbol symbolPixmap draws.
+TEST(WidgetIconView, AShownViewPaintsItsSymbolOnceItIsDrawn)
+{
+    const QColor ink(200, 40, 90);
+    WidgetIconView view(QStringLiteral("square.and.arrow.up"), 23, ink);
+    view.resize(view.sizeHint());
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int* count;
+        explicit PaintCounter(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++*count;
+            return false;
+        }
+    } counter(&paints);
+    view.installEventFilter(&counter);
+    view.show();
+    // Nothing drew this symbol at this size before: the first paint starts its drawing.
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return paints >= 2; }));
+    const QImage painted = view.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage expected = tessarine::platform::symbolPixmap(QStringLiteral("square.and.arrow.up"), 23, ink)
+                                .toImage()
+                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(painted, expected);
 }
 
 TEST(WidgetIconView, SymbolsAreTintedWithTheForegroundStyle)

@@ -9,6 +9,7 @@
 #include "strip/PopoverAnchor.h"
 #include "strip/StripPopover.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "strip/StripBody.h"
 #include "strip/StripItemChrome.h"
 #include "strip/SymbolButton.h"
@@ -1087,6 +1088,10 @@ TEST_F(StripViewTest, CollapsedItemsShowWholeSymbolsAndTheOverflowItemItsOwn)
     ASSERT_NE(row, nullptr);
     ASSERT_EQ(row->fitStep(), StripFitPlan::Step::overflow);
     const QList<QWidget*> behind = row->overflowEntries();
+    // The items' symbols are drawn on the workers once their first paint asks for them.
+    row->grab();
+    ASSERT_TRUE(
+        tessarine::testing::waitUntil([] { return !tessarine::platform::SymbolRenderings::shared().isBusy(); }));
 
     int collapsed = 0;
     MagnifiableItem* aCollapsedItem = nullptr;

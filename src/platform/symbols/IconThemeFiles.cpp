@@ -26,6 +26,8 @@ struct ThemeFolder {
     int minSize = 0;
     int maxSize = 0;
     int threshold = 2;
+    // Folders drawn for sharper screens hold the same designs at `scale` pixels per pixel.
+    int scale = 1;
     enum class Kind { fixed, scalable, threshold } kind = Kind::threshold;
 };
 
@@ -92,14 +94,14 @@ Theme readTheme(const QString& name, const QStringList& searchPaths)
     const QHash<QString, QString> head = sections.value(QStringLiteral("Icon Theme"));
     for (const QString& each : head.value(QStringLiteral("Inherits")).split(u',', Qt::SkipEmptyParts))
         theme.inherits.append(each.trimmed());
-    // Folders drawn for sharper screens (a scale past 1) hold the same designs at more pixels each:
-    // sizes here are pixels, so they are not needed.
-    for (const QString& raw : head.value(QStringLiteral("Directories")).split(u',', Qt::SkipEmptyParts)) {
+    // Folders for sharper screens may be listed apart.
+    const QStringList listed = head.value(QStringLiteral("Directories")).split(u',', Qt::SkipEmptyParts)
+                               + head.value(QStringLiteral("ScaledDirectories")).split(u',', Qt::SkipEmptyParts);
+    for (const QString& raw : listed) {
         const QString path = raw.trimmed();
         const QHash<QString, QString> keys = sections.value(path);
-        if (keys.value(QStringLiteral("Scale"), QStringLiteral("1")).toInt() > 1)
-            continue;
         ThemeFolder folder;
+        folder.scale = qMax(1, keys.value(QStringLiteral("Scale"), QStringLiteral("1")).toInt());
         folder.path = path;
         folder.size = keys.value(QStringLiteral("Size")).toInt();
         if (folder.size <= 0)
@@ -153,8 +155,12 @@ QString findInTheme(const Theme& theme, const QStringList& names, int pixelSize)
 {
     // Nearest design first; of two as near, the larger (scaled down, it keeps its detail).
     QList<const ThemeFolder*> order;
-    for (const ThemeFolder& folder : theme.folders)
-        order.append(&folder);
+    // Folders drawn for sharper screens hold the same designs at more pixels each: sizes here are
+    // pixels, so they are not needed.
+    for (const ThemeFolder& folder : theme.folders) {
+        if (folder.scale == 1)
+            order.append(&folder);
+    }
     std::stable_sort(order.begin(), order.end(), [pixelSize](const ThemeFolder* a, const ThemeFolder* b) {
         const int da = distanceOf(*a, pixelSize);
         const int db = distanceOf(*b, pixelSize);
@@ -188,19 +194,10 @@ QString plainName(QString name)
     return name;
 }
 
-} // namespace
-
-QString themeIconFile(const QStringList& names, const IconThemes& themes, int pixelSize)
+// The desktop's theme and what it inherits, breadth first, then ours and what it inherits; hicolor
+// last, which every theme inherits in the end.
+QStringList themeOrder(const IconThemes& themes)
 {
-    QStringList plain;
-    for (const QString& name : names) {
-        if (QString each = plainName(name); !each.isEmpty() && !plain.contains(each))
-            plain.append(each);
-    }
-    if (plain.isEmpty())
-        return {};
-    // The desktop's theme and what it inherits, breadth first, then ours and what it inherits; hicolor
-    // last, which every theme inherits in the end.
     QStringList order;
     QStringList waiting;
     for (const QString& start : {themes.theme, themes.fallbackTheme}) {
@@ -216,7 +213,126 @@ QString themeIconFile(const QStringList& names, const IconThemes& themes, int pi
         waiting.clear();
     }
     order.append(QStringLiteral("hicolor"));
-    for (const QString& name : std::as_const(order)) {
+    return order;
+}
+
+} // namespace
+
+QList<int> themeIconDesignSizes(const QString& name, const IconThemes& themes)
+{
+    const QString plain = plainName(name);
+    if (plain.isEmpty())
+        return {};
+    for (const QString& each : themeOrder(themes)) {
+        const std::shared_ptr<const Theme> found = theme(each, themes.searchPaths);
+        QList<int> sizes;
+        for (const ThemeFolder& folder : found->folders) {
+            for (const QString& root : found->roots) {
+                if (!existing(root + u'/' + folder.path + u'/' + plain).isEmpty()) {
+                    sizes.append(folder.size);
+                    break;
+                }
+            }
+        }
+        if (!sizes.isEmpty())
+            return sizes;
+    }
+    return {};
+}
+
+namespace {
+
+bool toolkitMatches(const ThemeFolder& folder, int size, int scale)
+{
+    if (folder.scale != scale)
+        return false;
+    switch (folder.kind) {
+    case ThemeFolder::Kind::fixed:
+        return folder.size == size;
+    case ThemeFolder::Kind::scalable:
+        return size >= folder.minSize && size <= folder.maxSize;
+    case ThemeFolder::Kind::threshold:
+        return size >= folder.size - folder.threshold && size <= folder.size + folder.threshold;
+    }
+    return false;
+}
+
+int toolkitDistance(const ThemeFolder& folder, int size, int scale)
+{
+    const int scaled = size * scale;
+    switch (folder.kind) {
+    case ThemeFolder::Kind::fixed:
+        return std::abs(folder.size * folder.scale - scaled);
+    case ThemeFolder::Kind::scalable:
+        if (scaled < folder.minSize * folder.scale)
+            return folder.minSize * folder.scale - scaled;
+        if (scaled > folder.maxSize * folder.scale)
+            return scaled - folder.maxSize * folder.scale;
+        return 0;
+    case ThemeFolder::Kind::threshold:
+        if (scaled < (folder.size - folder.threshold) * folder.scale)
+            return (folder.size - folder.threshold) * folder.scale - scaled;
+        if (scaled > (folder.size + folder.threshold) * folder.scale)
+            return scaled - (folder.size + folder.threshold) * folder.scale;
+        return 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+QString toolkitThemeIconFile(const QString& name, const IconThemes& themes, int size, int scale)
+{
+    const QString plain = plainName(name);
+    if (plain.isEmpty())
+        return {};
+    for (const QString& each : themeOrder(themes)) {
+        const std::shared_ptr<const Theme> found = theme(each, themes.searchPaths);
+        // The toolkit lists a theme's bitmaps before its drawings.
+        QList<std::pair<const ThemeFolder*, QString>> bitmaps;
+        QList<std::pair<const ThemeFolder*, QString>> drawings;
+        for (const QString& root : found->roots) {
+            for (const ThemeFolder& folder : found->folders) {
+                const QString stem = root + u'/' + folder.path + u'/' + plain;
+                if (QFileInfo(stem + QStringLiteral(".png")).exists())
+                    bitmaps.prepend({&folder, stem + QStringLiteral(".png")});
+                else if (QFileInfo(stem + QStringLiteral(".svg")).exists())
+                    drawings.append({&folder, stem + QStringLiteral(".svg")});
+            }
+        }
+        const QList<std::pair<const ThemeFolder*, QString>> entries = bitmaps + drawings;
+        if (entries.isEmpty())
+            continue;
+        for (const auto& [folder, file] : entries) {
+            if (toolkitMatches(*folder, size, scale))
+                return file;
+        }
+        // Of two as near, the larger design (scaled down, it keeps its detail), as the toolkit
+        // compares them: by nominal size, whatever their scale.
+        int nearest = INT_MAX;
+        const std::pair<const ThemeFolder*, QString>* best = nullptr;
+        for (const auto& entry : entries) {
+            const int distance = toolkitDistance(*entry.first, size, scale);
+            if (distance < nearest || (distance == nearest && entry.first->size > best->first->size)) {
+                nearest = distance;
+                best = &entry;
+            }
+        }
+        return best->second;
+    }
+    return {};
+}
+
+QString themeIconFile(const QStringList& names, const IconThemes& themes, int pixelSize)
+{
+    QStringList plain;
+    for (const QString& name : names) {
+        if (QString each = plainName(name); !each.isEmpty() && !plain.contains(each))
+            plain.append(each);
+    }
+    if (plain.isEmpty())
+        return {};
+    for (const QString& name : themeOrder(themes)) {
         if (QString file = findInTheme(*theme(name, themes.searchPaths), plain, pixelSize); !file.isEmpty())
             return file;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -28,5 +29,15 @@ IconThemes currentIconThemes();
 // looked up without it. Empty when none is found. Reads index files (bounded) and asks the file system
 // whether files exist: workers only. Index files are read once per theme and kept.
 QString themeIconFile(const QStringList& names, const IconThemes& themes, int pixelSize);
+
+// The file the toolkit's own theme lookup picks for `name` asked at `size` pixels for a screen of
+// `scale` (an integer, rounded up) pixels per pixel: the first theme of the order above that has the
+// name, a folder of that exact size and scale if any, else the nearest in pixels, bitmaps first.
+// Workers only, as themeIconFile.
+QString toolkitThemeIconFile(const QString& name, const IconThemes& themes, int size, int scale);
+
+// The design sizes the first theme of that lookup that has `name` draws it at, in its index's order
+// (the sizes the toolkit's icon of that name lists). Workers only, as themeIconFile.
+QList<int> themeIconDesignSizes(const QString& name, const IconThemes& themes);
 
 } // namespace tessarine::platform

@@ -4,15 +4,22 @@
 #include "platform/symbols/StartSymbols.h"
 #include "platform/symbols/ThemeDesignIcon.h"
 
+#include "platform/files/BoundedFile.h"
+#include "platform/work/WorkerPool.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHash>
+#include <QImageReader>
 #include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
 #include <QStandardPaths>
+#include <QSvgRenderer>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <mutex>
@@ -572,10 +579,9 @@ bool symbolIconDrawsSomething(const QIcon& icon)
 }
 
 // The folder of our own icon set (breeze) on the theme search paths, empty when it is not installed.
-QString ownIconSetRoot()
+QString ownIconSetRoot(const QStringList& searchPaths)
 {
-    ensureThemeFallback();
-    for (const QString& path : QIcon::themeSearchPaths()) {
+    for (const QString& path : searchPaths) {
         const QString root = path + QStringLiteral("/breeze");
         if (QFileInfo(root + QStringLiteral("/index.theme")).isFile())
             return root;
@@ -588,12 +594,19 @@ struct OwnSetFolder {
     int size = 0;
 };
 
-// The icon folders our set's index names, with their nominal sizes.
-const QList<OwnSetFolder>& ownIconSetFolders()
+// The icon folders our set's index names, with their nominal sizes; read once per set of search paths,
+// on whichever thread asks first.
+QList<OwnSetFolder> ownIconSetFolders(const QStringList& searchPaths)
 {
-    static const QList<OwnSetFolder> folders = [] {
+    static QMutex mutex;
+    static QHash<QString, QList<OwnSetFolder>> known;
+    const QString key = searchPaths.join(u'\n');
+    QMutexLocker lock(&mutex);
+    if (const auto found = known.constFind(key); found != known.cend())
+        return *found;
+    const QList<OwnSetFolder> folders = [&searchPaths] {
         QList<OwnSetFolder> result;
-        const QString root = ownIconSetRoot();
+        const QString root = ownIconSetRoot(searchPaths);
         if (root.isEmpty())
             return result;
         QFile index(root + QStringLiteral("/index.theme"));
@@ -622,15 +635,16 @@ const QList<OwnSetFolder>& ownIconSetFolders()
             result.append({root + u'/' + folder.trimmed(), sizes.value(folder.trimmed())});
         return result;
     }();
+    known.insert(key, folders);
     return folders;
 }
 
-// The icon of that name from our own set, whatever theme the desktop uses: the largest drawing of it.
-QIcon ownIconSetIcon(const QString& name)
+// The file of that name in our own set, whatever theme the desktop uses: its largest drawing.
+QString ownIconSetFile(const QString& name, const QStringList& searchPaths)
 {
     QString best;
     int bestSize = -1;
-    for (const OwnSetFolder& folder : ownIconSetFolders()) {
+    for (const OwnSetFolder& folder : ownIconSetFolders(searchPaths)) {
         for (const char* suffix : {".svg", ".png"}) {
             const QString file = folder.path + u'/' + name + QLatin1String(suffix);
             if (folder.size > bestSize && QFileInfo(file).isFile()) {
@@ -639,7 +653,14 @@ QIcon ownIconSetIcon(const QString& name)
             }
         }
     }
-    return best.isEmpty() ? QIcon() : QIcon(best);
+    return best;
+}
+
+QIcon ownIconSetIcon(const QString& name)
+{
+    ensureThemeFallback();
+    const QString file = ownIconSetFile(name, QIcon::themeSearchPaths());
+    return file.isEmpty() ? QIcon() : QIcon(file);
 }
 
 // Whether a rendering can be tinted to one colour without losing its shape. A symbol keeps its
@@ -778,7 +799,201 @@ UntintedSymbol untintedSymbol(const QString& symbol, int physical)
     return {fittedPixmap(neutralSymbolIcon().pixmap(QSize(physical, physical)), physical), true};
 }
 
+// The neutral glyph's drawing, made on any thread.
+QImage neutralSymbolImage()
+{
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, 6));
+    painter.drawRoundedRect(QRectF(10, 10, 44, 44), 10, 10);
+    painter.end();
+    return image;
+}
+
+// The largest file a symbol is drawn from. The theme's symbols are a few kilobytes; a file of
+// megabytes where one is expected is no symbol, and drawing it would hold a worker for seconds.
+constexpr qint64 kMaxSymbolFileBytes = 1024 * 1024;
+
+bool isScalableFile(const QString& file)
+{
+    return file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)
+           || file.endsWith(QLatin1String(".svgz"), Qt::CaseInsensitive);
+}
+
+// The pixels the toolkit's icon draws for a `side` asked of it: it knows no screen, so it draws at the
+// toolkit's own ratio.
+int toolkitPixels(int side, qreal toolkitRatio)
+{
+    return toolkitRatio > 1.0 ? qMax(1, qRound(side * toolkitRatio)) : side;
+}
+
+// What the toolkit's icon of the file at `path` draws when asked for `side` pixels, read here instead
+// so any thread can: a drawing fitted into them, a bitmap only ever shrunk. Null for a file that is no
+// regular file, is too large, or does not draw.
+QImage fileIconImage(const QString& path, int side, qreal toolkitRatio)
+{
+    if (path.isEmpty() || (!path.startsWith(u':') && !checkRegularFile(path, kMaxSymbolFileBytes)))
+        return {};
+    const int asked = toolkitPixels(side, toolkitRatio);
+    if (isScalableFile(path)) {
+        // The renderer the toolkit's icon engine draws with, as it draws: fitted, on a clear picture.
+        // (The toolkit's image reader would load an image plug-in the program otherwise never needs.)
+        QSvgRenderer renderer(path);
+        QSize fitted = renderer.isValid() ? renderer.defaultSize() : QSize();
+        if (!fitted.isNull())
+            fitted.scale(asked, asked, Qt::KeepAspectRatio);
+        if (fitted.isEmpty())
+            return {};
+        QImage image(fitted, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.render(&painter);
+        painter.end();
+        return image;
+    }
+    QImageReader reader(path);
+    const QSize natural = reader.size();
+    if (natural.isValid() && qint64(natural.width()) * natural.height() > 4096LL * 4096)
+        return {};
+    QImage image = reader.read();
+    if (image.width() > asked || image.height() > asked)
+        image = image.scaled(asked, asked, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// `source` fitted into a transparent square of `physical` device pixels, as fittedPixmap does.
+QImage fittedImage(const QImage& source, int physical)
+{
+    QImage result(physical, physical, QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    if (source.isNull())
+        return result;
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSize fitted = source.size().scaled(physical, physical, Qt::KeepAspectRatio);
+    const QRect target(QPoint((physical - fitted.width()) / 2, (physical - fitted.height()) / 2), fitted);
+    painter.drawImage(target, source);
+    painter.end();
+    return result;
+}
+
+bool drawsSomething(const QImage& rendering)
+{
+    const QImage image = rendering.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) > 64)
+                return true;
+        }
+    }
+    return false;
+}
+
+// A candidate of symbolCandidates, found from files: a theme name looked up anew for each size (the
+// theme draws each size apart), or one file of our own set.
+struct CandidateFile {
+    QString themeName;
+    QString file;
+
+    QImage image(int side, const SymbolDrawingContext& context) const
+    {
+        if (themeName.isEmpty())
+            return fileIconImage(file, side, context.toolkitRatio);
+        const int scale = context.toolkitRatio > 1.0 ? qCeil(context.toolkitRatio) : 1;
+        const int asked = qMax(1, qRound(qreal(toolkitPixels(side, context.toolkitRatio)) / scale));
+        return fileIconImage(toolkitThemeIconFile(themeName, context.themes, asked, scale), side, context.toolkitRatio);
+    }
+};
+
+// glyphPixmap from files: the candidate at `physical` when it is a glyph there, else its largest
+// smaller design at which it is one.
+QImage glyphImage(const CandidateFile& candidate, int physical, const SymbolDrawingContext& context)
+{
+    const QImage exact = candidate.image(physical, context);
+    if (!exact.isNull() && isGlyph(exact))
+        return exact;
+    if (candidate.themeName.isEmpty())
+        return {};
+    QList<int> sizes = themeIconDesignSizes(candidate.themeName, context.themes);
+    std::sort(sizes.begin(), sizes.end(), std::greater<>());
+    for (const int size : std::as_const(sizes)) {
+        if (size >= exact.width() || size < 8)
+            continue;
+        const QImage smaller = candidate.image(size, context);
+        if (!smaller.isNull() && isGlyph(smaller))
+            return smaller;
+    }
+    return {};
+}
+
 } // namespace
+
+SymbolDrawingContext currentSymbolDrawingContext()
+{
+    SymbolDrawingContext context;
+    context.themes = currentIconThemes();
+    context.toolkitRatio = qApp ? qApp->devicePixelRatio() : 1.0;
+    return context;
+}
+
+bool isProgramDrawnSymbol(const QString& symbol)
+{
+    return isDrawnSymbol(symbol);
+}
+
+SymbolSource symbolSourceFromFiles(const QString& symbol, int pixelSize, const SymbolDrawingContext& context)
+{
+    const int physical = qMax(1, pixelSize);
+    if (isDrawnSymbol(symbol))
+        return {};
+    QList<CandidateFile> candidates;
+    if (const QString name = symbolTable().value(symbol); !name.isEmpty()) {
+        const QStringList names = QStringList{name} + desktopThemeAlternates().value(symbol);
+        QStringList themeNames;
+        for (const QString& each : names)
+            themeNames << each + QStringLiteral("-symbolic");
+        themeNames << names;
+        // As symbolCandidates: the list ends at the first that is a glyph at a middle size.
+        const auto take = [&candidates, &context](const CandidateFile& candidate) {
+            const QImage middle = candidate.image(32, context);
+            if (middle.isNull() || !drawsSomething(middle))
+                return false;
+            candidates << candidate;
+            return isGlyph(middle);
+        };
+        bool done = false;
+        for (const QString& each : std::as_const(themeNames)) {
+            if (workersStopping())
+                return {};
+            if (!themeIconFile({each}, context.themes, 32).isEmpty() && take({each, {}})) {
+                done = true;
+                break;
+            }
+        }
+        if (!done) {
+            if (const QString own = ownIconSetFile(name, context.themes.searchPaths); !own.isEmpty())
+                take({{}, own});
+        }
+    }
+    for (const CandidateFile& candidate : std::as_const(candidates)) {
+        if (const QImage glyph = glyphImage(candidate, physical, context); !glyph.isNull())
+            return {fittedImage(glyph, physical), true};
+    }
+    if (!candidates.isEmpty())
+        return {fittedImage(candidates.first().image(physical, context), physical), false};
+    QImage neutral = neutralSymbolImage();
+    if (const int asked = toolkitPixels(physical, context.toolkitRatio); neutral.width() > asked)
+        neutral = neutral.scaled(asked, asked, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return {fittedImage(neutral, physical), true};
+}
+
+QImage resourcePictureImage(const QString& path, int pixelSize, qreal toolkitRatio)
+{
+    return fileIconImage(path, qMax(1, pixelSize), toolkitRatio);
+}
 
 QStringList knownSymbolNames()
 {
@@ -824,13 +1039,7 @@ QIcon themeIcon(const QString& name)
 
 QIcon neutralSymbolIcon()
 {
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::black, 6));
-    painter.drawRoundedRect(QRectF(10, 10, 44, 44), 10, 10);
-    return QIcon(pixmap);
+    return QIcon(QPixmap::fromImage(neutralSymbolImage()));
 }
 
 QIcon symbolIcon(const QString& symbol)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/symbols/IconThemeFiles.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QImage>
@@ -52,5 +54,27 @@ struct SymbolSource {
     bool tinted = true;
 };
 SymbolSource symbolSource(const QString& symbol, int pixelSize);
+
+// What drawing a symbol away from the GUI thread needs of the toolkit's settings, which live there:
+// the icon themes, and the ratio the toolkit's icons draw at when they know no screen.
+struct SymbolDrawingContext {
+    IconThemes themes;
+    qreal toolkitRatio = 1.0;
+};
+// The context now. GUI thread.
+SymbolDrawingContext currentSymbolDrawingContext();
+
+// True for a symbol the program draws itself (no file read, next to nothing to draw): symbolPixmap
+// costs nothing for it.
+bool isProgramDrawnSymbol(const QString& symbol);
+
+// symbolSource for a symbol of the icon themes, found and drawn from their files as the toolkit's
+// icons would draw them, on any thread: reads index files and the symbol's files (each a regular file
+// within a bound), so workers only. Empty for a symbol the program draws itself.
+SymbolSource symbolSourceFromFiles(const QString& symbol, int pixelSize, const SymbolDrawingContext& context);
+
+// A picture file (a compiled-in ":/..." resource or a small file) as an icon made of it draws it in a
+// square of `pixelSize` pixels: fitted, a bitmap never enlarged. Any thread; null when it does not draw.
+QImage resourcePictureImage(const QString& path, int pixelSize, qreal toolkitRatio);
 
 } // namespace tessarine::platform

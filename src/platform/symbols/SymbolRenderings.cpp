@@ -1,0 +1,122 @@
+#include "platform/symbols/SymbolRenderings.h"
+
+#include "platform/symbols/StartSymbols.h"
+#include "platform/symbols/SymbolMap.h"
+#include "platform/work/WorkerPool.h"
+
+#include <QIcon>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QWidget>
+
+namespace tessarine::platform {
+
+SymbolRenderings& SymbolRenderings::shared()
+{
+    static auto* renderings = new SymbolRenderings(QCoreApplication::instance());
+    return *renderings;
+}
+
+SymbolRenderings::SymbolRenderings(QObject* parent) : QObject(parent)
+{
+}
+
+QPixmap SymbolRenderings::symbol(const QString& symbol, int size, const QColor& color, qreal devicePixelRatio)
+{
+    size = qMax(1, size);
+    const int physical = qMax(1, qRound(size * devicePixelRatio));
+    // Drawn already (here or by symbolPixmap), drawn by the program itself, or kept from the last
+    // start: symbolPixmap returns it at once.
+    const QString tintedKey = QStringLiteral("tessarine.symbol|%1|%2|%3|%4|%5|%6")
+                                  .arg(symbol)
+                                  .arg(physical)
+                                  .arg(color.isValid() ? color.rgba() : 0xff000000u, 0, 16)
+                                  .arg(devicePixelRatio)
+                                  .arg(QIcon::themeName(), QIcon::fallbackThemeName());
+    if (QPixmap cached; QPixmapCache::find(tintedKey, &cached))
+        return cached;
+    if (isProgramDrawnSymbol(symbol)
+        || StartSymbols::preparedMask(QIcon::themeName(), QIcon::fallbackThemeName(), symbol, physical))
+        return symbolPixmap(symbol, size, color, devicePixelRatio);
+
+    const SymbolDrawingContext context = currentSymbolDrawingContext();
+    const QString key = QStringLiteral("symbol|%1|%2|%3|%4|%5")
+                            .arg(symbol)
+                            .arg(physical)
+                            .arg(context.toolkitRatio)
+                            .arg(context.themes.theme, context.themes.fallbackTheme);
+    const auto found = m_drawings.constFind(key);
+    if (found == m_drawings.cend()) {
+        m_drawings.insert(key, {});
+        ++m_running;
+        runInBackground(
+            this, [symbol, physical, context] { return symbolSourceFromFiles(symbol, physical, context); },
+            [this, key](SymbolSource source) { finish(key, std::move(source.image), source.tinted); });
+        return {};
+    }
+    if (!found->ready || found->image.isNull())
+        return {};
+    QPixmap result = QPixmap::fromImage(found->image);
+    if (found->tinted) {
+        if (StartSymbols::isRecording())
+            StartSymbols::noteRendering(symbol, physical, found->image.convertToFormat(QImage::Format_Alpha8),
+                                        context.themes.theme, context.themes.fallbackTheme);
+        QPainter painter(&result);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(result.rect(), color.isValid() ? color : QColor(Qt::black));
+        painter.end();
+    }
+    result.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(tintedKey, result);
+    return result;
+}
+
+std::optional<QPixmap> SymbolRenderings::picture(const QString& path, int size, qreal devicePixelRatio)
+{
+    const int physical = qMax(1, qRound(qMax(1, size) * devicePixelRatio));
+    const qreal toolkitRatio = qApp ? qApp->devicePixelRatio() : 1.0;
+    const QString key = QStringLiteral("picture|%1|%2|%3").arg(path).arg(physical).arg(toolkitRatio);
+    const auto found = m_drawings.constFind(key);
+    if (found == m_drawings.cend()) {
+        m_drawings.insert(key, {});
+        ++m_running;
+        runInBackground(
+            this, [path, physical, toolkitRatio] { return resourcePictureImage(path, physical, toolkitRatio); },
+            [this, key](QImage image) { finish(key, std::move(image), false); });
+        return std::nullopt;
+    }
+    if (!found->ready)
+        return std::nullopt;
+    if (found->image.isNull())
+        return QPixmap();
+    QPixmap result = QPixmap::fromImage(found->image);
+    result.setDevicePixelRatio(devicePixelRatio);
+    return result;
+}
+
+void SymbolRenderings::updateWhenDrawn(QWidget* widget)
+{
+    if (widget)
+        m_waiting.insert(widget, widget);
+}
+
+void SymbolRenderings::finish(const QString& key, QImage image, bool tinted)
+{
+    --m_running;
+    // Past the bound the drawings go whole: what is still shown is drawn again on its next paint.
+    if (m_drawings.size() > kKeptDrawings) {
+        for (auto it = m_drawings.begin(); it != m_drawings.end();)
+            it = it->ready ? m_drawings.erase(it) : std::next(it);
+    }
+    m_drawings.insert(key, {true, std::move(image), tinted});
+    const QHash<QWidget*, QPointer<QWidget>> waiting = std::exchange(m_waiting, {});
+    for (const QPointer<QWidget>& widget : waiting) {
+        if (widget)
+            widget->update();
+    }
+    emit drawn();
+}
+
+} // namespace tessarine::platform
+
+#include "moc_SymbolRenderings.cpp"

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace tessarine::platform {
+
+// Symbols and compiled-in pictures drawn on the program's workers for views that paint them. The first
+// drawing of a theme symbol reads the theme's index and parses its SVG, tens of milliseconds for a
+// window of them; here the GUI thread only looks up what is drawn. A view paints nothing where a
+// picture is still being drawn and asks to be redrawn when it arrives.
+//
+// A drawing is kept untinted per symbol, pixel size and toolkit settings; each colour of it is tinted
+// on demand and shared with symbolPixmap through the pixmap cache, so both draw the same pixels.
+class SymbolRenderings : public QObject {
+    Q_OBJECT
+public:
+    // Untinted drawings kept before the oldest are dropped (a few kilobytes each).
+    static constexpr qsizetype kKeptDrawings = 2048;
+
+    static SymbolRenderings& shared();
+    explicit SymbolRenderings(QObject* parent = nullptr);
+
+    // What symbolPixmap returns for these arguments when it is ready (a symbol the program draws
+    // itself always is); else a null pixmap, and the drawing is started on a worker. GUI thread.
+    QPixmap symbol(const QString& symbol, int size, const QColor& color, qreal devicePixelRatio);
+    // The compiled-in picture at `path` (":/assets/x.svg"), as an icon made of it draws at `size`
+    // (never tinted), when ready (a null pixmap when it does not draw); else nothing, and the drawing
+    // is started on a worker.
+    std::optional<QPixmap> picture(const QString& path, int size, qreal devicePixelRatio);
+
+    // `widget` is updated once when the next drawing arrives; asked again, it is still updated once.
+    void updateWhenDrawn(QWidget* widget);
+    // A drawing is running or waiting.
+    bool isBusy() const { return m_running > 0; }
+
+signals:
+    // A drawing asked for is ready.
+    void drawn();
+
+private:
+    struct Drawing {
+        bool ready = false;
+        QImage image;
+        bool tinted = true;
+    };
+    void finish(const QString& key, QImage image, bool tinted);
+
+    QHash<QString, Drawing> m_drawings;
+    QHash<QWidget*, QPointer<QWidget>> m_waiting;
+    int m_running = 0;
+};
+
+} // namespace tessarine::platform
