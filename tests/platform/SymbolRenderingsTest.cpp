@@ -1,5 +1,6 @@
 // Symbols drawn on the workers from the themes' files must be the very pixels the toolkit's icons
 // draw on the GUI thread, under the themes desktops really set, or every view would change its look.
+#include "IconThemeGuard.h"
 #include "platform/symbols/SymbolMap.h"
 #include "platform/symbols/SymbolRenderings.h"
 #include "support/WaitUntil.h"
@@ -19,29 +20,7 @@ using namespace tessarine::platform;
 // Named: the tests are built as one unit with the other symbol tests, which have helpers of these names.
 namespace symbol_renderings_test {
 
-class IconThemeGuard {
-public:
-    explicit IconThemeGuard(const QString& theme, const QString& fallback)
-    {
-        hasSymbol(QStringLiteral("hourglass"));
-        m_theme = QIcon::themeName();
-        m_fallback = QIcon::fallbackThemeName();
-        m_paths = QIcon::themeSearchPaths();
-        QIcon::setThemeName(theme);
-        QIcon::setFallbackThemeName(fallback);
-    }
-    ~IconThemeGuard()
-    {
-        QIcon::setThemeSearchPaths(m_paths);
-        QIcon::setFallbackThemeName(m_fallback);
-        QIcon::setThemeName(m_theme);
-    }
-
-private:
-    QString m_theme;
-    QString m_fallback;
-    QStringList m_paths;
-};
+using tessarine::platform::testing::IconThemeGuard;
 
 QImage comparable(const QImage& image)
 {

@@ -1,5 +1,6 @@
 // Every symbol the program draws, under the icon themes desktops really set: none may come out as an
 // empty square because the desktop's theme lacks its name.
+#include "IconThemeGuard.h"
 #include "platform/symbols/SymbolMap.h"
 #include "support/Screenshots.h"
 
@@ -18,32 +19,7 @@ using namespace tessarine::platform;
 
 namespace {
 
-// Sets the desktop's icon theme and the fallback theme its session names, as the desktop's platform
-// integration does, for one test, and puts the previous ones back.
-class IconThemeGuard {
-public:
-    explicit IconThemeGuard(const QString& theme, const QString& fallback = QStringLiteral("hicolor"))
-    {
-        // The map's own start-up settings first, so they cannot undo ours and are what comes back.
-        hasSymbol(QStringLiteral("hourglass"));
-        m_theme = QIcon::themeName();
-        m_fallback = QIcon::fallbackThemeName();
-        m_paths = QIcon::themeSearchPaths();
-        QIcon::setThemeName(theme);
-        QIcon::setFallbackThemeName(fallback);
-    }
-    ~IconThemeGuard()
-    {
-        QIcon::setThemeSearchPaths(m_paths);
-        QIcon::setFallbackThemeName(m_fallback);
-        QIcon::setThemeName(m_theme);
-    }
-
-private:
-    QString m_theme;
-    QString m_fallback;
-    QStringList m_paths;
-};
+using tessarine::platform::testing::IconThemeGuard;
 
 QImage symbolImage(const QString& symbol)
 {

@@ -561,13 +561,10 @@ const QHash<QString, QStringList>& desktopThemeAlternates()
     return table;
 }
 
-// True when the icon draws anything at all: a theme can name an icon whose file does not render
-// (a missing image plug-in, an empty or broken file).
-bool symbolIconDrawsSomething(const QIcon& icon)
+// True when a rendering holds any visible pixel.
+bool drawsSomething(const QImage& rendering)
 {
-    if (icon.isNull())
-        return false;
-    const QImage image = icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage image = rendering.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x) {
@@ -576,6 +573,13 @@ bool symbolIconDrawsSomething(const QIcon& icon)
         }
     }
     return false;
+}
+
+// True when the icon draws anything at all: a theme can name an icon whose file does not render
+// (a missing image plug-in, an empty or broken file).
+bool symbolIconDrawsSomething(const QIcon& icon)
+{
+    return !icon.isNull() && drawsSomething(icon.pixmap(QSize(32, 32)).toImage());
 }
 
 // The folder of our own icon set (breeze) on the theme search paths, empty when it is not installed.
@@ -877,19 +881,6 @@ QImage fittedImage(const QImage& source, int physical)
     painter.drawImage(target, source);
     painter.end();
     return result;
-}
-
-bool drawsSomething(const QImage& rendering)
-{
-    const QImage image = rendering.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(line[x]) > 64)
-                return true;
-        }
-    }
-    return false;
 }
 
 // A candidate of symbolCandidates, found from files: a theme name looked up anew for each size (the

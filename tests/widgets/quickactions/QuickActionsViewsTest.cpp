@@ -42,6 +42,25 @@ void saveScreenshot(QWidget* widget, const QString& name)
     tessarine::testing::saveScreenshot(*widget, QStringLiteral("quickactions-") + name);
 }
 
+QPalette darkLook()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    dark.setColor(QPalette::Base, QColor(45, 45, 48));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    return dark;
+}
+
+// The widget as it shows now, then in the dark look ("-dark"), and back.
+void saveScreenshotInBothLooks(QWidget* widget, const QString& name)
+{
+    saveScreenshot(widget, name);
+    widget->setPalette(darkLook());
+    saveScreenshot(widget, name + QStringLiteral("-dark"));
+    widget->setPalette(QPalette());
+}
+
 // A key as the X server would deliver it: the Linux input code plus 8 as the native scan code.
 void pressKey(QWidget* target, quint32 evdev, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
 {
@@ -530,12 +549,7 @@ TEST_F(QuickActionsViews, fieldsReadLightOnTheDarkLooksWindow)
 {
     QuickActionApp editor = configured(QStringLiteral("editor"), 1);
     QWidget window;
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(30, 30, 32));
-    dark.setColor(QPalette::Base, QColor(45, 45, 48));
-    dark.setColor(QPalette::Text, Qt::white);
-    dark.setColor(QPalette::WindowText, Qt::white);
-    window.setPalette(dark);
+    window.setPalette(darkLook());
     auto* row = new ActionRow(editor, editor.shortcuts.first(), {}, {}, &window);
     window.resize(700, 40);
     row->resize(700, 40);
@@ -706,15 +720,7 @@ TEST_F(QuickActionsPage, everyOneOfThousandsOfStoredActionsIsReachedByMouseAndKe
     EXPECT_LE(page.actionRows().size(), rowsInView());
     ActionRow* last = page.actionRows().last();
     EXPECT_TRUE(area->viewport()->rect().contains(QRect(last->mapTo(area->viewport(), QPoint(0, 0)), last->size())));
-    saveScreenshot(&page, QStringLiteral("page-thousands-of-actions-end"));
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(30, 30, 32));
-    dark.setColor(QPalette::Base, QColor(45, 45, 48));
-    dark.setColor(QPalette::Text, Qt::white);
-    dark.setColor(QPalette::WindowText, Qt::white);
-    page.setPalette(dark);
-    saveScreenshot(&page, QStringLiteral("page-thousands-of-actions-end-dark"));
-    page.setPalette(QPalette());
+    saveScreenshotInBothLooks(&page, QStringLiteral("page-thousands-of-actions-end"));
     // A neighbour's picker moved without telling the store: only a row made or set again would put it back.
     ActionRow* neighbour = page.actionRows().at(page.actionRows().size() - 2);
     neighbour->typePicker()->setCurrentIndex(2);
@@ -849,15 +855,7 @@ TEST_F(QuickActionsPage, everyOneOfThousandsOfStoredAppsIsReachedByMouseAndKeys)
     EXPECT_EQ(tracked(page.tiles()), before);
     EXPECT_TRUE(page.tiles().last()->isSelected());
     EXPECT_TRUE(page.showsActionsSection());
-    saveScreenshot(&page, QStringLiteral("page-thousands-end"));
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(30, 30, 32));
-    dark.setColor(QPalette::Base, QColor(45, 45, 48));
-    dark.setColor(QPalette::Text, Qt::white);
-    dark.setColor(QPalette::WindowText, Qt::white);
-    page.setPalette(dark);
-    saveScreenshot(&page, QStringLiteral("page-thousands-end-dark"));
-    page.setPalette(QPalette());
+    saveScreenshotInBothLooks(&page, QStringLiteral("page-thousands-end"));
 
     // A change to one application remakes its tile alone.
     QuickActionAppList renamed = apps;
