@@ -106,12 +106,9 @@ def find(src):
 
 
 def main(arguments):
-    expected = source_scan.expect(arguments, find, "drag reads")
-    if expected is not None:
-        return expected
-    if len(arguments) != 1:
-        print(__doc__)
-        return 2
+    early = source_scan.expect_or_usage(arguments, find, "drag reads", __doc__)
+    if early is not None:
+        return early
     return source_scan.report(
         "check_drag_reads.py", find(arguments[0]),
         ("Drags read outside the drop reader (decide from the types until the drop, read the data in "

@@ -106,12 +106,9 @@ def find(src, allowed=None):
 
 
 def main(arguments):
-    expected = source_scan.expect(arguments, find, "waits")
-    if expected is not None:
-        return expected
-    if len(arguments) != 1:
-        print(__doc__)
-        return 2
+    early = source_scan.expect_or_usage(arguments, find, "waits", __doc__)
+    if early is not None:
+        return early
     allowed = source_scan.Allowed(ALLOWED)
     found = find(arguments[0], allowed)
     return source_scan.report(

@@ -79,12 +79,9 @@ def find(src):
 
 
 def main(arguments):
-    expected = source_scan.expect(arguments, find, "decodes")
-    if expected is not None:
-        return expected
-    if len(arguments) != 1:
-        print(__doc__)
-        return 2
+    early = source_scan.expect_or_usage(arguments, find, "decodes", __doc__)
+    if early is not None:
+        return early
     return source_scan.report(
         "check_picture_decodes.py", find(arguments[0]),
         ("Pictures decoded outside the picture kit (read them through strip/ImageHelpers.h and "

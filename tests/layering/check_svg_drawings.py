@@ -62,12 +62,9 @@ def find(src):
 
 
 def main(arguments):
-    expected = source_scan.expect(arguments, find, "drawings")
-    if expected is not None:
-        return expected
-    if len(arguments) != 1:
-        print(__doc__)
-        return 2
+    early = source_scan.expect_or_usage(arguments, find, "drawings", __doc__)
+    if early is not None:
+        return early
     allowed = source_scan.Allowed(ALLOWED)
     found = source_scan.find(arguments[0], PATTERNS, allowed)
     return source_scan.report(

@@ -70,12 +70,9 @@ def find(src):
 
 
 def main(arguments):
-    expected = source_scan.expect(arguments, find, "reads")
-    if expected is not None:
-        return expected
-    if len(arguments) != 1:
-        print(__doc__)
-        return 2
+    early = source_scan.expect_or_usage(arguments, find, "reads", __doc__)
+    if early is not None:
+        return early
     return source_scan.report(
         "check_worker_file_reads.py", find(arguments[0]),
         ("Files opened for reading outside the bounded readers (read them through "

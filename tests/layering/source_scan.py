@@ -95,6 +95,18 @@ def expect(arguments, find_in, what):
     return 0
 
 
+def expect_or_usage(arguments, find_in, what, usage):
+    """What a check's main returns before it scans src/: expect()'s status in the --expect mode, 2 after
+    printing `usage` for arguments other than one folder, else None."""
+    expected = expect(arguments, find_in, what)
+    if expected is not None:
+        return expected
+    if len(arguments) != 1:
+        print(usage)
+        return 2
+    return None
+
+
 def report(check, found, advice, passed, stale=()):
     """Prints what a check over src/ found and returns its exit status: the allowed places no longer found
     (`stale`, named so their lines leave `check`'s table), then the places found under `advice`, else

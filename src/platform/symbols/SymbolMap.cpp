@@ -1045,19 +1045,23 @@ QIcon symbolIcon(const QString& symbol)
     return candidates.isEmpty() ? neutralSymbolIcon() : candidates.first();
 }
 
+QString symbolPixmapCacheKey(const QString& symbol, int physical, const QColor& color, qreal devicePixelRatio)
+{
+    return QStringLiteral("tessarine.symbol|%1|%2|%3|%4|%5|%6")
+        .arg(symbol)
+        .arg(physical)
+        .arg(color.isValid() ? color.rgba() : 0xff000000u, 0, 16)
+        .arg(devicePixelRatio)
+        .arg(QIcon::themeName(), QIcon::fallbackThemeName());
+}
+
 QPixmap symbolPixmap(const QString& symbol, int size, const QColor& color, qreal devicePixelRatio)
 {
     size = qMax(1, size);
     const int physical = qMax(1, qRound(size * devicePixelRatio));
     // Items repaint their symbols at every tick of what they show; drawing or rasterising the icon
-    // each time cost more than the rest of the paint. The theme's name is part of the key, so a
-    // switch of icon theme draws afresh.
-    const QString key = QStringLiteral("tessarine.symbol|%1|%2|%3|%4|%5|%6")
-                            .arg(symbol)
-                            .arg(physical)
-                            .arg(color.isValid() ? color.rgba() : 0xff000000u, 0, 16)
-                            .arg(devicePixelRatio)
-                            .arg(QIcon::themeName(), QIcon::fallbackThemeName());
+    // each time cost more than the rest of the paint.
+    const QString key = symbolPixmapCacheKey(symbol, physical, color, devicePixelRatio);
     if (QPixmap cached; QPixmapCache::find(key, &cached))
         return cached;
     QPixmap result;

@@ -43,6 +43,11 @@ QIcon neutralSymbolIcon();
 // in its own colours.
 QPixmap symbolPixmap(const QString& symbol, int size, const QColor& color, qreal devicePixelRatio = 1.0);
 
+// The key under which symbolPixmap keeps the tinted symbol of `physical` device pixels in the pixmap
+// cache, also where the workers' drawings go, so each finds what the other drew. The theme's names are
+// part of it: a switch of icon theme draws afresh.
+QString symbolPixmapCacheKey(const QString& symbol, int physical, const QColor& color, qreal devicePixelRatio);
+
 // What symbolPixmap tints, drawn afresh: the symbol in a square of `pixelSize` device pixels, as an
 // alpha mask (Format_Alpha8); null for a symbol drawn in its own colours.
 QImage symbolMask(const QString& symbol, int pixelSize);

@@ -27,12 +27,7 @@ QPixmap SymbolRenderings::symbol(const QString& symbol, int size, const QColor& 
     const int physical = qMax(1, qRound(size * devicePixelRatio));
     // Drawn already (here or by symbolPixmap), drawn by the program itself, or kept from the last
     // start: symbolPixmap returns it at once.
-    const QString tintedKey = QStringLiteral("tessarine.symbol|%1|%2|%3|%4|%5|%6")
-                                  .arg(symbol)
-                                  .arg(physical)
-                                  .arg(color.isValid() ? color.rgba() : 0xff000000u, 0, 16)
-                                  .arg(devicePixelRatio)
-                                  .arg(QIcon::themeName(), QIcon::fallbackThemeName());
+    const QString tintedKey = symbolPixmapCacheKey(symbol, physical, color, devicePixelRatio);
     if (QPixmap cached; QPixmapCache::find(tintedKey, &cached))
         return cached;
     if (isProgramDrawnSymbol(symbol)
