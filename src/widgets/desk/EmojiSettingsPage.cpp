@@ -10,16 +10,67 @@
 #include "widgets/desk/EmojiSettings.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <utility>
+
 namespace tessarine::widgets::desk {
 
 namespace unicode = platform::unicode;
+
+namespace {
+
+// The width the field's line is filled to on each side of its cursor is at least this, so a field not
+// yet laid out, or one that widens, still shows a full line.
+constexpr int kLeastFieldSpan = 480;
+// How much more than it needs the line may hold before it is set anew: typing a character or two
+// costs no new line (the toolkit would forget its undo steps each time).
+constexpr qsizetype kLineSlackUnits = 64;
+
+// A colour emoji: the toolkit decodes its picture each time the line is laid out or drawn, so a line
+// of hundreds of them costs hundreds of decodes per event.
+bool drawnAsEmoji(const QString& character)
+{
+    const QList<uint> scalars = character.toUcs4();
+    return std::any_of(scalars.begin(), scalars.end(),
+                       [](uint scalar) { return scalar == 0xFE0F || unicode::hasEmojiPresentation(scalar); });
+}
+
+// The run of `text` that fills `span` pixels on each side of `cursor`, or reaches the text's ends.
+// `width` must not overstate a character's width, or the run falls short of what the line shows.
+std::pair<qsizetype, qsizetype> runAround(const QString& text, qsizetype cursor, int span,
+                                          const std::function<int(const QString&)>& width)
+{
+    const QStringList characters = unicode::graphemes(text);
+    qsizetype index = 0;
+    qsizetype at = 0;
+    for (; index < characters.size() && at < cursor; ++index)
+        at += characters.at(index).size();
+    qsizetype start = at;
+    int filled = 0;
+    for (qsizetype i = index - 1; i >= 0 && filled < span; --i) {
+        start -= characters.at(i).size();
+        filled += width(characters.at(i));
+    }
+    qsizetype end = at;
+    filled = 0;
+    for (qsizetype i = index; i < characters.size() && filled < span; ++i) {
+        end += characters.at(i).size();
+        filled += width(characters.at(i));
+    }
+    return {start, end};
+}
+
+} // namespace
 
 QStringList emojisToHide(const QString& text, const QStringList& hidden)
 {
@@ -130,8 +181,23 @@ EmojiSettingsPage::EmojiSettingsPage(settings::WidgetSettingsStore& store, QWidg
     settings::addRow(hidden, m_hiddenList);
     layout->addWidget(hidden);
 
-    auto updateAdd = [this] { m_add->setEnabled(!trimmingSpacesAndTabs(m_field->text()).isEmpty()); };
-    connect(m_field, &QLineEdit::textChanged, this, updateAdd);
+    auto updateAdd = [this] { m_add->setEnabled(!trimmingSpacesAndTabs(hideText()).isEmpty()); };
+    connect(m_field, &QLineEdit::textEdited, this, [this] { m_edited = true; });
+    connect(m_field, &QLineEdit::textChanged, this, [this, updateAdd] {
+        if (!m_windowing) {
+            // Text set by the program, not typed or pasted, stands for the whole of it.
+            if (!m_edited) {
+                m_beforeField.clear();
+                m_afterField.clear();
+            }
+            m_edited = false;
+            keepFieldBounded();
+        }
+        updateAdd();
+    });
+    connect(m_field, &QLineEdit::cursorPositionChanged, this, &EmojiSettingsPage::keepFieldBounded);
+    connect(m_field, &QLineEdit::selectionChanged, this, &EmojiSettingsPage::keepFieldBounded);
+    m_field->installEventFilter(this);
     connect(m_field, &QLineEdit::returnPressed, this, &EmojiSettingsPage::addHiddenEmojis);
     connect(m_add, &QToolButton::clicked, this, &EmojiSettingsPage::addHiddenEmojis);
     emojiSettings::hiddenFromWidget.onChange(m_store, this, [this] { showHiddenList(); });
@@ -148,17 +214,91 @@ void EmojiSettingsPage::showSkinTone()
     m_skinTone->setCurrentIndex(index < 0 ? 0 : index);
 }
 
+QString EmojiSettingsPage::hideText() const
+{
+    return m_beforeField + m_field->text() + m_afterField;
+}
+
+// A paste of hundreds of emoji would stay in the line and be decoded again at every paint (the cursor
+// blinks), so the line holds only what it shows around the cursor and the rest waits beside it.
+void EmojiSettingsPage::keepFieldBounded()
+{
+    // A selection stays as the user made it.
+    if (m_windowing || m_field->hasSelectedText())
+        return;
+    const QString text = hideText();
+    const qsizetype shownStart = m_beforeField.size();
+    const qsizetype shownEnd = shownStart + m_field->text().size();
+    const auto [start, end] = fieldRunAround(text, shownStart + m_field->cursorPosition());
+    if (shownStart <= start && shownEnd >= end && shownEnd - shownStart <= 2 * (end - start) + kLineSlackUnits)
+        return;
+    showFieldWindow(text, start, end, shownStart + m_field->cursorPosition());
+}
+
+std::pair<qsizetype, qsizetype> EmojiSettingsPage::fieldRunAround(const QString& text, qsizetype cursor) const
+{
+    const QFontMetrics metrics(m_field->font());
+    // The emoji font draws each emoji wider than the line's text is tall; this stays under that.
+    const int emojiWidth = std::max(1, metrics.height() * 4 / 5);
+    return runAround(text, cursor, std::max(m_field->width(), kLeastFieldSpan), [&](const QString& character) {
+        return drawnAsEmoji(character) ? emojiWidth : metrics.horizontalAdvance(character);
+    });
+}
+
+void EmojiSettingsPage::showFieldWindow(const QString& text, qsizetype start, qsizetype end, qsizetype cursor)
+{
+    const QScopedValueRollback windowing(m_windowing, true);
+    m_beforeField = text.left(start);
+    m_afterField = text.mid(end);
+    m_field->setText(text.mid(start, end - start));
+    m_field->setCursorPosition(int(cursor - start));
+}
+
+bool EmojiSettingsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_field)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::Resize) {
+        keepFieldBounded();
+    } else if (event->type() == QEvent::KeyPress && (!m_beforeField.isEmpty() || !m_afterField.isEmpty())) {
+        // The keys that reach the text's ends reach them, not the ends of what the line holds.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = hideText();
+        auto moveTo = [&](qsizetype cursor) {
+            const auto [start, end] = fieldRunAround(text, cursor);
+            showFieldWindow(text, start, end, cursor);
+        };
+        if (key->matches(QKeySequence::MoveToStartOfLine) || key->matches(QKeySequence::MoveToStartOfBlock)
+            || key->matches(QKeySequence::MoveToStartOfDocument)) {
+            moveTo(0);
+        } else if (key->matches(QKeySequence::MoveToEndOfLine) || key->matches(QKeySequence::MoveToEndOfBlock)
+                   || key->matches(QKeySequence::MoveToEndOfDocument)) {
+            moveTo(text.size());
+        } else if (key->matches(QKeySequence::SelectAll) || key->matches(QKeySequence::SelectStartOfLine)
+                   || key->matches(QKeySequence::SelectEndOfLine) || key->matches(QKeySequence::SelectStartOfBlock)
+                   || key->matches(QKeySequence::SelectEndOfBlock) || key->matches(QKeySequence::SelectStartOfDocument)
+                   || key->matches(QKeySequence::SelectEndOfDocument)) {
+            // Selected to an end, the whole text is in the line, so a copy or a cut takes all of it.
+            showFieldWindow(text, 0, text.size(), m_beforeField.size() + m_field->cursorPosition());
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void EmojiSettingsPage::addHiddenEmojis()
 {
-    if (trimmingSpacesAndTabs(m_field->text()).isEmpty())
+    const QString text = hideText();
+    if (trimmingSpacesAndTabs(text).isEmpty())
         return;
     QStringList hidden = emojiSettings::hiddenFromWidget.get(m_store);
-    const QStringList added = emojisToHide(m_field->text(), hidden);
+    const QStringList added = emojisToHide(text, hidden);
     // One write for the whole paste: each write is read back and shown by the page, the strip and the
     // accessibility bus, so a write per emoji made a paste of hundreds cost seconds. The list follows
     // by difference, the new rows in one run.
     if (!added.isEmpty())
         emojiSettings::hiddenFromWidget.set(m_store, hidden + added);
+    m_beforeField.clear();
+    m_afterField.clear();
     m_field->clear();
 }
 

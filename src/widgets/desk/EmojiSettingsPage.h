@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <utility>
+
 class QComboBox;
 class QLineEdit;
 class QToolButton;
@@ -35,6 +37,8 @@ public:
     // Adds the field's emojis to the hidden list (each one written as it is added) and clears the
     // field; blank text changes nothing.
     void addHiddenEmojis();
+    // Everything typed or pasted into the field, also what its line holds out of sight.
+    QString hideText() const;
     void removeHiddenEmoji(const QString& emoji);
 
     QLineEdit* hideField() const { return m_field; }
@@ -44,7 +48,13 @@ public:
     QStringList hiddenRows() const;
     strip::TextRowList* hiddenList() const { return m_hiddenList; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void keepFieldBounded();
+    std::pair<qsizetype, qsizetype> fieldRunAround(const QString& text, qsizetype cursor) const;
+    void showFieldWindow(const QString& text, qsizetype start, qsizetype end, qsizetype cursor);
     void showHiddenList();
     void showSkinTone();
 
@@ -53,6 +63,12 @@ private:
     QToolButton* m_add = nullptr;
     QComboBox* m_skinTone = nullptr;
     strip::TextRowList* m_hiddenList = nullptr;
+    // The field's line holds only about what it can show around its cursor; the rest of the text waits
+    // here, before and after it.
+    QString m_beforeField;
+    QString m_afterField;
+    bool m_windowing = false;
+    bool m_edited = false;
 };
 
 } // namespace tessarine::widgets::desk

@@ -2,11 +2,13 @@
 #include "DeskViewFixture.h"
 #include "widgets/desk/EmojiSettings.h"
 
+#include "platform/unicode/Unicode.h"
 #include "strip/TextRowList.h"
 #include "support/WaitUntil.h"
 #include "widgets/desk/EmojiSettingsPage.h"
 
 #include <QAbstractItemModel>
+#include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -161,6 +163,123 @@ TEST_F(EmojiSettingsPageTest, HundredsOfPastedEmojisAreRowsOfOneListAddedInOneWr
     EXPECT_FALSE(emojiSettings::hiddenFromWidget.get(store).contains(first));
     EXPECT_EQ(section.hiddenRows().size(), count - 1);
     EXPECT_EQ(reset.count(), 0);
+}
+
+// A row of 300 distinct emoji, as a user copies it from a web page.
+QString threeHundredEmoji()
+{
+    QString row;
+    for (char32_t emoji = 0x1F400; emoji <= 0x1F4FD; ++emoji)
+        row += QString::fromUcs4(&emoji, 1);
+    for (char32_t emoji = 0x1F600; emoji < 0x1F600 + 46; ++emoji)
+        row += QString::fromUcs4(&emoji, 1);
+    return row;
+}
+
+// The field as a plain line field holding the whole text would look, cursor where `field`'s is.
+QImage plainFieldHolding(const QLineEdit& field, const QString& text, int cursor)
+{
+    QLineEdit plain;
+    plain.setFont(field.font());
+    plain.resize(field.size());
+    plain.setText(text);
+    plain.setCursorPosition(cursor);
+    return plain.grab().toImage();
+}
+
+// Whether two drawings of a line are the same to the eye: glyphs set from another start in the text
+// may sit a fraction of a pixel apart, so each pixel is matched within two pixels to either side.
+bool sameToTheEye(const QImage& shown, const QImage& expected)
+{
+    if (shown.size() != expected.size())
+        return false;
+    auto near = [](QRgb a, QRgb b) {
+        constexpr int kShade = 128;
+        return std::abs(qRed(a) - qRed(b)) <= kShade && std::abs(qGreen(a) - qGreen(b)) <= kShade
+               && std::abs(qBlue(a) - qBlue(b)) <= kShade;
+    };
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            bool matched = false;
+            for (int dx = -2; dx <= 2 && !matched; ++dx) {
+                const int from = std::clamp(x + dx, 0, shown.width() - 1);
+                matched = near(shown.pixel(x, y), expected.pixel(from, y));
+            }
+            if (!matched)
+                return false;
+        }
+    }
+    return true;
+}
+
+// The toolkit decodes the picture of every colour emoji its line holds at each layout and paint (and
+// the cursor blinks), so hundreds pasted would cost hundreds of decodes per event. The line holds what
+// it shows; the page keeps the rest, and the field looks, moves, cuts and hides as if it held all.
+TEST_F(EmojiSettingsPageTest, APasteOfHundredsOfEmojiIsKeptWholeWhileTheLineHoldsWhatItShows)
+{
+    EmojiSettingsPage section(store);
+    section.resize(420, 600);
+    showInWindow(section);
+    QLineEdit* field = section.hideField();
+    const QString pasted = threeHundredEmoji();
+    QGuiApplication::clipboard()->setText(pasted);
+
+    QElapsedTimer timer;
+    timer.start();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(section.hideText(), pasted);
+    EXPECT_LT(platform::unicode::graphemeCount(field->text()), 100) << "the line holds every emoji pasted";
+    EXPECT_TRUE(section.addButton()->isEnabled());
+    // Shown as a plain field holding the whole text shows it, cursor at the same place in the text.
+    auto looksWhole = [&](const QString& step, qsizetype cursor) {
+        const QImage shown = field->grab().toImage();
+        const QImage whole = plainFieldHolding(*field, section.hideText(), int(cursor));
+        if (sameToTheEye(shown, whole))
+            return true;
+        shown.save(tessarine::testing::screenshotPath(QStringLiteral("emoji-hide-field-") + step));
+        whole.save(tessarine::testing::screenshotPath(QStringLiteral("emoji-hide-field-whole-") + step));
+        return false;
+    };
+    EXPECT_TRUE(looksWhole(QStringLiteral("pasted"), pasted.size()));
+
+    // The keys to the ends reach the text's ends; a character deleted is gone from the whole.
+    struct Step {
+        const char* what;
+        Qt::Key key;
+        QString whole;
+        bool atStart;
+    };
+    const QString firstGone = pasted.mid(2);
+    for (const Step& step :
+         {Step{"Home", Qt::Key_Home, pasted, true}, Step{"Delete at the start", Qt::Key_Delete, firstGone, true},
+          Step{"End", Qt::Key_End, firstGone, false},
+          Step{"Backspace at the end", Qt::Key_Backspace, firstGone.chopped(2), false}}) {
+        QTest::keyClick(field, step.key);
+        EXPECT_EQ(section.hideText(), step.whole) << step.what;
+        EXPECT_EQ(field->cursorPosition(), step.atStart ? 0 : field->text().size()) << step.what;
+        EXPECT_LT(platform::unicode::graphemeCount(field->text()), 100) << step.what;
+        EXPECT_TRUE(looksWhole(QString::fromLatin1(step.what), step.atStart ? 0 : step.whole.size())) << step.what;
+    }
+
+    // Selected to its ends, the whole text is cut.
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), firstGone.chopped(2));
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_TRUE(section.hideText().isEmpty());
+    EXPECT_FALSE(section.addButton()->isEnabled());
+
+    // Pasted again and taken with Return: every emoji is hidden, once each, in the order pasted.
+    QGuiApplication::clipboard()->setText(pasted + pasted);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_LT(timer.elapsed(), tessarine::testing::kEventBoundMs) << "the page froze";
+    EXPECT_EQ(emojiSettings::hiddenFromWidget.get(store), platform::unicode::graphemes(pasted));
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_TRUE(section.hideText().isEmpty());
+    QGuiApplication::clipboard()->clear();
 }
 
 } // namespace
