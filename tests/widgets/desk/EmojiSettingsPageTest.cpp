@@ -17,6 +17,9 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace tessarine::widgets::desk {
 namespace {
 
