@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include <algorithm>
 #include <functional>
@@ -70,6 +71,21 @@ std::pair<qsizetype, qsizetype> runAround(const QString& text, qsizetype cursor,
     }
     return {start, end};
 }
+
+// Hands each new text of a line field to `fit` before the field lays it out; it takes every text.
+class LineFitter : public QValidator {
+public:
+    LineFitter(std::function<void(QString&, int&)> fit, QObject* parent) : QValidator(parent), m_fit(std::move(fit)) {}
+
+    State validate(QString& line, int& cursor) const override
+    {
+        m_fit(line, cursor);
+        return Acceptable;
+    }
+
+private:
+    std::function<void(QString&, int&)> m_fit;
+};
 
 } // namespace
 
@@ -183,19 +199,8 @@ EmojiSettingsPage::EmojiSettingsPage(settings::WidgetSettingsStore& store, QWidg
     layout->addWidget(hidden);
 
     auto updateAdd = [this] { m_add->setEnabled(!trimmingSpacesAndTabs(hideText()).isEmpty()); };
-    connect(m_field, &QLineEdit::textEdited, this, [this] { m_edited = true; });
-    connect(m_field, &QLineEdit::textChanged, this, [this, updateAdd] {
-        if (!m_windowing) {
-            // Text set by the program, not typed or pasted, stands for the whole of it.
-            if (!m_edited) {
-                m_beforeField.clear();
-                m_afterField.clear();
-            }
-            m_edited = false;
-            keepFieldBounded();
-        }
-        updateAdd();
-    });
+    connect(m_field, &QLineEdit::textChanged, this, updateAdd);
+    m_field->setValidator(new LineFitter([this](QString& line, int& cursor) { fitLine(line, cursor); }, m_field));
     connect(m_field, &QLineEdit::cursorPositionChanged, this, &EmojiSettingsPage::keepFieldBounded);
     connect(m_field, &QLineEdit::selectionChanged, this, &EmojiSettingsPage::keepFieldBounded);
     m_field->installEventFilter(this);
@@ -220,8 +225,30 @@ QString EmojiSettingsPage::hideText() const
     return m_beforeField + m_field->text() + m_afterField;
 }
 
-// A paste of hundreds of emoji would stay in the line and be decoded again at every paint (the cursor
-// blinks), so the line holds only what it shows around the cursor and the rest waits beside it.
+// A paste of hundreds of emoji would be laid out whole and decoded again at every paint (the cursor
+// blinks), so the line holds only what it shows around the cursor and the rest waits beside it. A
+// change is fitted before the field lays it out; a cursor that reaches the line's end brings the next
+// part in.
+void EmojiSettingsPage::fitLine(QString& line, int& cursor)
+{
+    if (m_windowing)
+        return;
+    const QString text = m_beforeField + line + m_afterField;
+    const qsizetype at = m_beforeField.size() + cursor;
+    const auto [start, end] = fieldRunAround(text, at);
+    if (!lineNeedsFitting(start, end, m_beforeField.size(), m_beforeField.size() + line.size()))
+        return;
+    m_beforeField = text.left(start);
+    m_afterField = text.mid(end);
+    line = text.mid(start, end - start);
+    cursor = int(at - start);
+}
+
+bool EmojiSettingsPage::lineNeedsFitting(qsizetype start, qsizetype end, qsizetype shownStart, qsizetype shownEnd)
+{
+    return shownStart > start || shownEnd < end || shownEnd - shownStart > 2 * (end - start) + kLineSlackUnits;
+}
+
 void EmojiSettingsPage::keepFieldBounded()
 {
     // A selection stays as the user made it.
@@ -231,7 +258,7 @@ void EmojiSettingsPage::keepFieldBounded()
     const qsizetype shownStart = m_beforeField.size();
     const qsizetype shownEnd = shownStart + m_field->text().size();
     const auto [start, end] = fieldRunAround(text, shownStart + m_field->cursorPosition());
-    if (shownStart <= start && shownEnd >= end && shownEnd - shownStart <= 2 * (end - start) + kLineSlackUnits)
+    if (!lineNeedsFitting(start, end, shownStart, shownEnd))
         return;
     showFieldWindow(text, start, end, shownStart + m_field->cursorPosition());
 }

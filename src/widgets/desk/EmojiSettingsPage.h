@@ -52,6 +52,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fitLine(QString& line, int& cursor);
+    static bool lineNeedsFitting(qsizetype start, qsizetype end, qsizetype shownStart, qsizetype shownEnd);
     void keepFieldBounded();
     std::pair<qsizetype, qsizetype> fieldRunAround(const QString& text, qsizetype cursor) const;
     void showFieldWindow(const QString& text, qsizetype start, qsizetype end, qsizetype cursor);
@@ -68,7 +70,6 @@ private:
     QString m_beforeField;
     QString m_afterField;
     bool m_windowing = false;
-    bool m_edited = false;
 };
 
 } // namespace tessarine::widgets::desk

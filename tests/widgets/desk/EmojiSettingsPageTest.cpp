@@ -226,13 +226,18 @@ TEST_F(EmojiSettingsPageTest, APasteOfHundredsOfEmojiIsKeptWholeWhileTheLineHold
     QLineEdit* field = section.hideField();
     const QString pasted = threeHundredEmoji();
     QGuiApplication::clipboard()->setText(pasted);
+    qsizetype mostHeld = 0;
+    QObject watcher;
+    QObject::connect(field, &QLineEdit::textChanged, &watcher, [&](const QString& line) {
+        mostHeld = std::max(mostHeld, platform::unicode::graphemeCount(line));
+    });
 
     QElapsedTimer timer;
     timer.start();
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
     QApplication::processEvents();
     EXPECT_EQ(section.hideText(), pasted);
-    EXPECT_LT(platform::unicode::graphemeCount(field->text()), 100) << "the line holds every emoji pasted";
+    EXPECT_LT(mostHeld, 100) << "the line took every emoji pasted in, if only for one layout";
     EXPECT_TRUE(section.addButton()->isEnabled());
     // Shown as a plain field holding the whole text shows it, cursor at the same place in the text.
     auto looksWhole = [&](const QString& step, qsizetype cursor) {
