@@ -15,6 +15,7 @@
 #include "widgets/files/QuickFilesViews.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "strip/PictureCache.h"
 #include "strip/PopoverAnchor.h"
 #include "support/WaitUntil.h"
@@ -202,6 +203,13 @@ TEST_F(FilesViewsTest, OpeningAnItemClosesThePopoverAndCellsShowPreviewsOrIcons)
     ASSERT_TRUE(tessarine::testing::waitUntil([&] { return photo->hasPreviewImage(); }));
     const QImage shot = photo->grab().toImage();
     EXPECT_NEAR(QColor(shot.pixel(photo->width() / 2, 26)).red(), 200, 8) << "the preview is drawn";
+    // The picture shows the popover as it looks once the workers have drawn its icons and symbol.
+    view.anchor()->popover()->grab();
+    EXPECT_TRUE(tessarine::testing::waitUntil([] {
+        return !tessarine::strip::PictureCache::shared().isBusy()
+               && !tessarine::platform::SymbolRenderings::shared().isBusy();
+    }));
+    QCoreApplication::processEvents();
     saveScreenshot(view.anchor()->popover(), QStringLiteral("quickfiles-popover"));
 
     QTest::mouseClick(photo, Qt::LeftButton);
