@@ -269,13 +269,12 @@ QIcon pictureIcon(const QString& path, const QIcon& fallback)
         [path] { return PictureCache::shared().picture(PictureSource::file(path), kIconPixels); }, fallback));
 }
 
-QIcon themePictureIcon(const QStringList& names, const QIcon& fallback)
+QIcon themePictureIcon(const QStringList& names, const QIcon& fallback, int pixelSize)
 {
-    return QIcon(new PictureFileEngine(
-        [names, themes = platform::currentIconThemes()] {
-            return PictureCache::shared().themePicture(names, themes, kIconPixels);
-        },
-        fallback));
+    return QIcon(
+        new PictureFileEngine([names, themes = platform::currentIconThemes(),
+                               pixelSize] { return PictureCache::shared().themePicture(names, themes, pixelSize); },
+                              fallback));
 }
 
 QIcon namedPictureIcon(const QString& iconName, const QIcon& fallback)

@@ -113,8 +113,10 @@ QIcon pictureIcon(const QString& path, const QIcon& fallback);
 // An icon drawn from the picture an icon theme has for the first of `names` (best first, "text-x-csv",
 // "text-x-generic"), through PictureCache::shared(): looked up and decoded on a worker, `fallback`
 // showing until then and when no theme has one. A view that shows it calls repaintWhenPicturesArrive.
-// The themes are those of the moment it is made. GUI thread.
-QIcon themePictureIcon(const QStringList& names, const QIcon& fallback);
+// The themes are those of the moment it is made. GUI thread. `pixelSize` picks the theme's design
+// nearest it: a view that always draws the icon at one size gives that size, so the theme's own
+// design for it is drawn (a theme draws a folder at 48 pixels with other margins than at 96).
+QIcon themePictureIcon(const QStringList& names, const QIcon& fallback, int pixelSize = kIconPixels);
 
 // The icon another program names, as a desktop entry's Icon key does: a picture by path through
 // pictureIcon, a theme name through themePictureIcon; `fallback` for an empty name.

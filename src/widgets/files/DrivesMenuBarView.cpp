@@ -5,6 +5,7 @@
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/ItemPressFilter.h"
+#include "strip/PictureCache.h"
 #include "strip/PopoverAnchor.h"
 #include "widgets/files/DrivesPopoverContent.h"
 #include "widgets/files/DrivesSettings.h"
@@ -34,6 +35,7 @@ public:
         setAccessibleName(name.isEmpty() ? mountPoint : name);
         setFixedSize(24, 24);
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        strip::repaintWhenPicturesArrive(this);
     }
 
 protected:

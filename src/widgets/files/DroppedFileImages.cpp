@@ -6,6 +6,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "strip/DropTargetFlags.h"
 #include "strip/ImageHelpers.h"
+#include "strip/PictureCache.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
 
@@ -36,6 +37,8 @@ DroppedFileImages::DroppedFileImages(DropzoneManager& manager, DroppedFile file,
     isImage = strip::isImageFile(url.toLocalFile());
     if (!load)
         return;
+    // The file's icon is decoded on a worker: it shows once there.
+    connect(&strip::PictureCache::shared(), &strip::PictureCache::picturesChanged, this, &DroppedFileImages::changed);
     auto takeIcon = [this, &manager, file] {
         if (!manager.exists(file))
             return;

@@ -10,6 +10,7 @@
 #include "strip/ImageHelpers.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/ItemPressFilter.h"
+#include "strip/PictureCache.h"
 #include "strip/PopoverAnchor.h"
 #include "widgets/files/PlainButton.h"
 
@@ -368,25 +369,32 @@ void retireWidget(QWidget* widget)
     widget->deleteLater();
 }
 
-QIcon workspaceIconForPath(const QString& path)
+QIcon workspaceIconForItem(const QString& path, bool isDirectory, int side)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
-        return platform::themeIcon(QStringLiteral("folder"));
-    static QMimeDatabase database;
-    const QMimeType type = database.mimeTypeForFile(info);
-    QIcon icon = platform::themeIcon(type.iconName());
-    if (icon.isNull())
-        icon = platform::themeIcon(type.genericIconName());
-    if (icon.isNull())
-        icon = platform::themeIcon(QStringLiteral("text-x-generic"));
-    return icon;
+    // Drawing a theme's page icon takes milliseconds of SVG work, and telling a type by its contents
+    // opens the file: a folder of many such files opened its popover late, a FIFO among them for good.
+    // The name gives the type; the picture kit finds and decodes the theme's picture on a worker.
+    const int pixels = int(std::lround(side * strip::thumbnailScreenScale()));
+    if (isDirectory)
+        return strip::themePictureIcon({QStringLiteral("folder")}, QIcon(), pixels);
+    static const QMimeDatabase database;
+    const QMimeType type = database.mimeTypeForFile(QFileInfo(path).fileName(), QMimeDatabase::MatchExtension);
+    QStringList names{type.iconName(), type.genericIconName(), QStringLiteral("text-x-generic")};
+    names.removeAll(QString());
+    names.removeDuplicates();
+    return strip::themePictureIcon(names, QIcon(), pixels);
 }
 
-QIcon workspaceIconForVolume(const QString& mountPoint)
+QIcon workspaceIconForPath(const QString& path, int side)
 {
-    return platform::themeIcon(mountPoint == QLatin1String("/") ? QStringLiteral("drive-harddisk")
-                                                                : QStringLiteral("drive-removable-media"));
+    return workspaceIconForItem(path, QFileInfo(path).isDir(), side);
+}
+
+QIcon workspaceIconForVolume(const QString& mountPoint, int side)
+{
+    return strip::themePictureIcon(
+        {mountPoint == QLatin1String("/") ? QStringLiteral("drive-harddisk") : QStringLiteral("drive-removable-media")},
+        QIcon(), int(std::lround(side * strip::thumbnailScreenScale())));
 }
 
 std::optional<QImage> loadPreview(const QString& path, int maxPixels)

@@ -124,10 +124,15 @@ QGroupBox* makeZoneDisplaySection(platform::UserDefaults& defaults, const QStrin
 // inside a click of one of the widgets it replaces.
 void retireWidget(QWidget* widget);
 
-// The desktop's icon for a file or folder: its MIME type's theme icon, else a generic one.
-QIcon workspaceIconForPath(const QString& path);
-// The desktop's icon for a mounted volume.
-QIcon workspaceIconForVolume(const QString& mountPoint);
+// The desktop's icon for a file or folder, as drawn in a square of `side` points: the theme's icon of
+// the type its name gives (the file is never read), else a generic one, through the picture kit:
+// nothing draws until a worker has decoded it. A view that shows it repaints when it arrives
+// (strip::repaintWhenPicturesArrive).
+QIcon workspaceIconForItem(const QString& path, bool isDirectory, int side = 48);
+// The same for a path not yet known to be a folder (one look at it).
+QIcon workspaceIconForPath(const QString& path, int side = 48);
+// The desktop's icon for a mounted volume, through the picture kit as well.
+QIcon workspaceIconForVolume(const QString& mountPoint, int side = 24);
 
 // One entry the Files and Drives popovers show: a listed entry as it is.
 using FolderItem = QuickFileItem;

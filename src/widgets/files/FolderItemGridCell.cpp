@@ -3,6 +3,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/words/PlainText.h"
 #include "strip/ImageHelpers.h"
+#include "strip/PictureCache.h"
 #include "widgets/files/FilesViewKit.h"
 
 #include <QApplication>
@@ -24,7 +25,8 @@ FolderItemGridCell::FolderItemGridCell(FolderItem item, platform::UserDefaults& 
     setCursor(Qt::PointingHandCursor);
     setToolTip(platform::plainToolTip(m_item.name));
     setAccessibleName(m_item.name);
-    m_icon = workspaceIconForPath(m_item.url.toLocalFile());
+    m_icon = workspaceIconForItem(m_item.url.toLocalFile(), m_item.isDirectory);
+    strip::repaintWhenPicturesArrive(this);
     connect(this, &QAbstractButton::clicked, this, [this] {
         FileOpening::shared().openURL(m_item.url);
         if (m_onOpen)
@@ -58,7 +60,11 @@ QSize FolderItemGridCell::sizeHint() const
 
 QString FolderItemGridCell::elidedName() const
 {
-    return twoLineName(m_item.name, QFontMetrics(sizedFont(12 * strip::currentMenuBarScale(m_defaults))), 64);
+    // Measured once: breaking the name anew cost every repaint, and the icon's arrival repaints.
+    if (m_elidedName.isNull())
+        m_elidedName =
+            twoLineName(m_item.name, QFontMetrics(sizedFont(12 * strip::currentMenuBarScale(m_defaults))), 64);
+    return m_elidedName;
 }
 
 void FolderItemGridCell::paintEvent(QPaintEvent*)

@@ -46,6 +46,7 @@ private:
     std::optional<QImage> m_preview;
     bool m_previewPending = false;
     QIcon m_icon;
+    mutable QString m_elidedName;
     QPoint m_pressPosition;
 };
 

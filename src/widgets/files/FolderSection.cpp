@@ -7,6 +7,7 @@
 #include "widgets/files/FilesViewKit.h"
 #include "widgets/files/FolderItemGridCell.h"
 
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -47,8 +48,14 @@ void FolderSection::setItems(const QList<FolderItem>& items, const std::function
     // A long listing reports the same newest entries again and again; their previews are not made twice.
     if (m_body && m_shown == items)
         return;
+    if (m_flow && !items.isEmpty()) {
+        m_shown = items;
+        updateCells(items, onFileOpen);
+        return;
+    }
     retireWidget(m_body);
     m_body = nullptr;
+    m_flow = nullptr;
     m_shown = items;
     if (items.isEmpty() && !complete)
         return;
@@ -94,6 +101,7 @@ void FolderSection::setItems(const QList<FolderItem>& items, const std::function
         flow->setContentsMargins(0, 0, 0, 0);
         for (const FolderItem& item : items.mid(0, kMaxCells))
             flow->addWidget(new FolderItemGridCell(item, m_defaults, onFileOpen, tiles));
+        m_flow = flow;
         scroll->setWidget(tiles);
         scroll->setWidgetResizable(true);
         m_body = scroll;
@@ -101,9 +109,43 @@ void FolderSection::setItems(const QList<FolderItem>& items, const std::function
     static_cast<QVBoxLayout*>(layout())->addWidget(m_body);
 }
 
+void FolderSection::updateCells(const QList<FolderItem>& items, const std::function<void()>& onFileOpen)
+{
+    // A listing that runs long reports the newest entries found so far, again and again: the cells of
+    // entries still among them move to their new places, and only the entries new to the row make cells
+    // (a cell looks up its icon and decodes its preview when made).
+    QHash<QUrl, FolderItemGridCell*> previous;
+    while (QLayoutItem* taken = m_flow->takeAt(0)) {
+        if (auto* cell = qobject_cast<FolderItemGridCell*>(taken->widget()))
+            previous.insert(cell->item().url, cell);
+        delete taken;
+    }
+    QWidget* tiles = m_flow->parentWidget();
+    for (const FolderItem& item : items.mid(0, kMaxCells)) {
+        FolderItemGridCell* cell = previous.take(item.url);
+        if (cell && !(cell->item() == item)) {
+            retireWidget(cell);
+            cell = nullptr;
+        }
+        if (!cell) {
+            cell = new FolderItemGridCell(item, m_defaults, onFileOpen, tiles);
+            // The row is on screen already: shown now, not on the layout's next turn.
+            cell->show();
+        }
+        m_flow->addWidget(cell);
+    }
+    for (FolderItemGridCell* gone : std::as_const(previous))
+        retireWidget(gone);
+}
+
 QList<FolderItemGridCell*> FolderSection::cells() const
 {
-    return m_body ? m_body->findChildren<FolderItemGridCell*>() : QList<FolderItemGridCell*>{};
+    QList<FolderItemGridCell*> shown;
+    for (int i = 0; m_flow && i < m_flow->count(); ++i) {
+        if (auto* cell = qobject_cast<FolderItemGridCell*>(m_flow->itemAt(i)->widget()))
+            shown.append(cell);
+    }
+    return shown;
 }
 
 } // namespace tessarine::widgets::files

@@ -9,6 +9,10 @@
 #include <functional>
 #include <optional>
 
+namespace tessarine::strip {
+class FlowLayout;
+}
+
 namespace tessarine::widgets::files {
 
 class FolderItemGridCell;
@@ -37,9 +41,13 @@ public:
     static constexpr qsizetype kMaxCells = 50;
 
 private:
+    void updateCells(const QList<FolderItem>& items, const std::function<void()>& onFileOpen);
+
     FolderSectionParts m_parts;
     platform::UserDefaults& m_defaults;
     QWidget* m_body = nullptr;
+    // The cells' layout while the row shows cells, in the order shown.
+    strip::FlowLayout* m_flow = nullptr;
     std::optional<QList<FolderItem>> m_shown;
 };
 

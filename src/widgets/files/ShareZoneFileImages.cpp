@@ -6,6 +6,7 @@
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/ImageHelpers.h"
+#include "strip/PictureCache.h"
 #include "widgets/files/DropzoneViews.h"
 
 #include <QFileInfo>
@@ -34,6 +35,8 @@ ShareZoneFileImages::ShareZoneFileImages(ShareZoneManager& manager, ShareZoneFil
     fileExists = manager.fileStillExists(file);
     if (!load)
         return;
+    // The file's icon is decoded on a worker: it shows once there.
+    connect(&strip::PictureCache::shared(), &strip::PictureCache::picturesChanged, this, &ShareZoneFileImages::changed);
     ShareZoneManager* owner = &manager;
     auto takeIcon = [this, owner, path, inInbox] {
         withAccess(owner->grants(), !inInbox, path, [&] {

@@ -14,6 +14,9 @@
 #include "widgets/files/QuickFilesSettingsPage.h"
 #include "widgets/files/QuickFilesViews.h"
 
+#include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
+#include "strip/PictureCache.h"
 #include "strip/PopoverAnchor.h"
 #include "support/WaitUntil.h"
 
@@ -22,6 +25,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -199,6 +203,13 @@ TEST_F(FilesViewsTest, OpeningAnItemClosesThePopoverAndCellsShowPreviewsOrIcons)
     ASSERT_TRUE(tessarine::testing::waitUntil([&] { return photo->hasPreviewImage(); }));
     const QImage shot = photo->grab().toImage();
     EXPECT_NEAR(QColor(shot.pixel(photo->width() / 2, 26)).red(), 200, 8) << "the preview is drawn";
+    // The picture shows the popover as it looks once the workers have drawn its icons and symbol.
+    view.anchor()->popover()->grab();
+    EXPECT_TRUE(tessarine::testing::waitUntil([] {
+        return !tessarine::strip::PictureCache::shared().isBusy()
+               && !tessarine::platform::SymbolRenderings::shared().isBusy();
+    }));
+    QCoreApplication::processEvents();
     saveScreenshot(view.anchor()->popover(), QStringLiteral("quickfiles-popover"));
 
     QTest::mouseClick(photo, Qt::LeftButton);
@@ -266,6 +277,132 @@ TEST_F(FilesViewsTest, AFolderOfThousandsOfFilesShowsTheNewestUpToTheBound)
         const QList<FolderItemGridCell*> cells = content.section()->cells();
         ASSERT_EQ(cells.size(), std::min(one.files, kBound));
         EXPECT_EQ(cells.first()->item().name, QStringLiteral("File %1.txt").arg(one.files - 1)) << "newest first";
+    }
+}
+
+// A cell draws its entry's type icon as the theme draws it at that size (its coloured page, not the
+// thin line art of the small sizes, the folder's own design for that size), once a worker has decoded
+// it: the name tells the type, and a file with no extension gets the generic one rather than being
+// opened to be told.
+TEST_F(FilesViewsTest, CellsDrawTheThemesIconOfTheirTypeOnceAWorkerHasIt)
+{
+    const struct {
+        const char* name;
+        bool folder;
+        const char* themeName;
+    } cases[] = {
+        {"notes.txt", false, "text-plain"},
+        {"report.pdf", false, "application-pdf"},
+        {"Projects", true, "folder"},
+        {"ledger", false, "application-octet-stream"},
+    };
+    for (const auto& one : cases) {
+        if (one.folder)
+            makeFolder(QStringLiteral("Documents/") + QLatin1String(one.name));
+        else
+            makeFile(QStringLiteral("Documents/") + QLatin1String(one.name), 0, "plain words\n");
+    }
+    QuickFilesPopoverContent content(services(), QuickFileFolder::documents, [] {});
+    ASSERT_TRUE(waitUntilLoaded(&content));
+    content.resize(600, 140);
+    content.show();
+    // The first paint asks for the pictures; the workers have them a moment later.
+    content.grab();
+    ASSERT_TRUE(tessarine::testing::waitUntil([] { return !tessarine::strip::PictureCache::shared().isBusy(); }));
+    QCoreApplication::processEvents();
+    const QList<FolderItemGridCell*> cells = content.section()->cells();
+    ASSERT_EQ(cells.size(), std::size(cases));
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        const auto cell = std::find_if(cells.cbegin(), cells.cend(), [&](FolderItemGridCell* each) {
+            return each->item().name == QLatin1String(one.name);
+        });
+        ASSERT_NE(cell, cells.cend());
+        const QImage shot = (*cell)->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QRect picture(((*cell)->width() - 48) / 2, 2, 48, 48);
+        QImage expected(picture.size(), QImage::Format_ARGB32);
+        expected.fill(shot.pixelColor(0, 0));
+        {
+            QPainter painter(&expected);
+            const QIcon themed = tessarine::platform::themeIcon(QLatin1String(one.themeName));
+            ASSERT_FALSE(themed.isNull()) << "the theme has the icon to compare with";
+            themed.paint(&painter, expected.rect());
+        }
+        const QImage drawn = shot.copy(picture);
+        qint64 difference = 0;
+        qint64 inked = 0;
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 48; ++x) {
+                const QColor a = drawn.pixelColor(x, y);
+                const QColor b = expected.pixelColor(x, y);
+                difference +=
+                    std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+                inked += b != shot.pixelColor(0, 0);
+            }
+        }
+        EXPECT_GT(inked, 48 * 48 / 4) << "the theme's picture covers the square";
+        EXPECT_LT(difference / (48 * 48 * 3), 10) << "the cell draws the theme's picture of its type";
+        saveScreenshot(*cell, QStringLiteral("quickfiles-type-icon-") + QLatin1String(one.name));
+    }
+}
+
+// A listing that runs long reports the newest entries found so far again and again: the row keeps the
+// cells of entries it still shows, in their new places, and makes cells only for entries new to it.
+TEST_F(FilesViewsTest, AListingThatRunsLongKeepsTheCellsOfEntriesStillShown)
+{
+    const auto entry = [this](const QString& name, qint64 modified) {
+        const QUrl url = QUrl::fromLocalFile(home.file(QStringLiteral("Documents/") + name));
+        const QDateTime date = QDateTime::fromSecsSinceEpoch(modified);
+        return FolderItem{url, url, name, false, date, date};
+    };
+    const FolderItem a = entry(QStringLiteral("a.txt"), 30);
+    const FolderItem b = entry(QStringLiteral("b.txt"), 20);
+    const FolderItem c = entry(QStringLiteral("c.txt"), 10);
+    const FolderItem d = entry(QStringLiteral("d.txt"), 40);
+    const FolderItem aTouched = entry(QStringLiteral("a.txt"), 50);
+    const struct {
+        const char* what;
+        QList<FolderItem> items;
+        bool complete;
+        // Of the names shown, those whose cells were there before this report.
+        QStringList kept;
+    } reports[] = {
+        {"the first entries found", {a, b, c}, false, {}},
+        {"a newer entry comes first, the oldest drops out",
+         {d, a, b},
+         false,
+         {QStringLiteral("a.txt"), QStringLiteral("b.txt")}},
+        {"the same entries again",
+         {d, a, b},
+         false,
+         {QStringLiteral("d.txt"), QStringLiteral("a.txt"), QStringLiteral("b.txt")}},
+        {"an entry changed meanwhile is made anew",
+         {aTouched, d, b},
+         true,
+         {QStringLiteral("d.txt"), QStringLiteral("b.txt")}},
+    };
+    FolderSection section({QStringLiteral("doc"), QStringLiteral("Documents"), QStringLiteral("Empty"),
+                           QStringLiteral("Grant"), [] {}, [] {}},
+                          *defaults);
+    section.resize(600, 140);
+    section.show();
+    QHash<QString, FolderItemGridCell*> before;
+    for (const auto& report : reports) {
+        SCOPED_TRACE(report.what);
+        section.setItems(
+            report.items, [] {}, report.complete);
+        QCoreApplication::processEvents();
+        const QList<FolderItemGridCell*> cells = section.cells();
+        ASSERT_EQ(cells.size(), report.items.size());
+        QHash<QString, FolderItemGridCell*> now;
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            const QString name = report.items[i].name;
+            EXPECT_EQ(cells[i]->item(), report.items[i]) << "cell " << i << " shows the entry in its place";
+            EXPECT_TRUE(cells[i]->isVisible()) << name.toStdString();
+            EXPECT_EQ(cells[i] == before.value(name), report.kept.contains(name)) << name.toStdString();
+            now.insert(name, cells[i]);
+        }
+        before = now;
     }
 }
 
