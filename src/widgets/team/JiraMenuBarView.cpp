@@ -172,7 +172,7 @@ void JiraMenuBarView::refresh()
     const qreal ratio = devicePixelRatioF();
     platform::SymbolRenderings::shared().showWhenDrawn(
         m_icon, [frame, s, mask, ratio] { return jiraSiteIcon(frame, 34 * s, mask, ratio); },
-        platform::symbolPlaceholder(frame, ratio), [this](const QPixmap& icon) { m_icon->setIcon(QIcon(icon)); });
+        platform::symbolPlaceholder(frame, ratio), [this](const QPixmap& circled) { m_icon->setIcon(QIcon(circled)); });
 
     m_unconfigured->setVisible(!configured);
     tint(m_unconfigured, stripSecondary);
