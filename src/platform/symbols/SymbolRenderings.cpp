@@ -53,7 +53,9 @@ QPixmap SymbolRenderings::symbol(const QString& symbol, int size, const QColor& 
     }
     if (!found->ready || found->image.isNull())
         return {};
-    QPixmap result = QPixmap::fromImage(found->image);
+    // A copy: a pixmap made of the drawing itself takes its cache key, and every tint of it would share
+    // the one key, under which an icon keeps its scaled pixmaps (a white symbol shown as the black one).
+    QPixmap result = QPixmap::fromImage(found->tinted ? found->image.copy() : found->image);
     if (found->tinted) {
         if (StartSymbols::isRecording())
             StartSymbols::noteRendering(symbol, physical, found->image.convertToFormat(QImage::Format_Alpha8),
