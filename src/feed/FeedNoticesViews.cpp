@@ -3,6 +3,7 @@
 #include "feed/AppNoticesController.h"
 #include "feed/AppStatusManager.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/words/PlainText.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
@@ -207,7 +208,7 @@ void FeedNoticesMenuBarView::refresh()
     m_symbolName = FeedNoticeContent::symbolName(m_appStatus.feedNoticePresentation());
     const int side = static_cast<int>(std::ceil(symbolPointSize()));
     const QColor label = palette().color(QPalette::WindowText);
-    setIcon(QIcon(platform::symbolPixmap(m_symbolName, side, label, devicePixelRatioF())));
+    platform::setSymbolIcon(this, m_symbolName, side, label, devicePixelRatioF());
     setIconSize({side, side});
     setFixedSize(side, side);
     updateGeometry();

@@ -1,6 +1,7 @@
 #include "strip/SymbolButton.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "strip/StripItemActions.h"
 
 #include <QHash>
@@ -216,7 +217,7 @@ void SymbolButton::paintEvent(QPaintEvent*)
     const QRectF box((width() - side) / 2.0, (height() - side) / 2.0, side, side);
     if (drawFigure(painter, m_symbol, box, color))
         return;
-    const QPixmap pixmap = platform::symbolPixmap(m_symbol, side, color, devicePixelRatioF());
+    const QPixmap pixmap = platform::paintedSymbol(this, m_symbol, side, color, devicePixelRatioF());
     painter.drawPixmap((width() - side) / 2, (height() - side) / 2, pixmap);
 }
 

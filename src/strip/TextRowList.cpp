@@ -1,6 +1,7 @@
 #include "strip/TextRowList.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/words/PlainText.h"
 #include "strip/TextStyle.h"
 
@@ -90,10 +91,9 @@ void TextRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     QRect area = option.rect.adjusted(kSideMargin, m_look.rowPadding, -kSideMargin, -m_look.rowPadding);
     if (!m_look.removeSymbol.isEmpty()) {
         const QRect remove = removeRect(option.rect);
-        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
         const QPixmap mark =
-            platform::symbolPixmap(m_look.removeSymbol, m_look.removeSize,
-                                   m_look.removeColor.value_or(textShade(palette, TextShade::secondary)), ratio);
+            platform::paintedSymbol(*painter, m_look.removeSymbol, m_look.removeSize,
+                                    m_look.removeColor.value_or(textShade(palette, TextShade::secondary)));
         painter->drawPixmap(remove.center() - QPoint(m_look.removeSize / 2, m_look.removeSize / 2), mark);
         area.setRight(remove.left() - kMarkGap);
     }

@@ -145,16 +145,20 @@ TEST_F(FeedNoticesViewsTest, SymbolFollowsThePaletteItIsGiven)
     QPalette light = view->palette();
     light.setColor(QPalette::WindowText, Qt::white);
     view->setPalette(light);
-    const QImage symbol = view->icon().pixmap(view->iconSize()).toImage();
-    int lit = 0;
-    for (int y = 0; y < symbol.height(); ++y) {
-        for (int x = 0; x < symbol.width(); ++x) {
-            const QColor c = symbol.pixelColor(x, y);
-            if (c.alpha() > 128 && c.lightness() > 200)
-                ++lit;
+    // The symbol is drawn on a worker and handed to the item when ready.
+    const auto lit = [&view] {
+        const QImage symbol = view->icon().pixmap(view->iconSize()).toImage();
+        int count = 0;
+        for (int y = 0; y < symbol.height(); ++y) {
+            for (int x = 0; x < symbol.width(); ++x) {
+                const QColor c = symbol.pixelColor(x, y);
+                if (c.alpha() > 128 && c.lightness() > 200)
+                    ++count;
+            }
         }
-    }
-    EXPECT_GT(lit, 0);
+        return count;
+    };
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return lit() > 0; }));
 }
 
 TEST_F(FeedNoticesViewsTest, PlaceholderSaysTheItemIsAutomatic)

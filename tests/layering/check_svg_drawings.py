@@ -4,9 +4,10 @@
 Parsing and drawing an SVG the first time it is shown costs milliseconds to tens of milliseconds each;
 a window of symbols drawn in its first paint, or a panel made ahead on the GUI thread, stalls the
 program for as long. The theme's symbols and the drawings compiled into the program are drawn on the
-workers by platform/symbols/SymbolRenderings (through settings::WidgetIconView and strip::SymbolView),
-where the GUI thread only paints what is ready. This names each other place that names a drawing's
-file, or holds a renderer of its own.
+workers by platform/symbols/SymbolRenderings, where the GUI thread only paints what is ready (a view
+painting calls paintedSymbol, a label or button is handed its picture by setSymbolPixmap, setSymbolIcon
+or showSymbol). This names each other place that names a drawing's file, holds a renderer of its own,
+or asks symbolPixmap, which draws a symbol not drawn yet there and then.
 
   check_svg_drawings.py SRC_DIR          checks the tree, exits 1 naming each place
   check_svg_drawings.py --expect FILE SRC_DIR
@@ -22,7 +23,7 @@ import source_scan
 PATTERNS = [
     # A literal that ends a drawing's file name: ":/x/y.svg", or the suffix put to a name.
     ("a drawing named by its file", re.compile(r'\.svgz?"')),
-    ("a renderer of its own", re.compile(r"\bQSvgRenderer\b")),
+    ("a renderer of its own", re.compile(r"\bQSvg(Renderer|Widget)\b")),
 ]
 
 # Where a drawing may be named, each with its reason. A path alone allows the whole file; a path with a
@@ -41,39 +42,72 @@ ALLOWED = [
     ("src/configure/SettingsWindowController.cpp",
      'return QIcon::fromTheme(QStringLiteral("vantorel.Tessarine"), QIcon(QStringLiteral(":/assets/tessarine.svg")));',
      "the configure window's window icon, handed to the window system"),
-    # Drawn on the GUI thread at first use, once each (kept in a static icon or cache); still to move
-    # to SymbolRenderings with their callers.
-    ("src/widgets/team/SlackMessageGlyph.cpp",
-     'static const QIcon glyph(QStringLiteral(":/slack/SlackMessage.svg"));',
-     "a small glyph drawn once per size on the GUI thread; to move to SymbolRenderings"),
-    ("src/widgets/team/JiraViewStyle.cpp", 'static const QIcon picture(QStringLiteral(":/jira/JiraWidget.svg"));',
-     "the site picture drawn once per size on the GUI thread; to move to SymbolRenderings"),
-    ("src/widgets/team/GoogleMenuBarView.cpp",
-     'm_icon = QIcon(QStringLiteral(":/google/") + asset + QStringLiteral(".svg"));',
-     "the service pictures of one popover, drawn on the GUI thread; to move to SymbolRenderings"),
-    ("src/widgets/trackers/MoodIconView.cpp",
-     'const QImage image = QIcon(QStringLiteral(":/mood/") + icon + QStringLiteral(".svg"))',
-     "the mood pictures, drawn once each and kept; to move to SymbolRenderings"),
+    # The widgets' own pictures, named by their resource paths and drawn on the workers by SymbolRenderings.
+    ("src/widgets/team/SlackMessageGlyph.cpp", 'const QString path = QStringLiteral(":/slack/SlackMessage.svg");',
+     "the message glyph, handed to SymbolRenderings::picture"),
+    ("src/widgets/team/JiraViewStyle.cpp", 'const QString path = QStringLiteral(":/jira/JiraWidget.svg");',
+     "the site picture, handed to SymbolRenderings::picture"),
+    ("src/widgets/team/GoogleMenuBarView.cpp", 'm_path = QStringLiteral(":/google/%1.svg").arg(asset);',
+     "the service pictures, handed to SymbolRenderings::picture when painted"),
+    ("src/widgets/trackers/MoodIconView.cpp", 'const QString path = QStringLiteral(":/mood/%1.svg").arg(icon);',
+     "the mood pictures, handed to SymbolRenderings::picture"),
+]
+
+# symbolPixmap by any route (a call, a function's address); symbolPixmapCacheKey only names a key.
+SYMBOL_PATTERNS = [
+    ("a symbol drawn where it is asked for", re.compile(r"\bsymbolPixmap\b")),
+]
+
+# Where symbolPixmap may be asked, each with its reason: a folder (ending in "/") allows every file in it.
+SYMBOL_ALLOWED = [
+    ("src/platform/symbols/", None, "the symbol map and SymbolRenderings, which ask it for what is drawn already"),
+    # Moved onto SymbolRenderings by a change of their own.
+    ("src/configure/", None, "the configure window's pages; moving to SymbolRenderings"),
+    ("src/settings/", None, "the settings kit's controls; moving to SymbolRenderings"),
+    ("src/app/", None, "the tray menu and the program's start; moving to SymbolRenderings"),
 ]
 
 
+class FolderAllowed(source_scan.Allowed):
+    """source_scan.Allowed where a path ending in "/" allows every file below it."""
+
+    def __call__(self, relative, raw):
+        for index, (path, line, _) in enumerate(self.entries):
+            if path.endswith("/") and relative.startswith(path):
+                self.used.add(index)
+                return True
+        return super().__call__(relative, raw)
+
+
+def place_order(place):
+    path, number = place.split(":")[:2]
+    return path, int(number)
+
+
+def scan(src):
+    """The places found, and the two tables' stale entries."""
+    allowed = source_scan.Allowed(ALLOWED)
+    symbol_allowed = FolderAllowed(SYMBOL_ALLOWED)
+    found = source_scan.find(src, PATTERNS, allowed) + source_scan.find(src, SYMBOL_PATTERNS, symbol_allowed)
+    return sorted(found, key=place_order), allowed.stale() + symbol_allowed.stale()
+
+
 def find(src):
-    return source_scan.find(src, PATTERNS, source_scan.Allowed(ALLOWED))
+    return scan(src)[0]
 
 
 def main(arguments):
     early = source_scan.expect_or_usage(arguments, find, "drawings", __doc__)
     if early is not None:
         return early
-    allowed = source_scan.Allowed(ALLOWED)
-    found = source_scan.find(arguments[0], PATTERNS, allowed)
+    found, stale = scan(arguments[0])
     return source_scan.report(
         "check_svg_drawings.py", found,
         ("Drawings made into pictures outside SymbolRenderings (show them through settings::WidgetIconView "
-         "or platform::SymbolRenderings, drawn on the workers, or list the place in tests/layering/"
-         "check_svg_drawings.py with its reason):"),
-        f"No drawing made into a picture on the GUI thread ({len(ALLOWED)} allowed places)",
-        allowed.stale())
+         "or platform::SymbolRenderings: paintedSymbol, setSymbolPixmap, setSymbolIcon, showSymbol, "
+         "picture; or list the place in tests/layering/check_svg_drawings.py with its reason):"),
+        f"No drawing made into a picture on the GUI thread ({len(ALLOWED) + len(SYMBOL_ALLOWED)} allowed places)",
+        stale)
 
 
 if __name__ == "__main__":

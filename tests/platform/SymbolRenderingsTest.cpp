@@ -9,7 +9,13 @@
 #include <QFile>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QToolButton>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -79,15 +85,13 @@ TEST(SymbolRenderingsWorkerTest, AViewIsHandedTheSymbolOnceTheWorkerDrewIt)
     EXPECT_EQ(ready.toImage(), symbolPixmap(symbol, 17, Qt::darkGreen, 1.5).toImage());
 }
 
-// A theme whose symbol is a FIFO or a file of megabytes: the worker refuses it rather than blocking
-// or drawing for seconds, and the symbol comes from the next candidate.
-TEST(SymbolRenderingsWorkerTest, AThemeFileThatIsNoSmallRegularFileIsRefused)
+// A theme under `root` ("Hostile") whose magnifying glass is a FIFO no one writes to and whose paste
+// symbol is an SVG of megabytes; the rest falls back to breeze.
+void makeHostileTheme(const QString& root)
 {
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    const QString folder = root.path() + QStringLiteral("/Hostile/scalable/actions");
+    const QString folder = root + QStringLiteral("/Hostile/scalable/actions");
     ASSERT_TRUE(QDir().mkpath(folder));
-    QFile index(root.path() + QStringLiteral("/Hostile/index.theme"));
+    QFile index(root + QStringLiteral("/Hostile/index.theme"));
     ASSERT_TRUE(index.open(QIODevice::WriteOnly));
     index.write("[Icon Theme]\nName=Hostile\nInherits=hicolor\nDirectories=scalable/actions\n\n"
                 "[scalable/actions]\nSize=16\nMinSize=8\nMaxSize=512\nType=Scalable\n");
@@ -101,6 +105,15 @@ TEST(SymbolRenderingsWorkerTest, AThemeFileThatIsNoSmallRegularFileIsRefused)
         huge.write(shape);
     huge.write("</svg>");
     huge.close();
+}
+
+// A theme whose symbol is a FIFO or a file of megabytes: the worker refuses it rather than blocking
+// or drawing for seconds, and the symbol comes from the next candidate.
+TEST(SymbolRenderingsWorkerTest, AThemeFileThatIsNoSmallRegularFileIsRefused)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    makeHostileTheme(root.path());
 
     IconThemeGuard guard(QStringLiteral("Hostile"), QStringLiteral("breeze"));
     QIcon::setThemeSearchPaths(QStringList{root.path()} + QIcon::themeSearchPaths());
@@ -114,6 +127,112 @@ TEST(SymbolRenderingsWorkerTest, AThemeFileThatIsNoSmallRegularFileIsRefused)
             << symbol << ": the fallback theme's drawing";
         context.themes.theme = QStringLiteral("Hostile");
     }
+}
+
+bool isClear(const QImage& image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(argb.pixel(x, y)) != 0)
+                return false;
+    return true;
+}
+
+// A view that paints one symbol as the strip's views do, counting its paints.
+class PaintingView : public QWidget {
+public:
+    PaintingView(QString symbol, QColor color) : m_symbol(std::move(symbol)), m_color(color) { resize(40, 40); }
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        ++paints;
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        painter.drawPixmap(4, 4, paintedSymbol(painter, m_symbol, 21, m_color));
+    }
+
+private:
+    QString m_symbol;
+    QColor m_color;
+};
+
+// Each colour below is used by one case only, so no drawing is in the pixel cache before it asks.
+// A label and a button are handed a clear picture of the symbol's size at once, then symbolPixmap's
+// very pixels once a worker drew them; a request made again before then wins over the first, and a
+// target gone meanwhile is left alone.
+TEST(SymbolRenderingsWorkerTest, ALabelOrButtonIsHandedItsSymbolOnceDrawn)
+{
+    const QColor ink(11, 93, 7);
+    const QString symbol = QStringLiteral("folder");
+    QLabel label;
+    setSymbolPixmap(&label, symbol, 23, ink, 1.5);
+    const QPixmap shownFirst = label.pixmap();
+    EXPECT_TRUE(isClear(shownFirst.toImage()));
+    EXPECT_EQ(shownFirst.size(), QSize(35, 35)) << "the stand-in keeps the symbol's place";
+    EXPECT_EQ(shownFirst.devicePixelRatio(), 1.5);
+    const QImage expected = symbolPixmap(symbol, 23, ink, 1.5).toImage();
+    EXPECT_FALSE(isClear(expected));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return label.pixmap().toImage() == expected; }));
+
+    const QColor other(12, 94, 8);
+    QToolButton button;
+    setSymbolIcon(&button, QStringLiteral("trash"), 19, other, 1.0);
+    setSymbolIcon(&button, QStringLiteral("gearshape"), 19, other, 1.0);
+    auto gone = std::make_unique<QLabel>();
+    setSymbolPixmap(gone.get(), QStringLiteral("bell"), 19, other, 1.0);
+    gone.reset();
+    ASSERT_TRUE(tessarine::testing::waitUntil([] { return !SymbolRenderings::shared().isBusy(); }));
+    const QImage gear = symbolPixmap(QStringLiteral("gearshape"), 19, other, 1.0).toImage();
+    const QList<QSize> sizes = button.icon().availableSizes();
+    ASSERT_EQ(sizes.size(), 1);
+    EXPECT_EQ(button.icon().pixmap(sizes.first()).toImage(), gear) << "the later symbol is the one shown";
+}
+
+// A view painting a symbol not drawn yet paints the clear stand-in, is repainted once the worker drew
+// it and then shows symbolPixmap's pixels.
+TEST(SymbolRenderingsWorkerTest, AViewPaintingASymbolIsRepaintedOnceDrawn)
+{
+    const QColor ink(13, 95, 9);
+    PaintingView view(QStringLiteral("calendar"), ink);
+    const auto symbolArea = [&view] {
+        return view.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied).copy(4, 4, 21, 21);
+    };
+    QImage blank(21, 21, QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::white);
+    EXPECT_EQ(symbolArea(), blank) << "nothing stands where the symbol is being drawn";
+    view.show();
+    ASSERT_TRUE(
+        tessarine::testing::waitUntil([&] { return !SymbolRenderings::shared().isBusy() && view.paints >= 2; }));
+    const QPixmap symbol = symbolPixmap(QStringLiteral("calendar"), 21, ink, 1.0);
+    EXPECT_FALSE(isClear(symbol.toImage()));
+    QImage expected = blank;
+    QPainter painter(&expected);
+    painter.drawPixmap(0, 0, symbol);
+    painter.end();
+    EXPECT_EQ(symbolArea(), expected);
+}
+
+// A theme whose symbols are a FIFO and a file of megabytes: asking for them returns at once (the GUI
+// thread never opens the FIFO), and the label shows the fallback theme's drawing once drawn.
+TEST(SymbolRenderingsWorkerTest, AHostileThemeFileNeverHoldsTheAskingThread)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    makeHostileTheme(root.path());
+    IconThemeGuard guard(QStringLiteral("Hostile"), QStringLiteral("breeze"));
+    QIcon::setThemeSearchPaths(QStringList{root.path()} + QIcon::themeSearchPaths());
+
+    const QColor ink(14, 96, 10);
+    QLabel find;
+    QLabel paste;
+    setSymbolPixmap(&find, QStringLiteral("magnifyingglass"), 22, ink, 1.0);
+    setSymbolPixmap(&paste, QStringLiteral("doc.on.clipboard"), 22, ink, 1.0);
+    EXPECT_TRUE(isClear(find.pixmap().toImage()));
+    ASSERT_TRUE(tessarine::testing::waitUntil(
+        [&] { return !isClear(find.pixmap().toImage()) && !isClear(paste.pixmap().toImage()); }));
 }
 
 } // namespace symbol_renderings_test

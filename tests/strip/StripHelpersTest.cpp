@@ -2,6 +2,7 @@
 // image helpers.
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/IconThemeFiles.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "strip/BoundedTextInput.h"
 #include "strip/ImageHelpers.h"
 #include "strip/ItemPressFilter.h"
@@ -527,8 +528,11 @@ TEST(StripRightClickOverlay, MenuBarOverlayWatchesOnlyItsBoundsAndKeepsOneMonito
 namespace {
 
 // The colour a symbol button paints with: the most opaque pixel of its picture.
+// What the button paints once the symbol it asked for is drawn (on a worker, its first paint shows none).
 QColor strongestInk(QWidget& button)
 {
+    button.grab();
+    tessarine::testing::waitUntil([] { return !tessarine::platform::SymbolRenderings::shared().isBusy(); });
     const QImage image = button.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     QColor strongest(0, 0, 0, 0);
     for (int y = 0; y < image.height(); ++y)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/symbols/SymbolRenderings.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -11,6 +14,7 @@
 #include <QRect>
 #include <QScreen>
 #include <QString>
+#include <QThread>
 #include <QWidget>
 
 #include <cstdlib>
@@ -26,9 +30,30 @@ inline QString screenshotPath(const QString& name)
     return path;
 }
 
+// Symbols are drawn on the workers, asked for by a view's first paint: the widget is painted once and
+// the symbols it asked for are waited for (a bound in seconds, for a busy machine), so a picture shows
+// what a person sees a moment later.
+inline void drawSymbols(QWidget& widget)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (int round = 0; round < 3; ++round) {
+        widget.grab();
+        QApplication::processEvents();
+        if (!platform::SymbolRenderings::shared().isBusy())
+            return;
+        while (platform::SymbolRenderings::shared().isBusy() && waited.elapsed() < 60'000) {
+            QApplication::processEvents();
+            QThread::msleep(5);
+        }
+        QApplication::processEvents();
+    }
+}
+
 // Saves the widget as it draws itself; name may hold a subfolder. Returns the file's path.
 inline QString saveScreenshot(QWidget& widget, const QString& name)
 {
+    drawSymbols(widget);
     const QString path = screenshotPath(name);
     widget.grab().save(path);
     return path;
@@ -37,6 +62,7 @@ inline QString saveScreenshot(QWidget& widget, const QString& name)
 // Saves what a person would see on the strip: the widget over a light or dark backdrop, with a margin.
 inline QImage saveScreenshotOnBackdrop(QWidget& widget, const QString& name, bool dark)
 {
+    drawSymbols(widget);
     QImage image(widget.size() + QSize(16, 16), QImage::Format_ARGB32_Premultiplied);
     image.fill(dark ? QColor(36, 36, 38) : QColor(236, 236, 236));
     QPainter painter(&image);

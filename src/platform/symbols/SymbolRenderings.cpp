@@ -4,7 +4,9 @@
 #include "platform/symbols/SymbolMap.h"
 #include "platform/work/WorkerPool.h"
 
+#include <QAbstractButton>
 #include <QIcon>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QWidget>
@@ -51,7 +53,9 @@ QPixmap SymbolRenderings::symbol(const QString& symbol, int size, const QColor& 
     }
     if (!found->ready || found->image.isNull())
         return {};
-    QPixmap result = QPixmap::fromImage(found->image);
+    // A copy: a pixmap made of the drawing itself takes its cache key, and every tint of it would share
+    // the one key, under which an icon keeps its scaled pixmaps (a white symbol shown as the black one).
+    QPixmap result = QPixmap::fromImage(found->tinted ? found->image.copy() : found->image);
     if (found->tinted) {
         if (StartSymbols::isRecording())
             StartSymbols::noteRendering(symbol, physical, found->image.convertToFormat(QImage::Format_Alpha8),
@@ -95,6 +99,22 @@ void SymbolRenderings::updateWhenDrawn(QWidget* widget)
         m_waiting.insert(widget, widget);
 }
 
+void SymbolRenderings::showWhenDrawn(QObject* target, std::function<std::optional<QPixmap>()> draw,
+                                     const QPixmap& placeholder, std::function<void(const QPixmap&)> show,
+                                     quintptr slot)
+{
+    if (!target)
+        return;
+    const std::pair<QObject*, quintptr> key{target, slot};
+    m_shown.remove(key);
+    if (std::optional<QPixmap> drawn = draw()) {
+        show(*drawn);
+        return;
+    }
+    show(placeholder);
+    m_shown.insert(key, {target, std::move(draw), std::move(show)});
+}
+
 void SymbolRenderings::finish(const QString& key, QImage image, bool tinted)
 {
     --m_running;
@@ -109,7 +129,78 @@ void SymbolRenderings::finish(const QString& key, QImage image, bool tinted)
         if (widget)
             widget->update();
     }
+    // A show may ask again for its own or another target: what it asks lands in m_shown afresh and is
+    // not overwritten by the older request still waiting here.
+    QHash<std::pair<QObject*, quintptr>, Shown> shown = std::exchange(m_shown, {});
+    for (auto it = shown.begin(); it != shown.end(); ++it) {
+        if (!it->target || m_shown.contains(it.key()))
+            continue;
+        if (std::optional<QPixmap> drawn = it->draw())
+            it->show(*drawn);
+        else
+            m_shown.insert(it.key(), std::move(*it));
+    }
     emit drawn();
+}
+
+QPixmap symbolPlaceholder(int size, qreal devicePixelRatio)
+{
+    const int physical = qMax(1, qRound(qMax(1, size) * devicePixelRatio));
+    const QString key = QStringLiteral("symbol-placeholder|%1|%2").arg(physical).arg(devicePixelRatio);
+    QPixmap placeholder;
+    if (QPixmapCache::find(key, &placeholder))
+        return placeholder;
+    placeholder = QPixmap(physical, physical);
+    placeholder.fill(Qt::transparent);
+    placeholder.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(key, placeholder);
+    return placeholder;
+}
+
+QPixmap paintedSymbol(QWidget* view, const QString& symbol, int size, const QColor& color, qreal devicePixelRatio)
+{
+    SymbolRenderings& renderings = SymbolRenderings::shared();
+    QPixmap drawn = renderings.symbol(symbol, size, color, devicePixelRatio);
+    if (!drawn.isNull())
+        return drawn;
+    renderings.updateWhenDrawn(view);
+    return symbolPlaceholder(size, devicePixelRatio);
+}
+
+QPixmap paintedSymbol(QPainter& painter, const QString& symbol, int size, const QColor& color)
+{
+    QPaintDevice* device = painter.device();
+    const qreal ratio = device ? device->devicePixelRatioF() : 1.0;
+    QWidget* view = device && device->devType() == QInternal::Widget ? static_cast<QWidget*>(device) : nullptr;
+    return paintedSymbol(view, symbol, size, color, ratio);
+}
+
+void showSymbol(QObject* target, const QString& symbol, int size, const QColor& color, qreal devicePixelRatio,
+                std::function<void(const QPixmap&)> show, quintptr slot)
+{
+    SymbolRenderings& renderings = SymbolRenderings::shared();
+    renderings.showWhenDrawn(
+        target,
+        [&renderings, symbol, size, color, devicePixelRatio]() -> std::optional<QPixmap> {
+            QPixmap drawn = renderings.symbol(symbol, size, color, devicePixelRatio);
+            if (drawn.isNull())
+                return std::nullopt;
+            return drawn;
+        },
+        symbolPlaceholder(size, devicePixelRatio), std::move(show), slot);
+}
+
+void setSymbolPixmap(QLabel* label, const QString& symbol, int size, const QColor& color, qreal devicePixelRatio)
+{
+    showSymbol(label, symbol, size, color, devicePixelRatio,
+               [label](const QPixmap& pixmap) { label->setPixmap(pixmap); });
+}
+
+void setSymbolIcon(QAbstractButton* button, const QString& symbol, int size, const QColor& color,
+                   qreal devicePixelRatio)
+{
+    showSymbol(button, symbol, size, color, devicePixelRatio,
+               [button](const QPixmap& pixmap) { button->setIcon(QIcon(pixmap)); });
 }
 
 } // namespace tessarine::platform

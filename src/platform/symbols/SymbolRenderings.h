@@ -8,8 +8,12 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
+class QAbstractButton;
+class QLabel;
+class QPainter;
 class QWidget;
 
 namespace tessarine::platform {
@@ -40,6 +44,14 @@ public:
 
     // `widget` is updated once when the next drawing arrives; asked again, it is still updated once.
     void updateWhenDrawn(QWidget* widget);
+
+    // For views handed a picture rather than painting one (a label's pixmap, a button's icon): `show`
+    // gets what `draw` gives at once when it gives one, else `placeholder` now and the drawing once a
+    // worker has made it. A later request for the same `target` replaces one still waiting, so an older
+    // symbol never lands over a newer one; nothing is shown to a target that is gone.
+    // `slot` tells apart several pictures of one target (the items of a list box).
+    void showWhenDrawn(QObject* target, std::function<std::optional<QPixmap>()> draw, const QPixmap& placeholder,
+                       std::function<void(const QPixmap&)> show, quintptr slot = 0);
     // A drawing is running or waiting.
     bool isBusy() const { return m_running > 0; }
 
@@ -57,7 +69,32 @@ private:
 
     QHash<QString, Drawing> m_drawings;
     QHash<QWidget*, QPointer<QWidget>> m_waiting;
+    struct Shown {
+        QPointer<QObject> target;
+        std::function<std::optional<QPixmap>()> draw;
+        std::function<void(const QPixmap&)> show;
+    };
+    QHash<std::pair<QObject*, quintptr>, Shown> m_shown;
     int m_running = 0;
 };
+
+// A clear picture of the symbol's size, standing in while it is drawn so nothing around it moves.
+QPixmap symbolPlaceholder(int size, qreal devicePixelRatio);
+
+// symbolPixmap's pixels for a view painting now: the symbol when drawn, else symbolPlaceholder and
+// `view` repainted once the worker has drawn it. GUI thread.
+QPixmap paintedSymbol(QWidget* view, const QString& symbol, int size, const QColor& color, qreal devicePixelRatio);
+// The same for whatever `painter` paints on: the widget it paints is repainted (an item view's delegate
+// paints its viewport).
+QPixmap paintedSymbol(QPainter& painter, const QString& symbol, int size, const QColor& color);
+
+// `show` gets symbolPixmap's pixels for `target`: at once when drawn, else the placeholder first and the
+// symbol once drawn (SymbolRenderings::showWhenDrawn).
+void showSymbol(QObject* target, const QString& symbol, int size, const QColor& color, qreal devicePixelRatio,
+                std::function<void(const QPixmap&)> show, quintptr slot = 0);
+// The common targets: a label's pixmap, a button's icon.
+void setSymbolPixmap(QLabel* label, const QString& symbol, int size, const QColor& color, qreal devicePixelRatio);
+void setSymbolIcon(QAbstractButton* button, const QString& symbol, int size, const QColor& color,
+                   qreal devicePixelRatio);
 
 } // namespace tessarine::platform

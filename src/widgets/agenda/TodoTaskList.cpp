@@ -1,6 +1,7 @@
 #include "widgets/agenda/TodoTaskList.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/words/PlainText.h"
 #include "strip/SymbolView.h"
 #include "strip/TextRowList.h"
@@ -127,22 +128,21 @@ void TodoTaskDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const bool completed = index.data(TodoTaskListModel::CompletedRole).toBool();
     const QString caption = index.data(TodoTaskListModel::CaptionRole).toString();
     const bool removable = index.data(TodoTaskListModel::RemovableRole).toBool();
-    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
 
     QRect area = option.rect.adjusted(kSideMargin, kRowPadding, -kSideMargin, -kRowPadding);
     if (removable) {
         const QRect remove = removeRect(option.rect);
-        const QPixmap mark = platform::symbolPixmap(QStringLiteral("xmark.circle.fill"), int(kRemoveSize),
-                                                    strip::secondaryColor(palette), ratio);
+        const QPixmap mark = platform::paintedSymbol(*painter, QStringLiteral("xmark.circle.fill"), int(kRemoveSize),
+                                                     strip::secondaryColor(palette));
         painter->drawPixmap(remove.center() - QPoint(int(kRemoveSize) / 2, int(kRemoveSize) / 2), mark);
         area.setRight(remove.left() - kMarkGap);
     }
     const int mark = markSize(m_font);
     const QFontMetrics titleMetrics(m_font);
     const int titleLine = std::max(titleMetrics.height(), mark);
-    const QPixmap symbol =
-        platform::symbolPixmap(completed ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), mark,
-                               completed ? QColor(52, 199, 89) : strip::secondaryColor(palette), ratio);
+    const QPixmap symbol = platform::paintedSymbol(
+        *painter, completed ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), mark,
+        completed ? QColor(52, 199, 89) : strip::secondaryColor(palette));
     painter->drawPixmap(area.left(), area.top() + (titleLine - mark) / 2, symbol);
 
     const int textLeft = area.left() + mark + kMarkGap;

@@ -2,6 +2,7 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/x11/AppearanceSource.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
@@ -109,9 +110,9 @@ void ContactMenuBarView::rebuild()
     const double s = scale();
     m_layout->setSpacing(px(4 * s));
     const int symbolSize = px(17 * s);
-    m_symbol->setIcon(QIcon(
-        platform::symbolPixmap(m_kind == Kind::faceTime ? QStringLiteral("video.fill") : QStringLiteral("message.fill"),
-                               symbolSize, palette().color(QPalette::WindowText), devicePixelRatioF())));
+    platform::setSymbolIcon(m_symbol,
+                            m_kind == Kind::faceTime ? QStringLiteral("video.fill") : QStringLiteral("message.fill"),
+                            symbolSize, palette().color(QPalette::WindowText), devicePixelRatioF());
     m_symbol->setIconSize(QSize(symbolSize, symbolSize));
     m_symbol->setFixedSize(px(26 * s), px(26 * s));
 

@@ -2,6 +2,7 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "strip/TextStyle.h"
 #include "widgets/contacts/ContactFavoritesManager.h"
 #include "widgets/contacts/QuickTextAvatarView.h"
@@ -45,9 +46,9 @@ ContactPanel::ContactPanel(ContactPanelMode mode, ContactFavoritesManager& manag
     m_layout->addWidget(m_phone);
 }
 
-QIcon ContactPanel::buttonSymbol(const QString& symbol) const
+void ContactPanel::setButtonSymbol(QAbstractButton* button, const QString& symbol) const
 {
-    return QIcon(platform::symbolPixmap(symbol, 16, palette().color(QPalette::ButtonText), devicePixelRatioF()));
+    platform::setSymbolIcon(button, symbol, 16, palette().color(QPalette::ButtonText), devicePixelRatioF());
 }
 
 void ContactPanel::changeEvent(QEvent* event)

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -42,7 +43,7 @@ protected:
 
     QVBoxLayout* panelLayout() const { return m_layout; }
     // A symbol in the colour of the panel's button text, so it reads in the light and the dark look.
-    QIcon buttonSymbol(const QString& symbol) const;
+    void setButtonSymbol(QAbstractButton* button, const QString& symbol) const;
     // The panel's look changed (a dark popover took it): colours set from the palette are set again.
     virtual void lookChanged() = 0;
     void changeEvent(QEvent* event) override;

@@ -63,8 +63,8 @@ void FaceTimeWidgetView::lookChanged()
 {
     if (!m_caption)
         return; // still being built
-    m_video->setIcon(buttonSymbol(QStringLiteral("video.fill")));
-    m_audio->setIcon(buttonSymbol(QStringLiteral("phone.fill")));
+    setButtonSymbol(m_video, QStringLiteral("video.fill"));
+    setButtonSymbol(m_audio, QStringLiteral("phone.fill"));
     refresh();
 }
 

@@ -92,7 +92,7 @@ void QuickTextWidgetView::lookChanged()
 {
     if (!m_status)
         return; // still being built
-    m_open->setIcon(buttonSymbol(QStringLiteral("arrow.up.forward.app")));
+    setButtonSymbol(m_open, QStringLiteral("arrow.up.forward.app"));
     setSendStatus(m_sendStatus);
     refresh();
 }
@@ -226,7 +226,7 @@ void QuickTextWidgetView::refresh()
     } else {
         m_busy->hide();
         m_send->setText(QStringLiteral("Send"));
-        m_send->setIcon(buttonSymbol(QStringLiteral("paperplane.fill")));
+        setButtonSymbol(m_send, QStringLiteral("paperplane.fill"));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/symbols/EmojiText.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "widgets/desk/DeskStyle.h"
 
 #include <QHBoxLayout>
@@ -69,14 +70,14 @@ void ClipboardEntryRow::paintEvent(QPaintEvent*)
         const int symbol = m_style.symbolSize;
         const QRectF target(picture.center() - QPointF(symbol / 2.0, symbol / 2.0), QSizeF(symbol, symbol));
         painter.drawPixmap(target.toRect(),
-                           platform::symbolPixmap(symbolName(m_item.category()), symbol,
-                                                  labelColor(palette(), LabelLevel::secondary), devicePixelRatioF()));
+                           platform::paintedSymbol(this, symbolName(m_item.category()), symbol,
+                                                   labelColor(palette(), LabelLevel::secondary), devicePixelRatioF()));
     }
     const int mark = m_style.copyMarkSize;
     const QRectF copy(width() - kPadding - mark, (height() - mark) / 2.0, mark, mark);
     const LabelLevel level = m_style.tertiaryCopyMark ? LabelLevel::tertiary : LabelLevel::secondary;
-    painter.drawPixmap(copy.toRect(), platform::symbolPixmap(QStringLiteral("doc.on.doc"), mark,
-                                                             labelColor(palette(), level), devicePixelRatioF()));
+    painter.drawPixmap(copy.toRect(), platform::paintedSymbol(this, QStringLiteral("doc.on.doc"), mark,
+                                                              labelColor(palette(), level), devicePixelRatioF()));
 }
 
 void ClipboardEntryRow::mousePressEvent(QMouseEvent* event)

@@ -1,6 +1,7 @@
 #include "widgets/desk/ClipboardIconButton.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "widgets/desk/DeskStyle.h"
 
 #include <QPainter>
@@ -77,8 +78,8 @@ void ClipboardIconButton::paintIcon(QPainter& painter, const QRectF& iconRect)
         return;
     case Kind::symbol:
         painter.drawPixmap(iconRect,
-                           platform::symbolPixmap(m_symbol, int(std::ceil(iconRect.width())),
-                                                  labelColor(palette(), LabelLevel::primary), devicePixelRatioF()),
+                           platform::paintedSymbol(this, m_symbol, int(std::ceil(iconRect.width())),
+                                                   labelColor(palette(), LabelLevel::primary), devicePixelRatioF()),
                            QRectF());
         return;
     }

@@ -4,6 +4,7 @@
 #include "strip/MagnifiableItem.h"
 #include "strip/StripItemChrome.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "widgets/desk/ClipboardManager.h"
@@ -58,8 +59,9 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.drawPixmap(rect(), platform::symbolPixmap(QStringLiteral("doc.on.clipboard"), int(std::ceil(m_size)),
-                                                          emptySymbolColor(palette()), devicePixelRatioF()));
+        painter.drawPixmap(rect(),
+                           platform::paintedSymbol(this, QStringLiteral("doc.on.clipboard"), int(std::ceil(m_size)),
+                                                   emptySymbolColor(palette()), devicePixelRatioF()));
     }
 
 private:

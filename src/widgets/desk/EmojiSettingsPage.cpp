@@ -1,6 +1,7 @@
 #include "widgets/desk/EmojiSettingsPage.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/unicode/Unicode.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
@@ -182,8 +183,8 @@ EmojiSettingsPage::EmojiSettingsPage(settings::WidgetSettingsStore& store, QWidg
     m_add = new QToolButton(fieldRow);
     m_add->setObjectName(QStringLiteral("addHiddenEmoji"));
     m_add->setAutoRaise(true);
-    m_add->setIcon(QIcon(platform::symbolPixmap(QStringLiteral("plus.circle.fill"), 16,
-                                                palette().color(QPalette::Highlight), devicePixelRatioF())));
+    platform::setSymbolIcon(m_add, QStringLiteral("plus.circle.fill"), 16, palette().color(QPalette::Highlight),
+                            devicePixelRatioF());
     m_add->setToolTip(QStringLiteral("Hide"));
     m_add->setAccessibleName(QStringLiteral("Hide"));
     fieldLayout->addWidget(m_add);

@@ -3,6 +3,7 @@
 #include "widgets/desk/SearchSuggestionRow.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "settings/FormControls.h"
 
 #include <QApplication>
@@ -198,8 +199,8 @@ bool SearchFieldWithSuggestions::eventFilter(QObject* watched, QEvent* event)
 void SearchFieldWithSuggestions::tintGoButton()
 {
     // Drawn in the text colour, so it reads on a dark popover as on a light one.
-    m_go->setIcon(platform::symbolPixmap(QStringLiteral("arrow.right.circle.fill"), 22,
-                                         palette().color(QPalette::WindowText), devicePixelRatioF()));
+    platform::setSymbolIcon(m_go, QStringLiteral("arrow.right.circle.fill"), 22, palette().color(QPalette::WindowText),
+                            devicePixelRatioF());
 }
 
 void SearchFieldWithSuggestions::changeEvent(QEvent* event)

@@ -1,6 +1,7 @@
 #include "widgets/desk/SearchSuggestionRow.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -60,8 +61,8 @@ void SearchSuggestionRow::paintEvent(QPaintEvent*)
     const QRect content =
         rect().adjusted(kRowHorizontalPadding, kRowVerticalPadding, -kRowHorizontalPadding, -kRowVerticalPadding);
     const QColor secondary = palette().color(QPalette::PlaceholderText);
-    const QPixmap icon =
-        platform::symbolPixmap(QStringLiteral("clock.arrow.circlepath"), kRowIconSize, secondary, devicePixelRatioF());
+    const QPixmap icon = platform::paintedSymbol(this, QStringLiteral("clock.arrow.circlepath"), kRowIconSize,
+                                                 secondary, devicePixelRatioF());
     const int iconY = content.top() + (content.height() - kRowIconSize) / 2;
     painter.drawPixmap(content.left(), iconY, icon);
     const QRect textRect = content.adjusted(kRowIconSize + 8, 0, 0, 0);

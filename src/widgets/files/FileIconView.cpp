@@ -2,6 +2,7 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/words/PlainText.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
@@ -53,8 +54,8 @@ FileIconView::FileIconView(DropzoneViewServices services, DroppedFile file, std:
         painter.setClipPath(clip);
         if (!paintFilePicture(painter, bounds, m_images->isImage ? m_images->preview : std::nullopt,
                               m_services.manager.exists(m_file) ? m_images->workspaceIcon : QIcon())) {
-            const QPixmap doc = platform::symbolPixmap(QStringLiteral("doc"), 24,
-                                                       withAlpha(palette().color(QPalette::WindowText), 0.6));
+            const QPixmap doc = platform::paintedSymbol(this, QStringLiteral("doc"), 24,
+                                                        withAlpha(palette().color(QPalette::WindowText), 0.6), 1.0);
             painter.drawPixmap(bounds.center() - QPoint(12, 12), doc);
         }
     };

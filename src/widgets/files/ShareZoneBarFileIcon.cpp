@@ -3,6 +3,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/share/ShareTargets.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/words/PlainText.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
@@ -57,7 +58,8 @@ void ShareZoneBarFileIcon::paintEvent(QPaintEvent*)
         return;
     painter.setClipping(false);
     const int side = int(std::lround(17 * m_scale));
-    const QPixmap doc = platform::symbolPixmap(QStringLiteral("doc"), side, palette().color(QPalette::WindowText));
+    const QPixmap doc =
+        platform::paintedSymbol(this, QStringLiteral("doc"), side, palette().color(QPalette::WindowText), 1.0);
     painter.drawPixmap(QRect(rect().center() - QPoint(side / 2, side / 2), QSize(side, side)), doc);
 }
 

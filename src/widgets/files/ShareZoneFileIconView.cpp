@@ -3,6 +3,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/share/ShareTargets.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/words/PlainText.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
@@ -47,8 +48,8 @@ ShareZoneFileIconView::ShareZoneFileIconView(ShareZoneViewServices services, Sha
         clip.addRoundedRect(bounds, 6, 6);
         painter.setClipPath(clip);
         if (!m_images->paint(painter, bounds)) {
-            const QPixmap doc = platform::symbolPixmap(QStringLiteral("doc"), 24,
-                                                       withAlpha(palette().color(QPalette::WindowText), 0.6));
+            const QPixmap doc = platform::paintedSymbol(this, QStringLiteral("doc"), 24,
+                                                        withAlpha(palette().color(QPalette::WindowText), 0.6), 1.0);
             painter.drawPixmap(bounds.center() - QPoint(11, 11), doc);
         }
     };

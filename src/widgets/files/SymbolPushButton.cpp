@@ -1,6 +1,7 @@
 #include "widgets/files/SymbolPushButton.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 
 #include <QEvent>
 #include <QPushButton>
@@ -22,7 +23,7 @@ void SymbolPushButton::changeEvent(QEvent* event)
 
 void SymbolPushButton::drawSymbol()
 {
-    setIcon(QIcon(platform::symbolPixmap(m_symbol, 16, palette().color(QPalette::ButtonText), devicePixelRatioF())));
+    platform::setSymbolIcon(this, m_symbol, 16, palette().color(QPalette::ButtonText), devicePixelRatioF());
 }
 
 } // namespace tessarine::widgets::files

@@ -1,6 +1,7 @@
 #include "widgets/git/GitOperationBadge.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/words/PlainText.h"
 #include "widgets/git/GitStripStyle.h"
 
@@ -86,20 +87,20 @@ void GitOperationBadge::paintEvent(QPaintEvent*)
         return;
     }
     case GitOperationStatus::Phase::succeeded: {
-        const QPixmap mark = platform::symbolPixmap(QStringLiteral("checkmark.circle.fill"), stripPixels(side),
-                                                    labelColor(this), devicePixelRatioF());
+        const QPixmap mark = platform::paintedSymbol(this, QStringLiteral("checkmark.circle.fill"), stripPixels(side),
+                                                     labelColor(this), devicePixelRatioF());
         painter.drawPixmap(target.toRect(), mark);
         return;
     }
     case GitOperationStatus::Phase::cancelled: {
-        const QPixmap mark = platform::symbolPixmap(QStringLiteral("xmark.circle.fill"), stripPixels(side),
-                                                    labelColor(this), devicePixelRatioF());
+        const QPixmap mark = platform::paintedSymbol(this, QStringLiteral("xmark.circle.fill"), stripPixels(side),
+                                                     labelColor(this), devicePixelRatioF());
         painter.drawPixmap(target.toRect(), mark);
         return;
     }
     case GitOperationStatus::Phase::failed: {
-        const QPixmap mark = platform::symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), stripPixels(side),
-                                                    warningColor(this), devicePixelRatioF());
+        const QPixmap mark = platform::paintedSymbol(this, QStringLiteral("exclamationmark.triangle.fill"),
+                                                     stripPixels(side), warningColor(this), devicePixelRatioF());
         painter.drawPixmap(target.toRect(), mark);
         return;
     }

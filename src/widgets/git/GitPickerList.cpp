@@ -1,6 +1,7 @@
 #include "widgets/git/GitPickerList.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/words/PlainText.h"
 #include "strip/TextRowList.h"
 
@@ -94,8 +95,7 @@ public:
             const int side = option.fontMetrics.height() - 2;
             QColor mark = text;
             mark.setAlphaF(0.6f);
-            const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-            const QPixmap check = platform::symbolPixmap(QStringLiteral("checkmark"), side, mark, ratio);
+            const QPixmap check = platform::paintedSymbol(*painter, QStringLiteral("checkmark"), side, mark);
             painter->drawPixmap(QRect(inner.right() - side, inner.center().y() - side / 2, side, side), check);
             textWidth -= side + 8;
         }

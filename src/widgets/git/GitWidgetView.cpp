@@ -1,6 +1,7 @@
 #include "widgets/git/GitWidgetView.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/words/PlainText.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
@@ -294,8 +295,7 @@ void GitWidgetView::rebuild()
                             && (!known || m_manager.ahead() > 0 || m_manager.behind() > 0));
     if (auto* symbol = m_changesRow->findChild<QLabel*>(QStringLiteral("changesSymbol"))) {
         const QColor color = strip::textShade(palette(), strip::TextShade::secondary);
-        symbol->setPixmap(
-            platform::symbolPixmap(QStringLiteral("arrow.left.arrow.right"), 8, color, devicePixelRatioF()));
+        platform::setSymbolPixmap(symbol, QStringLiteral("arrow.left.arrow.right"), 8, color, devicePixelRatioF());
     }
     m_changesText->setFont(countFont(s));
     m_changesText->setText((known ? QString::number(m_manager.changedCount()) : QStringLiteral("?"))

@@ -1,6 +1,7 @@
 #include "widgets/git/StripGlyph.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "widgets/git/GitStripStyle.h"
 
 #include <QPainter>
@@ -25,7 +26,7 @@ void StripGlyph::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const int side = stripPixels(m_symbolSize);
-    const QPixmap pixmap = platform::symbolPixmap(m_symbol, side, labelColor(this), devicePixelRatioF());
+    const QPixmap pixmap = platform::paintedSymbol(this, m_symbol, side, labelColor(this), devicePixelRatioF());
     const QRect area = contentsRect();
     const QRect target(area.left() + (area.width() - side) / 2, area.top() + (area.height() - side) / 2, side, side);
     painter.setOpacity(isDown() ? 0.6 : 1.0);

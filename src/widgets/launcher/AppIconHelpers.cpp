@@ -1,6 +1,7 @@
 #include "widgets/launcher/AppIconHelpers.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "strip/TextStyle.h"
 #include "widgets/launcher/AppLauncherManager.h"
 
@@ -48,8 +49,8 @@ void paintFavouriteIcon(QPainter& painter, const QRectF& square, const QIcon& ic
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!fileExists) {
         const int side = std::max(1, static_cast<int>(std::lround(symbolSize)));
-        const QPixmap symbol = platform::symbolPixmap(QStringLiteral("app.badge.questionmark"), side, symbolColor,
-                                                      painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+        const QPixmap symbol =
+            platform::paintedSymbol(painter, QStringLiteral("app.badge.questionmark"), side, symbolColor);
         const QRectF target(square.center() - QPointF(side / 2.0, side / 2.0), QSizeF(side, side));
         painter.drawPixmap(target, symbol, QRectF(symbol.rect()));
         painter.restore();

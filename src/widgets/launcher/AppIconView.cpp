@@ -1,6 +1,7 @@
 #include "widgets/launcher/AppIconView.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/words/PlainText.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/ImageHelpers.h"
@@ -131,8 +132,8 @@ void AppIconView::paintEvent(QPaintEvent*)
     painter.setBrush(QColor(0, 0, 0, 128));
     painter.drawEllipse(remove);
     const int side = remove.toRect().width();
-    const QPixmap cross =
-        platform::symbolPixmap(QStringLiteral("xmark"), std::max(1, side * 3 / 5), Qt::white, devicePixelRatioF());
+    const QPixmap cross = platform::paintedSymbol(this, QStringLiteral("xmark"), std::max(1, side * 3 / 5), Qt::white,
+                                                  devicePixelRatioF());
     const QSizeF crossSize = cross.deviceIndependentSize();
     painter.drawPixmap(QRectF(remove.center() - QPointF(crossSize.width() / 2, crossSize.height() / 2), crossSize),
                        cross, QRectF(cross.rect()));

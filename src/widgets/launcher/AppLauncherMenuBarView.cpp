@@ -1,6 +1,7 @@
 #include "widgets/launcher/AppLauncherMenuBarView.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
@@ -121,8 +122,8 @@ void AppLauncherMenuBarView::rebuild()
             });
         }
         const int side = static_cast<int>(std::lround(m.symbolSize()));
-        m_gridButton->setIcon(QIcon(platform::symbolPixmap(
-            QStringLiteral("square.grid.2x2.fill"), side, palette().color(QPalette::WindowText), devicePixelRatioF())));
+        platform::setSymbolIcon(m_gridButton, QStringLiteral("square.grid.2x2.fill"), side,
+                                palette().color(QPalette::WindowText), devicePixelRatioF());
         m_gridButton->setIconSize(QSize(side, side));
         m_gridButton->setMinimumSize(std::max(28, side), std::max(24, side));
         m_row->addWidget(m_gridButton, 0, Qt::AlignVCenter);

@@ -1,6 +1,7 @@
 #include "widgets/launcher/AppLauncherSettingsPage.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "settings/FocusGroupManager.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
@@ -56,8 +57,7 @@ QWidget* emptyState(QWidget* parent)
     layout->setSpacing(12);
     auto* symbol = new QLabel(box);
     const QColor secondary = strip::textShade(box->palette(), strip::TextShade::secondary);
-    symbol->setPixmap(
-        platform::symbolPixmap(QStringLiteral("square.grid.2x2.fill"), 40, secondary, box->devicePixelRatioF()));
+    platform::setSymbolPixmap(symbol, QStringLiteral("square.grid.2x2.fill"), 40, secondary, box->devicePixelRatioF());
     layout->addWidget(symbol, 0, Qt::AlignLeft);
     // The words below it say what it shows.
     strip::setDecorative(symbol);

@@ -1,6 +1,7 @@
 #include "widgets/market/StocksTrendArrowView.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -65,7 +66,7 @@ void StocksTrendArrowView::paintEvent(QPaintEvent*)
     }
     const int side = std::min(width(), height());
     const QPixmap pixmap =
-        platform::symbolPixmap(symbolName(), side, toneColor(Tone::label, palette()), devicePixelRatioF());
+        platform::paintedSymbol(this, symbolName(), side, toneColor(Tone::label, palette()), devicePixelRatioF());
     painter.drawPixmap(QRectF((width() - side) / 2.0, (height() - side) / 2.0, side, side), pixmap,
                        QRectF(pixmap.rect()));
 }

@@ -1,6 +1,7 @@
 #include "widgets/market/SymbolView.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 
 #include <QPainter>
 
@@ -40,7 +41,8 @@ void SymbolView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const int side = static_cast<int>(std::ceil(m_size));
-    const QPixmap pixmap = platform::symbolPixmap(m_symbol, side, toneColor(m_tone, palette()), devicePixelRatioF());
+    const QPixmap pixmap =
+        platform::paintedSymbol(this, m_symbol, side, toneColor(m_tone, palette()), devicePixelRatioF());
     const QPointF origin((width() - side) / 2.0, (height() - side) / 2.0);
     painter.drawPixmap(QRectF(origin, QSizeF(side, side)), pixmap, QRectF(pixmap.rect()));
 }

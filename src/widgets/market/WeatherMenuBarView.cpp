@@ -2,6 +2,7 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/words/PlainText.h"
 #include "platform/workspace/Workspace.h"
 #include "settings/WidgetSettingsStore.h"
@@ -228,8 +229,8 @@ QMenu* WeatherMenuBarView::makeContextMenu(QWidget* parent)
                                             : QStringLiteral("Weather could not be loaded: ") + *error));
         failure->setObjectName(QStringLiteral("weatherFailure"));
         failure->setEnabled(false);
-        failure->setIcon(
-            QIcon(platform::symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), 16, QColor(255, 149, 0))));
+        platform::showSymbol(failure, QStringLiteral("exclamationmark.triangle.fill"), 16, QColor(255, 149, 0), 1.0,
+                             [failure](const QPixmap& pixmap) { failure->setIcon(QIcon(pixmap)); });
         menu->addSeparator();
     }
     const bool showForecast =
@@ -237,8 +238,8 @@ QMenu* WeatherMenuBarView::makeContextMenu(QWidget* parent)
     if (showForecast && weather && weather->shortTermForecast) {
         QAction* note = menu->addAction(platform::plainMenuText(*weather->shortTermForecast));
         note->setObjectName(QStringLiteral("forecastNote"));
-        note->setIcon(QIcon(
-            platform::symbolPixmap(QStringLiteral("cloud.sun.fill"), 16, menu->palette().color(QPalette::WindowText))));
+        platform::showSymbol(note, QStringLiteral("cloud.sun.fill"), 16, menu->palette().color(QPalette::WindowText),
+                             1.0, [note](const QPixmap& pixmap) { note->setIcon(QIcon(pixmap)); });
         menu->addSeparator();
     }
     QAction* open = menu->addAction(QStringLiteral("Open Weather"));

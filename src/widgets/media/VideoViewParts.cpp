@@ -1,6 +1,7 @@
 #include "widgets/media/VideoViewParts.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -54,8 +55,7 @@ void paintVideoSymbol(QPainter& painter, const QString& symbol, const QRectF& bo
         holes.addRect(QRectF(strip.left() + size * 0.22, strip.top() + size * 0.12, size * 0.32, size * 0.76));
         painter.fillPath(film.subtracted(holes), color);
     } else {
-        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-        const QPixmap pixmap = platform::symbolPixmap(symbol, qRound(size), color, ratio);
+        const QPixmap pixmap = platform::paintedSymbol(painter, symbol, qRound(size), color);
         painter.drawPixmap(square.topLeft(), pixmap);
     }
     painter.restore();

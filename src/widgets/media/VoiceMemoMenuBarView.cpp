@@ -4,6 +4,7 @@
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "strip/MenuBarTimeText.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
@@ -131,9 +132,8 @@ void VoiceMemoMenuBarView::refresh()
     m_warning->setAccessibleName(error);
     if (failed) {
         const QColor primary = palette().color(QPalette::WindowText);
-        m_warning->setPixmap(
-            platform::symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), int(std::lround(13 * s)),
-                                   strip::readableStripAccent(QColor(255, 149, 0), primary), devicePixelRatioF()));
+        platform::setSymbolPixmap(m_warning, QStringLiteral("exclamationmark.triangle.fill"), int(std::lround(13 * s)),
+                                  strip::readableStripAccent(QColor(255, 149, 0), primary), devicePixelRatioF());
     }
     adjustSize();
     updateGeometry();

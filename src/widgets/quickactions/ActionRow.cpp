@@ -119,8 +119,8 @@ ActionRow::ActionRow(const QuickActionApp& app, const QuickActionShortcut& short
     m_delete->setAutoRaise(true);
     m_delete->setToolTip(QStringLiteral("Delete"));
     m_delete->setAccessibleName(QStringLiteral("Delete action"));
-    m_delete->setIcon(QIcon(quickActionSymbol(QStringLiteral("trash"), 14, palette().color(QPalette::PlaceholderText),
-                                              devicePixelRatioF())));
+    showQuickActionSymbol(m_delete, QStringLiteral("trash"), 14, palette().color(QPalette::PlaceholderText),
+                          devicePixelRatioF(), [this](const QPixmap& symbol) { m_delete->setIcon(QIcon(symbol)); });
     connect(m_delete, &QToolButton::clicked, this, [this] {
         if (m_onRemove)
             m_onRemove();
@@ -271,8 +271,16 @@ void ActionRow::refreshSymbolPicker()
     const QColor color = palette().color(QPalette::WindowText);
     for (const QString& name : symbolChoices()) {
         const QString shown = name == kCustomSymbol ? QStringLiteral("plus.circle") : name;
-        m_symbolPicker->addItem(QIcon(quickActionSymbol(shown, 16, color, devicePixelRatioF())),
-                                name == kCustomSymbol ? QStringLiteral("Custom…") : QString(), name);
+        m_symbolPicker->addItem(QIcon(), name == kCustomSymbol ? QStringLiteral("Custom…") : QString(), name);
+        const int item = m_symbolPicker->count() - 1;
+        // The list may be rebuilt shorter before a symbol arrives: a gone item's symbol goes nowhere.
+        showQuickActionSymbol(
+            m_symbolPicker, shown, 16, color, devicePixelRatioF(),
+            [picker = m_symbolPicker, item](const QPixmap& symbol) {
+                if (item < picker->count())
+                    picker->setItemIcon(item, QIcon(symbol));
+            },
+            quintptr(item) + 1);
         // The symbols show pictures only: a screen reader hears each by its name.
         if (name != kCustomSymbol)
             m_symbolPicker->setItemData(m_symbolPicker->count() - 1, name, Qt::AccessibleTextRole);

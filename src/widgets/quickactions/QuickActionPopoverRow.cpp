@@ -1,6 +1,7 @@
 #include "widgets/quickactions/QuickActionPopoverRow.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "strip/TextStyle.h"
 
 #include <QMouseEvent>
@@ -106,12 +107,15 @@ public:
         background.addRoundedRect(QRectF(row.background), 6, 6);
         painter->fillPath(background, fill);
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        const QPixmap symbol =
-            quickActionSymbol(shortcut.icon, kSymbolSide, palette.color(QPalette::WindowText), ratio);
-        const QSizeF drawn = QSizeF(symbol.size()) / symbol.devicePixelRatio();
-        painter->drawPixmap(
-            QPointF(row.symbol.center().x() + 1 - drawn.width() / 2, row.symbol.center().y() + 1 - drawn.height() / 2),
-            symbol);
+        if (const std::optional<QPixmap> symbol =
+                quickActionSymbol(shortcut.icon, kSymbolSide, palette.color(QPalette::WindowText), ratio)) {
+            const QSizeF drawn = QSizeF(symbol->size()) / symbol->devicePixelRatio();
+            painter->drawPixmap(QPointF(row.symbol.center().x() + 1 - drawn.width() / 2,
+                                        row.symbol.center().y() + 1 - drawn.height() / 2),
+                                *symbol);
+        } else {
+            platform::SymbolRenderings::shared().updateWhenDrawn(m_list->viewport());
+        }
         painter->setFont(m_list->font());
         painter->setPen(palette.color(QPalette::WindowText));
         painter->drawText(row.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, row.shownTitle);
@@ -125,10 +129,16 @@ private:
     QuickActionPopoverRows* m_list;
 };
 
-QPixmap quickActionSymbol(const QString& name, int side, const QColor& color, qreal devicePixelRatio)
+std::optional<QPixmap> quickActionSymbol(const QString& name, int side, const QColor& color, qreal devicePixelRatio)
 {
+    const auto drawn = [&](const QString& symbol) -> std::optional<QPixmap> {
+        QPixmap pixmap = platform::SymbolRenderings::shared().symbol(symbol, side, color, devicePixelRatio);
+        if (pixmap.isNull())
+            return std::nullopt;
+        return pixmap;
+    };
     if (platform::hasSymbol(name))
-        return platform::symbolPixmap(name, side, color, devicePixelRatio);
+        return drawn(name);
     // A name the table lacks may still be an icon of the desktop's theme ("utilities-terminal"), drawn
     // in its own colours; anything else draws as the widget's own action symbol, never as a hole.
     if (!name.isEmpty()) {
@@ -138,7 +148,15 @@ QPixmap quickActionSymbol(const QString& name, int side, const QColor& color, qr
                 return picture;
         }
     }
-    return platform::symbolPixmap(QStringLiteral("bolt.fill"), side, color, devicePixelRatio);
+    return drawn(QStringLiteral("bolt.fill"));
+}
+
+void showQuickActionSymbol(QObject* target, const QString& name, int side, const QColor& color, qreal devicePixelRatio,
+                           std::function<void(const QPixmap&)> show, quintptr slot)
+{
+    platform::SymbolRenderings::shared().showWhenDrawn(
+        target, [=] { return quickActionSymbol(name, side, color, devicePixelRatio); },
+        platform::symbolPlaceholder(side, devicePixelRatio), std::move(show), slot);
 }
 
 QuickActionPopoverRows::QuickActionPopoverRows(QWidget* parent)

@@ -8,12 +8,18 @@
 #include <QPixmap>
 
 #include <functional>
+#include <optional>
 
 namespace tessarine::widgets::quickactions {
 
 // An action's symbol as a picture of `side` pixels. A name the symbol table lacks draws as the theme
 // icon of that name, else as the generic action symbol ("bolt.fill"): a button never shows blank.
-QPixmap quickActionSymbol(const QString& name, int side, const QColor& color, qreal devicePixelRatio);
+// Nothing while a worker draws the symbol (platform::SymbolRenderings tells when it is drawn).
+std::optional<QPixmap> quickActionSymbol(const QString& name, int side, const QColor& color, qreal devicePixelRatio);
+// `show` gets quickActionSymbol for `target`: a clear stand-in of its size until it is drawn (as
+// platform::SymbolRenderings::showWhenDrawn; `slot` tells apart the items of one list box).
+void showQuickActionSymbol(QObject* target, const QString& name, int side, const QColor& color, qreal devicePixelRatio,
+                           std::function<void(const QPixmap&)> show, quintptr slot = 0);
 
 // The popover's actions, however many an application has, as rows of one list kept in step by
 // difference: each its symbol, its title, and what it does in small secondary text, on a faint rounded

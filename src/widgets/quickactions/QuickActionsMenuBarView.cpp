@@ -109,7 +109,8 @@ void QuickActionsMenuBarView::rebuild()
         for (const QuickActionShortcut& shortcut : app->shortcuts.mid(0, kMaxBarButtons)) {
             QToolButton* button =
                 makeButton(QStringLiteral("quickActionButton:") + shortcut.id.toString(QUuid::WithoutBraces));
-            button->setIcon(QIcon(quickActionSymbol(shortcut.icon, side, color, devicePixelRatioF())));
+            showQuickActionSymbol(button, shortcut.icon, side, color, devicePixelRatioF(),
+                                  [button](const QPixmap& symbol) { button->setIcon(QIcon(symbol)); });
             button->setIconSize(QSize(side, side));
             button->setFixedSize(side, side);
             button->setToolTip(platform::plainToolTip(shortcut.title + QStringLiteral(" (") + shortcut.detailText()
@@ -126,7 +127,8 @@ void QuickActionsMenuBarView::rebuild()
     } else {
         m_boltButton = makeButton(QStringLiteral("quickActionsBoltButton"));
         m_boltButton->setAccessibleName(QStringLiteral("Quick Actions"));
-        m_boltButton->setIcon(QIcon(quickActionSymbol(QStringLiteral("bolt.fill"), side, color, devicePixelRatioF())));
+        showQuickActionSymbol(m_boltButton, QStringLiteral("bolt.fill"), side, color, devicePixelRatioF(),
+                              [button = m_boltButton](const QPixmap& symbol) { button->setIcon(QIcon(symbol)); });
         m_boltButton->setIconSize(QSize(side, side));
         m_boltButton->setFixedSize(std::max(side, 24), std::max(side, 24));
         connect(m_boltButton, &QToolButton::clicked, this, [this] {

@@ -401,8 +401,8 @@ ActionRow* QuickActionsSettingsPage::makeRow(const QuickActionShortcut& shortcut
 
 void QuickActionsSettingsPage::refreshEmptyBolt()
 {
-    m_emptyBolt->setPixmap(quickActionSymbol(QStringLiteral("bolt.fill"), 40,
-                                             palette().color(QPalette::PlaceholderText), devicePixelRatioF()));
+    showQuickActionSymbol(m_emptyBolt, QStringLiteral("bolt.fill"), 40, palette().color(QPalette::PlaceholderText),
+                          devicePixelRatioF(), [this](const QPixmap& symbol) { m_emptyBolt->setPixmap(symbol); });
 }
 
 void QuickActionsSettingsPage::changeEvent(QEvent* event)

@@ -2,6 +2,7 @@
 
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/words/PlainText.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
@@ -82,7 +83,7 @@ public:
     {
         static const bool loaded = (initGoogleAssets(), true);
         Q_UNUSED(loaded);
-        m_icon = QIcon(QStringLiteral(":/google/") + asset + QStringLiteral(".svg"));
+        m_path = QStringLiteral(":/google/%1.svg").arg(asset);
         const int frame = qRound(26 * s);
         setFixedSize(frame, frame);
         setCursor(Qt::PointingHandCursor);
@@ -97,12 +98,19 @@ protected:
         const QRectF square((width() - side) / 2.0, (height() - side) / 2.0, side, side);
         if (isDown())
             painter.setOpacity(0.6);
-        m_icon.paint(&painter, square.toAlignedRect());
+        // As an icon of the file paints itself: the square picture drawn over the square.
+        const QRect target = square.toAlignedRect();
+        const std::optional<QPixmap> picture =
+            platform::SymbolRenderings::shared().picture(m_path, target.width(), devicePixelRatioF());
+        if (picture)
+            painter.drawPixmap(target, *picture);
+        else
+            platform::SymbolRenderings::shared().updateWhenDrawn(this);
     }
 
 private:
     double m_s;
-    QIcon m_icon;
+    QString m_path;
 };
 
 // The red count capsule over the icon's top corner; it takes no clicks.
@@ -180,7 +188,7 @@ protected:
         if (!m_symbol.isEmpty()) {
             const int side = qRound(17 * m_s);
             painter.drawPixmap(QPointF(x, (height() - side) / 2.0),
-                               platform::symbolPixmap(m_symbol, side, color, devicePixelRatioF()));
+                               platform::paintedSymbol(this, m_symbol, side, color, devicePixelRatioF()));
             x += side + 6 * m_s;
         }
         QFont font = stripFont(13 * m_s);
@@ -416,8 +424,8 @@ void GoogleMenuBarView::build()
     marker->setObjectName(QStringLiteral("googleErrorMarker"));
     marker->setFixedSize(qRound(26 * s), qRound(26 * s));
     marker->setAlignment(Qt::AlignCenter);
-    marker->setPixmap(platform::symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), qRound(11 * s),
-                                             kErrorOrange, devicePixelRatioF()));
+    platform::setSymbolPixmap(marker, QStringLiteral("exclamationmark.triangle.fill"), qRound(11 * s), kErrorOrange,
+                              devicePixelRatioF());
     row->addWidget(marker);
     m_errorMarker = marker;
 
@@ -476,8 +484,8 @@ void GoogleMenuBarView::refresh()
     if (m_refreshButton) {
         const QColor color =
             jiraTextColor(palette(), m_manager.isLoading() ? JiraTextColor::secondary : JiraTextColor::primary);
-        m_refreshButton->setIcon(QIcon(platform::symbolPixmap(QStringLiteral("arrow.clockwise.circle.fill"),
-                                                              qRound(20 * s), color, devicePixelRatioF())));
+        platform::setSymbolIcon(m_refreshButton, QStringLiteral("arrow.clockwise.circle.fill"), qRound(20 * s), color,
+                                devicePixelRatioF());
         m_refreshButton->setEnabled(!m_manager.isLoading());
     }
     updatePopovers();

@@ -1,6 +1,7 @@
 #include "widgets/team/GoogleWorkspacePopoverContent.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/words/TextUnits.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/TextRowList.h"
@@ -48,7 +49,7 @@ QLabel* symbolLabel(const QString& symbol, const QColor& color, int size, QWidge
     auto* label = new QLabel(parent);
     label->setObjectName(QStringLiteral("googleRowSymbol"));
     label->setProperty("symbol", symbol);
-    label->setPixmap(platform::symbolPixmap(symbol, size, color, parent->devicePixelRatioF()));
+    platform::setSymbolPixmap(label, symbol, size, color, parent->devicePixelRatioF());
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->setAlignment(Qt::AlignTop);
     return label;

@@ -1,6 +1,7 @@
 #include "widgets/team/GoogleWorkspaceWidgetView.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/TextRowList.h"
 #include "widgets/team/GooglePageOpener.h"
@@ -176,7 +177,7 @@ void GoogleWorkspaceWidgetView::rebuild()
                 check->setAutoRaise(true);
                 const QString symbol = completing ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle");
                 check->setProperty("symbol", symbol);
-                check->setIcon(QIcon(platform::symbolPixmap(symbol, 14, secondary, devicePixelRatioF())));
+                platform::setSymbolIcon(check, symbol, 14, secondary, devicePixelRatioF());
                 check->setToolTip(QStringLiteral("Mark complete"));
                 check->setEnabled(!completing);
                 connect(check, &QToolButton::clicked, this, [this, task] { m_manager.completeTask(task); });
@@ -197,8 +198,8 @@ void GoogleWorkspaceWidgetView::rebuild()
                 auto* open = new QToolButton(row);
                 open->setObjectName(QStringLiteral("googleTaskOpen"));
                 open->setAutoRaise(true);
-                open->setIcon(QIcon(platform::symbolPixmap(QStringLiteral("arrow.up.right.square"), 14, secondary,
-                                                           devicePixelRatioF())));
+                platform::setSymbolIcon(open, QStringLiteral("arrow.up.right.square"), 14, secondary,
+                                        devicePixelRatioF());
                 open->setToolTip(QStringLiteral("Open Google Tasks"));
                 connect(open, &QToolButton::clicked, this, [this] { m_opener.openGoogleTasks(); });
                 line->addWidget(open, 0, Qt::AlignTop);

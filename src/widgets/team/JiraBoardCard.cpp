@@ -1,6 +1,7 @@
 #include "widgets/team/JiraBoardCard.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/words/PlainText.h"
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/team/JiraForwardControl.h"
@@ -82,9 +83,8 @@ JiraBoardCard::JiraBoardCard(JiraManager& manager, const JiraIssueItem& issue, b
 void JiraBoardCard::paintOpenIcon()
 {
     if (m_open) {
-        m_open->setIcon(
-            QIcon(platform::symbolPixmap(QStringLiteral("arrow.up.right.square"), m_open->iconSize().width(),
-                                         palette().color(QPalette::WindowText), devicePixelRatioF())));
+        platform::setSymbolIcon(m_open, QStringLiteral("arrow.up.right.square"), m_open->iconSize().width(),
+                                palette().color(QPalette::WindowText), devicePixelRatioF());
     }
 }
 

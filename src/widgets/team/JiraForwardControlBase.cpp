@@ -1,6 +1,7 @@
 #include "widgets/team/JiraForwardControlBase.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/words/PlainText.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
@@ -75,8 +76,7 @@ void JiraForwardControlBase::refresh()
     if (busy)
         color.setAlphaF(0.35f);
     const int side = m_button->iconSize().width();
-    m_button->setIcon(
-        QIcon(platform::symbolPixmap(QStringLiteral("arrow.forward.circle.fill"), side, color, devicePixelRatioF())));
+    platform::setSymbolIcon(m_button, QStringLiteral("arrow.forward.circle.fill"), side, color, devicePixelRatioF());
 }
 
 void JiraForwardControlBase::moveForward()

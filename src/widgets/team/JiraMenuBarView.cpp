@@ -1,6 +1,7 @@
 #include "widgets/team/JiraMenuBarView.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/words/PlainText.h"
 #include "platform/words/TextUnits.h"
 #include "settings/WidgetSettingsStore.h"
@@ -168,7 +169,10 @@ void JiraMenuBarView::refresh()
 
     const int frame = qRound(26 * s);
     const double mask = m_preview ? 20.0 : 26 * s - 6;
-    m_icon->setIcon(QIcon(jiraSiteIcon(frame, 34 * s, mask, devicePixelRatioF())));
+    const qreal ratio = devicePixelRatioF();
+    platform::SymbolRenderings::shared().showWhenDrawn(
+        m_icon, [frame, s, mask, ratio] { return jiraSiteIcon(frame, 34 * s, mask, ratio); },
+        platform::symbolPlaceholder(frame, ratio), [this](const QPixmap& circled) { m_icon->setIcon(QIcon(circled)); });
 
     m_unconfigured->setVisible(!configured);
     tint(m_unconfigured, stripSecondary);
@@ -212,8 +216,8 @@ void JiraMenuBarView::refresh()
         m_warning->setVisible(failed);
         if (failed) {
             const int side = QFontMetrics(jiraPixelFont(10 * s)).height();
-            m_warning->setPixmap(platform::symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), side,
-                                                        kWarningOrange, devicePixelRatioF()));
+            platform::setSymbolPixmap(m_warning, QStringLiteral("exclamationmark.triangle.fill"), side, kWarningOrange,
+                                      devicePixelRatioF());
             m_warning->setToolTip(platform::plainToolTip(*m_manager.lastError()));
         }
         if (QLayout* label = m_taskButton->layout()) {

@@ -1,5 +1,6 @@
 #include "widgets/team/JiraViewStyle.h"
 
+#include "platform/symbols/SymbolRenderings.h"
 #include "widgets/team/JiraLabel.h"
 
 #include <QApplication>
@@ -12,6 +13,8 @@
 #include <QPainterPath>
 #include <QIcon>
 #include <QTimer>
+
+#include <functional>
 
 // Resources in a static library are only linked in when something refers to them.
 static void initJiraAssets()
@@ -105,7 +108,11 @@ QString jiraWrappedLines(const QString& text, const QFont& font, int width, int 
     return lines.join(u'\n');
 }
 
-QPixmap circledIcon(const QIcon& picture, double frame, double fill, double mask, qreal devicePixelRatio)
+namespace {
+
+// `drawPicture` hands the picture for a square of the side it is given, at the device ratio.
+QPixmap circledPicture(const std::function<QPixmap(int)>& drawPicture, double frame, double fill, double mask,
+                       qreal devicePixelRatio)
 {
     const int side = std::max(1, qRound(frame * devicePixelRatio));
     QPixmap pixmap(side, side);
@@ -118,7 +125,7 @@ QPixmap circledIcon(const QIcon& picture, double frame, double fill, double mask
     circle.addEllipse(centre, mask / 2.0, mask / 2.0);
     painter.setClipPath(circle);
     const double drawn = fill * 0.7;
-    const QPixmap drawnPicture = picture.pixmap(QSize(qCeil(drawn), qCeil(drawn)), devicePixelRatio);
+    const QPixmap drawnPicture = drawPicture(qCeil(drawn));
     // Filling the square: the picture's shorter side spans it, the longer one is cut.
     QSizeF size = drawnPicture.deviceIndependentSize();
     if (size.isEmpty())
@@ -129,12 +136,25 @@ QPixmap circledIcon(const QIcon& picture, double frame, double fill, double mask
     return pixmap;
 }
 
-QPixmap jiraSiteIcon(double frame, double fill, double mask, qreal devicePixelRatio)
+} // namespace
+
+QPixmap circledIcon(const QIcon& picture, double frame, double fill, double mask, qreal devicePixelRatio)
+{
+    return circledPicture([&](int side) { return picture.pixmap(QSize(side, side), devicePixelRatio); }, frame, fill,
+                          mask, devicePixelRatio);
+}
+
+std::optional<QPixmap> jiraSiteIcon(double frame, double fill, double mask, qreal devicePixelRatio)
 {
     static const bool loaded = (initJiraAssets(), true);
     Q_UNUSED(loaded);
-    static const QIcon picture(QStringLiteral(":/jira/JiraWidget.svg"));
-    return circledIcon(picture, frame, fill, mask, devicePixelRatio);
+    const double drawn = fill * 0.7;
+    const QString path = QStringLiteral(":/jira/JiraWidget.svg");
+    const std::optional<QPixmap> picture =
+        platform::SymbolRenderings::shared().picture(path, qCeil(drawn), devicePixelRatio);
+    if (!picture)
+        return std::nullopt;
+    return circledPicture([&](int) { return *picture; }, frame, fill, mask, devicePixelRatio);
 }
 
 } // namespace tessarine::widgets::team

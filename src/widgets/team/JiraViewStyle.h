@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "strip/TextStyle.h"
 
 #include <QColor>
@@ -45,7 +47,8 @@ QString jiraWrappedLines(const QString& text, const QFont& font, int width, int 
 
 // The picture "Open Jira" shows: the widget's image filling a square of `fill`, drawn at 70 % about its
 // centre, clipped to a circle of `mask` across, centred in a square of `frame`.
-QPixmap jiraSiteIcon(double frame, double fill, double mask, qreal devicePixelRatio);
+// Drawn on a worker: nothing until it is ready (its arrival is told by platform::SymbolRenderings).
+std::optional<QPixmap> jiraSiteIcon(double frame, double fill, double mask, qreal devicePixelRatio);
 // The same drawing for any picture (an application's icon).
 QPixmap circledIcon(const QIcon& picture, double frame, double fill, double mask, qreal devicePixelRatio);
 

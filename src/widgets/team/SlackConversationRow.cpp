@@ -1,6 +1,7 @@
 #include "widgets/team/SlackConversationRow.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "strip/TextStyle.h"
 #include "widgets/team/JiraViewStyle.h"
 #include "widgets/team/SlackManager.h"
@@ -41,8 +42,8 @@ QWidget* kindSymbol(SlackConversationItem::Kind kind, QWidget* parent)
     } else {
         const QString symbol =
             kind == SlackConversationItem::Kind::dm ? QStringLiteral("person.fill") : QStringLiteral("person.3.fill");
-        label->setPixmap(
-            platform::symbolPixmap(symbol, QFontMetrics(font).height() - 2, secondary, parent->devicePixelRatioF()));
+        platform::setSymbolPixmap(label, symbol, QFontMetrics(font).height() - 2, secondary,
+                                  parent->devicePixelRatioF());
     }
     return label;
 }

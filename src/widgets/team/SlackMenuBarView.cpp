@@ -1,6 +1,7 @@
 #include "widgets/team/SlackMenuBarView.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/words/PlainText.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PictureCache.h"
@@ -173,11 +174,20 @@ void SlackMenuBarView::showState()
     const QColor primary = jiraTextColor(palette(), JiraTextColor::primary);
 
     // Slack's own icon when it is installed; else the speech bubbles, drawn in the strip's text colour.
-    const QIcon appIcon = slackApplicationFile(m_manager.application())
-                              ? slackAppIcon(m_manager.application())
-                              : QIcon(platform::symbolPixmap(QStringLiteral("bubble.left.and.bubble.right.fill"),
-                                                             qRound(34 * s), primary, ratio));
-    m_open->setIcon(QIcon(circledIcon(appIcon, frame, 34 * s, 26 * s - 6, ratio)));
+    const auto showCircled = [this, frame, s, ratio](const QIcon& icon) {
+        m_open->setIcon(QIcon(circledIcon(icon, frame, 34 * s, 26 * s - 6, ratio)));
+    };
+    // Through the same request as the symbol, so bubbles still being drawn never land over the app's icon.
+    auto& renderings = platform::SymbolRenderings::shared();
+    if (slackApplicationFile(m_manager.application())) {
+        const QIcon appIcon = slackAppIcon(m_manager.application());
+        renderings.showWhenDrawn(
+            m_open, [] { return std::optional<QPixmap>(QPixmap()); }, QPixmap(),
+            [showCircled, appIcon](const QPixmap&) { showCircled(appIcon); });
+    } else {
+        platform::showSymbol(m_open, QStringLiteral("bubble.left.and.bubble.right.fill"), qRound(34 * s), primary,
+                             ratio, [showCircled](const QPixmap& symbol) { showCircled(QIcon(symbol)); });
+    }
     const std::optional<QString> channel = slackSettings::selectedChannelId.get(m_store);
     const bool channelChosen = channel && !channel->isEmpty();
     m_open->setToolTip(slackSettings::teamId.get(m_store) && channelChosen
@@ -217,9 +227,8 @@ void SlackMenuBarView::showState()
         if (failed) {
             const int side = QFontMetrics(jiraFont(JiraTextStyle::caption2)).height();
             // Slack's orange, darkened in the light look just enough to stand out from the item's grey.
-            m_warning->setPixmap(platform::symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), side,
-                                                        strip::readableStripAccent(kSlackWarningOrange, primary, 3.0),
-                                                        ratio));
+            platform::setSymbolPixmap(m_warning, QStringLiteral("exclamationmark.triangle.fill"), side,
+                                      strip::readableStripAccent(kSlackWarningOrange, primary, 3.0), ratio);
             m_warning->setToolTip(platform::plainToolTip(*m_manager.lastError()));
         }
         m_channel->setEnabled(!m_manager.conversations().isEmpty());
@@ -227,7 +236,10 @@ void SlackMenuBarView::showState()
             label->invalidate();
             m_channel->setFixedSize(label->sizeHint().width(), frame);
         }
-        m_send->setIcon(QIcon(slackMessageGlyph(26 * s - 6, primary, ratio)));
+        renderings.showWhenDrawn(
+            m_send, [s, primary, ratio] { return slackMessageGlyph(26 * s - 6, primary, ratio); },
+            platform::symbolPlaceholder(qRound(26 * s - 6), ratio),
+            [this](const QPixmap& glyph) { m_send->setIcon(QIcon(glyph)); });
         m_send->setEnabled(slackSettings::selectedChannelId.get(m_store).has_value());
     } else if (m_showMessagePopover) {
         setMessagePopoverShown(false);

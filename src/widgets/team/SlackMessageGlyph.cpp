@@ -1,6 +1,7 @@
 #include "widgets/team/SlackMessageGlyph.h"
 
-#include <QIcon>
+#include "platform/symbols/SymbolRenderings.h"
+
 #include <QPainter>
 
 #include <cmath>
@@ -13,13 +14,16 @@ static void initSlackAssets()
 
 namespace tessarine::widgets::team {
 
-QPixmap slackMessageGlyph(double side, const QColor& color, qreal devicePixelRatio)
+std::optional<QPixmap> slackMessageGlyph(double side, const QColor& color, qreal devicePixelRatio)
 {
     static const bool loaded = (initSlackAssets(), true);
     Q_UNUSED(loaded);
-    static const QIcon glyph(QStringLiteral(":/slack/SlackMessage.svg"));
     const int pixels = std::max(1, static_cast<int>(std::lround(side * devicePixelRatio)));
-    QPixmap pixmap = glyph.pixmap(QSize(pixels, pixels));
+    const QString path = QStringLiteral(":/slack/SlackMessage.svg");
+    std::optional<QPixmap> drawn = platform::SymbolRenderings::shared().picture(path, pixels, 1.0);
+    if (!drawn)
+        return std::nullopt;
+    QPixmap pixmap = *drawn;
     pixmap.setDevicePixelRatio(devicePixelRatio);
     // Drawn in the text colour whatever the artwork's own colour.
     QPainter painter(&pixmap);

@@ -1,6 +1,7 @@
 #include "widgets/trackers/HabitRowList.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "strip/StripFocusRing.h"
 #include "strip/TextRowList.h"
 #include "widgets/trackers/TrackerStyle.h"
@@ -82,7 +83,6 @@ void HabitRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const bool done = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
     const QString symbol = index.data(Qt::UserRole).toString();
     const QRect row(option.rect.left(), option.rect.top(), option.rect.width(), rowHeight());
-    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     QColor fill = option.palette.color(QPalette::WindowText);
@@ -104,14 +104,15 @@ void HabitRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
     int x = row.left() + kHabitPaddingX;
     const int side = checkSide();
-    const QPixmap check = platform::symbolPixmap(
-        done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), side,
-        done ? QColor(QStringLiteral("#34C759")) : shadeColor(option.palette, Shade::secondary), ratio);
+    const QPixmap check = platform::paintedSymbol(
+        *painter, done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), side,
+        done ? QColor(QStringLiteral("#34C759")) : shadeColor(option.palette, Shade::secondary));
     painter->drawPixmap(QPoint(x, row.top() + (row.height() - side) / 2), check);
     x += side + kHabitSpacing;
     const QFont font = nameFont(done);
     const int iconSide = QFontMetrics(textStyleFont(TextStyle::subheadline)).height();
-    const QPixmap icon = platform::symbolPixmap(symbol, iconSide, shadeColor(option.palette, Shade::secondary), ratio);
+    const QPixmap icon =
+        platform::paintedSymbol(*painter, symbol, iconSide, shadeColor(option.palette, Shade::secondary));
     painter->drawPixmap(QPoint(x + (kHabitIconWidth - iconSide) / 2, row.top() + (row.height() - iconSide) / 2), icon);
     x += kHabitIconWidth + kHabitSpacing;
 

@@ -1,6 +1,7 @@
 #include "widgets/trackers/HabitSFSymbolPicker.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/words/PlainText.h"
 #include "platform/words/TextUnits.h"
 #include "settings/FormControls.h"
@@ -31,10 +32,16 @@ namespace {
 
 const QString kDefaultSymbol = QStringLiteral("circle");
 
-QIcon symbolIconFor(const QWidget* widget, const QString& symbol, int side)
+void showItemSymbol(QComboBox* box, int index, const QString& symbol, int side)
 {
-    return QIcon(platform::symbolPixmap(symbol, side, widget->palette().color(QPalette::ButtonText),
-                                        widget->devicePixelRatioF()));
+    // The list may be rebuilt shorter before a symbol arrives: a gone item's symbol goes nowhere.
+    platform::showSymbol(
+        box, symbol, side, box->palette().color(QPalette::ButtonText), box->devicePixelRatioF(),
+        [box, index](const QPixmap& pixmap) {
+            if (index < box->count())
+                box->setItemIcon(index, QIcon(pixmap));
+        },
+        quintptr(index) + 1);
 }
 
 } // namespace
@@ -82,8 +89,8 @@ HabitSFSymbolPicker::HabitSFSymbolPicker(const QString& icon, QWidget* parent)
     drawInEveryLook(this, [this] {
         for (int i = 0; i < count(); ++i) {
             const QString option = itemData(i).toString();
-            setItemIcon(i, symbolIconFor(this, option == kCustomSymbolOption ? QStringLiteral("plus.circle") : option,
-                                         iconSize().width()));
+            showItemSymbol(this, i, option == kCustomSymbolOption ? QStringLiteral("plus.circle") : option,
+                           iconSize().width());
         }
     });
     connect(this, &QComboBox::activated, this, &HabitSFSymbolPicker::choose);
@@ -105,7 +112,8 @@ void HabitSFSymbolPicker::rebuild()
     const int side = iconSize().width();
     for (const QString& option : habitSymbolOptions(m_icon)) {
         const QString symbol = option == kCustomSymbolOption ? QStringLiteral("plus.circle") : option;
-        addItem(symbolIconFor(this, symbol, side), QString(), option);
+        addItem(QIcon(), QString(), option);
+        showItemSymbol(this, count() - 1, symbol, side);
         setItemData(count() - 1, platform::plainToolTip(option), Qt::ToolTipRole);
         // The choices show pictures only: a screen reader hears each by its symbol's name.
         setItemData(count() - 1, option == kCustomSymbolOption ? QStringLiteral("Custom symbol") : option,

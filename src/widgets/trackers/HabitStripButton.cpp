@@ -1,6 +1,7 @@
 #include "widgets/trackers/HabitStripButton.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/words/PlainText.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
@@ -37,11 +38,11 @@ void HabitStripButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QColor color = palette().color(QPalette::WindowText);
     const qreal ratio = devicePixelRatioF();
-    painter.drawPixmap(QRect(0, 0, m_side, m_side), platform::symbolPixmap(m_habit.icon, m_side, color, ratio));
+    painter.drawPixmap(QRect(0, 0, m_side, m_side), platform::paintedSymbol(this, m_habit.icon, m_side, color, ratio));
     painter.drawPixmap(
         QRect(m_side + 2, 0, m_side, m_side),
-        platform::symbolPixmap(m_done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), m_side,
-                               color, ratio));
+        platform::paintedSymbol(this, m_done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
+                                m_side, color, ratio));
 }
 
 } // namespace tessarine::widgets::trackers

@@ -1,6 +1,7 @@
 #include "widgets/trackers/HabitTrendList.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "strip/TextRowList.h"
 #include "widgets/trackers/TrackerStyle.h"
 
@@ -74,7 +75,6 @@ void HabitTrendDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QRect row(option.rect.left(), option.rect.top() + kTrendPaddingY, option.rect.width(),
                     rowHeight() - 2 * kTrendPaddingY);
     const double rate = index.data(Qt::UserRole + 1).toDouble();
-    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     const QFont font = textStyleFont(TextStyle::subheadline);
     const QFontMetrics metrics(font);
     painter->save();
@@ -82,7 +82,7 @@ void HabitTrendDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
     const int side = metrics.height();
     const QColor secondary = shadeColor(option.palette, Shade::secondary);
-    const QPixmap icon = platform::symbolPixmap(index.data(Qt::UserRole).toString(), side, secondary, ratio);
+    const QPixmap icon = platform::paintedSymbol(*painter, index.data(Qt::UserRole).toString(), side, secondary);
     painter->drawPixmap(QPoint(row.left() + (kTrendIconWidth - side) / 2, row.top() + (row.height() - side) / 2), icon);
 
     const QRect bar(row.right() - kTrendBarSize.width() + 1, row.top() + (row.height() - kTrendBarSize.height()) / 2,

@@ -1,10 +1,9 @@
 #include "widgets/trackers/MoodIconView.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "strip/PictureCache.h"
 
-#include <QCache>
-#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -23,18 +22,14 @@ namespace {
 
 constexpr int kImagePixels = 128;
 
-// The mood images compiled into the program, drawn once each.
-QImage assetImage(const QString& icon)
+// The mood images compiled into the program, drawn on a worker once each; nothing while it draws.
+std::optional<QImage> assetImage(const QString& icon)
 {
-    static QCache<QString, QImage> cache(64);
-    if (const QImage* cached = cache.object(icon))
-        return *cached;
-    const QImage image = QIcon(QStringLiteral(":/mood/") + icon + QStringLiteral(".svg"))
-                             .pixmap(QSize(kImagePixels, kImagePixels))
-                             .toImage();
-    if (!image.isNull())
-        cache.insert(icon, new QImage(image));
-    return image;
+    const QString path = QStringLiteral(":/mood/%1.svg").arg(icon);
+    const std::optional<QPixmap> drawn = platform::SymbolRenderings::shared().picture(path, kImagePixels, 1.0);
+    if (!drawn)
+        return std::nullopt;
+    return drawn->toImage();
 }
 
 } // namespace
@@ -55,8 +50,12 @@ QImage moodImage(const Mood& mood, bool* loading)
         if (loading && found.state == strip::PictureCache::State::loading)
             *loading = true;
     }
-    if (MoodManager::moodAssetIconNames().contains(mood.icon))
-        return assetImage(mood.icon);
+    if (MoodManager::moodAssetIconNames().contains(mood.icon)) {
+        if (std::optional<QImage> image = assetImage(mood.icon))
+            return *image;
+        if (loading)
+            *loading = true;
+    }
     return {};
 }
 
@@ -81,13 +80,19 @@ void MoodIconView::setMood(const Mood& mood)
     m_mood = mood;
     bool loading = false;
     m_image = moodImage(mood, &loading);
-    // The mood's own picture is on its way from a worker: it replaces the stand-in when it comes.
+    m_drawingAsset = loading && m_image.isNull() && MoodManager::moodAssetIconNames().contains(mood.icon);
+    // The mood's own picture, or its compiled-in one, is on its way from a worker: it replaces the
+    // stand-in when it comes.
     if (loading && !m_waitsForPicture) {
         m_waitsForPicture = connect(&strip::PictureCache::shared(), &strip::PictureCache::picturesChanged, this,
                                     [this] { setMood(m_mood); });
+        m_waitsForDrawing = connect(&platform::SymbolRenderings::shared(), &platform::SymbolRenderings::drawn, this,
+                                    [this] { setMood(m_mood); });
     } else if (!loading && m_waitsForPicture) {
         disconnect(m_waitsForPicture);
+        disconnect(m_waitsForDrawing);
         m_waitsForPicture = {};
+        m_waitsForDrawing = {};
     }
     setToolTip(QString());
     updateSize();
@@ -122,7 +127,7 @@ int MoodIconView::symbolSize() const
 
 QSize MoodIconView::sizeHint() const
 {
-    if (!m_image.isNull())
+    if (!m_image.isNull() || m_drawingAsset)
         return m_frame;
     return m_frame.expandedTo(QSize(symbolSize(), symbolSize()));
 }
@@ -150,9 +155,12 @@ void MoodIconView::paintEvent(QPaintEvent*)
         painter.drawImage(target, m_image);
         return;
     }
+    // The compiled-in picture comes in a moment: no symbol flashes in its place.
+    if (m_drawingAsset)
+        return;
     const int side = symbolSize();
     const QColor color = m_tint.isValid() ? m_tint : palette().color(QPalette::WindowText);
-    const QPixmap symbol = platform::symbolPixmap(moodSymbolName(m_mood), side, color, devicePixelRatioF());
+    const QPixmap symbol = platform::paintedSymbol(this, moodSymbolName(m_mood), side, color, devicePixelRatioF());
     painter.drawPixmap(QRectF((width() - side) / 2.0, (height() - side) / 2.0, side, side), symbol, symbol.rect());
 }
 

@@ -46,6 +46,8 @@ private:
     QImage m_image;
     bool m_clip = false;
     QMetaObject::Connection m_waitsForPicture;
+    QMetaObject::Connection m_waitsForDrawing;
+    bool m_drawingAsset = false;
 };
 
 } // namespace tessarine::widgets::trackers

@@ -1,6 +1,7 @@
 #include "widgets/trackers/MoodMonthCell.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/words/PlainText.h"
 #include "strip/PictureCache.h"
 #include "widgets/trackers/MoodDayParts.h"
@@ -47,11 +48,15 @@ void MoodMonthCell::paintEvent(QPaintEvent*)
     if (m_mood) {
         painter.save();
         painter.setClipPath(circle);
-        const QImage image = moodImage(*m_mood);
+        bool loading = false;
+        const QImage image = moodImage(*m_mood, &loading);
         if (!image.isNull()) {
             painter.drawImage(disc, image);
+        } else if (loading && MoodManager::moodAssetIconNames().contains(m_mood->icon)) {
+            platform::SymbolRenderings::shared().updateWhenDrawn(this);
         } else {
-            const QPixmap symbol = platform::symbolPixmap(moodSymbolName(*m_mood), 16, textColor, devicePixelRatioF());
+            const QPixmap symbol =
+                platform::paintedSymbol(this, moodSymbolName(*m_mood), 16, textColor, devicePixelRatioF());
             painter.drawPixmap(disc, symbol, symbol.rect());
         }
         painter.restore();

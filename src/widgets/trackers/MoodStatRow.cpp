@@ -2,6 +2,7 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "strip/FlowLayout.h"
 #include "widgets/trackers/MoodDayParts.h"
 #include "widgets/trackers/MoodIconView.h"
@@ -40,8 +41,8 @@ MoodStatRow::MoodStatRow(const QString& labelText, std::optional<Mood> mood, std
         row->addWidget(moodText(*weekday, TextStyle::subheadline, Shade::primary, this, QFont::Medium));
         auto* star = new QLabel(this);
         const int side = QFontMetrics(textStyleFont(TextStyle::caption)).height();
-        star->setPixmap(platform::symbolPixmap(QStringLiteral("star.fill"), side, QColor(QStringLiteral("#FFCC00")),
-                                               devicePixelRatioF()));
+        platform::setSymbolPixmap(star, QStringLiteral("star.fill"), side, QColor(QStringLiteral("#FFCC00")),
+                                  devicePixelRatioF());
         row->addWidget(star);
         row->addStretch(1);
         layout->addLayout(row);

@@ -1,6 +1,7 @@
 #include "widgets/trackers/PomodoroMenuBarView.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/MenuBarTimeText.h"
 #include "widgets/trackers/PomodoroCycleRow.h"
@@ -92,7 +93,7 @@ void PomodoroMenuBarView::refreshSymbols()
     const QString play = m_manager.isRunning() ? QStringLiteral("pause.circle") : QStringLiteral("play.circle");
     m_play->setAccessibleName(m_manager.isRunning() ? QStringLiteral("Pause") : QStringLiteral("Start"));
     m_play->setProperty("symbol", play);
-    m_play->setIcon(QIcon(platform::symbolPixmap(play, side, label, dpr)));
+    platform::setSymbolIcon(m_play, play, side, label, dpr);
     m_play->setIconSize({side, side});
     m_play->setFixedSize(side, side);
 }

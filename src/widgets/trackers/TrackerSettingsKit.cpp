@@ -1,6 +1,7 @@
 #include "widgets/trackers/TrackerSettingsKit.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "settings/FormControls.h"
 #include "widgets/trackers/TrackerStyle.h"
 
@@ -22,8 +23,8 @@ QToolButton* makeRowSymbolButton(const QString& symbol, const QString& objectNam
     button->setAutoRaise(true);
     const int side = QFontMetrics(textStyleFont(TextStyle::subheadline)).height();
     drawInEveryLook(button, [button, symbol, side] {
-        button->setIcon(QIcon(platform::symbolPixmap(symbol, side, shadeColor(button->palette(), Shade::secondary),
-                                                     button->devicePixelRatioF())));
+        platform::setSymbolIcon(button, symbol, side, shadeColor(button->palette(), Shade::secondary),
+                                button->devicePixelRatioF());
     });
     button->setIconSize(QSize(side, side));
     return button;

@@ -1,6 +1,7 @@
 #include "widgets/trackers/TrackerStyle.h"
 
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -26,8 +27,8 @@ void applyTextStyle(QWidget* widget, TextStyle style, QFont::Weight weight, Shad
 void setButtonSymbol(QPushButton* button, const QString& symbol)
 {
     const int side = button->fontMetrics().height();
-    button->setIcon(QIcon(platform::symbolPixmap(symbol, side, button->palette().color(QPalette::ButtonText),
-                                                 button->devicePixelRatioF())));
+    platform::setSymbolIcon(button, symbol, side, button->palette().color(QPalette::ButtonText),
+                            button->devicePixelRatioF());
     button->setProperty("symbol", symbol);
 }
 
@@ -73,7 +74,7 @@ QHBoxLayout* makeStripItemRow(QWidget* item)
 void setStripSymbol(QLabel* label, const QString& symbol, double scale, const QColor& labelColor)
 {
     const int side = std::max(1, int(std::lround(17 * scale)));
-    label->setPixmap(platform::symbolPixmap(symbol, side, labelColor, label->devicePixelRatioF()));
+    platform::setSymbolPixmap(label, symbol, side, labelColor, label->devicePixelRatioF());
     label->setFixedSize(side, side);
 }
 

@@ -451,12 +451,17 @@ TEST_F(ContactViewsTest, PanelsTakeTheLookOfTheirPopover)
     };
     EXPECT_GT(lightness(view->favoritesSection()->findChild<QLabel*>()), 0.5) << "the Favorites title";
     EXPECT_TRUE(view->statusLabel()->property("warning").toBool());
-    const QImage icon = view->openButton()->icon().pixmap(16, 16).toImage();
-    int lightPixels = 0;
-    for (int y = 0; y < icon.height(); ++y)
-        for (int x = 0; x < icon.width(); ++x)
-            lightPixels += icon.pixelColor(x, y).alpha() > 128 && icon.pixelColor(x, y).lightnessF() > 0.5;
-    EXPECT_GT(lightPixels, 0) << "the button's symbol is drawn light on the dark ground";
+    // The symbol is drawn on a worker and handed to the button when ready.
+    const auto lightPixels = [view] {
+        const QImage icon = view->openButton()->icon().pixmap(16, 16).toImage();
+        int count = 0;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x)
+                count += icon.pixelColor(x, y).alpha() > 128 && icon.pixelColor(x, y).lightnessF() > 0.5;
+        return count;
+    };
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return lightPixels() > 0; }))
+        << "the button's symbol is drawn light on the dark ground";
 }
 
 TEST_F(ContactViewsTest, AvatarsDrawPicturesOrInitials)

@@ -119,6 +119,7 @@ TEST_F(ClipboardViewsTest, DimmedSymbolStaysVisibleInTheLightLook)
     showInWindow(view);
     QWidget* symbol = view.emptySymbol();
     ASSERT_NE(symbol, nullptr);
+    tessarine::testing::drawSymbols(*symbol);
     QImage image(symbol->size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(desktop);
     symbol->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);

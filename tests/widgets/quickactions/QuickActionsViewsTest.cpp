@@ -148,13 +148,19 @@ TEST_F(QuickActionsViews, anActionWhoseSymbolTheTableLacksStillShowsAPicture)
         return count;
     };
     const QColor ink(20, 20, 20);
-    const QImage bolt = quickActionSymbol(QStringLiteral("bolt.fill"), 32, ink, 1.0).toImage();
+    // Drawn on a worker: asked again until it is there.
+    const auto drawnSymbol = [&ink](const QString& icon) {
+        std::optional<QPixmap> drawn;
+        tessarine::testing::waitUntil([&] { return (drawn = quickActionSymbol(icon, 32, ink, 1.0)).has_value(); });
+        return drawn.value_or(QPixmap());
+    };
+    const QImage bolt = drawnSymbol(QStringLiteral("bolt.fill")).toImage();
     const struct {
         const char* icon;
         bool drawsAsBolt;
     } cases[] = {{"scissors", false}, {"utilities-terminal", false}, {"no.such.symbol", true}, {"", true}};
     for (const auto& c : cases) {
-        const QPixmap drawn = quickActionSymbol(QString::fromLatin1(c.icon), 32, ink, 1.0);
+        const QPixmap drawn = drawnSymbol(QString::fromLatin1(c.icon));
         EXPECT_GT(inked(drawn), 32) << c.icon << " draws blank";
         EXPECT_EQ(drawn.toImage() == bolt, c.drawsAsBolt) << c.icon;
     }
@@ -166,7 +172,8 @@ TEST_F(QuickActionsViews, anActionWhoseSymbolTheTableLacksStillShowsAPicture)
     QuickActionsMenuBarView view(manager(), *store, {});
     ASSERT_EQ(view.actionButtons().size(), 2);
     const QAbstractButton* button = view.actionButtons().at(1);
-    EXPECT_GT(inked(button->icon().pixmap(button->iconSize())), 16) << "the strip button is blank";
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return inked(button->icon().pixmap(button->iconSize())) > 16; }))
+        << "the strip button is blank";
 }
 
 // A menu command's path too long for the row is cut with an ellipsis, never clipped mid-letter; a
