@@ -1,7 +1,7 @@
 #include "configure/ConfigureAppearance.h"
 
 #include "platform/clock/Clock.h"
-#include "platform/symbols/SymbolMap.h"
+#include "settings/WidgetIconView.h"
 #include "platform/x11/AppearanceSource.h"
 #include "strip/TextStyle.h"
 
@@ -204,7 +204,7 @@ void SymbolButton::drawSymbol()
 {
     const int side = iconSize().height();
     const QColor ink = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
-    setIcon(QIcon(platform::symbolPixmap(m_symbol, side, ink, devicePixelRatioF())));
+    settings::showSymbol(this, m_symbol, side, ink);
 }
 
 void useReadableIndicators()

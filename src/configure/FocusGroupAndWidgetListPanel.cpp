@@ -4,7 +4,6 @@
 #include "configure/ConfigureSelection.h"
 #include "settings/FormControls.h"
 
-#include "platform/symbols/SymbolMap.h"
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetCatalogue.h"
 #include "settings/WidgetIconView.h"
@@ -335,7 +334,7 @@ void FocusGroupAndWidgetListPanel::refresh()
             styleRowButton(button, primary);
             const QString symbol = button->property("symbol").toString();
             if (!symbol.isEmpty())
-                button->setIcon(QIcon(platform::symbolPixmap(symbol, 16, primary, devicePixelRatioF())));
+                settings::showSymbol(button, symbol, 16, primary);
         }
     }
     m_refreshing = false;

@@ -4,7 +4,6 @@
 #include "platform/words/PlainText.h"
 #include "settings/FormControls.h"
 
-#include "platform/symbols/SymbolMap.h"
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetCatalogue.h"
 #include "settings/WidgetIconView.h"
@@ -84,18 +83,16 @@ protected:
             painter.drawRoundedRect(bounds.adjusted(1, 1, -1, -1), 9, 9);
         }
         const QString state = isChecked() ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle");
-        painter.drawPixmap(QRectF(bounds.right() - 16 - 12, bounds.top() + 12, 16, 16),
-                           platform::symbolPixmap(state, 16, isChecked() ? accent : secondary, devicePixelRatioF()),
-                           QRectF());
+        const QRect stateRect(qRound(bounds.right()) - 16 - 12, qRound(bounds.top()) + 12, 16, 16);
+        settings::WidgetIconView::paintIcon(this, painter, stateRect, state, 16, isChecked() ? accent : secondary,
+                                            font(), logicalDpiY());
         const QColor color = isChecked() ? primary : secondary;
         const QRect iconRect(static_cast<int>(bounds.center().x()) - 14, static_cast<int>(bounds.top()) + 34, 28, 28);
-        if (settings::WidgetIconView::kindOf(m_icon) == settings::WidgetIconView::Kind::Symbol)
-            painter.drawPixmap(iconRect, platform::symbolPixmap(m_icon, 28, color, devicePixelRatioF()));
-        else if (settings::WidgetIconView::kindOf(m_icon) == settings::WidgetIconView::Kind::Asset)
-            painter.drawPixmap(iconRect, settings::WidgetIconView::assetPixmap(
-                                             settings::WidgetIconView::assetName(m_icon), 28, devicePixelRatioF()));
-        else
+        // Emoji keep the card's own font; symbols and assets are drawn on a worker the first time.
+        if (settings::WidgetIconView::kindOf(m_icon) == settings::WidgetIconView::Kind::Emoji)
             painter.drawText(iconRect, Qt::AlignCenter, m_icon);
+        else
+            settings::WidgetIconView::paintIcon(this, painter, iconRect, m_icon, 28, color, font(), logicalDpiY());
         QFont medium = font();
         medium.setWeight(QFont::Medium);
         painter.setFont(medium);
@@ -346,8 +343,7 @@ void FocusGroupsDetailView::rebuildChips()
     m_chipModel->setItems(chips);
 
     const QColor accent = palette().color(QPalette::Highlight);
-    m_addButton->setIcon(
-        QIcon(platform::symbolPixmap(QStringLiteral("plus.circle.fill"), 16, accent, devicePixelRatioF())));
+    settings::showSymbol(m_addButton, QStringLiteral("plus.circle.fill"), 16, accent);
     m_addButton->setStyleSheet(QStringLiteral("QPushButton { padding: 8px 12px; border-radius: 8px; border: none; "
                                               "background: %1; color: %2; }")
                                    .arg(rgba(withAlpha(accent, 0.15)), rgba(accent)));

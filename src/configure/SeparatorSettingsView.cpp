@@ -6,7 +6,7 @@
 #include "settings/FormControls.h"
 
 #include "feed/AppStatusManager.h"
-#include "platform/symbols/SymbolMap.h"
+#include "settings/WidgetIconView.h"
 #include "settings/WidgetSettingsManager.h"
 #include "settings/WidgetSettingsStore.h"
 
@@ -62,8 +62,7 @@ SeparatorSettingsView::SeparatorSettingsView(ConfigureServices& services, QWidge
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setSpacing(12);
         auto* icon = new QLabel(row);
-        icon->setPixmap(
-            platform::symbolPixmap(QStringLiteral("arrow.down.circle"), 28, QColor(0, 122, 255), devicePixelRatioF()));
+        settings::showSymbol(icon, QStringLiteral("arrow.down.circle"), 28, QColor(0, 122, 255));
         rowLayout->addWidget(icon);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);

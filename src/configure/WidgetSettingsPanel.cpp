@@ -7,7 +7,6 @@
 #include "configure/WidgetSettingsContent.h"
 #include "settings/FormControls.h"
 
-#include "platform/symbols/SymbolMap.h"
 #include "settings/WidgetCatalogue.h"
 #include "settings/WidgetIconView.h"
 
@@ -29,8 +28,7 @@ QWidget* makePlaceholder(QWidget* parent)
     auto* symbol = new QLabel(page);
     QColor secondary = page->palette().color(QPalette::WindowText);
     secondary.setAlphaF(0.45f);
-    symbol->setPixmap(
-        platform::symbolPixmap(QStringLiteral("square.grid.2x2"), 44, secondary, page->devicePixelRatioF()));
+    settings::showSymbol(symbol, QStringLiteral("square.grid.2x2"), 44, secondary);
     symbol->setAlignment(Qt::AlignCenter);
     layout->addWidget(symbol);
     auto* title = new QLabel(QStringLiteral("Select a widget"), page);

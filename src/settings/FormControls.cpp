@@ -2,7 +2,7 @@
 
 #include "settings/SettingDeclaration.h"
 
-#include "platform/symbols/SymbolMap.h"
+#include "settings/WidgetIconView.h"
 
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
@@ -70,7 +70,7 @@ protected:
     }
 
 private:
-    void draw() { setPixmap(platform::symbolPixmap(m_symbol, 14, secondaryColor(this), devicePixelRatioF())); }
+    void draw() { showSymbol(this, m_symbol, 14, secondaryColor(this)); }
 
     QString m_symbol;
 };

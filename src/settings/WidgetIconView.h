@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class QAbstractButton;
+class QLabel;
 class QPainter;
 
 namespace tessarine::settings {
@@ -69,5 +71,11 @@ private:
     qreal m_size = 16;
     QColor m_foregroundStyle;
 };
+
+// A theme symbol on a label or a button, as symbolPixmap draws it but never drawn on the GUI thread: one
+// drawn already is shown at once, else a clear picture of its size (so nothing around it moves) until
+// a worker has drawn it. Asked again before then, only the latest request is shown.
+void showSymbol(QLabel* label, const QString& symbol, int size, const QColor& color);
+void showSymbol(QAbstractButton* button, const QString& symbol, int size, const QColor& color);
 
 } // namespace tessarine::settings

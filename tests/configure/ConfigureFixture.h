@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/Screenshots.h"
+#include "support/WaitUntil.h"
 #include "configure/ConfigureServices.h"
 
 #include "platform/clock/Clock.h"
@@ -8,6 +9,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/secrets/SecretStore.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetSettingsManager.h"
 #include "settings/WidgetSettingsStore.h"
@@ -78,8 +80,13 @@ protected:
         posted.clear();
     }
 
+    // The window as its user sees it once the workers have drawn its symbols.
     static void settle()
     {
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(tessarine::testing::waitUntil([] { return !platform::SymbolRenderings::shared().isBusy(); }))
+            << "the symbols were never drawn";
         for (int i = 0; i < 10; ++i)
             QCoreApplication::processEvents();
     }
