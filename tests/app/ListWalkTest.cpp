@@ -770,6 +770,9 @@ TEST_F(ListWalkTest, EveryPickerAndSheetAPressOpensGrowsByRowsNotWidgets)
     constexpr int kActionsInside = 30;
     std::vector<std::unique_ptr<OpenedWindows>> levels;
     QSet<QString> walkedInside;
+    // Each kind of place is right-clicked once a pass: every row of a list, and the configure window's
+    // preview of an item, carries the same one.
+    QSet<QString> rightClicked;
     std::function<void(QWidget*, const QString&, int)> meet;
     const auto level = [&](int depth) -> OpenedWindows& {
         while (int(levels.size()) <= depth) {
@@ -792,9 +795,11 @@ TEST_F(ListWalkTest, EveryPickerAndSheetAPressOpensGrowsByRowsNotWidgets)
         }
         for (const auto& [place, kind] : rightClickPlaces(window)) {
             key = kind;
-            if (!tried.contains(key))
+            if (!tried.contains(key) && !rightClicked.contains(key)) {
+                rightClicked.insert(key);
                 return
                     [place](OpenedWindows& watch, const QString& pressed) { watch.rightClick(place, pressed, true); };
+            }
         }
         for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>()) {
             QAbstractItemModel* model = view->model();
@@ -903,7 +908,8 @@ TEST_F(ListWalkTest, EveryPickerAndSheetAPressOpensGrowsByRowsNotWidgets)
     };
 
     // Every button of a place, one a round; the place is opened again when a press took it away.
-    const auto pressEveryButton = [&](const QString& place, const std::function<QWidget*()>& open) {
+    const auto pressEveryButton = [&](const QString& place, const std::function<QWidget*()>& open,
+                                      bool rightClicks = true) {
         QSet<QString> tried;
         QPointer<QWidget> root;
         for (int round = 0; round < 500; ++round) {
@@ -929,22 +935,25 @@ TEST_F(ListWalkTest, EveryPickerAndSheetAPressOpensGrowsByRowsNotWidgets)
                 continue;
             }
             // What a right click opens, once every button was pressed.
-            QPointer<QWidget> rightClicked;
-            for (const auto& [widget, kind] : rightClickPlaces(root)) {
-                key = kind;
-                if (!tried.contains(key)) {
-                    rightClicked = widget;
-                    break;
+            QPointer<QWidget> target;
+            if (rightClicks) {
+                for (const auto& [widget, kind] : rightClickPlaces(root)) {
+                    key = kind;
+                    if (!rightClicked.contains(key)) {
+                        target = widget;
+                        break;
+                    }
                 }
             }
-            if (!rightClicked)
+            if (!target)
                 return;
-            tried.insert(key);
-            windows.rightClick(rightClicked, place + QStringLiteral(" › ") + key);
+            rightClicked.insert(key);
+            windows.rightClick(target, place + QStringLiteral(" › ") + key);
             settle();
         }
     };
     const auto walkEveryPlace = [&] {
+        rightClicked.clear();
         for (const PageWalk& walk : pages) {
             QWidget holder;
             holder.setAttribute(Qt::WA_DontShowOnScreen);
@@ -952,7 +961,9 @@ TEST_F(ListWalkTest, EveryPickerAndSheetAPressOpensGrowsByRowsNotWidgets)
             walk.make(&holder);
             holder.show();
             settle();
-            pressEveryButton(walk.name, [&holder]() -> QWidget* { return &holder; });
+            // A page shows items only as previews: their right clicks are met on the strip.
+            pressEveryButton(
+                walk.name, [&holder]() -> QWidget* { return &holder; }, false);
         }
         for (const settings::AnyTessarineWidget& widget : settings::widgetCatalogue()) {
             const QString id = widget.id();
