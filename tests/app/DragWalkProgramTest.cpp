@@ -1,11 +1,12 @@
 // The whole program, started as a user starts it with every widget on its strip (and a repository with
-// changes in a watched folder, so the git item offers its stage and commit popovers), under a drag from a
-// GTK window of a select-all of 5,000 photos in a folder with a long path (several hundred KB of file
-// addresses). A walk over the accessibility tree (tests/app/text_field_walk.py, in its drag mode) opens
-// every view of one area of the program (the strip and every popover its items open; every page of the
-// configure window) and hands the test the centre of everything the view shows; the drag passes over
-// each, and wherever the program took it, a drag is dropped there. Nothing names a drop target: one
-// added to any view is met too. Throughout, the main thread answers (a probe on the single-instance
+// changes in a watched folder, so the git item offers its repository picker and its stage and commit
+// popovers), under a drag from a GTK window of a select-all of 5,000 photos in a folder with a long path
+// (several hundred KB of file addresses). A walk over the accessibility tree (tests/app/text_field_walk.py,
+// in its drag mode) opens every view of one area of the program (the strip and every popover its items
+// open, also from a button inside an item; every page of the configure window) and hands the test the
+// centre of everything the view shows; the drag passes over each, and wherever the program took it, a
+// drag is dropped there. Nothing names a drop target or a button that opens a popover: one added to any
+// view is met too. Throughout, the main thread answers (a probe on the single-instance
 // socket, every 50 ms), a drag that only passes over is never read, and the program is alive after.
 //
 // Each area prints one "hostile-input:" line; benchmarks/app/hostile-inputs.sh shows it.
@@ -319,10 +320,12 @@ TEST_P(DragWalkTest, EveryPlaceThatTakesADragOfFiveThousandFilesIsFoundAndDroppe
 
 const auto areaName = [](const ::testing::TestParamInfo<DraggedArea>& info) { return std::string(info.param.area); };
 
-INSTANTIATE_TEST_SUITE_P(
-    Areas, DragWalkTest,
-    ::testing::Values(DraggedArea{"popovers", 10, {"strip", "popover Git Commit"}, {"popover Git Stage All"}},
-                      DraggedArea{"configure", 10, {}}),
-    areaName);
+INSTANTIATE_TEST_SUITE_P(Areas, DragWalkTest,
+                         ::testing::Values(DraggedArea{"popovers",
+                                                       10,
+                                                       {"strip", "popover Git Commit"},
+                                                       {"popover Git Stage All", "popover Git Repository"}},
+                                           DraggedArea{"configure", 10, {}}),
+                         areaName);
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "settings/SettingDeclaration.h"
 #include "settings/WidgetCatalogue.h"
 #include "strip/MagnifiableItem.h"
+#include "strip/RightClickOverlay.h"
 #include "strip/StripPopover.h"
 #include "support/ControlsInPlace.h"
 #include "support/LoopbackHttpServer.h"
@@ -236,6 +237,7 @@ public:
                 return request.method == "GET" && request.target.contains("/transitions");
             },
             [this](const testing::RecordedRequest&) {
+                mostTransitions = std::max(mostTransitions, issues);
                 QJsonArray list;
                 for (int i = 0; i < issues; ++i) {
                     list.append(QJsonObject{
@@ -260,8 +262,9 @@ public:
     }
 
     int issues = kFew;
-    // The most issues the site answered a search with.
+    // The most issues the site answered a search with, and the most ways on it answered for one issue.
     int mostListed = 0;
+    int mostTransitions = 0;
 
 private:
     static QJsonObject issue(int i)
@@ -562,6 +565,14 @@ public:
                 QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         });
     }
+    // A right click in the middle of a place that has a right-click action of its own.
+    void rightClick(QWidget* place, const QString& pressed, bool linger = false)
+    {
+        act(pressed, linger, [place = QPointer(place)] {
+            if (place)
+                QTest::mouseClick(place, Qt::RightButton, {}, place->rect().center());
+        });
+    }
     // A click on a row of a list, as the user picks an item.
     void click(QAbstractItemView* view, const QModelIndex& index, const QString& pressed, bool linger = false)
     {
@@ -655,6 +666,30 @@ private:
     bool m_looking = false;
 };
 
+// The places inside `root` that a right click opens something at (the destinations of an issue, the
+// files to stage), found by the overlay that gives a view its right-click action, with the key that
+// names each: one of a kind (its class and name), as every row of a list carries the same one.
+QList<std::pair<QWidget*, QString>> rightClickPlaces(QWidget* root)
+{
+    QList<std::pair<QWidget*, QString>> places;
+    QSet<QString> kinds;
+    QList<QWidget*> candidates = root->findChildren<QWidget*>();
+    candidates.prepend(root);
+    for (QWidget* widget : candidates) {
+        if ((widget != root && !widget->isVisibleTo(root))
+            || (!widget->findChild<strip::RightClickOverlay*>(QString(), Qt::FindDirectChildrenOnly)
+                && !qobject_cast<strip::MenuBarRightClickOverlay*>(widget)))
+            continue;
+        const QString kind = QStringLiteral("right click %1/%2")
+                                 .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName());
+        if (!kinds.contains(kind)) {
+            kinds.insert(kind);
+            places.append({widget, kind});
+        }
+    }
+    return places;
+}
+
 // The rows a window's lists hold, to tell that the walk fed it.
 qint64 rowsIn(const QWidget& window)
 {
@@ -698,7 +733,8 @@ QString windowName(const QWidget& window)
 }
 
 // Every picker and sheet the user's data fills, found by pressing every button of every configure page,
-// every popover and every full view: each window a press opens (a dialog, a sheet, a file panel, a menu)
+// every popover and every full view, and by a right click on each kind of place there that has a
+// right-click action of its own (the destinations an issue can move on to open so): each window a press opens (a dialog, a sheet, a file panel, a menu)
 // is walked over a few items, then over thousands of stored items, folders, pictures and cards, where
 // it must open within the freeze bound, not grow a widget per item, and touch only the rows of the item
 // that changed when one more arrives while it is open. Inside each window of ours, every button is
@@ -722,6 +758,8 @@ TEST_F(ListWalkTest, EveryPickerAndSheetAPressOpensGrowsByRowsNotWidgets)
     QStringList deeper;
     QStringList fed;
     QStringList failures;
+    QStringList rightClickOpened;
+    bool movedOnOverThousands = false;
 
     // A window a press inside a met window opens is met too, to a small depth: levels[d] watches what is
     // done inside windows of depth d, the windows a place's own buttons open being of depth 1.
@@ -732,6 +770,9 @@ TEST_F(ListWalkTest, EveryPickerAndSheetAPressOpensGrowsByRowsNotWidgets)
     constexpr int kActionsInside = 30;
     std::vector<std::unique_ptr<OpenedWindows>> levels;
     QSet<QString> walkedInside;
+    // Each kind of place is right-clicked once a pass: every row of a list, and the configure window's
+    // preview of an item, carries the same one.
+    QSet<QString> rightClicked;
     std::function<void(QWidget*, const QString&, int)> meet;
     const auto level = [&](int depth) -> OpenedWindows& {
         while (int(levels.size()) <= depth) {
@@ -751,6 +792,14 @@ TEST_F(ListWalkTest, EveryPickerAndSheetAPressOpensGrowsByRowsNotWidgets)
             key = testing::objectPath(button) + u'|' + button->text();
             if (button->isVisibleTo(window) && button->isEnabled() && !tried.contains(key))
                 return [button](OpenedWindows& watch, const QString& pressed) { watch.press(button, pressed, true); };
+        }
+        for (const auto& [place, kind] : rightClickPlaces(window)) {
+            key = kind;
+            if (!tried.contains(key) && !rightClicked.contains(key)) {
+                rightClicked.insert(key);
+                return
+                    [place](OpenedWindows& watch, const QString& pressed) { watch.rightClick(place, pressed, true); };
+            }
         }
         for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>()) {
             QAbstractItemModel* model = view->model();
@@ -809,6 +858,10 @@ TEST_F(ListWalkTest, EveryPickerAndSheetAPressOpensGrowsByRowsNotWidgets)
             return;
         const auto* menu = qobject_cast<const QMenu*>(window);
         const int count = widgetsIn(*window) + (menu ? int(menu->actions().size()) : 0);
+        if (pressed.contains(QStringLiteral("› right click")) && !rightClickOpened.contains(name))
+            rightClickOpened << name;
+        if (thousands && window->findChild<QWidget*>(QStringLiteral("jiraTransitionsPopover")))
+            movedOnOverThousands = true;
         if (!thousands) {
             fewWidgets.insert(name, count);
             met << name;
@@ -855,7 +908,8 @@ TEST_F(ListWalkTest, EveryPickerAndSheetAPressOpensGrowsByRowsNotWidgets)
     };
 
     // Every button of a place, one a round; the place is opened again when a press took it away.
-    const auto pressEveryButton = [&](const QString& place, const std::function<QWidget*()>& open) {
+    const auto pressEveryButton = [&](const QString& place, const std::function<QWidget*()>& open,
+                                      bool rightClicks = true) {
         QSet<QString> tried;
         QPointer<QWidget> root;
         for (int round = 0; round < 500; ++round) {
@@ -874,14 +928,32 @@ TEST_F(ListWalkTest, EveryPickerAndSheetAPressOpensGrowsByRowsNotWidgets)
                     break;
                 }
             }
-            if (!next)
+            if (next) {
+                tried.insert(key);
+                windows.press(next, place + QStringLiteral(" › ") + key);
+                settle();
+                continue;
+            }
+            // What a right click opens, once every button was pressed.
+            QPointer<QWidget> target;
+            if (rightClicks) {
+                for (const auto& [widget, kind] : rightClickPlaces(root)) {
+                    key = kind;
+                    if (!rightClicked.contains(key)) {
+                        target = widget;
+                        break;
+                    }
+                }
+            }
+            if (!target)
                 return;
-            tried.insert(key);
-            windows.press(next, place + QStringLiteral(" › ") + key);
+            rightClicked.insert(key);
+            windows.rightClick(target, place + QStringLiteral(" › ") + key);
             settle();
         }
     };
     const auto walkEveryPlace = [&] {
+        rightClicked.clear();
         for (const PageWalk& walk : pages) {
             QWidget holder;
             holder.setAttribute(Qt::WA_DontShowOnScreen);
@@ -889,7 +961,9 @@ TEST_F(ListWalkTest, EveryPickerAndSheetAPressOpensGrowsByRowsNotWidgets)
             walk.make(&holder);
             holder.show();
             settle();
-            pressEveryButton(walk.name, [&holder]() -> QWidget* { return &holder; });
+            // A page shows items only as previews: their right clicks are met on the strip.
+            pressEveryButton(
+                walk.name, [&holder]() -> QWidget* { return &holder; }, false);
         }
         for (const settings::AnyTessarineWidget& widget : settings::widgetCatalogue()) {
             const QString id = widget.id();
@@ -944,6 +1018,10 @@ TEST_F(ListWalkTest, EveryPickerAndSheetAPressOpensGrowsByRowsNotWidgets)
     std::cout << "fed thousands: " << fed.join(QStringLiteral("; ")).toStdString() << '\n';
     EXPECT_GE(fed.size(), 2) << "the walk fed pickers and sheets thousands of items";
     EXPECT_EQ(jira.mostListed, kThousands) << "the Jira item's popovers were opened over thousands of issues";
+    std::cout << "opened by a right click: " << rightClickOpened.size() << '\n'
+              << rightClickOpened.join(u'\n').toStdString() << '\n';
+    EXPECT_TRUE(movedOnOverThousands && jira.mostTransitions == kThousands)
+        << "the popover that moves an issue on was opened over thousands of ways on";
 }
 
 } // namespace

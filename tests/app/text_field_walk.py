@@ -12,10 +12,12 @@ each the way a user does, in step with the test that runs it.
                                                  named NAME and leaves it open
 
 Nothing here names a field: a field is any editable text the walk meets, so a new one is covered.
-What opens a popover is known by rule, so the walk sets off no action (a pull, a push, a timer):
-an item's press where the accessibility check's table says it opens one, its menu likewise, and the
-buttons inside items named in INNER_OPENERS. Each view (a popover, a page, a form) is read in one
-go by atspi_tree, and only what opens a view is pressed.
+What opens a popover: an item's press where the accessibility check's table says it opens one, its
+menu likewise, a control inside an item by its menu, and every other button inside such an item whose
+press opens a window other than a menu. Those are found by pressing each once and seeing whether a
+window appeared, so an opener nobody listed is walked too; a press that opened nothing acted (a fetch
+ran, a player paused) in the walk's own home. Each view (a popover, a page, a form) is read in one go
+by atspi_tree.
 
 The walk talks on its standard streams. For each field and route (control-v, middle-click, and the
 context menu's Paste on the first field of each window) it prints
@@ -46,9 +48,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from accessibility_check import MENU_OPENS, PRESS_OPENS  # noqa: E402
 from atspi_tree import Atspi, Tree  # noqa: E402
 
+MENU_ROLES = {int(r) for r in (Atspi.Role.MENU, Atspi.Role.POPUP_MENU)}
 TEXT_ROLES = {int(r) for r in (Atspi.Role.TEXT, Atspi.Role.ENTRY, Atspi.Role.PASSWORD_TEXT)}
-# Buttons inside strip items whose press opens a popover rather than acting.
-INNER_OPENERS = {"Commit"}
+# How long a press of a button inside an item may take to show the window it opens, on a loaded
+# machine; a button that opened nothing by then acts instead.
+OPENS_WITHIN = 2.5
 # How long a paste may take to show on a loaded machine; a field that refuses text (a number box's
 # validator, a field that takes keys only) costs this much, so a spin box's is short.
 PASTE_WAIT = 8.0
@@ -265,6 +269,60 @@ def opener_node(strip, item_name, inner_name):
     return next((b for b in buttons(shown) if b != item and b.name == inner_name and inside(b, item)), None)
 
 
+def inner_openers(app, strip, items, shown, skip):
+    """The buttons inside items (not in `skip`) whose press opens a window, found by pressing each once
+    with nothing else open. One that opens where its item's own press does (the button the item's
+    press presses) is left to the item's press, and one that opens a menu acts by its entries."""
+    base = len(windows(app))
+
+    def opened_by(node, action):
+        """Where the window the action opened shows, closing it again; None when none opened, False
+        when the node is gone."""
+        if not node.do_action(action):
+            return False
+        window = wait_until(lambda: (lambda shown: shown[-1] if len(shown) > base else None)(windows(app)),
+                            OPENS_WITHIN)
+        if not window:
+            # A menu holds the keyboard and the pointer until it goes, also one the bus was slow to
+            # tell of: Escape closes it, and reaches nothing else of ours.
+            xdotool("key", "Escape")
+            return None
+        settled(window)
+        tree.fill([window])
+        where = None if window.role in MENU_ROLES else window.extents() or (0, 0, 0, 0)
+        if not close_windows_above(app, base):
+            node.do_action(action)
+            wait_until(lambda: len(windows(app)) <= base, 5)
+        return where
+
+    found = []
+    for item in items:
+        # Only where the item opens popovers: a button of an item that opens none acts on the desktop
+        # (shows it, turns a control, starts a timer), and the walk's drag needs its window in place.
+        if item.name not in PRESS_OPENS | MENU_OPENS:
+            continue
+        inner = [b for b in buttons(shown) if b != item and b not in skip and inside(b, item) and
+                 b.has(Atspi.StateType.SHOWING)]
+        if not inner:
+            continue
+        # The test waits for a line a step: each item's search is one.
+        say(f"searching the {item.name} item's {len(inner)} buttons")
+        close_windows_above(app, base)
+        own = (opened_by(item, "Press") or None) if item.name in PRESS_OPENS else None
+        for button in inner:
+            close_windows_above(app, base)
+            node = button
+            where = opened_by(node, "Press")
+            if where is False:
+                # A press before may have laid the item out anew: the button is found again by its name.
+                node = opener_node(strip, item.name, button.name)
+                where = opened_by(node, "Press") if node is not None else False
+            debug(f"pressed {item.name} / {button.name}: a window at {where}, the item's at {own}")
+            if where and where != own:
+                found.append((node, item.name, button.name, "Press", f"{item.name} {button.name}"))
+    return found
+
+
 def walk_popovers(app, screen):
     strip = strip_window(app)
     if not strip:
@@ -280,6 +338,9 @@ def walk_popovers(app, screen):
         items, shown = strip_items(strip)
     debug(f"{len(items)} items")
     inner_menus = [b for b in menu_buttons(shown) if b not in items]
+    # A control with a menu of its own opens it there; its press acts (stages every change), so it is
+    # not pressed.
+    inner_presses = inner_openers(app, strip, items, shown, set(inner_menus))
     openers = []
     for item in items:
         name = item.name
@@ -289,11 +350,7 @@ def walk_popovers(app, screen):
             openers.append((item, name, None, "ShowMenu", f"{name} (menu)"))
         if name not in PRESS_OPENS | MENU_OPENS:
             say(f"note the {name} item opens no popover by its press or its menu")
-        for inner in buttons(shown):
-            if inner != item and inner.name in INNER_OPENERS and inside(inner, item):
-                openers.append((inner, name, inner.name, "Press", f"{name} {inner.name}"))
-        # A control of the item with a menu of its own opens it as the item's menu does (its press may
-        # act, so it is not pressed).
+        openers += [opener for opener in inner_presses if opener[1] == name]
         for inner in inner_menus:
             if inner != item and inside(inner, item):
                 openers.append((inner, name, inner.name, "ShowMenu", f"{name} {inner.name} (menu)"))
