@@ -410,11 +410,11 @@ TEST(InputWatch, ClicksInTheTextOfAGtkOwnerAskOnceAndNothingOnceItTakesTheClipbo
     EXPECT_TRUE(clicks.isEmpty()) << "a click in the owner's text was told as a copy";
     // The pointer moving after such a click is heard once, for a drag that may follow; the release
     // then awaited comes with the next click, which asks afresh and is weighed once.
-    ASSERT_TRUE(xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("3"),
-                         QStringLiteral("0")}));
+    ASSERT_TRUE(xdotool(
+        {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("3"), QStringLiteral("0")}));
     ASSERT_TRUE(X11Session::waitUntil([&] { return watch.counts().inputEvents > clicked.inputEvents; }));
-    ASSERT_TRUE(xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("3"),
-                         QStringLiteral("0")}));
+    ASSERT_TRUE(xdotool(
+        {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("3"), QStringLiteral("0")}));
     const int asked = watch.counts().questions;
     ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
     ASSERT_TRUE(X11Session::waitUntil([&] { return watch.counts().questions > asked; }));
