@@ -475,12 +475,11 @@ void RawInputWatch::pressed(uint8_t button, uint32_t time)
         updateKeyHearing(time);
     }
     // What follows the press is heard only while it can still tell a copy: the release of a press on
-    // the owner's menu, and the pointer moving from its window towards a menu it opened. Both are asked
-    // for before the question goes out, so a release is either heard or already done when the
-    // question is answered.
+    // the owner's menu, and the pointer moving from its window towards a menu it opened. Both are
+    // asked for once the answer says where the press was, so a quick click elsewhere or in the owner's
+    // text brings no release to read.
     m_movedWhilePressed = false;
     m_pressWeighed = false;
-    hearUntilReleased(true, true);
     // Asked as the button goes down, when a menu clicked is surely still on screen: one that closes on
     // the release may be gone by the time a question about the release arrives.
     const Question question = ask(true);
@@ -501,8 +500,18 @@ void RawInputWatch::pressed(uint8_t button, uint32_t time)
         if (copies)
             tellPointerCopyGesture();
     } else if (m_press == Press::onOwnersMenu) {
-        // On the owner's menu the release alone matters, wherever it lands.
+        // On the owner's menu the release alone matters, wherever it lands. One that came before the
+        // server heard it is wanted shows in the buttons held after that: the item was picked then.
         hearUntilReleased(true, false);
+        auto* c = m_x->connection();
+        std::unique_ptr<xcb_query_pointer_reply_t, ReplyFree> after(
+            xcb_query_pointer_reply(c, xcb_query_pointer(c, m_x->root()), nullptr));
+        if (!after || button > kButtonsWithState || (after->mask & (1u << (7 + button))) == 0) {
+            m_press = Press::none;
+            hearUntilReleased(false, false);
+            ++m_clicks;
+            tellPointerCopyGesture();
+        }
     } else {
         // In the owner's window a release where the button went down copies nothing: only one after
         // the pointer moved (onto a menu the press opened) may. So the click is weighed now, and its
