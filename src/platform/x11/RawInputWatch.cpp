@@ -4,6 +4,7 @@
 
 #include <QLoggingCategory>
 #include <QMetaObject>
+#include <QScopeGuard>
 
 #include <xcb/res.h>
 #include <xcb/xfixes.h>
@@ -411,8 +412,9 @@ bool RawInputWatch::keepEvent(const xcb_generic_event_t& event)
     const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
     if (generic.extension != m_xinputOpcode)
         return false;
-    // Each click or key comes once (the devices asked are those that send one copy of each).
-    ++m_rawEvents;
+    // Each click or key comes once (the devices asked are those that send one copy of each). Counted
+    // once handled, with what it asked of the server sent.
+    const auto counted = qScopeGuard([this] { ++m_rawEvents; });
     if (generic.event_type == XCB_INPUT_RAW_KEY_PRESS) {
         const auto& press = reinterpret_cast<const xcb_input_raw_key_press_event_t&>(event);
         keyEvent(uint8_t(press.detail), press.time);
@@ -473,17 +475,18 @@ void RawInputWatch::pressed(uint8_t button, uint32_t time)
         updateKeyHearing(time);
     }
     // What follows the press is heard only while it can still tell a copy: the release of a press on
-    // the owner's menu, and the pointer moving from its window towards a menu it opened. Both are asked
-    // for before the question goes out, so a release is either heard or already done when the
-    // question is answered.
+    // the owner's menu, and the pointer moving from its window towards a menu it opened. Both are
+    // asked for once the answer says where the press was, so a quick click elsewhere or in the owner's
+    // text brings no release to read.
     m_movedWhilePressed = false;
-    hearUntilReleased(true, true);
+    m_pressWeighed = false;
     // Asked as the button goes down, when a menu clicked is surely still on screen: one that closes on
     // the release may be gone by the time a question about the release arrives.
     const Question question = ask(true);
     m_pressAskedAt = question.pointer->sequence;
     const Reached reached = answer(question, true, true);
-    ++m_questions;
+    // Counted once what the answer decided has gone to the server.
+    const auto counted = qScopeGuard([this] { ++m_questions; });
     m_press = reached.pointer ? Press::onOwnersMenu : reached.ownerActive ? Press::inOwner : Press::elsewhere;
     const bool stillDown =
         !reached.buttons || button > kButtonsWithState || (*reached.buttons & (1u << (7 + button))) != 0;
@@ -496,9 +499,27 @@ void RawInputWatch::pressed(uint8_t button, uint32_t time)
         ++m_clicks;
         if (copies)
             tellPointerCopyGesture();
+    } else if (m_press == Press::onOwnersMenu) {
+        // On the owner's menu the release alone matters, wherever it lands. One that came before the
+        // server heard it is wanted shows in the buttons held after that: the item was picked then.
+        hearUntilReleased(true, false);
+        auto* c = m_x->connection();
+        std::unique_ptr<xcb_query_pointer_reply_t, ReplyFree> after(
+            xcb_query_pointer_reply(c, xcb_query_pointer(c, m_x->root()), nullptr));
+        if (!after || button > kButtonsWithState || (after->mask & (1u << (7 + button))) == 0) {
+            m_press = Press::none;
+            hearUntilReleased(false, false);
+            ++m_clicks;
+            tellPointerCopyGesture();
+        }
     } else {
-        // On the owner's menu the release alone matters, wherever it lands.
-        hearUntilReleased(true, m_press == Press::inOwner);
+        // In the owner's window a release where the button went down copies nothing: only one after
+        // the pointer moved (onto a menu the press opened) may. So the click is weighed now, and its
+        // release is heard only from the pointer's first move on: a click in the owner's text wakes
+        // the watch with its press and the question's answer alone.
+        ++m_clicks;
+        m_pressWeighed = true;
+        hearUntilReleased(false, true);
     }
     // With Control or Alt held, the click may have made the owner's window the active one, or another.
     if (m_ownerAsked && reached.key != m_ownerActive)
@@ -507,9 +528,15 @@ void RawInputWatch::pressed(uint8_t button, uint32_t time)
 
 void RawInputWatch::moved()
 {
-    // One motion is enough to know the button is not let go where it went down.
-    if (m_press == Press::inOwner)
+    // One motion is enough to know the button is not let go where it went down, and the release is
+    // heard from now on. The move may come after a release that was not heard: the release then
+    // awaited comes with the next click, whose press starts afresh. A drag from the window onto a menu
+    // item takes a hand far longer than this request takes to reach the server.
+    if (m_press == Press::inOwner) {
         m_movedWhilePressed = true;
+        hearUntilReleased(true, false);
+        return;
+    }
     hearUntilReleased(m_hearRelease, false);
 }
 
@@ -518,7 +545,8 @@ void RawInputWatch::clicked(uint32_t sequence)
     // Weighed when it went down.
     if (m_press == Press::none)
         return;
-    ++m_clicks;
+    if (!std::exchange(m_pressWeighed, false))
+        ++m_clicks;
     const Press press = std::exchange(m_press, Press::none);
     hearUntilReleased(false, false);
     // Pressed in the owner's window, released on a menu of its own: dragged from its menu bar to an

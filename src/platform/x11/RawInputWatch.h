@@ -36,8 +36,9 @@ class X11Connection;
 // frame), asked as the button goes down, and again on the release only when it went down in the
 // owner's window and the pointer moved before it was let go (a drag from its menu bar; motion as the
 // device reports it, so a pointer a program warps onto an item is not seen moving). Presses alone
-// are heard: a release, and the pointer's motion, only while a button pressed on the owner's menu or in
-// its window is down, so a click in its text costs one question.
+// are heard: a release only while a button pressed on the owner's menu is down, or once the pointer
+// moved after a press in its window; the pointer's motion, until it first moves, after a press in its
+// window. A click in its text costs one question and wakes the watch twice: its press, the answer.
 // Most programs take the clipboard again for every copy, which the X server announces: once the owner
 // is seen doing so, nothing is heard until the clipboard changes hands.
 // Clicks and chords in a terminal while another program keeps the clipboard read nothing. Whether the
@@ -107,7 +108,7 @@ private:
     void modifiersChanged(bool control, bool alt, uint32_t time);
     void keyEvent(uint8_t keycode, uint32_t time);
     void pressed(uint8_t button, uint32_t time);
-    // The pointer moved while a button pressed in the owner's window is down.
+    // The pointer moved after a button was pressed in the owner's window.
     void moved();
     // `sequence`: the release event's (widened) sequence number.
     void clicked(uint32_t sequence);
@@ -191,6 +192,8 @@ private:
     bool m_hearMotion = false;
     // The pointer moved after a press in the owner's window.
     bool m_movedWhilePressed = false;
+    // The click under way was counted as its button went down.
+    bool m_pressWeighed = false;
     // Clicks found to reach the clipboard's owner, not yet told.
     std::atomic_int m_pointerCopies{0};
     std::atomic_int m_rawEvents{0};

@@ -284,7 +284,8 @@ TEST(InputWatch, OnlyGesturesThatReachTheClipboardsOwnerAreCopyGestures)
     QTest::qWait(200);
     EXPECT_EQ(clicks.count(), 1) << "a click in the text of the owner's window was told";
     // Pressed in its window, which pops a menu up under the pointer, and released on the menu's item
-    // once the question about the press was answered: the release is asked about, and is a copy.
+    // once the question about the press was answered and the watch heard the pointer move there, as a
+    // hand is slower than both: the release is asked about, and is a copy.
     QMenu context;
     context.addAction(QStringLiteral("Copy"));
     PopUpOnPress popUp(keeper.window(), context);
@@ -297,8 +298,11 @@ TEST(InputWatch, OnlyGesturesThatReachTheClipboardsOwnerAreCopyGestures)
     }));
     // Moved there as a hand moves the pointer, with the device's own motion (a warp brings none).
     const QPoint towardsItem = context.geometry().center() - QPoint(150, 120);
+    const int heardBeforeMove = watch.counts().inputEvents;
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QString::number(towardsItem.x()),
-                         QString::number(towardsItem.y()), QStringLiteral("mouseup"), QStringLiteral("3")}));
+                         QString::number(towardsItem.y())}));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return watch.counts().inputEvents > heardBeforeMove; }));
+    ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("3")}));
     EXPECT_TRUE(X11Session::waitUntil([&] { return clicks.count() == 2; })) << "dragged from its window to its menu";
     ASSERT_TRUE(chord(watch, QStringLiteral("ctrl"), QStringLiteral("c")));
     EXPECT_TRUE(X11Session::waitUntil([&] { return keys.count() == keysBefore + 1; }))
@@ -329,8 +333,10 @@ TEST(InputWatch, OnlyGesturesThatReachTheClipboardsOwnerAreCopyGestures)
 }
 
 // A GTK editor that holds the clipboard, clicked in its text: a click there is weighed with one question
-// as its button goes down, however long it is held, and the release asks nothing more. Once it is seen
-// taking the clipboard again for a copy, as GTK programs do for each, its clicks are not heard at all.
+// as its button goes down, however long it is held, and its release is not heard at all unless it
+// comes before that question is answered (only a release after the pointer moved may pick a menu's
+// item). Once it is seen taking the clipboard again for a copy, as GTK programs do for each, its clicks
+// are not heard at all.
 TEST(InputWatch, ClicksInTheTextOfAGtkOwnerAskOnceAndNothingOnceItTakesTheClipboardAgain)
 {
     X11Session* session = X11Session::current();
@@ -376,20 +382,49 @@ TEST(InputWatch, ClicksInTheTextOfAGtkOwnerAskOnceAndNothingOnceItTakesTheClipbo
     }));
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::fromLatin1(text[1]), QString::fromLatin1(text[2])}));
 
-    // Quick clicks, and one held a while, as a hand holds a button.
+    // Clicks as a hand makes them, the button let go after the watch has weighed the press: each is
+    // heard as its press alone.
     const auto before = watch.counts();
+    for (int i = 0; i < 3; ++i) {
+        const int asked = watch.counts().questions;
+        ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+        ASSERT_TRUE(X11Session::waitUntil([&] { return watch.counts().questions > asked; }));
+        ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    }
+    QTest::qWait(200);
+    const auto handMade = watch.counts();
+    EXPECT_EQ(handMade.clicks, before.clicks + 3);
+    EXPECT_EQ(handMade.questions, before.questions + 3) << "a click in the owner's text was asked about twice";
+    EXPECT_EQ(handMade.inputEvents, before.inputEvents + 3) << "the release of a click in the owner's text was heard";
+    // Quick ones: a release is heard only when it beat the answer.
     ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("4"),
                          QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("1")}));
-    ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"),
-                         QStringLiteral("0.3"), QStringLiteral("mouseup"), QStringLiteral("1")}));
-    ASSERT_TRUE(X11Session::waitUntil([&] { return watch.counts().clicks == before.clicks + 5; }));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return watch.counts().clicks == handMade.clicks + 4; }));
     QTest::qWait(200);
     const auto clicked = watch.counts();
-    EXPECT_EQ(clicked.clicks, before.clicks + 5);
-    EXPECT_EQ(clicked.questions, before.questions + 5) << "a click in the owner's text was asked about twice";
-    EXPECT_LE(clicked.inputEvents, before.inputEvents + 10);
+    EXPECT_EQ(clicked.clicks, handMade.clicks + 4);
+    EXPECT_EQ(clicked.questions, handMade.questions + 4) << "a click in the owner's text was asked about twice";
+    EXPECT_GE(clicked.inputEvents, handMade.inputEvents + 4);
+    EXPECT_LE(clicked.inputEvents, handMade.inputEvents + 8);
     EXPECT_EQ(clicked.mainThreadBatches, before.mainThreadBatches);
     EXPECT_TRUE(clicks.isEmpty()) << "a click in the owner's text was told as a copy";
+    // The pointer moving after such a click is heard once, for a drag that may follow; the release
+    // then awaited comes with the next click, which asks afresh and is weighed once.
+    ASSERT_TRUE(xdotool(
+        {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("3"), QStringLiteral("0")}));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return watch.counts().inputEvents > clicked.inputEvents; }));
+    ASSERT_TRUE(xdotool(
+        {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("3"), QStringLiteral("0")}));
+    const int asked = watch.counts().questions;
+    ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return watch.counts().questions > asked; }));
+    ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    QTest::qWait(200);
+    const auto moved = watch.counts();
+    EXPECT_EQ(moved.inputEvents, clicked.inputEvents + 2) << "the pointer's moves were heard after the first";
+    EXPECT_EQ(moved.clicks, clicked.clicks + 1);
+    EXPECT_EQ(moved.questions, clicked.questions + 1);
+    EXPECT_TRUE(clicks.isEmpty());
 
     // Control-C there: the editor takes the clipboard again, and from then on nothing is heard.
     QSignalSpy copyKey(&watch, &RawInputWatch::copyChordKeyDown);

@@ -488,7 +488,8 @@ void runEventLoopFor(int ms)
 // window meanwhile, with a listener that reads the stacking order at each restack, as the strip does
 // while a window of the program in front covers a screen: the window manager raising the clicked
 // window, already on top, is no restack. Qt's own connection
-// is told of the keyboard's modifiers only, as in the program.
+// is told of the keyboard's modifiers only, as in the program. Clicks in the owner's own window read
+// nothing either.
 TEST(ClipboardKeptByItsOwnerTest, ClicksAndChordsInAnotherProgramReadNothingFromAnOwnerKeepingALargeText)
 {
     X11Session* session = X11Session::current();
@@ -586,6 +587,26 @@ TEST(ClipboardKeptByItsOwnerTest, ClicksAndChordsInAnotherProgramReadNothingFrom
     // modifiers from its events. Weighed on the main thread, as it was, a chord woke the program some
     // twenty times.
     EXPECT_LT(chordWakes, 160) << "ten chords woke the program's threads " << chordWakes << " times";
+
+    // Clicked in its own window, the active one, as a hand clicks (the button let go once the watch has
+    // weighed the press): the owner serves nothing, and each click is heard as its press alone, with
+    // one question; a release there picks no menu's item unless the pointer moved first.
+    ASSERT_TRUE(activate(*session, QStringLiteral("counts-reads")));
+    ASSERT_TRUE(session->xdotool({QStringLiteral("mousemove"), QStringLiteral("320"), QStringLiteral("240")}));
+    const platform::RawInputWatch::Counts ownBefore = watch->counts();
+    for (int i = 0; i < 4; ++i) {
+        const int asked = watch->counts().questions;
+        ASSERT_TRUE(session->xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+        ASSERT_TRUE(X11Session::waitUntil([&] { return watch->counts().questions > asked; }));
+        ASSERT_TRUE(session->xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    }
+    runEventLoopFor(ClipboardManager::kGestureLastLookMs + 500);
+    const platform::RawInputWatch::Counts own = watch->counts();
+    EXPECT_EQ(readsServed() - before, 0) << "clicks in the owner's text read the clipboard";
+    EXPECT_EQ(own.clicks - ownBefore.clicks, 4);
+    EXPECT_EQ(own.questions - ownBefore.questions, 4);
+    EXPECT_EQ(own.inputEvents - ownBefore.inputEvents, 4) << "the release of a click in the owner's text was heard";
+    EXPECT_EQ(own.mainThreadBatches, ownBefore.mainThreadBatches) << "clicks in the owner's text woke the main thread";
 
     stopTk(tk);
 }
