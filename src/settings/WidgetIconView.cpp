@@ -184,50 +184,14 @@ void WidgetIconView::prepare() const
         picture(m_icon, qMax(1, qRound(m_size)), ink(), devicePixelRatioF());
 }
 
-namespace {
-
-const QString kPendingSymbolName = QStringLiteral("tessarine-pending-symbol");
-
-// Hands `apply` the symbol once it is drawn, asking again at each drawing that arrives; a child of the
-// widget it is for, so it goes with it.
-void whenSymbolDrawn(QWidget* widget, const QString& symbol, int size, const QColor& color,
-                     std::function<void(const QPixmap&)> apply)
-{
-    delete widget->findChild<QObject*>(kPendingSymbolName, Qt::FindDirectChildrenOnly);
-    platform::SymbolRenderings& renderings = platform::SymbolRenderings::shared();
-    const qreal ratio = widget->devicePixelRatioF();
-    if (QPixmap drawn = renderings.symbol(symbol, size, color, ratio); !drawn.isNull()) {
-        apply(drawn);
-        return;
-    }
-    const int physical = qMax(1, qRound(qMax(1, size) * ratio));
-    QPixmap clear(physical, physical);
-    clear.fill(Qt::transparent);
-    clear.setDevicePixelRatio(ratio);
-    apply(clear);
-    auto* pending = new QObject(widget);
-    pending->setObjectName(kPendingSymbolName);
-    QObject::connect(&renderings, &platform::SymbolRenderings::drawn, pending,
-                     [pending, symbol, size, color, ratio, apply = std::move(apply)] {
-                         QPixmap drawn = platform::SymbolRenderings::shared().symbol(symbol, size, color, ratio);
-                         if (drawn.isNull())
-                             return;
-                         pending->setObjectName(QString());
-                         pending->deleteLater();
-                         apply(drawn);
-                     });
-}
-
-} // namespace
-
 void showSymbol(QLabel* label, const QString& symbol, int size, const QColor& color)
 {
-    whenSymbolDrawn(label, symbol, size, color, [label](const QPixmap& pixmap) { label->setPixmap(pixmap); });
+    platform::setSymbolPixmap(label, symbol, size, color, label->devicePixelRatioF());
 }
 
 void showSymbol(QAbstractButton* button, const QString& symbol, int size, const QColor& color)
 {
-    whenSymbolDrawn(button, symbol, size, color, [button](const QPixmap& pixmap) { button->setIcon(QIcon(pixmap)); });
+    platform::setSymbolIcon(button, symbol, size, color, button->devicePixelRatioF());
 }
 
 } // namespace tessarine::settings

@@ -61,10 +61,6 @@ SYMBOL_PATTERNS = [
 # Where symbolPixmap may be asked, each with its reason: a folder (ending in "/") allows every file in it.
 SYMBOL_ALLOWED = [
     ("src/platform/symbols/", None, "the symbol map and SymbolRenderings, which ask it for what is drawn already"),
-    # Moved onto SymbolRenderings by a change of their own.
-    ("src/configure/", None, "the configure window's pages; moving to SymbolRenderings"),
-    ("src/settings/", None, "the settings kit's controls; moving to SymbolRenderings"),
-    ("src/app/", None, "the tray menu and the program's start; moving to SymbolRenderings"),
 ]
 
 
