@@ -241,8 +241,11 @@ void SlackWidgetView::showState()
 void SlackWidgetView::rebuildRows()
 {
     while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
+        if (QWidget* widget = item->widget()) {
+            // Out of the layout it would paint where it last was, over the new rows, until deleted.
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     for (const SlackConversationItem& item : m_manager.conversations().mid(0, SlackManager::kMaxListedItems)) {
