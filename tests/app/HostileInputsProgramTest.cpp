@@ -15,6 +15,7 @@
 #include "platform/defaults/FilePreferencesStorage.h"
 #include "platform/defaults/StoredRecords.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/MadeText.h"
 #include "support/MadePictures.h"
 #include "support/OutsidePrograms.h"
 #include "support/ProgramProbe.h"
@@ -60,6 +61,7 @@ using tessarine::testing::ProgramProbe;
 using tessarine::testing::ScriptedResponse;
 using tessarine::testing::StepScript;
 using tessarine::testing::stripItemSpans;
+using tessarine::testing::threeHundredEmoji;
 using tessarine::testing::writeTestFile;
 using tessarine::testing::X11Session;
 using namespace std::chrono_literals;
@@ -596,18 +598,6 @@ QList<QByteArray> walkThePages(Stage& stage, const QStringList& step)
     }
     ADD_FAILURE() << "the walk stopped after: " << said.join(" / ").data() << "\n" << walk.errors().data();
     return said;
-}
-
-// Three hundred different emoji in a row, as a user copies a whole block of them from a chart (U+1F4FE,
-// unassigned, left out).
-QString threeHundredEmoji()
-{
-    QString row;
-    for (char32_t emoji = 0x1F400; emoji <= 0x1F4FD; ++emoji)
-        row += QString::fromUcs4(&emoji, 1);
-    for (char32_t emoji = 0x1F600; emoji < 0x1F600 + 46; ++emoji)
-        row += QString::fromUcs4(&emoji, 1);
-    return row;
 }
 
 void hideThreeHundredEmoji(Stage& stage)

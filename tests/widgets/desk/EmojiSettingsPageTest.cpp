@@ -4,6 +4,7 @@
 
 #include "platform/unicode/Unicode.h"
 #include "strip/TextRowList.h"
+#include "support/MadeText.h"
 #include "support/WaitUntil.h"
 #include "widgets/desk/EmojiSettingsPage.h"
 
@@ -22,6 +23,8 @@
 
 namespace tessarine::widgets::desk {
 namespace {
+
+using tessarine::testing::threeHundredEmoji;
 
 const QString kThumbsUpMedium = QStringLiteral("\U0001F44D\U0001F3FD");
 const QString kThumbsUp = QStringLiteral("\U0001F44D");
@@ -166,17 +169,6 @@ TEST_F(EmojiSettingsPageTest, HundredsOfPastedEmojisAreRowsOfOneListAddedInOneWr
     EXPECT_FALSE(emojiSettings::hiddenFromWidget.get(store).contains(first));
     EXPECT_EQ(section.hiddenRows().size(), count - 1);
     EXPECT_EQ(reset.count(), 0);
-}
-
-// A row of 300 distinct emoji, as a user copies it from a web page.
-QString threeHundredEmoji()
-{
-    QString row;
-    for (char32_t emoji = 0x1F400; emoji <= 0x1F4FD; ++emoji)
-        row += QString::fromUcs4(&emoji, 1);
-    for (char32_t emoji = 0x1F600; emoji < 0x1F600 + 46; ++emoji)
-        row += QString::fromUcs4(&emoji, 1);
-    return row;
 }
 
 // The field as a plain line field holding the whole text would look, cursor where `field`'s is.
