@@ -138,7 +138,16 @@ void MusicController::pollPlayersOnce(std::function<void()> done)
         return;
     }
     QPointer<MusicController> self(this);
-    m_players->listPlayers([this, self, finish](const QStringList& names) {
+    // Polls overlap (a command polls at once while the loop's own poll may still wait for a slow
+    // player); one asked earlier that answers later must not put back what a newer one replaced.
+    const quint64 asked = ++m_pollsAsked;
+    const auto outdated = [this, asked] {
+        if (asked < m_pollApplied)
+            return true;
+        m_pollApplied = asked;
+        return false;
+    };
+    m_players->listPlayers([this, self, finish, outdated](const QStringList& names) {
         if (!self)
             return;
         const std::optional<QString> musicService = MprisPlayers::serviceForSlot(MprisSlot::music, names);
@@ -154,6 +163,10 @@ void MusicController::pollPlayersOnce(std::function<void()> done)
                         volume ? std::optional<int>(std::clamp(int(std::lround(*volume * 100)), 0, 100)) : std::nullopt;
             });
         if (!musicService && !spotifyService) {
+            if (outdated()) {
+                finish();
+                return;
+            }
             m_targetService.clear();
             applyPollResult(false, MusicWidgetPlaybackTarget::none, std::nullopt);
             setArtworkImage(QImage());
@@ -168,9 +181,13 @@ void MusicController::pollPlayersOnce(std::function<void()> done)
         };
         auto answers = std::make_shared<Answers>();
         answers->pending = (musicService ? 1 : 0) + (spotifyService ? 1 : 0);
-        auto settle = [this, self, answers, finish, musicService, spotifyService] {
+        auto settle = [this, self, answers, finish, outdated, musicService, spotifyService] {
             if (--answers->pending > 0 || !self)
                 return;
+            if (outdated()) {
+                finish();
+                return;
+            }
             const MergedPoll merged = mergePollSnapshots(answers->music, answers->spotify);
             switch (merged.target) {
             case MusicWidgetPlaybackTarget::appleMusic:

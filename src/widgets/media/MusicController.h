@@ -156,6 +156,8 @@ private:
     bool m_polling = false;
     quint64 m_loopGeneration = 0;
     int m_pollRounds = 0;
+    quint64 m_pollsAsked = 0;
+    quint64 m_pollApplied = 0;
 };
 
 } // namespace tessarine::widgets::media

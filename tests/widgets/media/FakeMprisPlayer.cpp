@@ -1,5 +1,7 @@
 #include "FakeMprisPlayer.h"
 
+#include <utility>
+
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 
@@ -41,6 +43,12 @@ QVariantMap FakeMprisPlayer::playerProperties() const
             {QStringLiteral("Volume"), volume}};
 }
 
+void FakeMprisPlayer::answerHeld()
+{
+    for (const QDBusMessage& reply : std::exchange(m_held, {}))
+        m_bus.send(reply);
+}
+
 bool FakeMprisPlayer::handleMessage(const QDBusMessage& message, const QDBusConnection& connection)
 {
     if (hang) {
@@ -52,7 +60,11 @@ bool FakeMprisPlayer::handleMessage(const QDBusMessage& message, const QDBusConn
         const QString interface = args.value(0).toString();
         if (message.member() == QLatin1String("GetAll") && interface == kPlayer) {
             ++statusQueries;
-            connection.send(message.createReply(QVariant(playerProperties())));
+            QDBusMessage reply = message.createReply(QVariant(playerProperties()));
+            if (holdStatus)
+                m_held.append(reply);
+            else
+                connection.send(reply);
             return true;
         }
         if (message.member() == QLatin1String("Get")) {

@@ -31,6 +31,9 @@ public:
     double volume = 1.0;
     // Receives calls and never answers them.
     bool hang = false;
+    // Keeps its answers to status queries, made as it stood when asked, until answerHeld().
+    bool holdStatus = false;
+    void answerHeld();
 
     QStringList methodsReceived;
     int statusQueries = 0;
@@ -43,6 +46,7 @@ private:
 
     QString m_busName;
     QDBusConnection m_bus;
+    QList<QDBusMessage> m_held;
     bool m_registered = false;
 };
 

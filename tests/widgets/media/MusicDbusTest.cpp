@@ -140,6 +140,31 @@ TEST(MusicPlayersOnBus, PollPublishesThePlayingPlayerAndCommandsReachOnlyIt)
     EXPECT_EQ(spotify.methodsReceived.count(QStringLiteral("PlayPause")), 0);
 }
 
+// A command polls at once while an earlier poll may still wait for a slow player: the earlier poll's
+// late answer is older news than the newer poll's and must not put it back.
+TEST(MusicPlayersOnBus, APollThatAnswersLateNeverOverwritesANewerOne)
+{
+    FakeMprisPlayer music(QStringLiteral("vlc"));
+    music.playbackStatus = QStringLiteral("Playing");
+    music.title = QStringLiteral("Older song");
+    ASSERT_TRUE(music.isRegistered());
+    Fixture f;
+    ASSERT_TRUE(f.pollOnce());
+
+    music.holdStatus = true;
+    bool slowDone = false;
+    f.controller.pollPlayersOnce([&] { slowDone = true; });
+    ASSERT_TRUE(waitUntil([&] { return music.statusQueries == 2; }));
+    music.holdStatus = false;
+    music.title = QStringLiteral("Newer song");
+    ASSERT_TRUE(f.pollOnce());
+    EXPECT_EQ(f.controller.nowPlayingTitle(), QStringLiteral("Newer song"));
+
+    music.answerHeld();
+    ASSERT_TRUE(waitUntil([&] { return slowDone; })) << "the late poll still ends for whoever waits on it";
+    EXPECT_EQ(f.controller.nowPlayingTitle(), QStringLiteral("Newer song"));
+}
+
 TEST(MusicPlayersOnBus, NoPlayersClearsEverythingAndSendsNothing)
 {
     Fixture f;
