@@ -555,9 +555,8 @@ TEST_F(ShareZoneViewsTest, TilesChooseTheirPicture)
     QFile::remove(gone.path);
 
     ShareZoneFileIconView imageTile(services(), image, {}, false);
-    QSignalSpy loaded(imageTile.images(), &ShareZoneFileImages::changed);
-    ASSERT_TRUE(loaded.wait(tessarine::testing::kEventBoundMs));
-    EXPECT_TRUE(imageTile.images()->previewImage);
+    // The tile also repaints for every picture the shared cache finishes, its own or not.
+    ASSERT_TRUE(waitUntil([&] { return imageTile.images()->previewImage.has_value(); }));
     QImage canvas(48, 48, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     QPainter painter(&canvas);
