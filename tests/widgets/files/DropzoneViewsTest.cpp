@@ -267,16 +267,21 @@ TEST_F(DropzoneViewsTest, AFileIconInTheStripStandsOutFromTheStrip)
     icon.resize(20, 20);
     ASSERT_TRUE(tessarine::testing::waitUntil([&] { return icon.showsFilePicture(); }));
     const QColor strip(30, 30, 32);
-    QImage shot(icon.size(), QImage::Format_ARGB32_Premultiplied);
-    shot.fill(strip);
-    icon.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
-    saveScreenshot(&icon, QStringLiteral("dropzone-strip-file-icon"), 4.0, strip);
+    // The picture is drawn on a worker and shows once there: a lone run waits for it.
     int ink = 0;
-    for (int y = 0; y < shot.height(); ++y) {
-        for (int x = 0; x < shot.width(); ++x)
-            ink += std::abs(qGray(shot.pixel(x, y)) - qGray(strip.rgb())) >= 80 ? 1 : 0;
-    }
-    EXPECT_GE(ink, shot.width() * shot.height() * 4 / 10) << "only " << ink << " of 400 pixels stand out";
+    const auto standsOut = [&] {
+        QImage shot(icon.size(), QImage::Format_ARGB32_Premultiplied);
+        shot.fill(strip);
+        icon.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+        ink = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x)
+                ink += std::abs(qGray(shot.pixel(x, y)) - qGray(strip.rgb())) >= 80 ? 1 : 0;
+        }
+        return ink >= shot.width() * shot.height() * 4 / 10;
+    };
+    EXPECT_TRUE(tessarine::testing::waitUntil(standsOut)) << "only " << ink << " of 400 pixels stand out";
+    saveScreenshot(&icon, QStringLiteral("dropzone-strip-file-icon"), 4.0, strip);
 }
 
 TEST_F(DropzoneViewsTest, ChromeAndPreviewMode)
