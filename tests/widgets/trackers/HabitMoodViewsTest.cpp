@@ -48,6 +48,8 @@
 #include <QToolButton>
 #include <QtTest/QTest>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 
 namespace tessarine::widgets::trackers::testing {
@@ -496,11 +498,13 @@ TEST_F(HabitMoodViewsTest, MoodIconsFallBackAndScale)
     auto mood = makeMood();
     Mood good = named(*mood, "Good");
     MoodIconView view(good, QSize(18, 18), 2.0);
-    EXPECT_TRUE(view.isDrawingImage());
+    // Mood pictures are drawn on a worker and show once there.
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return view.isDrawingImage(); }));
     EXPECT_EQ(view.size(), QSize(18, 18));
     good.customIconPath = home.file("gone.png");
     view.setMood(good);
-    EXPECT_TRUE(view.isDrawingImage()) << "a missing picture falls back to the mood image";
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return view.isDrawingImage(); }))
+        << "a missing picture falls back to the mood image";
     const Mood symbol{QUuid::createUuid(), "S", "face.smiling.fill", home.file("gone.png")};
     view.setMood(symbol);
     EXPECT_FALSE(view.isDrawingImage());
@@ -659,14 +663,21 @@ TEST_F(HabitMoodViewsTest, HabitSymbolsAreDrawnAgainAtASwitchOfLook)
                           lightness(addButton->icon().pixmap(16).toImage()),
                           lightness(picker->itemIcon(0).pixmap(16).toImage())};
     };
-    // The dashboard's trend icon, the row's delete button, "Add Habit" and the symbol picker's first entry.
-    const QList<int> light = symbols();
+    // The dashboard's trend icon, the row's delete button, "Add Habit" and the symbol picker's first entry;
+    // symbols are drawn on a worker, so each look is read once they all show in it.
+    const auto symbolsIn = [&](bool dark) {
+        QList<int> shown;
+        tessarine::testing::waitUntil([&] {
+            shown = symbols();
+            return std::all_of(shown.begin(), shown.end(), [&](int v) { return v >= 0 && (dark ? v > 150 : v < 110); });
+        });
+        return shown;
+    };
+    const QList<int> light = symbolsIn(false);
     QApplication::setPalette(look(true));
-    QCoreApplication::processEvents();
-    const QList<int> dark = symbols();
+    const QList<int> dark = symbolsIn(true);
     QApplication::setPalette(look(false));
-    QCoreApplication::processEvents();
-    const QList<int> lightAgain = symbols();
+    const QList<int> lightAgain = symbolsIn(false);
     for (int i = 0; i < light.size(); ++i) {
         EXPECT_GE(light[i], 0) << "symbol " << i << " is drawn";
         EXPECT_LT(light[i], 110) << "symbol " << i << ": dark on the light look";
