@@ -2,12 +2,12 @@
 
 #include "platform/symbols/SymbolMap.h"
 #include "platform/words/TextUnits.h"
+#include "strip/LazyStrip.h"
 #include "strip/StripItemActions.h"
 #include "strip/TextRowList.h"
 #include "strip/TextStyle.h"
 #include "widgets/quickactions/ActionRow.h"
 #include "widgets/quickactions/ActionsAppIconView.h"
-#include "widgets/quickactions/LazyStrip.h"
 #include "widgets/quickactions/QuickActionManager.h"
 #include "widgets/quickactions/QuickActionsMenuBarView.h"
 #include "widgets/quickactions/ResignableTextField.h"
@@ -145,17 +145,18 @@ QuickActionsSettingsPage::QuickActionsSettingsPage(QuickActionManager& manager, 
     m_tileArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_tileArea->viewport()->setAutoFillBackground(false);
     m_tileArea->setMinimumHeight(48 + 16 + 28 + 4 + 24 + 20);
-    m_tiles = std::make_unique<LazyStrip>(m_tileArea,
-                                          LazyStrip::Geometry{Qt::Horizontal, kTileMargin, kTileStep,
-                                                              ActionsAppIconView::kWidth, ActionsAppIconView::kHeight},
-                                          [this](qsizetype index, QWidget* existing) -> QWidget* {
-                                              const QuickActionApp& app = m_shownApps.at(index);
-                                              auto* tile = qobject_cast<ActionsAppIconView*>(existing);
-                                              if (!tile || tile->app() != app)
-                                                  tile = makeTile(app);
-                                              tile->setSelected(m_selectedAppId == app.id);
-                                              return tile;
-                                          });
+    m_tiles = std::make_unique<strip::LazyStrip>(m_tileArea,
+                                                 strip::LazyStrip::Geometry{Qt::Horizontal, kTileMargin, kTileStep,
+                                                                            ActionsAppIconView::kWidth,
+                                                                            ActionsAppIconView::kHeight},
+                                                 [this](qsizetype index, QWidget* existing) -> QWidget* {
+                                                     const QuickActionApp& app = m_shownApps.at(index);
+                                                     auto* tile = qobject_cast<ActionsAppIconView*>(existing);
+                                                     if (!tile || tile->app() != app)
+                                                         tile = makeTile(app);
+                                                     tile->setSelected(m_selectedAppId == app.id);
+                                                     return tile;
+                                                 });
     m_tiles->setFocusBefore(m_addApp);
     appsLayout->addWidget(m_tileArea);
     layout->addWidget(appsSection);
@@ -189,17 +190,18 @@ QuickActionsSettingsPage::QuickActionsSettingsPage(QuickActionManager& manager, 
     m_rowArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_rowArea->viewport()->setAutoFillBackground(false);
     m_rowHeight = actionRowHeight(m_actionsSection);
-    m_rows = std::make_unique<LazyStrip>(m_rowArea, LazyStrip::Geometry{Qt::Vertical, 0, m_rowHeight, m_rowHeight, 0},
-                                         [this](qsizetype index, QWidget* existing) -> QWidget* {
-                                             const QuickActionShortcut& shortcut = m_rowsApp->shortcuts.at(index);
-                                             if (auto* row = qobject_cast<ActionRow*>(existing)) {
-                                                 // A row keeps its fields (and the one being typed in) while its action stays.
-                                                 if (row->shortcut() != shortcut)
-                                                     row->setShortcut(shortcut);
-                                                 return row;
-                                             }
-                                             return makeRow(shortcut);
-                                         });
+    m_rows = std::make_unique<strip::LazyStrip>(
+        m_rowArea, strip::LazyStrip::Geometry{Qt::Vertical, 0, m_rowHeight, m_rowHeight, 0},
+        [this](qsizetype index, QWidget* existing) -> QWidget* {
+            const QuickActionShortcut& shortcut = m_rowsApp->shortcuts.at(index);
+            if (auto* row = qobject_cast<ActionRow*>(existing)) {
+                // A row keeps its fields (and the one being typed in) while its action stays.
+                if (row->shortcut() != shortcut)
+                    row->setShortcut(shortcut);
+                return row;
+            }
+            return makeRow(shortcut);
+        });
     m_rows->setFocusBefore(m_addAction);
     actionsLayout->addWidget(m_rowArea);
     layout->addWidget(m_actionsSection);

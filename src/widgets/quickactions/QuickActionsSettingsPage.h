@@ -18,11 +18,14 @@ class QToolButton;
 class QVBoxLayout;
 class QHBoxLayout;
 
+namespace tessarine::strip {
+class LazyStrip;
+}
+
 namespace tessarine::widgets::quickactions {
 
 class ActionRow;
 class ActionsAppIconView;
-class LazyStrip;
 class QuickActionManager;
 class ResignableTextField;
 
@@ -77,13 +80,13 @@ private:
     QLabel* m_emptyBolt = nullptr;
     QScrollArea* m_tileArea = nullptr;
     QuickActionAppList m_shownApps;
-    std::unique_ptr<LazyStrip> m_tiles;
+    std::unique_ptr<strip::LazyStrip> m_tiles;
     QGroupBox* m_actionsSection = nullptr;
     QPushButton* m_addAction = nullptr;
     QLabel* m_noActions = nullptr;
     QScrollArea* m_rowArea = nullptr;
     int m_rowHeight = 0;
-    std::unique_ptr<LazyStrip> m_rows;
+    std::unique_ptr<strip::LazyStrip> m_rows;
     std::optional<QuickActionApp> m_rowsApp;
 };
 

@@ -1,9 +1,8 @@
 #include "widgets/team/JiraForwardTransitionsPopoverContent.h"
 
 #include "settings/WidgetSettingsStore.h"
-#include "strip/TextRowList.h"
+#include "strip/LazyStrip.h"
 #include "widgets/team/JiraBoardRules.h"
-#include "widgets/team/JiraFittingScrollArea.h"
 #include "widgets/team/JiraLabelButton.h"
 #include "widgets/team/JiraManager.h"
 #include "widgets/team/JiraSettings.h"
@@ -13,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -22,6 +22,18 @@ namespace tessarine::widgets::team {
 namespace {
 
 constexpr int kRowButtonTextWidth = 260;
+constexpr int kRowLines = 4;
+constexpr int kRowSpacing = 6;
+// From this many rows on the list scrolls, and only the rows in view are made, however many the
+// service answers.
+constexpr int kScrollingRows = 7;
+constexpr int kScrollingHeight = 220;
+
+// A transition's place in the run of rows: transition ids are the service's own short texts.
+QUuid rowKey(const QString& transitionId)
+{
+    return QUuid::createUuidV5(QUuid(), transitionId);
+}
 
 } // namespace
 
@@ -46,12 +58,17 @@ JiraForwardTransitionsPopoverContent::JiraForwardTransitionsPopoverContent(const
     connect(&m_manager, &JiraManager::issuesChanged, this, &JiraForwardTransitionsPopoverContent::rebuild);
 }
 
+JiraForwardTransitionsPopoverContent::~JiraForwardTransitionsPopoverContent() = default;
+
 void JiraForwardTransitionsPopoverContent::rebuild()
 {
     if (m_body) {
         m_body->hide();
         m_body->deleteLater();
+        m_body = nullptr;
     }
+    // The run goes with the area it stood in.
+    m_rows.reset();
     const QList<JiraTransitionItem> stored = m_manager.transitionsByIssue().value(m_issueKey);
     if (m_manager.loadingTransitionKeys().contains(m_issueKey)) {
         m_body = makeJiraLabel(QStringLiteral("Loading transitions…"), JiraTextStyle::callout, JiraTextColor::secondary,
@@ -71,40 +88,18 @@ void JiraForwardTransitionsPopoverContent::rebuild()
                     break;
                 }
             }
-            auto* rows = new QWidget;
-            rows->setObjectName(QStringLiteral("jiraTransitionRows"));
-            auto* rowsLayout = new QVBoxLayout(rows);
-            rowsLayout->setContentsMargins(0, 0, 0, 0);
-            rowsLayout->setSpacing(6);
-            for (const JiraTransitionItem& transition : forward.mid(0, JiraManager::kMaxListedItems)) {
-                auto* row = new JiraLabelButton(transitionRouteLabel(current, transition),
-                                                jiraFont(JiraTextStyle::body), kRowButtonTextWidth, 4, rows);
-                row->setObjectName(QStringLiteral("jiraTransitionRow:") + transition.transitionId);
-                connect(row, &QPushButton::clicked, this, [this, id = transition.transitionId] {
-                    // The popover stays while the move runs and closes when it has ended, either way.
-                    QPointer<JiraForwardTransitionsPopoverContent> self(this);
-                    auto dismiss = m_onDismiss;
-                    m_manager.applyTransition(m_issueKey, id, [self, dismiss] {
-                        if (self && dismiss)
-                            dismiss();
-                    });
-                });
-                rowsLayout->addWidget(row);
-            }
-            if (forward.size() > JiraManager::kMaxListedItems) {
-                QLabel* more = makeJiraLabel(strip::moreRowsText(forward.size() - JiraManager::kMaxListedItems),
-                                             JiraTextStyle::caption, JiraTextColor::secondary, rows);
-                more->setObjectName(QStringLiteral("jiraTransitionsMore"));
-                rowsLayout->addWidget(more);
-            }
-            if (forward.size() >= 7) {
-                auto* scroll = new JiraFittingScrollArea(Qt::Vertical, this);
-                scroll->setObjectName(QStringLiteral("jiraTransitionScroll"));
-                scroll->setMaximumHeight(220);
-                scroll->setWidget(rows);
-                m_body = scroll;
-            } else {
-                rows->setParent(this);
+            m_forward = forward;
+            m_current = current;
+            if (forward.size() >= kScrollingRows)
+                m_body = makeLazyRows();
+            else {
+                auto* rows = new QWidget(this);
+                rows->setObjectName(QStringLiteral("jiraTransitionRows"));
+                auto* rowsLayout = new QVBoxLayout(rows);
+                rowsLayout->setContentsMargins(0, 0, 0, 0);
+                rowsLayout->setSpacing(kRowSpacing);
+                for (const JiraTransitionItem& transition : forward)
+                    rowsLayout->addWidget(makeRow(transition, rows));
                 m_body = rows;
             }
         }
@@ -117,6 +112,65 @@ void JiraForwardTransitionsPopoverContent::rebuild()
         m_body = load;
     }
     m_layout->addWidget(m_body);
+}
+
+JiraLabelButton* JiraForwardTransitionsPopoverContent::makeRow(const JiraTransitionItem& transition, QWidget* parent)
+{
+    auto* row = new JiraLabelButton(transitionRouteLabel(m_current, transition), jiraFont(JiraTextStyle::body),
+                                    kRowButtonTextWidth, kRowLines, parent);
+    row->setObjectName(QStringLiteral("jiraTransitionRow:") + transition.transitionId);
+    connect(row, &QPushButton::clicked, this, [this, id = transition.transitionId] {
+        // The popover stays while the move runs and closes when it has ended, either way.
+        QPointer<JiraForwardTransitionsPopoverContent> self(this);
+        auto dismiss = m_onDismiss;
+        m_manager.applyTransition(m_issueKey, id, [self, dismiss] {
+            if (self && dismiss)
+                dismiss();
+        });
+    });
+    return row;
+}
+
+QWidget* JiraForwardTransitionsPopoverContent::makeLazyRows()
+{
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("jiraTransitionScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setBackgroundRole(QPalette::Window);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Every row is as tall as the one whose label wraps most, so rows stand at fixed steps; that one is
+    // found by measuring, which is cheap beside making a widget per transition.
+    const QFontMetrics metrics(jiraFont(JiraTextStyle::body));
+    const JiraTransitionItem* longest = &m_forward.front();
+    int widest = -1;
+    for (const JiraTransitionItem& transition : std::as_const(m_forward)) {
+        if (const int width = metrics.horizontalAdvance(transitionRouteLabel(m_current, transition)); width > widest) {
+            widest = width;
+            longest = &transition;
+        }
+    }
+    const QSize row = JiraLabelButton(transitionRouteLabel(m_current, *longest), jiraFont(JiraTextStyle::body),
+                                      kRowButtonTextWidth, kRowLines)
+                          .sizeHint();
+    m_rows = std::make_unique<strip::LazyStrip>(
+        scroll, strip::LazyStrip::Geometry{Qt::Vertical, 0, row.height() + kRowSpacing, row.height(), 0},
+        [this](qsizetype index, QWidget* existing) -> QWidget* {
+            const JiraTransitionItem& transition = m_forward.at(index);
+            if (existing && existing->objectName().endsWith(u':' + transition.transitionId))
+                return existing;
+            return makeRow(transition, m_rows->content());
+        });
+    m_rows->content()->setObjectName(QStringLiteral("jiraTransitionRows"));
+    QList<QUuid> keys;
+    keys.reserve(m_forward.size());
+    for (const JiraTransitionItem& transition : std::as_const(m_forward))
+        keys.append(rowKey(transition.transitionId));
+    m_rows->setKeys(keys);
+    const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    scroll->setFixedSize(row.width() + bar, std::min(m_rows->length(), kScrollingHeight));
+    return scroll;
 }
 
 } // namespace tessarine::widgets::team

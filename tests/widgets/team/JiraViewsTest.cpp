@@ -30,6 +30,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolTip>
 
 using namespace std::chrono_literals;
@@ -727,20 +728,15 @@ TEST_F(JiraViewsTest, BoardPreloadsTwelveTransitionsOneAtATimeAndOnlyWhenTheKeys
 }
 
 // A service that answers with far more issues or transitions than were asked for: the manager keeps the
-// bound, the task list and the board lay out at most that many, and the destinations list lays out the
-// bound and counts the rest.
+// bound, the task list and the board lay out at most that many, and the destinations list reaches every
+// transition while making only the rows in view.
 TEST_F(JiraViewsTest, AnAnswerOfThousandsOfIssuesOrTransitionsIsCountedNotLaidOut)
 {
     configure();
     constexpr qsizetype kBound = JiraManager::kMaxListedItems;
     const struct {
         int answered;
-        QString more; // empty: no count shown
-    } cases[] = {
-        {int(kBound), QString()},
-        {int(kBound) + 1, QStringLiteral("and 1 more")},
-        {3000, QStringLiteral("and %L1 more").arg(3000 - kBound)},
-    };
+    } cases[] = {{int(kBound)}, {int(kBound) + 1}, {3000}};
     const auto named = [](const QWidget& root, const QString& prefix) {
         qsizetype count = 0;
         for (const QWidget* w : root.findChildren<QWidget*>())
@@ -779,13 +775,24 @@ TEST_F(JiraViewsTest, AnAnswerOfThousandsOfIssuesOrTransitionsIsCountedNotLaidOu
         ASSERT_TRUE(awaitDone([&](auto done) { manager.loadTransitions(QStringLiteral("ABC-1"), done); }));
         ASSERT_EQ(manager.transitionsByIssue().value(QStringLiteral("ABC-1")).size(), one.answered);
         JiraForwardTransitionsPopoverContent destinations(QStringLiteral("ABC-1"), manager, {});
+        destinations.show();
         settleViews();
-        EXPECT_EQ(named(destinations, QStringLiteral("jiraTransitionRow:")), shown);
-        const auto* more = find<QLabel>(&destinations, QStringLiteral("jiraTransitionsMore"));
-        EXPECT_EQ(more != nullptr, !one.more.isEmpty());
-        if (more && !one.more.isEmpty()) {
-            EXPECT_EQ(more->text(), one.more);
-        }
+        EXPECT_EQ(find<QLabel>(&destinations, QStringLiteral("jiraTransitionsMore")), nullptr)
+            << "every way on is listed, none only counted";
+        EXPECT_LE(named(destinations, QStringLiteral("jiraTransitionRow:")), 20) << "only the rows in view are made";
+        // The last of them is reached as the user reaches it, by scrolling to the end.
+        auto* scroll = find<QScrollArea>(&destinations, QStringLiteral("jiraTransitionScroll"));
+        ASSERT_NE(scroll, nullptr);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        settleViews();
+        const QList<JiraTransitionItem> forward = manager.forwardTransitions(QStringLiteral("ABC-1"));
+        ASSERT_EQ(forward.size(), one.answered);
+        auto* row =
+            find<JiraLabelButton>(&destinations, QStringLiteral("jiraTransitionRow:") + forward.last().transitionId);
+        ASSERT_NE(row, nullptr) << "the last way on is reached";
+        EXPECT_TRUE(row->isVisibleTo(&destinations));
+        EXPECT_EQ(row->labelText(), QStringLiteral("In Progress → ") + forward.last().targetStatusName);
+        EXPECT_LE(named(destinations, QStringLiteral("jiraTransitionRow:")), 20) << "only the rows in view are made";
     }
 }
 

@@ -1,4 +1,4 @@
-#include "widgets/quickactions/LazyStrip.h"
+#include "strip/LazyStrip.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace tessarine::widgets::quickactions {
+namespace tessarine::strip {
 
 // The widget the entries stand on, in the scroll area.
 class LazyStripContent : public QWidget {
@@ -255,4 +255,4 @@ bool LazyStrip::moveFocus(bool next)
     return true;
 }
 
-} // namespace tessarine::widgets::quickactions
+} // namespace tessarine::strip

@@ -11,7 +11,7 @@
 
 class QScrollArea;
 
-namespace tessarine::widgets::quickactions {
+namespace tessarine::strip {
 
 class LazyStripContent;
 
@@ -79,4 +79,4 @@ private:
     QList<QMetaObject::Connection> m_connections;
 };
 
-} // namespace tessarine::widgets::quickactions
+} // namespace tessarine::strip
