@@ -29,6 +29,7 @@
 #include "support/WaitUntil.h"
 
 #include "platform/contacts/AddressBook.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/work/WorkerPool.h"
 
 #include <QAbstractItemView>
@@ -39,19 +40,24 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
+#include <QUuid>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -210,6 +216,115 @@ void fillOutsideLists(const testing::TempHome& home, int count)
     QFile file(book + QStringLiteral("/book.vcf"));
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(cards);
+}
+
+// What a session of the user's left stored (tests/data/lists): one record of each kind that holds a list
+// of records, stored as the program stores it, the files it names made in the walk's home.
+void storeASessionsRecords(platform::UserDefaults& defaults, const testing::TempHome& home)
+{
+    QFile file(QStringLiteral(TESSARINE_TEST_DATA_DIR "/lists/stored-records.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QByteArray text = file.readAll().replace("@HOME@", QFile::encodeName(home.path()));
+    const QJsonObject stored = QJsonDocument::fromJson(text).object();
+    ASSERT_FALSE(stored.isEmpty());
+    for (auto it = stored.begin(); it != stored.end(); ++it) {
+        if (it.key().startsWith(u'_'))
+            continue;
+        const QJsonValue value = it.value();
+        defaults.setData(it.key(), value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                                                   : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    }
+    const QRegularExpression named(QRegularExpression::escape(home.path()) + QStringLiteral(R"([^"]+)"));
+    for (const QRegularExpressionMatch& match : named.globalMatch(QString::fromUtf8(text))) {
+        const QString path = match.captured();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile made(path);
+        if (made.open(QIODevice::WriteOnly | QIODevice::Truncate) && path.endsWith(QLatin1String(".desktop")))
+            made.write("[Desktop Entry]\nType=Application\nName=Walk\nExec=true\n");
+    }
+}
+
+// A copy of a stored record as the `index`th of its list: ids made new (the same for the same index),
+// its names and titles told apart.
+QJsonObject recordCopy(const QJsonObject& first, int index)
+{
+    QJsonObject copy = first;
+    for (auto member = copy.begin(); member != copy.end(); ++member) {
+        const QString text = member.value().toString();
+        if (!QUuid::fromString(text).isNull()) {
+            const QString id =
+                QUuid::createUuidV5(QUuid::fromString(text), QString::number(index)).toString(QUuid::WithoutBraces);
+            *member = text == text.toUpper() ? id.toUpper() : id;
+        } else if (member.key() == QLatin1String("title") || member.key() == QLatin1String("name")) {
+            *member = textItem(index);
+        }
+    }
+    return copy;
+}
+
+// `value` with every list of records it holds inside a record grown (or cut) to `count` copies of its
+// first record; where each was is added to `found`.
+QJsonValue withNestedListsOf(const QJsonValue& value, int count, const QString& path, bool insideRecord,
+                             QSet<QString>& found)
+{
+    if (value.isObject()) {
+        QJsonObject object = value.toObject();
+        for (auto member = object.begin(); member != object.end(); ++member)
+            *member = withNestedListsOf(*member, count, path + u'.' + member.key(), true, found);
+        return object;
+    }
+    if (!value.isArray())
+        return value;
+    QJsonArray list;
+    for (const QJsonValue& item : value.toArray())
+        list.append(withNestedListsOf(item, count, path + QStringLiteral("[]"), insideRecord, found));
+    if (!insideRecord || list.isEmpty()
+        || !std::all_of(list.begin(), list.end(), [](const QJsonValue& item) { return item.isObject(); }))
+        return list;
+    found.insert(path);
+    const QJsonObject first = list.first().toObject();
+    QJsonArray grown;
+    for (int i = 0; i < count; ++i)
+        grown.append(recordCopy(first, i));
+    return grown;
+}
+
+// Every list of records held inside a stored record (the actions of a configured application), found in
+// whatever the program keeps as JSON, grown to `count`; where each was found.
+QStringList growNestedRecordLists(platform::UserDefaults& defaults, int count)
+{
+    QSet<QString> found;
+    const QVariantMap stored = defaults.dictionaryRepresentation();
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        const QVariant& raw = it.value();
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(
+            raw.typeId() == QMetaType::QByteArray ? raw.toByteArray() : raw.toString().toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError || document.isNull())
+            continue;
+        const qsizetype before = found.size();
+        const QJsonValue root = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+        const QJsonValue grown = withNestedListsOf(root, count, it.key(), false, found);
+        if (found.size() == before)
+            continue;
+        defaults.setData(it.key(), grown.isArray() ? QJsonDocument(grown.toArray()).toJson(QJsonDocument::Compact)
+                                                   : QJsonDocument(grown.toObject()).toJson(QJsonDocument::Compact));
+    }
+    QStringList paths(found.cbegin(), found.cend());
+    paths.sort();
+    return paths;
+}
+
+// The longest run a scroll area in `place` holds, across or down: a list of thousands of rows made only
+// where it shows is still that long.
+int longestScrolledRun(const QWidget& place)
+{
+    int longest = 0;
+    for (const QScrollArea* area : place.findChildren<QScrollArea*>()) {
+        if (const QWidget* content = area->widget())
+            longest = std::max({longest, content->width(), content->height()});
+    }
+    return longest;
 }
 
 // The user's Jira site, on this machine: an account that answers, with `issues` issues assigned and
@@ -860,7 +975,11 @@ TEST_F(ListWalkTest, EveryPickerAndSheetAPressOpensGrowsByRowsNotWidgets)
         const int count = widgetsIn(*window) + (menu ? int(menu->actions().size()) : 0);
         if (pressed.contains(QStringLiteral("› right click")) && !rightClickOpened.contains(name))
             rightClickOpened << name;
-        if (thousands && window->findChild<QWidget*>(QStringLiteral("jiraTransitionsPopover")))
+        // Filled: the list of ways on runs as long as thousands of rows, every one of them reachable.
+        if (thousands && window->findChild<QWidget*>(QStringLiteral("jiraTransitionsPopover"))
+            && testing::waitUntil([&] { return !window || longestScrolledRun(*window) >= kThousands * 4; },
+                                  int(kFreezeBoundMs))
+            && window)
             movedOnOverThousands = true;
         if (!thousands) {
             fewWidgets.insert(name, count);
@@ -1021,7 +1140,98 @@ TEST_F(ListWalkTest, EveryPickerAndSheetAPressOpensGrowsByRowsNotWidgets)
     std::cout << "opened by a right click: " << rightClickOpened.size() << '\n'
               << rightClickOpened.join(u'\n').toStdString() << '\n';
     EXPECT_TRUE(movedOnOverThousands && jira.mostTransitions == kThousands)
-        << "the popover that moves an issue on was opened over thousands of ways on";
+        << "the popover that moves an issue on was opened over thousands of ways on, and listed them all";
+}
+
+// The lists a stored record holds (the actions of one configured application), found in what the
+// program stored rather than named: a session's records are stored, every list found inside one is
+// given a few items and the program started over them, then thousands and started again. Every page,
+// popover and full view must be made within the freeze bound, not grow a widget per item, and one of
+// them at least must reach the thousands (a list as long as they are), so a list the program did not
+// read cannot pass unseen.
+TEST_F(ListWalkTest, EveryListInsideAStoredRecordIsFedThousandsAndGrowsByRowsNotWidgets)
+{
+    storeASessionsRecords(*defaults, home);
+    const QStringList nested = growNestedRecordLists(*defaults, kFew);
+    std::cout << "lists inside stored records: " << nested.join(QStringLiteral(", ")).toStdString() << '\n';
+    ASSERT_FALSE(nested.isEmpty()) << "the walk found the lists stored records hold";
+
+    const int allowed = (kThousands - kFew) / 10;
+    struct Measure {
+        int widgets = 0;
+        int run = 0;
+    };
+    QHash<QString, Measure> few;
+    QStringList fed;
+    QStringList failures;
+    QElapsedTimer timer;
+    // Every place made once over what is stored: measured over a few, compared over thousands.
+    const auto walkEveryPlace = [&](bool thousands) {
+        const auto measure = [&](const QString& name, QWidget& place) {
+            const Measure now{widgetsIn(place), longestScrolledRun(place)};
+            if (timer.elapsed() >= kFreezeBoundMs)
+                failures << QStringLiteral("%1: made in %2 ms").arg(name).arg(timer.elapsed());
+            if (!thousands) {
+                few.insert(name, now);
+                return;
+            }
+            if (now.widgets - few.value(name).widgets >= allowed)
+                failures << QStringLiteral("%1: %2 widgets over %3 items: a list built as a widget per item")
+                                .arg(name)
+                                .arg(now.widgets)
+                                .arg(kThousands);
+            // Every row is a few points high at the least.
+            if (now.run - few.value(name).run >= (kThousands - kFew) * 4)
+                fed << name;
+        };
+        for (const PageWalk& walk : everyPage()) {
+            QWidget holder;
+            holder.setAttribute(Qt::WA_DontShowOnScreen);
+            holder.resize(900, 700);
+            timer.start();
+            walk.make(&holder);
+            holder.show();
+            settle();
+            measure(walk.name, holder);
+        }
+        OneWidgetSource source(*store);
+        for (const settings::AnyTessarineWidget& widget : settings::widgetCatalogue()) {
+            const QString id = widget.id();
+            source.id = id;
+            {
+                ShownStrip strip(source, center, false);
+                timer.start();
+                if (strip::StripPopover* popover = openPopoverOf(strip, id); popover && popover->content()) {
+                    settle();
+                    measure(id + QStringLiteral(" popover"), *popover);
+                }
+                closePopovers();
+                settle();
+            }
+            QWidget window;
+            window.setAttribute(Qt::WA_DontShowOnScreen);
+            window.resize(480, 640);
+            auto* layout = new QVBoxLayout(&window);
+            timer.start();
+            if (QWidget* view = widget.makeView(&window)) {
+                layout->addWidget(view);
+                window.show();
+                settle();
+                measure(id + QStringLiteral(" full view"), window);
+            }
+            closePopovers();
+            settle();
+        }
+    };
+
+    restartEveryWidget();
+    walkEveryPlace(false);
+    growNestedRecordLists(*defaults, kThousands);
+    restartEveryWidget();
+    walkEveryPlace(true);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    std::cout << "fed thousands inside a stored record: " << fed.join(QStringLiteral("; ")).toStdString() << '\n';
+    EXPECT_FALSE(fed.isEmpty()) << "a place listed the thousands a stored record held";
 }
 
 } // namespace

@@ -171,6 +171,17 @@ protected:
         applyWidgetRegistrations(builtIn, *services);
     }
 
+    // The program started again over what it stored: every store and manager reads it afresh, and every
+    // widget kind is registered over the new services.
+    void restartEveryWidget()
+    {
+        m_modules.reset();
+        settings::resetWidgetViewRegistrations();
+        configure::resetWidgetPageRegistrations();
+        restart();
+        registerEveryWidget();
+    }
+
     testing::TempHome home;
 
 private:

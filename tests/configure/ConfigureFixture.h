@@ -50,26 +50,21 @@ class ConfigureTest : public ::testing::Test {
 protected:
     ConfigureTest() : ConfigureTest(platform::UserDefaults::inMemory()) {}
     // Over the given preferences (a file, where a test reads back what was stored).
-    explicit ConfigureTest(std::unique_ptr<platform::UserDefaults> preferences)
-        : defaults(std::move(preferences))
-        , store(std::make_unique<settings::WidgetSettingsStore>(
-              *defaults, center, secrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); }))
-        , widgetSettings(std::make_unique<settings::WidgetSettingsManager>(*defaults, center))
-        , focusGroups(std::make_unique<settings::FocusGroupManager>(*defaults, center))
-        , services(std::make_unique<ConfigureServices>(
-              ConfigureServices{*defaults,
-                                center,
-                                clock,
-                                http,
-                                *store,
-                                *widgetSettings,
-                                *focusGroups,
-                                nullptr,
-                                {},
-                                [] { return std::optional<QSize>(QSize(1512, 982)); },
-                                [] { return QString(); }}))
+    explicit ConfigureTest(std::unique_ptr<platform::UserDefaults> preferences) : defaults(std::move(preferences))
     {
+        start();
         m_token = center.addObserver(QString(), [this](const platform::Notification& n) { posted.append(n.name); });
+    }
+
+    // A new start of the program's stores over the same preferences: what they hold is read afresh, as
+    // at the next launch. Whatever was made over the stores before must be gone first.
+    void restart()
+    {
+        services.reset();
+        focusGroups.reset();
+        widgetSettings.reset();
+        store.reset();
+        start();
     }
 
     // A group list the tests can reason about: "a" (active) with two widgets, "b" empty.
@@ -108,6 +103,26 @@ protected:
     QStringList posted;
 
 private:
+    void start()
+    {
+        store = std::make_unique<settings::WidgetSettingsStore>(
+            *defaults, center, secrets, [] { return std::optional<QSizeF>(QSizeF(1512, 982)); });
+        widgetSettings = std::make_unique<settings::WidgetSettingsManager>(*defaults, center);
+        focusGroups = std::make_unique<settings::FocusGroupManager>(*defaults, center);
+        services =
+            std::make_unique<ConfigureServices>(ConfigureServices{*defaults,
+                                                                  center,
+                                                                  clock,
+                                                                  http,
+                                                                  *store,
+                                                                  *widgetSettings,
+                                                                  *focusGroups,
+                                                                  nullptr,
+                                                                  {},
+                                                                  [] { return std::optional<QSize>(QSize(1512, 982)); },
+                                                                  [] { return QString(); }});
+    }
+
     platform::ObserverToken m_token;
 };
 
