@@ -99,6 +99,16 @@ QByteArray dataItem(int i)
     return QJsonDocument(record).toJson(QJsonDocument::Compact);
 }
 
+// A window for a page or a view, as large as the configure window's pane or a full view's window,
+// laid out and painted but never on the screen.
+std::unique_ptr<QWidget> offscreenWindow(QSize size)
+{
+    auto window = std::make_unique<QWidget>();
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    window->resize(size);
+    return window;
+}
+
 // A page of the walk: its name in a failure, and how it is made.
 struct PageWalk {
     QString name;
@@ -543,16 +553,14 @@ TEST_F(ListWalkTest, EveryPagesListsGrowByRowsOfOneViewNotByWidgets)
 
     // Made afresh over thousands.
     for (const PageWalk& walk : pages) {
-        QWidget holder;
-        holder.setAttribute(Qt::WA_DontShowOnScreen);
-        holder.resize(900, 700);
+        const std::unique_ptr<QWidget> holder = offscreenWindow({900, 700});
         timer.start();
-        walk.make(&holder);
-        holder.show();
+        walk.make(holder.get());
+        holder->show();
         settle();
         EXPECT_LT(timer.elapsed(), kFreezeBoundMs) << walk.name.toStdString() << ": made over thousands";
-        EXPECT_LT(widgetsIn(holder) - fewWidgets.value(walk.name), allowed)
-            << walk.name.toStdString() << ": made over " << kThousands << " items with " << widgetsIn(holder)
+        EXPECT_LT(widgetsIn(*holder) - fewWidgets.value(walk.name), allowed)
+            << walk.name.toStdString() << ": made over " << kThousands << " items with " << widgetsIn(*holder)
             << " widgets: a list built as a widget per item";
     }
     EXPECT_GE(walked, 25) << "the catalogue's pages were walked";
@@ -976,7 +984,7 @@ TEST_F(ListWalkTest, EveryPickerAndSheetAPressOpensGrowsByRowsNotWidgets)
         if (pressed.contains(QStringLiteral("› right click")) && !rightClickOpened.contains(name))
             rightClickOpened << name;
         // Filled: the list of ways on runs as long as thousands of rows, every one of them reachable.
-        if (thousands && window->findChild<QWidget*>(QStringLiteral("jiraTransitionsPopover"))
+        if (thousands && !movedOnOverThousands && window->findChild<QWidget*>(QStringLiteral("jiraTransitionsPopover"))
             && testing::waitUntil([&] { return !window || longestScrolledRun(*window) >= kThousands * 4; },
                                   int(kFreezeBoundMs))
             && window)
@@ -1185,14 +1193,12 @@ TEST_F(ListWalkTest, EveryListInsideAStoredRecordIsFedThousandsAndGrowsByRowsNot
                 fed << name;
         };
         for (const PageWalk& walk : everyPage()) {
-            QWidget holder;
-            holder.setAttribute(Qt::WA_DontShowOnScreen);
-            holder.resize(900, 700);
+            const std::unique_ptr<QWidget> holder = offscreenWindow({900, 700});
             timer.start();
-            walk.make(&holder);
-            holder.show();
+            walk.make(holder.get());
+            holder->show();
             settle();
-            measure(walk.name, holder);
+            measure(walk.name, *holder);
         }
         OneWidgetSource source(*store);
         for (const settings::AnyTessarineWidget& widget : settings::widgetCatalogue()) {
@@ -1208,16 +1214,14 @@ TEST_F(ListWalkTest, EveryListInsideAStoredRecordIsFedThousandsAndGrowsByRowsNot
                 closePopovers();
                 settle();
             }
-            QWidget window;
-            window.setAttribute(Qt::WA_DontShowOnScreen);
-            window.resize(480, 640);
-            auto* layout = new QVBoxLayout(&window);
+            const std::unique_ptr<QWidget> window = offscreenWindow({480, 640});
+            auto* layout = new QVBoxLayout(window.get());
             timer.start();
-            if (QWidget* view = widget.makeView(&window)) {
+            if (QWidget* view = widget.makeView(window.get())) {
                 layout->addWidget(view);
-                window.show();
+                window->show();
                 settle();
-                measure(id + QStringLiteral(" full view"), window);
+                measure(id + QStringLiteral(" full view"), *window);
             }
             closePopovers();
             settle();

@@ -436,6 +436,9 @@ TEST_F(JiraViewsTest, DestinationsPopoverLoadsThenListsTheMovesAhead)
     auto* scroll = find<QScrollArea>(popover, QStringLiteral("jiraTransitionScroll"));
     ASSERT_NE(scroll, nullptr);
     EXPECT_LE(scroll->sizeHint().height(), 220);
+    EXPECT_LE(scroll->height(), 220);
+    ASSERT_TRUE(fitsItsContent(popover));
+    saveJiraScreenshot(popover, QStringLiteral("destinations-popover-scrolling"));
 
     // Choosing one applies it; the popover closes when the move has ended.
     acceptTransitions("ABC-12");
@@ -730,7 +733,7 @@ TEST_F(JiraViewsTest, BoardPreloadsTwelveTransitionsOneAtATimeAndOnlyWhenTheKeys
 // A service that answers with far more issues or transitions than were asked for: the manager keeps the
 // bound, the task list and the board lay out at most that many, and the destinations list reaches every
 // transition while making only the rows in view.
-TEST_F(JiraViewsTest, AnAnswerOfThousandsOfIssuesOrTransitionsIsCountedNotLaidOut)
+TEST_F(JiraViewsTest, AnAnswerOfThousandsOfIssuesIsCountedAndOfTransitionsIsMadeAsItScrolls)
 {
     configure();
     constexpr qsizetype kBound = JiraManager::kMaxListedItems;
