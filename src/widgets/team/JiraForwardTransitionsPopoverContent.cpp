@@ -169,7 +169,9 @@ QWidget* JiraForwardTransitionsPopoverContent::makeLazyRows()
         keys.append(rowKey(transition.transitionId));
     m_rows->setKeys(keys);
     const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    scroll->setFixedSize(row.width() + bar, std::min(m_rows->length(), kScrollingHeight));
+    // As wide as the popover, as the rows of a short list are.
+    scroll->setMinimumWidth(row.width() + bar);
+    scroll->setFixedHeight(std::min(m_rows->length(), kScrollingHeight));
     return scroll;
 }
 
