@@ -24,9 +24,7 @@ namespace {
 constexpr int kRowButtonTextWidth = 260;
 constexpr int kRowLines = 4;
 constexpr int kRowSpacing = 6;
-// From this many rows on the list scrolls, and only the rows in view are made, however many the
-// service answers.
-constexpr int kScrollingRows = 7;
+// A longer list scrolls, and only the rows in view are made, however many the service answers.
 constexpr int kScrollingHeight = 220;
 
 // A transition's place in the run of rows: transition ids are the service's own short texts.
@@ -90,18 +88,7 @@ void JiraForwardTransitionsPopoverContent::rebuild()
             }
             m_forward = forward;
             m_current = current;
-            if (forward.size() >= kScrollingRows)
-                m_body = makeLazyRows();
-            else {
-                auto* rows = new QWidget(this);
-                rows->setObjectName(QStringLiteral("jiraTransitionRows"));
-                auto* rowsLayout = new QVBoxLayout(rows);
-                rowsLayout->setContentsMargins(0, 0, 0, 0);
-                rowsLayout->setSpacing(kRowSpacing);
-                for (const JiraTransitionItem& transition : forward)
-                    rowsLayout->addWidget(makeRow(transition, rows));
-                m_body = rows;
-            }
+            m_body = makeRows();
         }
     } else {
         auto* load = new QPushButton(QStringLiteral("Load transitions"), this);
@@ -131,7 +118,7 @@ JiraLabelButton* JiraForwardTransitionsPopoverContent::makeRow(const JiraTransit
     return row;
 }
 
-QWidget* JiraForwardTransitionsPopoverContent::makeLazyRows()
+QWidget* JiraForwardTransitionsPopoverContent::makeRows()
 {
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("jiraTransitionScroll"));

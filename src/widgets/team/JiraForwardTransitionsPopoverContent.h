@@ -29,8 +29,8 @@ public:
 private:
     void rebuild();
     JiraLabelButton* makeRow(const JiraTransitionItem& transition, QWidget* parent);
-    // The rows of a long list, made only as they come into view.
-    QWidget* makeLazyRows();
+    // The rows, made only as they come into view.
+    QWidget* makeRows();
 
     QString m_issueKey;
     JiraManager& m_manager;

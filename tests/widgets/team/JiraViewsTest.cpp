@@ -419,9 +419,10 @@ TEST_F(JiraViewsTest, DestinationsPopoverLoadsThenListsTheMovesAhead)
     auto* first = find<JiraLabelButton>(popover, QStringLiteral("jiraTransitionRow:1"));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->labelText(), QStringLiteral("In Progress → Stage 1"));
-    EXPECT_EQ(find<QScrollArea>(popover, QStringLiteral("jiraTransitionScroll")), nullptr)
-        << "six rows need no scrolling";
     ASSERT_TRUE(fitsItsContent(popover));
+    const auto* shortList = find<QScrollArea>(popover, QStringLiteral("jiraTransitionScroll"));
+    ASSERT_NE(shortList, nullptr);
+    EXPECT_EQ(shortList->verticalScrollBar()->maximum(), 0) << "six rows need no scrolling";
     const QSize size = popover->contentSize();
     EXPECT_GE(size.width(), 280);
     EXPECT_LE(size.width(), 620);
