@@ -6,8 +6,10 @@
 // built as a widget per item grows with the items and is named; a place that takes seconds to make or
 // to follow the change is named too. Every window a button of those places opens (a picker, a sheet,
 // a file panel, a menu), and every window a press or a pick inside one opens, is walked the same way,
-// over the folders and the address book it lists too. A new widget's page, popover, view or picker and
-// a new stored list are walked the day they join.
+// over the folders and the address book it lists too. The lists held inside a stored record (the
+// actions of a configured application) are found in what the program stored and the program started
+// over thousands of them. A new widget's page, popover, view or picker and a new stored list are
+// walked the day they join.
 
 #include "OneWidgetStrip.h"
 #include "app/WidgetModules.h"
