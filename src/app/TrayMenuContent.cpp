@@ -1,6 +1,6 @@
 #include "app/TrayMenuContent.h"
 
-#include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/words/PlainText.h"
 #include "platform/workspace/RunningApplications.h"
 #include "settings/FocusGroupManager.h"
@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QScreen>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
 
@@ -191,7 +192,9 @@ void populateTrayMenu(QMenu& menu, const QList<TrayMenuEntry>& entries, const Tr
         action->setData(entry.groupId);
         if (entry.checked) {
             // A check mark after the name; a checkable action would also draw a box on the others.
-            action->setIcon(platform::symbolIcon(QStringLiteral("checkmark")));
+            platform::setSymbolIcon(action, QStringLiteral("checkmark"),
+                                    into.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &into),
+                                    into.palette().color(QPalette::Text), into.devicePixelRatioF());
             action->setIconVisibleInMenu(true);
             action->setProperty("activeGroup", true);
         }

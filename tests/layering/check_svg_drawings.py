@@ -7,7 +7,10 @@ program for as long. The theme's symbols and the drawings compiled into the prog
 workers by platform/symbols/SymbolRenderings, where the GUI thread only paints what is ready (a view
 painting calls paintedSymbol, a label or button is handed its picture by setSymbolPixmap, setSymbolIcon
 or showSymbol). This names each other place that names a drawing's file, holds a renderer of its own,
-or asks symbolPixmap, which draws a symbol not drawn yet there and then.
+or asks symbolPixmap, which draws a symbol not drawn yet there and then. It names as well each icon taken
+from the icon theme by name (symbolIcon, themeIcon, QIcon::fromTheme) or asked whether the theme draws a
+symbol (hasSymbol) outside platform/symbols: the toolkit draws such an icon on the GUI thread the first
+time it is painted, reading the theme's files, and hasSymbol draws it there and then.
 
   check_svg_drawings.py SRC_DIR          checks the tree, exits 1 naming each place
   check_svg_drawings.py --expect FILE SRC_DIR
@@ -53,14 +56,31 @@ ALLOWED = [
      "the mood pictures, handed to SymbolRenderings::picture"),
 ]
 
-# symbolPixmap by any route (a call, a function's address); symbolPixmapCacheKey only names a key.
+# symbolPixmap by any route (a call, a function's address); symbolPixmapCacheKey only names a key. An icon
+# of the theme by name, which the toolkit draws where it is painted.
 SYMBOL_PATTERNS = [
     ("a symbol drawn where it is asked for", re.compile(r"\bsymbolPixmap\b")),
+    ("an icon of the theme drawn where it is painted",
+     re.compile(r"(\bsymbolIcon|\bthemeIcon|\bhasSymbol|\bQIcon\s*::\s*fromTheme)\s*(\(|\)|,|;)")),
 ]
 
-# Where symbolPixmap may be asked, each with its reason: a folder (ending in "/") allows every file in it.
+# Where symbolPixmap or a theme's icon may be asked, each with its reason: a folder (ending in "/") allows
+# every file in it.
 SYMBOL_ALLOWED = [
     ("src/platform/symbols/", None, "the symbol map and SymbolRenderings, which ask it for what is drawn already"),
+    ("src/app/main.cpp", 'QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vantorel.Tessarine"),',
+     "the program's window icon, handed to the window system once, after the strip has shown"),
+    ("src/configure/SettingsWindowController.cpp",
+     'return QIcon::fromTheme(QStringLiteral("vantorel.Tessarine"), QIcon(QStringLiteral(":/assets/tessarine.svg")));',
+     "the configure window's window icon, handed to the window system as the window opens"),
+    # Drawn when painted, on the GUI thread: not moved to the workers yet.
+    ("src/platform/workspace/DesktopWorkspace.cpp",
+     'return wholeDesignIcon(QIcon::fromTheme(QStringLiteral("application-x-executable")));',
+     "the workspace's generic icon for an entry naming none (the picture kit's genericApplicationIcon "
+     "is what views show; platform/ cannot reach it)"),
+    ("src/strip/PictureCache.cpp", 'const QIcon generic = platform::themeIcon(QStringLiteral("application-x-executable"));',
+     "the generic application icon, standing in while the picture kit decodes an application's own"),
+    ("src/palette/FileTypeIcons.cpp", None, "the palette's file-type icons, by the theme's names for the types"),
 ]
 
 
@@ -100,8 +120,9 @@ def main(arguments):
     return source_scan.report(
         "check_svg_drawings.py", found,
         ("Drawings made into pictures outside SymbolRenderings (show them through settings::WidgetIconView "
-         "or platform::SymbolRenderings: paintedSymbol, setSymbolPixmap, setSymbolIcon, showSymbol, "
-         "picture; or list the place in tests/layering/check_svg_drawings.py with its reason):"),
+         "or platform::SymbolRenderings: paintedSymbol, setSymbolPixmap, setSymbolIcon (a button, a menu "
+         "action), showSymbol, picture; or list the place in tests/layering/check_svg_drawings.py with its "
+         "reason):"),
         f"No drawing made into a picture on the GUI thread ({len(ALLOWED) + len(SYMBOL_ALLOWED)} allowed places)",
         stale)
 

@@ -3,8 +3,11 @@
 #include "IconThemeGuard.h"
 #include "platform/symbols/SymbolMap.h"
 #include "platform/symbols/SymbolRenderings.h"
+#include "platform/work/WorkerPool.h"
 #include "support/WaitUntil.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
@@ -16,6 +19,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -76,11 +80,11 @@ TEST(SymbolRenderingsWorkerTest, AViewIsHandedTheSymbolOnceTheWorkerDrewIt)
     SymbolRenderings renderings;
     const QString symbol = QStringLiteral("magnifyingglass");
     QPixmap ready = renderings.symbol(symbol, 17, Qt::darkGreen, 1.5);
+    // Ready once drawn; idle once the drawing has been announced to whoever waits for it.
     ASSERT_TRUE(tessarine::testing::waitUntil([&] {
         ready = renderings.symbol(symbol, 17, Qt::darkGreen, 1.5);
-        return !ready.isNull();
+        return !ready.isNull() && !renderings.isBusy();
     }));
-    EXPECT_FALSE(renderings.isBusy());
     EXPECT_EQ(ready.devicePixelRatio(), 1.5);
     EXPECT_EQ(ready.toImage(), symbolPixmap(symbol, 17, Qt::darkGreen, 1.5).toImage());
 }
@@ -189,6 +193,105 @@ TEST(SymbolRenderingsWorkerTest, ALabelOrButtonIsHandedItsSymbolOnceDrawn)
     const QList<QSize> sizes = button.icon().availableSizes();
     ASSERT_EQ(sizes.size(), 1);
     EXPECT_EQ(button.icon().pixmap(sizes.first()).toImage(), gear) << "the later symbol is the one shown";
+}
+
+// Drawings that finish together are shown together: one pass retries every waiting label and repaints
+// every waiting view for the lot, not one pass per drawing, and the renderings count as busy until that
+// pass has run, so a wait for them sees every label showing its symbol.
+TEST(SymbolRenderingsWorkerTest, DrawingsThatFinishTogetherAreShownInOnePass)
+{
+    SymbolRenderings renderings;
+    const QColor ink(14, 96, 10);
+    const QStringList symbols{QStringLiteral("folder"),   QStringLiteral("trash"),     QStringLiteral("hourglass"),
+                              QStringLiteral("calendar"), QStringLiteral("gearshape"), QStringLiteral("timer"),
+                              QStringLiteral("map"),      QStringLiteral("heart")};
+    int announced = 0;
+    QObject::connect(&renderings, &SymbolRenderings::drawn, [&announced] { ++announced; });
+    std::vector<std::unique_ptr<QLabel>> labels;
+    for (const QString& symbol : symbols) {
+        QLabel* label = labels.emplace_back(std::make_unique<QLabel>()).get();
+        renderings.showWhenDrawn(
+            label,
+            [&renderings, symbol, ink]() -> std::optional<QPixmap> {
+                QPixmap drawn = renderings.symbol(symbol, 19, ink, 1.0);
+                return drawn.isNull() ? std::nullopt : std::optional<QPixmap>(drawn);
+            },
+            symbolPlaceholder(19, 1.0), [label](const QPixmap& pixmap) { label->setPixmap(pixmap); });
+    }
+    // Every drawing done and handed back, none of it shown yet.
+    ASSERT_TRUE(workerPool().waitForDone(tessarine::testing::kEventBoundMs));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(renderings.isBusy()) << "busy until the drawings are shown";
+    EXPECT_EQ(announced, 0);
+    for (const auto& label : labels)
+        EXPECT_TRUE(isClear(label->pixmap().toImage()));
+
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(renderings.isBusy());
+    EXPECT_EQ(announced, 1) << "one pass for drawings finished together";
+    for (qsizetype i = 0; i < symbols.size(); ++i)
+        EXPECT_EQ(labels[i]->pixmap().toImage(), symbolPixmap(symbols[i], 19, ink, 1.0).toImage())
+            << symbols[i].toStdString();
+}
+
+// A button handed a symbol in its palette's colour shows it drawn in the new colour when its palette
+// changes (the look turned dark), and follows the later symbol when asked again; a menu action is handed
+// its symbol as a button is.
+TEST(SymbolRenderingsWorkerTest, AButtonsSymbolFollowsItsPaletteAndAMenuActionIsHandedItsSymbol)
+{
+    const QColor light(15, 97, 11);
+    const QColor dark(201, 202, 16);
+    const auto shown = [](const QIcon& icon) {
+        const QList<QSize> sizes = icon.availableSizes();
+        return sizes.isEmpty() ? QImage() : icon.pixmap(sizes.first()).toImage();
+    };
+    QToolButton button;
+    QPalette palette = button.palette();
+    palette.setColor(QPalette::ButtonText, light);
+    button.setPalette(palette);
+    setSymbolIcon(&button, QStringLiteral("trash"), 19);
+    setSymbolIcon(&button, QStringLiteral("folder"), 19);
+    ASSERT_TRUE(tessarine::testing::waitUntil([] { return !SymbolRenderings::shared().isBusy(); }));
+    EXPECT_EQ(shown(button.icon()), symbolPixmap(QStringLiteral("folder"), 19, light, 1.0).toImage());
+
+    palette.setColor(QPalette::ButtonText, dark);
+    button.setPalette(palette);
+    ASSERT_TRUE(tessarine::testing::waitUntil([] { return !SymbolRenderings::shared().isBusy(); }));
+    const QImage drawnDark = symbolPixmap(QStringLiteral("folder"), 19, dark, 1.0).toImage();
+    EXPECT_FALSE(isClear(drawnDark));
+    EXPECT_EQ(shown(button.icon()), drawnDark) << "the later symbol, in the new colour";
+
+    QAction action;
+    setSymbolIcon(&action, QStringLiteral("map"), 16, dark, 1.0);
+    ASSERT_TRUE(tessarine::testing::waitUntil([] { return !SymbolRenderings::shared().isBusy(); }));
+    EXPECT_EQ(shown(action.icon()), symbolPixmap(QStringLiteral("map"), 16, dark, 1.0).toImage());
+}
+
+// A button or menu item handed a picture of the icon theme by its own name shows the clear stand-in,
+// then the theme's picture in its own colours once a worker drew it; a name no theme has leaves no icon.
+TEST(SymbolRenderingsWorkerTest, AThemePictureByNameIsHandedOnceDrawnAndNothingWhereNoThemeHasIt)
+{
+    IconThemeGuard guard(QStringLiteral("breeze"), QStringLiteral("hicolor"));
+    const struct {
+        const char* name;
+        bool drawn;
+    } cases[] = {{"drive-harddisk", true}, {"edit-delete", true}, {"no-such-picture-anywhere", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QToolButton button;
+        QAction action;
+        setThemeIcon(&button, QString::fromLatin1(c.name), 22);
+        setThemeIcon(&action, QString::fromLatin1(c.name), 16, 1.0);
+        ASSERT_TRUE(tessarine::testing::waitUntil([] { return !SymbolRenderings::shared().isBusy(); }));
+        for (const auto& [icon, side] : {std::pair{button.icon(), 22}, std::pair{action.icon(), 16}}) {
+            EXPECT_EQ(icon.isNull(), !c.drawn);
+            if (!c.drawn)
+                continue;
+            const QImage shown = icon.pixmap(icon.availableSizes().value(0)).toImage();
+            EXPECT_EQ(shown.size(), QSize(side, side));
+            EXPECT_FALSE(isClear(shown));
+        }
+    }
 }
 
 // A view painting a symbol not drawn yet paints the clear stand-in, is repainted once the worker drew

@@ -5,13 +5,31 @@
 #include "platform/work/WorkerPool.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QtMath>
 #include <QWidget>
 
 namespace tessarine::platform {
+
+namespace {
+
+// A drawing from the icon themes is kept per name, size and the themes it was drawn from: a switch of
+// theme draws afresh.
+QString themeDrawingKey(const QString& kind, const QString& name, int physical, const SymbolDrawingContext& context)
+{
+    return QStringLiteral("%1|%2|%3|%4|%5|%6")
+        .arg(kind, name)
+        .arg(physical)
+        .arg(context.toolkitRatio)
+        .arg(context.themes.theme, context.themes.fallbackTheme);
+}
+
+} // namespace
 
 SymbolRenderings& SymbolRenderings::shared()
 {
@@ -37,11 +55,7 @@ QPixmap SymbolRenderings::symbol(const QString& symbol, int size, const QColor& 
         return symbolPixmap(symbol, size, color, devicePixelRatio);
 
     const SymbolDrawingContext context = currentSymbolDrawingContext();
-    const QString key = QStringLiteral("symbol|%1|%2|%3|%4|%5")
-                            .arg(symbol)
-                            .arg(physical)
-                            .arg(context.toolkitRatio)
-                            .arg(context.themes.theme, context.themes.fallbackTheme);
+    const QString key = themeDrawingKey(QStringLiteral("symbol"), symbol, physical, context);
     const auto found = m_drawings.constFind(key);
     if (found == m_drawings.cend()) {
         m_drawings.insert(key, {});
@@ -75,13 +89,31 @@ std::optional<QPixmap> SymbolRenderings::picture(const QString& path, int size, 
     const int physical = qMax(1, qRound(qMax(1, size) * devicePixelRatio));
     const qreal toolkitRatio = qApp ? qApp->devicePixelRatio() : 1.0;
     const QString key = QStringLiteral("picture|%1|%2|%3").arg(path).arg(physical).arg(toolkitRatio);
+    return drawnPicture(key, devicePixelRatio,
+                        [path, physical, toolkitRatio] { return resourcePictureImage(path, physical, toolkitRatio); });
+}
+
+std::optional<QPixmap> SymbolRenderings::themePicture(const QString& name, int size, qreal devicePixelRatio)
+{
+    size = qMax(1, size);
+    const int physical = qMax(1, qRound(size * devicePixelRatio));
+    const int scale = qMax(1, qCeil(devicePixelRatio));
+    const SymbolDrawingContext context = currentSymbolDrawingContext();
+    const QString key = themeDrawingKey(QStringLiteral("theme"), name, physical, context);
+    return drawnPicture(key, devicePixelRatio, [name, size, scale, physical, context] {
+        const QString file = toolkitThemeIconFile(name, context.themes, size, scale);
+        return file.isEmpty() ? QImage() : resourcePictureImage(file, physical, context.toolkitRatio);
+    });
+}
+
+std::optional<QPixmap> SymbolRenderings::drawnPicture(const QString& key, qreal devicePixelRatio,
+                                                      std::function<QImage()> draw)
+{
     const auto found = m_drawings.constFind(key);
     if (found == m_drawings.cend()) {
         m_drawings.insert(key, {});
         ++m_running;
-        runInBackground(
-            this, [path, physical, toolkitRatio] { return resourcePictureImage(path, physical, toolkitRatio); },
-            [this, key](QImage image) { finish(key, std::move(image), false); });
+        runInBackground(this, std::move(draw), [this, key](QImage image) { finish(key, std::move(image), false); });
         return std::nullopt;
     }
     if (!found->ready)
@@ -117,13 +149,25 @@ void SymbolRenderings::showWhenDrawn(QObject* target, std::function<std::optiona
 
 void SymbolRenderings::finish(const QString& key, QImage image, bool tinted)
 {
-    --m_running;
     // Past the bound the drawings go whole: what is still shown is drawn again on its next paint.
     if (m_drawings.size() > kKeptDrawings) {
         for (auto it = m_drawings.begin(); it != m_drawings.end();)
             it = it->ready ? m_drawings.erase(it) : std::next(it);
     }
     m_drawings.insert(key, {true, std::move(image), tinted});
+    // A window of symbols finishes within a few milliseconds: every waiting view is repainted and every
+    // waiting label tried again once for all of them, not once per drawing. Counted as running until
+    // then, so whoever waits for the drawings sees them shown.
+    if (!m_announcing) {
+        m_announcing = true;
+        QMetaObject::invokeMethod(this, &SymbolRenderings::announce, Qt::QueuedConnection);
+    }
+    --m_running;
+}
+
+void SymbolRenderings::announce()
+{
+    m_announcing = false;
     const QHash<QWidget*, QPointer<QWidget>> waiting = std::exchange(m_waiting, {});
     for (const QPointer<QWidget>& widget : waiting) {
         if (widget)
@@ -201,6 +245,98 @@ void setSymbolIcon(QAbstractButton* button, const QString& symbol, int size, con
 {
     showSymbol(button, symbol, size, color, devicePixelRatio,
                [button](const QPixmap& pixmap) { button->setIcon(QIcon(pixmap)); });
+}
+
+void setSymbolIcon(QAction* action, const QString& symbol, int size, const QColor& color, qreal devicePixelRatio)
+{
+    showSymbol(action, symbol, size, color, devicePixelRatio,
+               [action](const QPixmap& pixmap) { action->setIcon(QIcon(pixmap)); });
+}
+
+void setThemeIcon(QAbstractButton* button, const QString& name, int size)
+{
+    const qreal ratio = button->devicePixelRatioF();
+    SymbolRenderings& renderings = SymbolRenderings::shared();
+    renderings.showWhenDrawn(
+        button, [&renderings, name, size, ratio] { return renderings.themePicture(name, size, ratio); },
+        symbolPlaceholder(size, ratio), [button](const QPixmap& pixmap) { button->setIcon(QIcon(pixmap)); });
+}
+
+void setThemeIcon(QAction* action, const QString& name, int size, qreal devicePixelRatio)
+{
+    SymbolRenderings& renderings = SymbolRenderings::shared();
+    renderings.showWhenDrawn(
+        action,
+        [&renderings, name, size, devicePixelRatio] { return renderings.themePicture(name, size, devicePixelRatio); },
+        symbolPlaceholder(size, devicePixelRatio), [action](const QPixmap& pixmap) { action->setIcon(QIcon(pixmap)); });
+}
+
+namespace {
+
+// Draws a widget's symbol in one colour of its palette, and again in the new colour when the palette
+// changes. One per widget, a child of it, found by name: a newer symbol replaces the older.
+class SymbolInk : public QObject {
+public:
+    using Show = void (*)(QWidget*, const QString&, int, const QColor&, qreal);
+
+    static void attach(QWidget* widget, const QString& symbol, int size, QPalette::ColorRole role, Show show)
+    {
+        auto* ink = static_cast<SymbolInk*>(
+            widget->findChild<QObject*>(QString::fromLatin1(kName), Qt::FindDirectChildrenOnly));
+        if (!ink)
+            ink = new SymbolInk(widget);
+        ink->m_symbol = symbol;
+        ink->m_size = size;
+        ink->m_role = role;
+        ink->m_show = show;
+        ink->draw();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && event->type() == QEvent::PaletteChange)
+            draw();
+        return false;
+    }
+
+private:
+    static constexpr const char* kName = "tessarine.symbolInk";
+
+    explicit SymbolInk(QWidget* widget) : QObject(widget)
+    {
+        setObjectName(QString::fromLatin1(kName));
+        widget->installEventFilter(this);
+    }
+
+    void draw()
+    {
+        auto* widget = static_cast<QWidget*>(parent());
+        m_show(widget, m_symbol, m_size, widget->palette().color(m_role), widget->devicePixelRatioF());
+    }
+
+    QString m_symbol;
+    int m_size = 0;
+    QPalette::ColorRole m_role = QPalette::WindowText;
+    Show m_show = nullptr;
+};
+
+} // namespace
+
+void setSymbolIcon(QAbstractButton* button, const QString& symbol, int size, QPalette::ColorRole role)
+{
+    SymbolInk::attach(button, symbol, size, role,
+                      [](QWidget* widget, const QString& s, int side, const QColor& color, qreal ratio) {
+                          setSymbolIcon(static_cast<QAbstractButton*>(widget), s, side, color, ratio);
+                      });
+}
+
+void setSymbolPixmap(QLabel* label, const QString& symbol, int size, QPalette::ColorRole role)
+{
+    SymbolInk::attach(label, symbol, size, role,
+                      [](QWidget* widget, const QString& s, int side, const QColor& color, qreal ratio) {
+                          setSymbolPixmap(static_cast<QLabel*>(widget), s, side, color, ratio);
+                      });
 }
 
 } // namespace tessarine::platform

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QPalette>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QAction;
 class QLabel;
 class QPainter;
 class QWidget;
@@ -41,6 +43,10 @@ public:
     // (never tinted), when ready (a null pixmap when it does not draw); else nothing, and the drawing
     // is started on a worker.
     std::optional<QPixmap> picture(const QString& path, int size, qreal devicePixelRatio);
+    // The icon theme's picture named `name` ("drive-harddisk"), in its own colours, from the file the
+    // toolkit's icon of that name draws at `size`, when ready (a null pixmap when no theme has it); else
+    // nothing, and the lookup and drawing are started on a worker.
+    std::optional<QPixmap> themePicture(const QString& name, int size, qreal devicePixelRatio);
 
     // `widget` is updated once when the next drawing arrives; asked again, it is still updated once.
     void updateWhenDrawn(QWidget* widget);
@@ -52,8 +58,8 @@ public:
     // `slot` tells apart several pictures of one target (the items of a list box).
     void showWhenDrawn(QObject* target, std::function<std::optional<QPixmap>()> draw, const QPixmap& placeholder,
                        std::function<void(const QPixmap&)> show, quintptr slot = 0);
-    // A drawing is running or waiting.
-    bool isBusy() const { return m_running > 0; }
+    // A drawing is running or waiting, or a finished one has not been shown yet.
+    bool isBusy() const { return m_running > 0 || m_announcing; }
 
 signals:
     // A drawing asked for is ready.
@@ -65,7 +71,9 @@ private:
         QImage image;
         bool tinted = true;
     };
+    std::optional<QPixmap> drawnPicture(const QString& key, qreal devicePixelRatio, std::function<QImage()> draw);
     void finish(const QString& key, QImage image, bool tinted);
+    void announce();
 
     QHash<QString, Drawing> m_drawings;
     QHash<QWidget*, QPointer<QWidget>> m_waiting;
@@ -76,6 +84,7 @@ private:
     };
     QHash<std::pair<QObject*, quintptr>, Shown> m_shown;
     int m_running = 0;
+    bool m_announcing = false;
 };
 
 // A clear picture of the symbol's size, standing in while it is drawn so nothing around it moves.
@@ -96,5 +105,16 @@ void showSymbol(QObject* target, const QString& symbol, int size, const QColor& 
 void setSymbolPixmap(QLabel* label, const QString& symbol, int size, const QColor& color, qreal devicePixelRatio);
 void setSymbolIcon(QAbstractButton* button, const QString& symbol, int size, const QColor& color,
                    qreal devicePixelRatio);
+// A menu action's icon; the menu shows it when it next paints.
+void setSymbolIcon(QAction* action, const QString& symbol, int size, const QColor& color, qreal devicePixelRatio);
+// The icon theme's own picture by name (SymbolRenderings::themePicture) as a button's or a menu action's
+// icon, through the same requests as the symbols; nothing stands where no theme has it.
+void setThemeIcon(QAbstractButton* button, const QString& name, int size);
+void setThemeIcon(QAction* action, const QString& name, int size, qreal devicePixelRatio);
+// A button's icon or a label's pixmap in the widget's own `role` colour, drawn again whenever its palette
+// changes (the look turns light or dark). Asked again, the widget follows the newer symbol only.
+void setSymbolIcon(QAbstractButton* button, const QString& symbol, int size,
+                   QPalette::ColorRole role = QPalette::ButtonText);
+void setSymbolPixmap(QLabel* label, const QString& symbol, int size, QPalette::ColorRole role = QPalette::WindowText);
 
 } // namespace tessarine::platform

@@ -120,13 +120,6 @@ QPushButton* makeSymbolButton(const QString& symbol, double pixelSize, QWidget* 
     return button;
 }
 
-QIcon symbolIcon(const QString& symbol, double pixelSize)
-{
-    SymbolView view(symbol, pixelSize);
-    view.adjustSize();
-    return QIcon(view.grab());
-}
-
 void clearLayout(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {

@@ -47,8 +47,6 @@ using strip::ElidedLabel;
 
 // A flat button showing only a symbol.
 QPushButton* makeSymbolButton(const QString& symbol, double pixelSize, QWidget* parent);
-// A symbol as a button icon, in the palette's text colour.
-QIcon symbolIcon(const QString& symbol, double pixelSize);
 // Removes every item of a layout and deletes its widgets.
 void clearLayout(QLayout* layout);
 

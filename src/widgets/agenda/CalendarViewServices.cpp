@@ -2,6 +2,7 @@
 
 #include "platform/calendar/CalendarApplication.h"
 #include "widgets/agenda/AgendaViewKit.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/workspace/DesktopOpener.h"
 
 #include <QLabel>
@@ -33,7 +34,7 @@ QPushButton* makeCalendarRefreshButton(QWidget* parent)
 {
     auto* button = new QPushButton(QStringLiteral("Refresh"), parent);
     button->setObjectName(QStringLiteral("refreshButton"));
-    button->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), 14));
+    platform::setSymbolIcon(button, QStringLiteral("arrow.clockwise"), 14);
     return button;
 }
 

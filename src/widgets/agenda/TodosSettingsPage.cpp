@@ -7,6 +7,7 @@
 #include "widgets/agenda/TodoManager.h"
 #include "widgets/agenda/TodoSettings.h"
 
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/words/TextUnits.h"
 #include "settings/WidgetSettingsStore.h"
 
@@ -38,7 +39,7 @@ TodosSettingsPage::TodosSettingsPage(TodoViewServices services, QWidget* parent)
     source->layout()->addWidget(reminders);
     m_refreshReminders = new QPushButton(QStringLiteral("Refresh Calendar Tasks"), source);
     m_refreshReminders->setObjectName(QStringLiteral("refreshReminders"));
-    m_refreshReminders->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), 14));
+    platform::setSymbolIcon(m_refreshReminders, QStringLiteral("arrow.clockwise"), 14);
     connect(m_refreshReminders, &QPushButton::clicked, this, [this] { m_services.manager.refreshReminders(); });
     source->layout()->addWidget(m_refreshReminders);
     m_refreshReminders->setVisible(todoSettings::useReminders.get(store));

@@ -1,7 +1,7 @@
 #include "widgets/contacts/ContactFavoritesSettingsPage.h"
 
 #include "platform/defaults/UserDefaults.h"
-#include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/words/PlainText.h"
 #include "settings/FormControls.h"
 #include "strip/TextRowList.h"
@@ -31,8 +31,8 @@ QToolButton* symbolButton(const QString& symbol, const QString& toolTip, QWidget
 {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setIcon(platform::symbolIcon(symbol));
     button->setIconSize(QSize(18, 18));
+    platform::setSymbolIcon(button, symbol, button->iconSize().width());
     button->setToolTip(platform::plainToolTip(toolTip));
     button->setCursor(Qt::PointingHandCursor);
     return button;
@@ -115,8 +115,8 @@ ContactFavoritesSettingsPage::ContactFavoritesSettingsPage(Kind kind, ContactFav
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
     settings::addRow(favorites, rowsHolder);
-    m_add = new QPushButton(platform::symbolIcon(QStringLiteral("person.crop.circle.badge.plus")),
-                            QStringLiteral("Add from Contacts…"), favorites);
+    m_add = new QPushButton(QStringLiteral("Add from Contacts…"), favorites);
+    platform::setSymbolIcon(m_add, QStringLiteral("person.crop.circle.badge.plus"), m_add->iconSize().width());
     m_add->setObjectName(QStringLiteral("addFromContactsButton"));
     auto* addRow = new QHBoxLayout;
     addRow->addWidget(m_add);

@@ -1,7 +1,7 @@
 #include "widgets/files/DrivesSettingsPage.h"
 
 #include "platform/defaults/UserDefaults.h"
-#include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/volumes/VolumeSource.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
@@ -50,7 +50,7 @@ DrivesSettingsPage::DrivesSettingsPage(DrivesViewServices services, QWidget* par
     layout->addWidget(access);
     auto* open = new QPushButton(QStringLiteral("Open a drive"), this);
     open->setObjectName(QStringLiteral("openADriveButton"));
-    open->setIcon(platform::themeIcon(QStringLiteral("drive-harddisk")));
+    platform::setThemeIcon(open, QStringLiteral("drive-harddisk"), open->iconSize().width());
     open->setDefault(true);
     connect(open, &QPushButton::clicked, this, [this] {
         const QList<QUrl> volumes = m_services.monitor.volumeURLs();

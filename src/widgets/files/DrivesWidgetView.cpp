@@ -1,7 +1,7 @@
 #include "widgets/files/DrivesWidgetView.h"
 
 #include "platform/defaults/UserDefaults.h"
-#include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/ItemPressFilter.h"
@@ -49,7 +49,7 @@ void DrivesWidgetView::rebuild()
     const QUrl first = volumes.first();
     auto* button = new QPushButton(QStringLiteral("Open ") + m_services.monitor.volumeDisplayName(first), this);
     button->setObjectName(QStringLiteral("openDriveButton"));
-    button->setIcon(platform::themeIcon(QStringLiteral("drive-harddisk")));
+    platform::setThemeIcon(button, QStringLiteral("drive-harddisk"), button->iconSize().width());
     button->setDefault(true);
     connect(button, &QPushButton::clicked, this, [this, first] { openDrive(m_services, first); });
     static_cast<QVBoxLayout*>(layout())->insertWidget(1, button);

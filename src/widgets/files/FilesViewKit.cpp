@@ -4,7 +4,7 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/files/NativePath.h"
-#include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/workspace/DesktopOpener.h"
 #include "settings/FormControls.h"
 #include "strip/ImageHelpers.h"
@@ -14,6 +14,7 @@
 #include "strip/PopoverAnchor.h"
 #include "widgets/files/PlainButton.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDrag>
@@ -36,6 +37,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -232,8 +234,10 @@ void addFileActions(QMenu* menu, std::function<void()> open, std::function<void(
     menu->addAction(QStringLiteral("Open"), menu, std::move(open));
     menu->addAction(QStringLiteral("Reveal in Files"), menu, std::move(reveal));
     menu->addSeparator();
-    menu->addAction(platform::themeIcon(QStringLiteral("edit-delete")), QStringLiteral("Remove"), menu,
-                    std::move(remove));
+    QAction* removing = menu->addAction(QStringLiteral("Remove"), menu, std::move(remove));
+    platform::setThemeIcon(removing, QStringLiteral("edit-delete"),
+                           menu->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, menu),
+                           menu->devicePixelRatioF());
 }
 
 void addEmptyPopoverText(QVBoxLayout* layout, const QString& text, QWidget* parent)

@@ -1,7 +1,7 @@
 #include "widgets/files/QuickFilesSettingsPage.h"
 
 #include "platform/defaults/UserDefaults.h"
-#include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/ImageHelpers.h"
@@ -87,7 +87,7 @@ QuickFilesSettingsPage::QuickFilesSettingsPage(QuickFilesViewServices services, 
     for (QuickFileFolder folder : allQuickFileFolders()) {
         auto* grant = new QPushButton(QStringLiteral("Grant access to ") + displayName(folder), access);
         grant->setObjectName(QStringLiteral("grantAccess:") + rawValue(folder));
-        grant->setIcon(platform::themeIcon(QStringLiteral("folder-new")));
+        platform::setThemeIcon(grant, QStringLiteral("folder-new"), grant->iconSize().width());
         connect(grant, &QPushButton::clicked, this, [this, folder] { grantAccess(folder); });
         settings::addRow(access, grant);
     }

@@ -2,7 +2,7 @@
 #include "widgets/files/QuickFilesSettings.h"
 
 #include "platform/defaults/UserDefaults.h"
-#include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/ImageHelpers.h"
@@ -30,7 +30,7 @@ QPushButton* makeOpenFilesButton(QWidget* parent, std::function<void()> action)
 {
     auto* button = new QPushButton(QStringLiteral("Open Files"), parent);
     button->setObjectName(QStringLiteral("openFilesButton"));
-    button->setIcon(platform::themeIcon(QStringLiteral("folder")));
+    platform::setThemeIcon(button, QStringLiteral("folder"), button->iconSize().width());
     button->setDefault(true);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QObject::connect(button, &QPushButton::clicked, button, std::move(action));

@@ -8,14 +8,7 @@ namespace tessarine::widgets::files {
 // A push button with a symbol drawn in its text colour, drawn again when the look turns light or dark.
 class SymbolPushButton : public QPushButton {
 public:
-    SymbolPushButton(QString symbol, const QString& text, QWidget* parent);
-
-protected:
-    void changeEvent(QEvent* event) override;
-
-private:
-    void drawSymbol();
-    QString m_symbol;
+    SymbolPushButton(const QString& symbol, const QString& text, QWidget* parent);
 };
 
 } // namespace tessarine::widgets::files

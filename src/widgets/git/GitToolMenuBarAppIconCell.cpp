@@ -1,6 +1,5 @@
 #include "widgets/git/GitToolMenuBarAppIconCell.h"
 
-#include "platform/symbols/SymbolMap.h"
 #include "platform/words/PlainText.h"
 #include "platform/workspace/DesktopEntry.h"
 #include "settings/WidgetSettingsStore.h"
@@ -29,7 +28,7 @@ QIcon gitToolAppIcon(const QString& path)
     if (platform::hasDesktopFileExtension(path)) {
         if (const auto entry = platform::readDesktopEntry(path); entry && !entry->icon.isEmpty())
             return strip::namedPictureIcon(entry->icon, strip::genericApplicationIcon());
-        return platform::themeIcon(QStringLiteral("application-x-executable"));
+        return strip::genericApplicationIcon();
     }
     return QFileIconProvider().icon(QFileInfo(path));
 }

@@ -1,6 +1,5 @@
 #include "widgets/git/GitWidgetView.h"
 
-#include "platform/symbols/SymbolMap.h"
 #include "platform/symbols/SymbolRenderings.h"
 #include "platform/words/PlainText.h"
 #include "settings/FormControls.h"
@@ -146,7 +145,7 @@ GitWidgetView::GitWidgetView(GitManager& manager, settings::WidgetSettingsStore&
     connect(m_appButton, &QToolButton::clicked, this, [this] { m_manager.openRepo(); });
     m_openRepo = new QPushButton(QStringLiteral("Open repo"), m_repoRows);
     m_openRepo->setObjectName(QStringLiteral("openRepoButton"));
-    m_openRepo->setIcon(platform::symbolIcon(QStringLiteral("folder")));
+    platform::setSymbolIcon(m_openRepo, QStringLiteral("folder"), m_openRepo->iconSize().width());
     connect(m_openRepo, &QPushButton::clicked, this, [this] {
         // Always the folder, never the Git app.
         const QString path = gitSettings::selectedRepoPath.get(m_store).value_or(QString());
@@ -259,7 +258,7 @@ void GitWidgetView::rebuild()
         m_unavailableText->setText(noFolders ? QStringLiteral("Add folders containing your repos in Settings.")
                                              : QStringLiteral("Add watched folders that contain git repositories."));
         const QString symbol = noFolders ? QStringLiteral("folder.badge.questionmark") : QStringLiteral("vault");
-        m_unavailableIcon->setPixmap(platform::symbolIcon(symbol).pixmap(QSize(40, 40), devicePixelRatioF()));
+        platform::setSymbolPixmap(m_unavailableIcon, symbol, 40, QPalette::PlaceholderText);
         m_unavailable->show();
         m_content->hide();
         return;

@@ -1,7 +1,6 @@
 #include "widgets/launcher/AppLauncherManager.h"
 
 #include "platform/paths/OwnedFiles.h"
-#include "platform/symbols/SymbolMap.h"
 #include "platform/work/WorkerPool.h"
 #include "platform/workspace/Workspace.h"
 #include "strip/ImageHelpers.h"
@@ -150,8 +149,7 @@ QIcon AppLauncherManager::icon(const FavouriteApp& app) const
             return *decoded;
         if (decoded == m_customIcons.cend())
             loadCustomIcon(facts.entry->icon);
-        const QIcon generic = platform::themeIcon(QStringLiteral("application-x-executable"));
-        return generic.isNull() ? platform::neutralSymbolIcon() : generic;
+        return strip::genericApplicationIcon();
     }
     return facts.icon;
 }

@@ -189,7 +189,8 @@ QWidget* AppLauncherSettingsPage::makeTileArea(const QString& name)
 
 QPushButton* AppLauncherSettingsPage::makeAddButton(const QString& name, bool forGroup)
 {
-    auto* button = new QPushButton(platform::symbolIcon(QStringLiteral("plus")), QStringLiteral("Add App"), this);
+    auto* button = new QPushButton(QStringLiteral("Add App"), this);
+    platform::setSymbolIcon(button, QStringLiteral("plus"), button->iconSize().width());
     button->setObjectName(name);
     button->setDefault(true);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

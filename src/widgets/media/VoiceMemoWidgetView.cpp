@@ -1,6 +1,6 @@
 #include "widgets/media/VoiceMemoWidgetView.h"
 
-#include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/PopoverAnchor.h"
@@ -91,7 +91,7 @@ VoiceMemoWidgetView::VoiceMemoWidgetView(VoiceMemoManager& manager, settings::Wi
     idle->setContentsMargins(0, 0, 0, 0);
     m_record = new QPushButton(QStringLiteral("Record"), m_idleBar);
     m_record->setObjectName(QStringLiteral("voiceMemoRecord"));
-    m_record->setIcon(platform::symbolIcon(QStringLiteral("waveform")));
+    platform::setSymbolIcon(m_record, QStringLiteral("waveform"), m_record->iconSize().width());
     m_record->setDefault(true);
     idle->addWidget(m_record);
     idle->addStretch(1);

@@ -137,16 +137,19 @@ std::optional<QPixmap> quickActionSymbol(const QString& name, int side, const QC
             return std::nullopt;
         return pixmap;
     };
-    if (platform::hasSymbol(name))
+    // Whether the theme has a mapped symbol's picture is found out by the worker drawing it (the neutral
+    // glyph where none has it): asking here would read the theme on this thread.
+    if (platform::isProgramDrawnSymbol(name) || !platform::themeIconNameForSymbol(name).isEmpty())
         return drawn(name);
     // A name the table lacks may still be an icon of the desktop's theme ("utilities-terminal"), drawn
     // in its own colours; anything else draws as the widget's own action symbol, never as a hole.
     if (!name.isEmpty()) {
-        if (const QIcon themed = platform::themeIcon(name); !themed.isNull()) {
-            QPixmap picture = themed.pixmap(QSize(side, side), devicePixelRatio);
-            if (!picture.isNull())
-                return picture;
-        }
+        const std::optional<QPixmap> themed =
+            platform::SymbolRenderings::shared().themePicture(name, side, devicePixelRatio);
+        if (!themed)
+            return std::nullopt;
+        if (!themed->isNull())
+            return themed;
     }
     return drawn(QStringLiteral("bolt.fill"));
 }

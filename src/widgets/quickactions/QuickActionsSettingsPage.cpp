@@ -1,6 +1,6 @@
 #include "widgets/quickactions/QuickActionsSettingsPage.h"
 
-#include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/words/TextUnits.h"
 #include "strip/LazyStrip.h"
 #include "strip/StripItemActions.h"
@@ -70,7 +70,8 @@ int actionRowHeight(QWidget* parent)
 
 QPushButton* prominentButton(const QString& title, const QString& name, QWidget* parent)
 {
-    auto* button = new QPushButton(platform::symbolIcon(QStringLiteral("plus")), title, parent);
+    auto* button = new QPushButton(title, parent);
+    platform::setSymbolIcon(button, QStringLiteral("plus"), button->iconSize().width());
     button->setObjectName(name);
     button->setDefault(false);
     button->setAutoDefault(false);

@@ -1,6 +1,5 @@
 #include "widgets/team/SlackApplication.h"
 
-#include "platform/symbols/SymbolMap.h"
 #include "platform/workspace/Workspace.h"
 #include "platform/workspace/DesktopOpener.h"
 #include "strip/PictureCache.h"
@@ -60,7 +59,7 @@ QIcon slackAppIcon(const SlackApplicationServices& services)
         if (!icon.isNull())
             return icon;
     }
-    return platform::symbolIcon(QStringLiteral("bubble.left.and.bubble.right.fill"));
+    return {};
 }
 
 std::optional<QUrl> slackChannelDeepLink(const QString& teamId, const QString& conversationId)

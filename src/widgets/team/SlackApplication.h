@@ -44,7 +44,8 @@ std::optional<QString> slackApplicationFile(const SlackApplicationServices& serv
 // the desktop.
 void openSlackApp(const SlackApplicationServices& services);
 
-// The installed application's icon, else the speech-bubbles symbol.
+// The installed application's icon; null when it is not installed (the caller shows the speech-bubbles
+// symbol, drawn on the workers, in its own colour).
 QIcon slackAppIcon(const SlackApplicationServices& services);
 
 // "slack://channel?team=<team>&id=<conversation>", both encoded as query values.

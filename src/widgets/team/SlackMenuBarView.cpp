@@ -179,8 +179,7 @@ void SlackMenuBarView::showState()
     };
     // Through the same request as the symbol, so bubbles still being drawn never land over the app's icon.
     auto& renderings = platform::SymbolRenderings::shared();
-    if (slackApplicationFile(m_manager.application())) {
-        const QIcon appIcon = slackAppIcon(m_manager.application());
+    if (const QIcon appIcon = slackAppIcon(m_manager.application()); !appIcon.isNull()) {
         renderings.showWhenDrawn(
             m_open, [] { return std::optional<QPixmap>(QPixmap()); }, QPixmap(),
             [showCircled, appIcon](const QPixmap&) { showCircled(appIcon); });

@@ -58,12 +58,12 @@ protected:
     QList<QUrl> opened;
 };
 
-TEST_F(SlackApplicationTest, WithoutSlackInstalledTheGenericLinkOpensAndTheIconIsTheSymbol)
+TEST_F(SlackApplicationTest, WithoutSlackInstalledTheGenericLinkOpensAndNoIconStandsForTheApp)
 {
     openSlackApp(services);
     EXPECT_TRUE(launched.isEmpty());
     EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("slack://open"))});
-    EXPECT_FALSE(slackAppIcon(services).isNull());
+    EXPECT_TRUE(slackAppIcon(services).isNull());
     EXPECT_FALSE(slackApplicationFile(services).has_value());
 }
 
