@@ -228,6 +228,25 @@ void RawInputWatch::selectRawEvents(bool keys)
     m_x->selectInputEvents(m_x->rawInputDevicesHeardOnce(), mask);
 }
 
+void RawInputWatch::stayIn(xcb_window_t window)
+{
+    if (window == m_stillIn)
+        return;
+    auto* c = m_x->connection();
+    // Another client's window (the window manager's frame): the events asked of it are this
+    // connection's own, beside its owner's.
+    if (m_stillIn != XCB_NONE) {
+        const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+        xcb_change_window_attributes(c, m_stillIn, XCB_CW_EVENT_MASK, &none);
+    }
+    if (window != XCB_NONE) {
+        const uint32_t leaving = XCB_EVENT_MASK_LEAVE_WINDOW;
+        xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &leaving);
+    }
+    m_stillIn = window;
+    m_x->flush();
+}
+
 void RawInputWatch::hearUntilReleased(bool release, bool motion)
 {
     if (release == m_hearRelease && motion == m_hearMotion)
@@ -269,6 +288,7 @@ void RawInputWatch::hearInput(bool on, uint32_t time)
 {
     auto* c = m_x->connection();
     m_inputHeard = on;
+    stayIn(XCB_NONE);
     // The modifiers' changes while input is heard; a new keyboard map, which moves the keys that
     // matter, always (it comes seldom). Only the modifiers, and nothing else the keyboard holds.
     xcb_xkb_select_events_details_t details{};
@@ -361,12 +381,14 @@ RawInputWatch::Reached RawInputWatch::answer(const Question& question, bool key,
     std::unique_ptr<xcb_get_property_reply_t, ReplyFree> active(xcb_get_property_reply(c, question.active, nullptr));
     std::unique_ptr<xcb_query_pointer_reply_t, ReplyFree> under(
         question.pointer ? xcb_query_pointer_reply(c, *question.pointer, nullptr) : nullptr);
+    const std::optional<uint16_t> buttons = under ? std::optional<uint16_t>(under->mask) : std::nullopt;
+    const xcb_window_t child = under ? under->child : xcb_window_t(XCB_NONE);
     // No answer: better one read too many than a copy missed.
     if (!owner)
-        return {key, pointer, false, under ? std::optional<uint16_t>(under->mask) : std::nullopt};
+        return {key, pointer, false, buttons, child};
     // Without an owner, whoever copies takes the selection, and that is announced.
     if (owner->owner == XCB_NONE)
-        return {false, false, false, under ? std::optional<uint16_t>(under->mask) : std::nullopt};
+        return {false, false, false, buttons, child};
     // A client's windows carry the server's number for that client in the bits above the mask.
     const uint32_t mask = xcb_get_setup(c)->resource_id_mask;
     const auto owners = [&](xcb_window_t window) {
@@ -378,8 +400,7 @@ RawInputWatch::Reached RawInputWatch::answer(const Question& question, bool key,
     // from a menu.
     const bool ownerActive = active && active->format == 32 && xcb_get_property_value_length(active.get()) >= 4
                              && owners(*static_cast<const xcb_window_t*>(xcb_get_property_value(active.get())));
-    return {key && ownerActive, pointer && under && owners(under->child), ownerActive,
-            under ? std::optional<uint16_t>(under->mask) : std::nullopt};
+    return {key && ownerActive, pointer && under && owners(under->child), ownerActive, buttons, child};
 }
 
 bool RawInputWatch::keepEvent(const xcb_generic_event_t& event)
@@ -402,9 +423,18 @@ bool RawInputWatch::keepEvent(const xcb_generic_event_t& event)
         m_ownerTakesAgain = notice.subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && notice.owner != XCB_NONE
                             && m_owner != XCB_NONE && (notice.owner & ~mask) == (m_owner & ~mask);
         m_owner = notice.owner;
+        stayIn(XCB_NONE);
         const bool reachable = !m_ownerTakesAgain && ownerWithinReach(notice.owner);
         if (reachable != m_inputHeard.load())
             hearInput(reachable, notice.timestamp);
+        return false;
+    }
+    if (type == XCB_LEAVE_NOTIFY) {
+        // Into a window inside it (the program's own, from the frame's border) is no leaving; nor are
+        // the crossings a grab of the window manager's, between the frame and the window it frames.
+        const auto& notice = reinterpret_cast<const xcb_leave_notify_event_t&>(event);
+        if (notice.event == m_stillIn && notice.detail != XCB_NOTIFY_DETAIL_INFERIOR)
+            stayIn(XCB_NONE);
         return false;
     }
     if (type != XCB_GE_GENERIC)
@@ -435,6 +465,7 @@ bool RawInputWatch::keepEvent(const xcb_generic_event_t& event)
 
 void RawInputWatch::modifiersChanged(bool control, bool alt, uint32_t time)
 {
+    stayIn(XCB_NONE);
     if (control && !m_controlHeld)
         m_copyKeyWithControl = false;
     // A chord with Control ends when Control is let go; by then the program has made its copy.
@@ -455,6 +486,7 @@ void RawInputWatch::modifiersChanged(bool control, bool alt, uint32_t time)
 
 void RawInputWatch::keyEvent(uint8_t keycode, uint32_t time)
 {
+    stayIn(XCB_NONE);
     // A menu left alone that long has been closed some other way; the key is typing.
     if (m_inMenu && time - m_menuTime > kMenuIdleMs)
         leaveMenu();
@@ -480,6 +512,15 @@ void RawInputWatch::pressed(uint8_t button, uint32_t time)
     // text brings no release to read.
     m_movedWhilePressed = false;
     m_pressWeighed = false;
+    if (button == 1 && m_stillIn != XCB_NONE && !m_ownerAsked) {
+        // Where the last left press landed in the owner's window: the answer would be the same.
+        m_press = Press::inOwner;
+        ++m_clicks;
+        m_pressWeighed = true;
+        hearUntilReleased(false, true);
+        return;
+    }
+    stayIn(XCB_NONE);
     // Asked as the button goes down, when a menu clicked is surely still on screen: one that closes on
     // the release may be gone by the time a question about the release arrives.
     const Question question = ask(true);
@@ -521,6 +562,10 @@ void RawInputWatch::pressed(uint8_t button, uint32_t time)
         m_pressWeighed = true;
         hearUntilReleased(false, true);
     }
+    // Its window, not a menu of its own (a double click, a click after a pause), and the next left
+    // press lands there too unless the pointer moves or leaves the window, which is heard.
+    if (button == 1 && !m_ownerAsked && reached.ownerActive && !reached.pointer)
+        stayIn(reached.under);
     // With Control or Alt held, the click may have made the owner's window the active one, or another.
     if (m_ownerAsked && reached.key != m_ownerActive)
         updateKeyHearing(time, true);
@@ -528,6 +573,7 @@ void RawInputWatch::pressed(uint8_t button, uint32_t time)
 
 void RawInputWatch::moved()
 {
+    stayIn(XCB_NONE);
     // One motion is enough to know the button is not let go where it went down, and the release is
     // heard from now on. The move may come after a release that was not heard: the release then
     // awaited comes with the next click, whose press starts afresh. A drag from the window onto a menu
@@ -545,6 +591,7 @@ void RawInputWatch::clicked(uint32_t sequence)
     // Weighed when it went down.
     if (m_press == Press::none)
         return;
+    stayIn(XCB_NONE);
     if (!std::exchange(m_pressWeighed, false))
         ++m_clicks;
     const Press press = std::exchange(m_press, Press::none);

@@ -39,6 +39,9 @@ class X11Connection;
 // are heard: a release only while a button pressed on the owner's menu is down, or once the pointer
 // moved after a press in its window; the pointer's motion, until it first moves, after a press in its
 // window. A click in its text costs one question and wakes the watch twice: its press, the answer.
+// A left click that follows it with the pointer still in the same window (not moved, not left: a menu
+// mapped under the pointer or a warp out of the window is a leaving the server tells) lands where
+// that answer looked, and wakes the watch once, with no question; double clicks are such.
 // Most programs take the clipboard again for every copy, which the X server announces: once the owner
 // is seen doing so, nothing is heard until the clipboard changes hands.
 // Clicks and chords in a terminal while another program keeps the clipboard read nothing. Whether the
@@ -120,6 +123,8 @@ private:
     void selectRawEvents(bool keys);
     // Hears the release of the button pressed, and the pointer's motion until then.
     void hearUntilReleased(bool release, bool motion);
+    // Remembers where a left press in the owner's window landed (XCB_NONE forgets it).
+    void stayIn(xcb_window_t window);
     // Hears keys while they can make a copy: Control or Alt held, or a menu open, in a window of the
     // clipboard's owner. Asked once as the first goes down (the keys already down then count as
     // pressed), and again when `askAgain`.
@@ -136,6 +141,8 @@ private:
         bool ownerActive = false;
         // The pointer's buttons held when the pointer was asked about, as the server's state bits.
         std::optional<uint16_t> buttons;
+        // The window on the desktop (a frame, a menu) the pointer was over, when asked.
+        xcb_window_t under = XCB_NONE;
     };
     struct Question {
         xcb_get_selection_owner_cookie_t owner{};
@@ -192,6 +199,10 @@ private:
     bool m_hearMotion = false;
     // The pointer moved after a press in the owner's window.
     bool m_movedWhilePressed = false;
+    // The window the last left press in the owner's window landed in, while the next one surely lands
+    // there too: the pointer has neither moved nor left it, and no key, modifier or other button came
+    // between. Its leaving is heard meanwhile.
+    xcb_window_t m_stillIn = XCB_NONE;
     // The click under way was counted as its button went down.
     bool m_pressWeighed = false;
     // Clicks found to reach the clipboard's owner, not yet told.

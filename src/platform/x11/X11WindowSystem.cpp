@@ -129,7 +129,9 @@ void X11WindowSystem::startReading()
             // already on top of its layer. Told to no one, the rewrite only marks the kept list for a
             // fresh read when next asked, which costs this thread no question and no second wake-up;
             // otherwise the list is read here, and the event loop hears only of a list that reads
-            // differently.
+            // differently. The wake-up for the notice itself stays: the X server sends a window's
+            // property notices all or none, and the active window, the desktop, the client list and
+            // the wallpaper are followed through the root's.
             if (!m_restacksWanted.load(std::memory_order_relaxed)) {
                 stacking.reset();
                 const std::lock_guard lock(m_heardMutex);

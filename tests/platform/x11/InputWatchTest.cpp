@@ -332,10 +332,73 @@ TEST(InputWatch, OnlyGesturesThatReachTheClipboardsOwnerAreCopyGestures)
     EXPECT_TRUE(X11Session::waitUntil([&] { return !watch.hearsKeys(); }));
 }
 
-// A GTK editor that holds the clipboard, clicked in its text: a click there is weighed with one question
-// as its button goes down, however long it is held, and its release is not heard at all unless it
-// comes before that question is answered (only a release after the pointer moved may pick a menu's
-// item). Once it is seen taking the clipboard again for a copy, as GTK programs do for each, its clicks
+// A left click in the owner's window after one there, the pointer still, lands where the first was
+// asked about and is weighed without a question (a double click is such). Once the pointer is no
+// longer surely there (a menu of the owner's popped up under it, a warp out of the window and back)
+// the next press is asked about, and one on the menu is told as a copy.
+TEST(InputWatch, AStillPointerIsAskedAboutUntilItLeavesTheOwnersWindow)
+{
+    X11Session* session = X11Session::current();
+    ASSERT_NE(session, nullptr) << "needs an X server (run under tests/support/run-x11)";
+    ClipboardKeeper keeper(QRect(40, 40, 300, 200));
+    ASSERT_TRUE(keeper.activate());
+    RawInputWatch watch(session->display());
+    ASSERT_TRUE(watch.isActive());
+    QSignalSpy copies(&watch, &RawInputWatch::pointerCopyGesture);
+    const QStringList inText{QStringLiteral("mousemove"), QStringLiteral("150"), QStringLiteral("120")};
+    // `count` clicks in one run of xdotool, a third of a second apart, as a hand clicks: true once the
+    // watch has weighed them, of which `asked` were asked about.
+    const auto clicksAsked = [&](int count, int asked) {
+        const auto before = watch.counts();
+        if (!xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(count),
+                      QStringLiteral("--delay"), QStringLiteral("300"), QStringLiteral("1")})
+            || !X11Session::waitUntil([&] { return watch.counts().clicks == before.clicks + count; }))
+            return false;
+        QTest::qWait(200);
+        const auto after = watch.counts();
+        EXPECT_EQ(after.clicks - before.clicks, count);
+        EXPECT_EQ(after.questions - before.questions, asked);
+        EXPECT_EQ(after.mainThreadBatches, before.mainThreadBatches);
+        return true;
+    };
+
+    ASSERT_TRUE(xdotool(inText));
+    ASSERT_TRUE(clicksAsked(4, 1));
+    const auto beforeDouble = watch.counts();
+    ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                         QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return watch.counts().clicks == beforeDouble.clicks + 2; }));
+    EXPECT_EQ(watch.counts().questions, beforeDouble.questions) << "a double click was asked about";
+
+    // A menu the program puts up under the pointer, which does not move: a window of its own that the
+    // window manager does not frame (a popup menu would take the pointer and keyboard too).
+    QWidget item(nullptr, Qt::Window | Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
+    item.setGeometry(QRect(QPoint(150, 120) - QPoint(40, 10), QSize(120, 24)));
+    item.show();
+    ASSERT_TRUE(
+        X11Session::waitUntil([&] { return item.isVisible() && session->viewable(xcb_window_t(item.winId())); }));
+    const int asked = watch.counts().questions;
+    ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return watch.counts().questions > asked; }))
+        << "a press on a menu put up under the still pointer was taken to land in the text";
+    ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    EXPECT_TRUE(X11Session::waitUntil([&] { return copies.count() == 1; })) << "a click on the menu was not told";
+    item.hide();
+    ASSERT_TRUE(X11Session::waitUntil([&] { return !session->viewable(xcb_window_t(item.winId())); }));
+
+    // Warped out of the window and back: no motion comes from the device, but the window was left.
+    ASSERT_TRUE(xdotool(inText));
+    ASSERT_TRUE(clicksAsked(2, 1));
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("500")}));
+    ASSERT_TRUE(xdotool(inText));
+    ASSERT_TRUE(clicksAsked(2, 1));
+    EXPECT_EQ(copies.count(), 1) << "a click in the owner's text was told as a copy";
+}
+
+// A GTK editor that holds the clipboard, clicked in its text: a click there is weighed as its button
+// goes down, with one question for the first while the pointer stays still, however long it is held,
+// and its release is not heard at all unless it comes before that question is answered (only a
+// release after the pointer moved may pick a menu's item). Once it is seen taking the clipboard again for a copy, as GTK programs do for each, its clicks
 // are not heard at all.
 TEST(InputWatch, ClicksInTheTextOfAGtkOwnerAskOnceAndNothingOnceItTakesTheClipboardAgain)
 {
@@ -386,15 +449,14 @@ TEST(InputWatch, ClicksInTheTextOfAGtkOwnerAskOnceAndNothingOnceItTakesTheClipbo
     // heard as its press alone.
     const auto before = watch.counts();
     for (int i = 0; i < 3; ++i) {
-        const int asked = watch.counts().questions;
         ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
-        ASSERT_TRUE(X11Session::waitUntil([&] { return watch.counts().questions > asked; }));
+        ASSERT_TRUE(X11Session::waitUntil([&] { return watch.counts().clicks == before.clicks + i + 1; }));
         ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
     }
     QTest::qWait(200);
     const auto handMade = watch.counts();
     EXPECT_EQ(handMade.clicks, before.clicks + 3);
-    EXPECT_EQ(handMade.questions, before.questions + 3) << "a click in the owner's text was asked about twice";
+    EXPECT_EQ(handMade.questions, before.questions + 1) << "a click where the last one landed was asked about";
     EXPECT_EQ(handMade.inputEvents, before.inputEvents + 3) << "the release of a click in the owner's text was heard";
     // Quick ones: a release is heard only when it beat the answer.
     ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("4"),
@@ -403,7 +465,7 @@ TEST(InputWatch, ClicksInTheTextOfAGtkOwnerAskOnceAndNothingOnceItTakesTheClipbo
     QTest::qWait(200);
     const auto clicked = watch.counts();
     EXPECT_EQ(clicked.clicks, handMade.clicks + 4);
-    EXPECT_EQ(clicked.questions, handMade.questions + 4) << "a click in the owner's text was asked about twice";
+    EXPECT_EQ(clicked.questions, handMade.questions) << "a click where the last one landed was asked about";
     EXPECT_GE(clicked.inputEvents, handMade.inputEvents + 4);
     EXPECT_LE(clicked.inputEvents, handMade.inputEvents + 8);
     EXPECT_EQ(clicked.mainThreadBatches, before.mainThreadBatches);
