@@ -348,7 +348,7 @@ TEST_F(ControllerTest, APageSwitchRepaintsOnlyTheSidebarRowsItChanges)
     settle();
     QWidget* window = controller->window();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, tessarine::testing::kEventBoundMs));
     FocusGroupAndWidgetListPanel* sidebar = controller->settingsView()->sidebar();
     ConfigureSelection& selection = controller->settingsView()->selection();
 
