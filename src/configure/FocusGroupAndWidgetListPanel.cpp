@@ -47,6 +47,11 @@ void setHighlighted(QWidget* row, bool on)
         palette.setColor(QPalette::Window, QColor(mix(window.red(), accent.red()), mix(window.green(), accent.green()),
                                                   mix(window.blue(), accent.blue())));
     }
+    // Setting a palette repaints the row even when nothing changed: every page switch refreshes the sidebar.
+    const QVariant tint = on ? QVariant(palette.color(QPalette::Window)) : QVariant();
+    if (row->property("highlightTint") == tint)
+        return;
+    row->setProperty("highlightTint", tint);
     row->setAutoFillBackground(on);
     // Only the window role is set, so every other role still follows the look.
     row->setPalette(palette);
@@ -67,9 +72,14 @@ QPushButton* rowButton(const QString& text, const QString& symbol, QWidget* pare
 // colour is written into it.
 void styleRowButton(QPushButton* button, const QColor& text)
 {
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { text-align: left; padding: 10px 12px; border: none; color: %1; }")
-            .arg(text.name()));
+    if (!settings::restyle(
+            button, QStringLiteral("QPushButton { text-align: left; padding: 10px 12px; border: none; color: %1; }")
+                        .arg(text.name())))
+        return;
+    // The symbol is tinted with the same colour: drawn again only with it.
+    const QString symbol = button->property("symbol").toString();
+    if (!symbol.isEmpty())
+        settings::showSymbol(button, symbol, 16, text);
 }
 
 // The list's selection shows as a tint of the accent under the row's own text colour: a full accent
@@ -299,7 +309,11 @@ void FocusGroupAndWidgetListPanel::refresh()
         check->setChecked(enabled);
         // The row says whether its widget is on the strip, as its check box does; with focus groups
         // on, the groups' page says it instead.
-        item->setFlags(useGroups ? item->flags() & ~Qt::ItemIsUserCheckable : item->flags() | Qt::ItemIsUserCheckable);
+        // Flags set, even unchanged, repaint the row: only a change is written.
+        const Qt::ItemFlags flags =
+            useGroups ? item->flags() & ~Qt::ItemIsUserCheckable : item->flags() | Qt::ItemIsUserCheckable;
+        if (flags != item->flags())
+            item->setFlags(flags);
         if (useGroups)
             item->setData(Qt::CheckStateRole, QVariant());
         else
@@ -315,7 +329,9 @@ void FocusGroupAndWidgetListPanel::refresh()
         const bool full = useGroups || enabled || isSelected;
         row->findChild<settings::WidgetIconView*>()->setForegroundStyle(full ? primary : secondary);
         auto* name = row->findChild<QLabel*>(QStringLiteral("name"));
-        name->setForegroundRole(full ? QPalette::WindowText : QPalette::PlaceholderText);
+        if (const QPalette::ColorRole role = full ? QPalette::WindowText : QPalette::PlaceholderText;
+            name->foregroundRole() != role)
+            name->setForegroundRole(role);
         if (isSelected)
             selectedItem = item;
     }
@@ -330,12 +346,8 @@ void FocusGroupAndWidgetListPanel::refresh()
     setHighlighted(m_settingsRow, selected == kSettingsPageId);
     tintSelection(m_list, palette());
     for (QWidget* row : {m_focusGroupsRow, m_settingsRow}) {
-        for (auto* button : row->findChildren<QPushButton*>()) {
+        for (auto* button : row->findChildren<QPushButton*>())
             styleRowButton(button, primary);
-            const QString symbol = button->property("symbol").toString();
-            if (!symbol.isEmpty())
-                settings::showSymbol(button, symbol, 16, primary);
-        }
     }
     m_refreshing = false;
 }

@@ -343,10 +343,12 @@ void FocusGroupsDetailView::rebuildChips()
     m_chipModel->setItems(chips);
 
     const QColor accent = palette().color(QPalette::Highlight);
-    settings::showSymbol(m_addButton, QStringLiteral("plus.circle.fill"), 16, accent);
-    m_addButton->setStyleSheet(QStringLiteral("QPushButton { padding: 8px 12px; border-radius: 8px; border: none; "
-                                              "background: %1; color: %2; }")
-                                   .arg(rgba(withAlpha(accent, 0.15)), rgba(accent)));
+    // In the accent's colours, drawn again only when the accent changes.
+    if (settings::restyle(m_addButton,
+                          QStringLiteral("QPushButton { padding: 8px 12px; border-radius: 8px; border: none; "
+                                         "background: %1; color: %2; }")
+                              .arg(rgba(withAlpha(accent, 0.15)), rgba(accent))))
+        settings::showSymbol(m_addButton, QStringLiteral("plus.circle.fill"), 16, accent);
 }
 
 QStringList FocusGroupsDetailView::chipTexts() const

@@ -567,6 +567,14 @@ QWidget* rowOf(QWidget* control)
     return control->parentWidget();
 }
 
+bool restyle(QWidget* widget, const QString& sheet)
+{
+    if (widget->styleSheet() == sheet)
+        return false;
+    widget->setStyleSheet(sheet);
+    return true;
+}
+
 } // namespace tessarine::settings
 
 #include "FormControls.moc"

@@ -129,4 +129,9 @@ QWidget* makeIntegerPicker(const QString& label, const std::vector<std::pair<QSt
 // The row that contains the control, for hiding and disabling a whole row.
 QWidget* rowOf(QWidget* control);
 
+// Gives `widget` the style sheet, unless it has it already; true when it changed. A style sheet set
+// again, even the same one, polishes the widget and its children afresh, relays out its row and repaints
+// it: views refreshed on every change of page or group must not pay that for nothing.
+bool restyle(QWidget* widget, const QString& sheet);
+
 } // namespace tessarine::settings

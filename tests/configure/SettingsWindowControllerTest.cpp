@@ -325,6 +325,88 @@ TEST_F(ControllerTest, ClosesWithEscapeOrCtrlWAndCarriesTheProgramsIcon)
     }
 }
 
+// Counts the paints each watched widget receives.
+class PaintCounter : public QObject {
+public:
+    QHash<QObject*, int> paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints[watched];
+        return false;
+    }
+};
+
+// A page switch repaints the sidebar's rows it changes, not the whole sidebar: every row repainted, and
+// its repaint flushed to the screen, made each switch cost the main thread as much as opening the window.
+TEST_F(ControllerTest, APageSwitchRepaintsOnlyTheSidebarRowsItChanges)
+{
+    auto controller = makeController();
+    open(QStringLiteral("timer"));
+    settle();
+    QWidget* window = controller->window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, tessarine::testing::kEventBoundMs));
+    FocusGroupAndWidgetListPanel* sidebar = controller->settingsView()->sidebar();
+    ConfigureSelection& selection = controller->settingsView()->selection();
+
+    // A page's row in the sidebar: the list's row of its widget, or the row of its own button.
+    QHash<QString, QWidget*> rows;
+    for (QWidget* row : sidebar->findChildren<QWidget*>()) {
+        const QString name = row->objectName();
+        if (name.startsWith(QStringLiteral("row:")))
+            rows.insert(name.mid(4), row);
+    }
+    ASSERT_GE(rows.size(), 20) << "the widget rows were not found";
+    rows.insert(kFocusGroupsPageId, sidebar->findChild<QWidget*>(QStringLiteral("focusGroupsRow")));
+    rows.insert(kSettingsPageId, sidebar->findChild<QWidget*>(QStringLiteral("settingsRow")));
+    const auto rowOf = [&](QObject* object) -> QString {
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+            for (QObject* o = object; o; o = o->parent()) {
+                if (o == it.value())
+                    return it.key();
+            }
+        }
+        return {};
+    };
+
+    PaintCounter counter;
+    for (QWidget* row : rows) {
+        ASSERT_NE(row, nullptr);
+        row->installEventFilter(&counter);
+        for (QWidget* child : row->findChildren<QWidget*>())
+            child->installEventFilter(&counter);
+    }
+    const struct {
+        const char* to;
+    } switches[] = {{"music"}, {"focusgroups"}, {"pomodoro"}, {"settings"}, {"stocks"}, {"weather"}};
+    QString from = QStringLiteral("timer");
+    for (const auto& step : switches) {
+        const QString to = QString::fromLatin1(step.to);
+        counter.paints.clear();
+        selection.setSelectedWidgetId(to);
+        // The new page paints once it is laid out; the rows it changed paint in the same pass.
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] {
+            QCoreApplication::processEvents();
+            return std::any_of(counter.paints.keyBegin(), counter.paints.keyEnd(),
+                               [&](QObject* o) { return rowOf(o) == to; });
+        })) << "the row of "
+            << step.to << " was never repainted";
+        settle();
+        QStringList others;
+        for (auto it = counter.paints.cbegin(); it != counter.paints.cend(); ++it) {
+            const QString row = rowOf(it.key());
+            if (row != from && row != to && !others.contains(row))
+                others << row;
+        }
+        EXPECT_TRUE(others.isEmpty()) << "from " << from.toStdString() << " to " << step.to
+                                      << " also repainted: " << others.join(QStringLiteral(", ")).toStdString();
+        from = to;
+    }
+}
+
 // What a screen reader hears, read through Qt's accessibility interface: every control on the
 // sidebar has a name, and the widget rows are named after their widgets.
 TEST_F(ControllerTest, SidebarControlsHaveAccessibleNames)
