@@ -7,7 +7,7 @@ program for as long. The theme's symbols and the drawings compiled into the prog
 workers by platform/symbols/SymbolRenderings, where the GUI thread only paints what is ready (a view
 painting calls paintedSymbol, a label or button is handed its picture by setSymbolPixmap, setSymbolIcon
 or showSymbol). This names each other place that names a drawing's file, holds a renderer of its own,
-or asks symbolPixmap, which draws a symbol not drawn yet there and then.
+or asks symbolPixmap or hasSymbol, which draw a symbol not drawn yet there and then.
 
   check_svg_drawings.py SRC_DIR          checks the tree, exits 1 naming each place
   check_svg_drawings.py --expect FILE SRC_DIR
@@ -54,8 +54,11 @@ ALLOWED = [
 ]
 
 # symbolPixmap by any route (a call, a function's address); symbolPixmapCacheKey only names a key.
+# hasSymbol answers by drawing the theme's candidates the first time a symbol is asked for; whether the
+# table names a symbol is known without drawing (themeIconNameForSymbol, isProgramDrawnSymbol).
 SYMBOL_PATTERNS = [
     ("a symbol drawn where it is asked for", re.compile(r"\bsymbolPixmap\b")),
+    ("a symbol drawn to tell whether it draws", re.compile(r"\bhasSymbol\b")),
 ]
 
 # Where symbolPixmap may be asked, each with its reason: a folder (ending in "/") allows every file in it.

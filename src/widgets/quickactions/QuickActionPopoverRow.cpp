@@ -2,12 +2,15 @@
 
 #include "platform/symbols/SymbolMap.h"
 #include "platform/symbols/SymbolRenderings.h"
+#include "strip/PictureCache.h"
 #include "strip/TextStyle.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyledItemDelegate>
+
+#include <QtMath>
 
 #include <algorithm>
 
@@ -129,6 +132,17 @@ private:
     QuickActionPopoverRows* m_list;
 };
 
+namespace {
+
+// Whether the symbol table names the symbol, known without drawing it: asking whether its theme draws
+// it (hasSymbol) would parse the theme's drawings there and then, on the GUI thread.
+bool isTableSymbol(const QString& name)
+{
+    return platform::isProgramDrawnSymbol(name) || !platform::themeIconNameForSymbol(name).isEmpty();
+}
+
+} // namespace
+
 std::optional<QPixmap> quickActionSymbol(const QString& name, int side, const QColor& color, qreal devicePixelRatio)
 {
     const auto drawn = [&](const QString& symbol) -> std::optional<QPixmap> {
@@ -137,15 +151,22 @@ std::optional<QPixmap> quickActionSymbol(const QString& name, int side, const QC
             return std::nullopt;
         return pixmap;
     };
-    if (platform::hasSymbol(name))
+    if (isTableSymbol(name))
         return drawn(name);
     // A name the table lacks may still be an icon of the desktop's theme ("utilities-terminal"), drawn
-    // in its own colours; anything else draws as the widget's own action symbol, never as a hole.
+    // in its own colours. The user names it, so it may be any drawing: it goes through the picture kit
+    // (found, bounded and decoded on a worker). Anything else draws as the widget's own action symbol,
+    // never as a hole.
     if (!name.isEmpty()) {
-        if (const QIcon themed = platform::themeIcon(name); !themed.isNull()) {
-            QPixmap picture = themed.pixmap(QSize(side, side), devicePixelRatio);
-            if (!picture.isNull())
-                return picture;
+        const int pixels = qMax(1, qCeil(side * devicePixelRatio));
+        const strip::PictureCache::Lookup themed =
+            strip::PictureCache::shared().themePicture({name}, platform::currentIconThemes(), pixels);
+        if (themed.state == strip::PictureCache::State::loading)
+            return std::nullopt;
+        if (themed.state == strip::PictureCache::State::ready && !themed.image.isNull()) {
+            QPixmap picture = QPixmap::fromImage(themed.image);
+            picture.setDevicePixelRatio(devicePixelRatio);
+            return picture;
         }
     }
     return drawn(QStringLiteral("bolt.fill"));
@@ -154,9 +175,28 @@ std::optional<QPixmap> quickActionSymbol(const QString& name, int side, const QC
 void showQuickActionSymbol(QObject* target, const QString& name, int side, const QColor& color, qreal devicePixelRatio,
                            std::function<void(const QPixmap&)> show, quintptr slot)
 {
+    if (!target)
+        return;
+    // The picture kit's news for an earlier request of this target: a later request replaces it, so an
+    // older symbol never lands over a newer one.
+    static QHash<std::pair<QObject*, quintptr>, QMetaObject::Connection> waitingForPictures;
+    const std::pair<QObject*, quintptr> key{target, slot};
+    QObject::disconnect(waitingForPictures.take(key));
     platform::SymbolRenderings::shared().showWhenDrawn(
         target, [=] { return quickActionSymbol(name, side, color, devicePixelRatio); },
-        platform::symbolPlaceholder(side, devicePixelRatio), std::move(show), slot);
+        platform::symbolPlaceholder(side, devicePixelRatio), show, slot);
+    // A theme icon by name arrives through the picture kit, which tells its own news: asked again then,
+    // it replaces the stand-in, or waits for the next news while it is still loading.
+    if (name.isEmpty() || isTableSymbol(name) || !strip::PictureCache::shared().isBusy())
+        return;
+    waitingForPictures.insert(key, QObject::connect(
+                                       &strip::PictureCache::shared(), &strip::PictureCache::picturesChanged, target,
+                                       [key, target, name, side, color, devicePixelRatio, show, slot] {
+                                           waitingForPictures.remove(key);
+                                           showQuickActionSymbol(target, name, side, color, devicePixelRatio, show,
+                                                                 slot);
+                                       },
+                                       Qt::SingleShotConnection));
 }
 
 QuickActionPopoverRows::QuickActionPopoverRows(QWidget* parent)
@@ -181,6 +221,7 @@ QuickActionPopoverRows::QuickActionPopoverRows(QWidget* parent)
     viewport()->setAttribute(Qt::WA_Hover);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
+    strip::repaintWhenPicturesArrive(viewport());
 }
 
 void QuickActionPopoverRows::setShortcuts(const QList<QuickActionShortcut>& shortcuts)
