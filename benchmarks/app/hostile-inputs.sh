@@ -36,7 +36,8 @@
 #                      under BUILD_DIR/baseline-REVISION once and kept; HOSTILE_BASELINE=none skips it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-build="${1:-$root/build/dev}"
+# Absolute: the rows start the programs from a home of their own, where a relative path finds nothing.
+build="$(realpath -m "${1:-$root/build/dev}")"
 repetitions="${2:-1}"
 rows="${3:-*}"
 baseline_revision="${HOSTILE_BASELINE:-a940cce}"
