@@ -136,11 +136,11 @@ bool QuickCommandPaletteController::advancePreparing()
             m_preparingParts.append(part);
         m_preparingBands = 0;
         return false;
-    case kDrawPartsStep:
+    default:
+        // Drawn here in one go when the panel is wanted now; in idle turns the pieces were drawn a
+        // slice at a time before, and an opening that came meanwhile draws what is left.
         while (drawNextPiece()) {
         }
-        return false;
-    default:
         m_prepared = m_preparing;
         m_preparedComposited = m_preparingComposited;
         m_preparing = nullptr;
