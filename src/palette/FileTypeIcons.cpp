@@ -1,11 +1,10 @@
 #include "palette/FileTypeIcons.h"
 
-#include "platform/symbols/ThemeDesignIcon.h"
-#include "strip/PictureCache.h"
-
 #include <QMimeDatabase>
-#include <QPainter>
-#include <QPixmap>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tessarine::palette {
 
@@ -14,11 +13,6 @@ namespace {
 const QString kFolderTypeKey = QStringLiteral("inode/directory");
 // Keys of named icons; a type's key is a MIME name, which never starts so.
 const QString kNamedKeyPrefix = QStringLiteral("icon:");
-
-QString preparedSizeKey(int side, qreal ratio)
-{
-    return QString::number(side) + u'@' + QString::number(ratio);
-}
 
 bool isNamedKey(const QString& key)
 {
@@ -29,12 +23,14 @@ bool isNamedKey(const QString& key)
 
 FileTypeIcons::ThemeIconSource FileTypeIcons::themeIconSource()
 {
-    return [](const QMimeType& type) {
+    return [](const QMimeType& type, int pixelSize) {
         if (type.name() == kFolderTypeKey)
-            return platform::wholeDesignIcon(QIcon::fromTheme(QStringLiteral("folder")));
-        return platform::wholeDesignIcon(
-            QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(),
-                                                               QIcon::fromTheme(QStringLiteral("text-x-generic")))));
+            return strip::themePictureIcon({QStringLiteral("folder")}, QIcon(), pixelSize);
+        const QString generic = QStringLiteral("text-x-generic");
+        QStringList names{type.iconName(), type.genericIconName(), generic};
+        names.removeAll(QString());
+        names.removeDuplicates();
+        return strip::themePictureIcon(names, strip::themePictureIcon({generic}, QIcon(), pixelSize), pixelSize);
     };
 }
 
@@ -82,72 +78,66 @@ FileTypeIcons::Entry& FileTypeIcons::entryFor(const QString& key)
     if (it == m_entries.end()) {
         static const QMimeDatabase database;
         Entry entry;
-        if (key.startsWith(kNamedKeyPrefix))
-            entry.theme = m_named ? m_named(key.mid(kNamedKeyPrefix.size())) : QIcon();
+        if (isNamedKey(key))
+            entry.icon = m_named ? m_named(key.mid(kNamedKeyPrefix.size())) : QIcon();
         else
-            entry.theme = m_source ? m_source(database.mimeTypeForName(key)) : QIcon();
+            entry.icon = m_source ? m_source(database.mimeTypeForName(key), m_typePixels) : QIcon();
         it = m_entries.insert(key, entry);
     }
     return *it;
 }
 
-QIcon FileTypeIcons::iconFor(const QString& key)
-{
-    const Entry& entry = entryFor(key);
-    return entry.prepared.isNull() ? entry.theme : entry.prepared;
-}
-
 QIcon FileTypeIcons::iconForExtension(const QString& extension)
 {
-    return iconFor(typeKey(extension));
+    return entryFor(typeKey(extension)).icon;
 }
 
 QIcon FileTypeIcons::folderIcon()
 {
-    return iconFor(kFolderTypeKey);
+    return entryFor(kFolderTypeKey).icon;
 }
 
 QIcon FileTypeIcons::iconNamed(const QString& name)
 {
-    return iconFor(kNamedKeyPrefix + name);
+    return entryFor(kNamedKeyPrefix + name).icon;
 }
 
 void FileTypeIcons::prepare(const QStringList& extensions, const QList<int>& sizes, qreal devicePixelRatio)
 {
+    const int largest = sizes.isEmpty() ? 0 : *std::max_element(sizes.cbegin(), sizes.cend());
+    const int pixels = int(std::lround(largest * devicePixelRatio));
+    if (pixels > 0 && pixels != m_typePixels) {
+        // Rows on screen keep the icons they hold; the next rows get the new size's.
+        m_typePixels = pixels;
+        m_entries.removeIf([](const auto& entry) { return !isNamedKey(entry.key()); });
+    }
     QStringList keys{kFolderTypeKey};
     for (const QString& extension : extensions)
         keys.append(typeKey(extension));
-    queue(keys, sizes, devicePixelRatio);
+    queue(keys);
 }
 
-void FileTypeIcons::prepareNamed(const QStringList& names, const QList<int>& sizes, qreal devicePixelRatio)
+void FileTypeIcons::prepareNamed(const QStringList& names)
 {
     QStringList keys;
     keys.reserve(names.size());
     for (const QString& name : names)
         keys.append(kNamedKeyPrefix + name);
-    queue(keys, sizes, devicePixelRatio);
+    queue(keys);
 }
 
-void FileTypeIcons::queue(const QStringList& keys, const QList<int>& sizes, qreal devicePixelRatio)
+void FileTypeIcons::queue(const QStringList& keys)
 {
     QSet<QString> seen;
     for (const QString& key : keys) {
         if (seen.contains(key))
             continue;
         seen.insert(key);
-        // The theme is asked for an icon in the idle turn that draws it, not here: a list of a few
-        // hundred applications' names would otherwise be looked up in one go.
+        // The theme is asked for an icon in an idle turn, not here: a list of a few hundred
+        // applications' names would otherwise be looked up in one go.
         const auto known = m_entries.constFind(key);
-        QList<int> missing;
-        for (const int side : sizes) {
-            if (side > 0 && !missing.contains(side)
-                && (known == m_entries.cend()
-                    || !known->preparedSizes.contains(preparedSizeKey(side, devicePixelRatio))))
-                missing.append(side);
-        }
-        if (!missing.isEmpty())
-            m_queue.append({key, missing, devicePixelRatio});
+        if (known == m_entries.cend() || (!known->asked && !isNamedKey(key)))
+            m_queue.append(key);
     }
     if (!m_queue.isEmpty())
         m_idle.start();
@@ -157,37 +147,14 @@ void FileTypeIcons::prepareNext()
 {
     if (m_queue.isEmpty())
         return;
-    // One type per turn: a key press waits for at most one type's pictures.
-    const Job job = m_queue.takeFirst();
-    Entry& entry = entryFor(job.key);
-    bool added = false;
-    for (const int side : job.sizes) {
-        const QString sizeKey = preparedSizeKey(side, job.ratio);
-        if (entry.preparedSizes.contains(sizeKey))
-            continue;
-        entry.preparedSizes.insert(sizeKey);
-        // An application's icon draws what the picture kit has decoded so far, from a picture it
-        // keeps: drawn ahead now, it would keep the stand-in for good.
-        if (entry.theme.isNull() || isNamedKey(job.key))
-            continue;
-        // Drawn as a row draws it (the theme's nearest size, centred in the square), so the finished
-        // pixmap paints the very pixels the theme's icon would.
-        QPixmap pixmap(QSize(side, side) * job.ratio);
-        pixmap.setDevicePixelRatio(job.ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        entry.theme.paint(&painter, QRect(0, 0, side, side));
-        painter.end();
-        ++m_renders;
-        entry.pixmaps.append(pixmap);
-        added = true;
-    }
-    if (added) {
-        // A new icon object: rows already on screen keep the one they hold.
-        QIcon prepared;
-        for (const QPixmap& pixmap : std::as_const(entry.pixmaps))
-            prepared.addPixmap(pixmap);
-        entry.prepared = prepared;
+    const QString key = m_queue.takeFirst();
+    Entry& entry = entryFor(key);
+    // A type's picture is asked for now, so a worker has it decoded before a key press lists the type.
+    // An application's is not: a few hundred of them at the size a launcher shows would push the
+    // pictures other views keep out of the picture kit.
+    if (!isNamedKey(key) && !entry.asked) {
+        entry.asked = true;
+        entry.icon.actualSize(QSize(m_typePixels, m_typePixels));
     }
     if (m_queue.isEmpty())
         emit preparedAll();

@@ -28,6 +28,10 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcPalette, "tessarine.palette", QtInfoMsg)
 
+// The whole panel drawn in one piece held the thread for 25 ms, and for twice that on a busy machine:
+// a quarter of it at a time stays well inside a slice.
+constexpr int kPreparingBandHeight = QuickCommandPaletteController::kHeight / 4;
+
 QRect startFrame(const QRect& frame)
 {
     const double w = frame.width() * 0.965;
@@ -130,13 +134,13 @@ bool QuickCommandPaletteController::advancePreparing()
         m_preparingParts.clear();
         for (QWidget* part : m_preparing->findChildren<QWidget*>())
             m_preparingParts.append(part);
-        return false;
-    case kDrawPartsStep:
-        while (drawNextPart()) {
-        }
+        m_preparingBands = 0;
         return false;
     default:
-        m_preparing->grab();
+        // Drawn here in one go when the panel is wanted now; in idle turns the pieces were drawn a
+        // slice at a time before, and an opening that came meanwhile draws what is left.
+        while (drawNextPiece()) {
+        }
         m_prepared = m_preparing;
         m_preparedComposited = m_preparingComposited;
         m_preparing = nullptr;
@@ -159,7 +163,7 @@ void QuickCommandPaletteController::prepareWhenIdle(int delayMs)
     });
 }
 
-bool QuickCommandPaletteController::drawNextPart()
+bool QuickCommandPaletteController::drawNextPiece()
 {
     // Each part drawn alone first: its first drawing looks up its fonts and sets its symbols drawing on
     // the workers, and the whole panel's drawing then finds the fonts made.
@@ -171,9 +175,13 @@ bool QuickCommandPaletteController::drawNextPart()
         QPixmap scratch(part->size());
         scratch.fill(Qt::transparent);
         part->render(&scratch, QPoint(), QRegion(), QWidget::DrawWindowBackground);
-        return !m_preparingParts.isEmpty();
+        return true;
     }
-    return false;
+    if (!m_preparing || m_preparingBands * kPreparingBandHeight >= m_preparing->height())
+        return false;
+    m_preparing->grab(QRect(0, m_preparingBands * kPreparingBandHeight, m_preparing->width(), kPreparingBandHeight));
+    ++m_preparingBands;
+    return m_preparingBands * kPreparingBandHeight < m_preparing->height();
 }
 
 void QuickCommandPaletteController::stepPreparing()
@@ -185,7 +193,7 @@ void QuickCommandPaletteController::stepPreparing()
     if (m_preparingStep == kDrawPartsStep) {
         ++m_preparingStep;
         strip::runInSlices(
-            m_preparing, [this] { return drawNextPart(); }, [this] { stepPreparing(); });
+            m_preparing, [this] { return drawNextPiece(); }, [this] { stepPreparing(); });
         return;
     }
     if (!advancePreparing())

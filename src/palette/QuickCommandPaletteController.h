@@ -110,8 +110,9 @@ private:
     void discardPrepared();
     // The next step of the panel being made ahead in idle turns; true once it is made.
     bool advancePreparing();
-    // Draws the next part still to be drawn; true while more are left.
-    bool drawNextPart();
+    // Draws the next part still to be drawn, then the next band of the whole panel; true while more
+    // are left.
+    bool drawNextPiece();
     void stepPreparing();
     void focusSearchField();
     QWindow* stripWindow() const { return m_hooks.stripWindow ? m_hooks.stripWindow() : nullptr; }
@@ -126,8 +127,10 @@ private:
     QPointer<QWidget> m_preparing;
     int m_preparingStep = 0;
     bool m_preparingComposited = false;
-    // Its parts still to be drawn once on their own, in the step that draws them.
+    // Its parts still to be drawn once on their own, in the step that draws them, and then the bands
+    // of the whole panel drawn so far.
     QList<QPointer<QWidget>> m_preparingParts;
+    int m_preparingBands = 0;
     static constexpr int kDrawPartsStep = 3;
     std::unique_ptr<platform::ClickCatcher> m_catcher;
     std::unique_ptr<platform::GlobalHotKey> m_hotKey;

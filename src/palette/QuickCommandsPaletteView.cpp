@@ -687,7 +687,7 @@ void QuickCommandsPaletteView::prepareAppIcons()
             names.append(app.iconName);
         }
     }
-    m_sources.fileIcons->prepareNamed(names, {kIconSize}, devicePixelRatioF());
+    m_sources.fileIcons->prepareNamed(names);
 }
 
 void QuickCommandsPaletteView::setOpaqueBackdrop(bool opaque)

@@ -10,101 +10,44 @@
 #include "configure/ConfigureNotifications.h"
 #include "configure/FocusGroupAndWidgetListPanel.h"
 #include "configure/SettingsView.h"
+#include "platform/FifoIconTheme.h"
 #include "platform/IconThemeGuard.h"
 #include "platform/symbols/SymbolMap.h"
 #include "support/ControlsInPlace.h"
 
 #include <QAbstractButton>
-#include <QDir>
-#include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSet>
-#include <QTemporaryDir>
 
-#include <atomic>
-#include <memory>
-#include <chrono>
 #include <iostream>
-#include <thread>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <memory>
 
 namespace tessarine::app {
 namespace {
 
 using namespace configure;
 
+// Every theme name the symbol map draws from, and its symbolic form.
+QStringList symbolThemeNames()
+{
+    QSet<QString> names;
+    for (const QString& symbol : platform::knownSymbolNames()) {
+        if (const QString name = platform::themeIconNameForSymbol(symbol); !name.isEmpty())
+            names << name << name + QStringLiteral("-symbolic");
+    }
+    return QStringList(names.cbegin(), names.cend());
+}
+
 // A theme named "Fifos" holding a FIFO for every theme name the symbol map draws from.
-class FifoTheme {
+class FifoTheme : public platform::testing::FifoIconTheme {
 public:
     FifoTheme()
+        : FifoIconTheme(QStringLiteral("Fifos"), QStringLiteral("actions"), symbolThemeNames())
     {
-        const QString folder = m_root.path() + QStringLiteral("/Fifos/scalable/actions");
-        QDir().mkpath(folder);
-        QFile index(m_root.path() + QStringLiteral("/Fifos/index.theme"));
-        if (index.open(QIODevice::WriteOnly))
-            index.write("[Icon Theme]\nName=Fifos\nInherits=hicolor\nDirectories=scalable/actions\n\n"
-                        "[scalable/actions]\nSize=16\nMinSize=8\nMaxSize=512\nType=Scalable\n");
-        QSet<QString> names;
-        for (const QString& symbol : platform::knownSymbolNames()) {
-            if (const QString name = platform::themeIconNameForSymbol(symbol); !name.isEmpty())
-                names << name << name + QStringLiteral("-symbolic");
-        }
-        for (const QString& name : std::as_const(names)) {
-            const QString path = folder + u'/' + name + QStringLiteral(".svg");
-            if (::mkfifo(QFile::encodeName(path).constData(), 0600) == 0)
-                m_fifos.append(path);
-        }
-        m_feeder = std::thread([this] { feed(); });
     }
-    ~FifoTheme()
-    {
-        m_stop = true;
-        m_feeder.join();
-    }
-    FifoTheme(const FifoTheme&) = delete;
-    FifoTheme& operator=(const FifoTheme&) = delete;
-
-    QString root() const { return m_root.path(); }
-    qsizetype size() const { return m_fifos.size(); }
-    // The files some reader opened, by name.
-    QStringList opened() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return QStringList(m_opened.cbegin(), m_opened.cend());
-    }
-
-private:
-    // Opening a FIFO to write without blocking succeeds only while a reader waits in its open; closing
-    // it again hands that reader an empty file.
-    void feed()
-    {
-        while (!m_stop) {
-            for (const QString& path : std::as_const(m_fifos)) {
-                const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
-                if (fd < 0)
-                    continue;
-                ::close(fd);
-                QMutexLocker lock(&m_mutex);
-                m_opened.insert(QFileInfo(path).fileName());
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-
-    QTemporaryDir m_root;
-    QStringList m_fifos;
-    std::thread m_feeder;
-    std::atomic<bool> m_stop = false;
-    mutable QMutex m_mutex;
-    QSet<QString> m_opened;
 };
 
 // Whether a picture shows anything at all.

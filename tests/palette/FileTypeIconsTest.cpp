@@ -1,5 +1,5 @@
-// The file rows' type icons: drawn once per type ahead of the key presses, and drawn from then on
-// without the theme, looking exactly as the theme's icon would.
+// The file rows' type icons: the theme's pictures, found and decoded by the picture kit on a worker,
+// asked for once per type ahead of the key presses, the generic document's standing in until then.
 #include "palette/FileThumbnail.h"
 #include "palette/FileTypeIcons.h"
 
@@ -63,11 +63,13 @@ struct CountingTheme {
     int lookups = 0;
     int renders = 0;
     QStringList types;
+    QList<int> pixelSizes;
     FileTypeIcons::ThemeIconSource source()
     {
-        return [this](const QMimeType& type) {
+        return [this](const QMimeType& type, int pixelSize) {
             ++lookups;
             types.append(type.name());
+            pixelSizes.append(pixelSize);
             return QIcon(new CountingIconEngine(QColor(0x20, 0x60, 0xc0), &renders));
         };
     }
@@ -92,66 +94,43 @@ bool prepareAndWait(FileTypeIcons& icons, const QStringList& extensions, const Q
 
 } // namespace
 
-TEST(FileTypeIcons, DrawsEachTypeOnceAtEachSide)
+TEST(FileTypeIcons, AsksForEachTypeOnceAtTheLargestSideShown)
 {
     CountingTheme theme;
     FileTypeIcons icons(theme.source());
-    // "jpg" and "jpeg" are one type; a type is looked up in the theme once, however many files show it.
+    // "jpg" and "jpeg" are one type; a type is looked up once, however many files show it.
     const QStringList extensions{"jpg", "jpeg", "pdf", "txt", "JPG"};
-    for (int row = 0; row < 20; ++row)
-        icons.iconForExtension(extensions[row % 4]);
-    EXPECT_EQ(icons.iconForExtension("jpg").cacheKey(), icons.iconForExtension("jpeg").cacheKey());
-
     QSignalSpy done(&icons, &FileTypeIcons::preparedAll);
     ASSERT_TRUE(prepareAndWait(icons, extensions, paletteIconSides(), 1.0));
     EXPECT_EQ(done.count(), 1);
-    // The folder, image/jpeg (also "JPG"), application/pdf and text/plain.
+    for (int row = 0; row < 20; ++row)
+        icons.iconForExtension(extensions[row % 4]);
+    EXPECT_EQ(icons.iconForExtension("jpg").cacheKey(), icons.iconForExtension("jpeg").cacheKey());
+    // The folder, image/jpeg (also "JPG"), application/pdf and text/plain, each at the row's side: the
+    // thumbnail's stand-in sides are smaller and scaled from it.
     const int types = 4;
     EXPECT_EQ(theme.lookups, types);
     EXPECT_TRUE(theme.types.contains(QStringLiteral("inode/directory")));
-    EXPECT_EQ(icons.renderCount(), types * int(paletteIconSides().size()));
+    EXPECT_EQ(theme.pixelSizes, QList<int>(types, kRowIconSide));
 
-    // The index reports again (a rescan, a progress batch): nothing is drawn twice.
+    // The index reports again (a rescan, a progress batch): nothing is asked twice.
     ASSERT_TRUE(prepareAndWait(icons, extensions, paletteIconSides(), 1.0));
-    EXPECT_EQ(icons.renderCount(), types * int(paletteIconSides().size()));
     EXPECT_EQ(theme.lookups, types);
 
-    // A screen with twice the pixels needs its own pictures, once more per type and side.
+    // A screen with twice the pixels needs pictures of its own, once more per type.
     ASSERT_TRUE(prepareAndWait(icons, extensions, paletteIconSides(), 2.0));
-    EXPECT_EQ(icons.renderCount(), 2 * types * int(paletteIconSides().size()));
+    EXPECT_EQ(theme.lookups, 2 * types);
+    EXPECT_EQ(theme.pixelSizes.mid(types), QList<int>(types, 2 * kRowIconSide));
+    EXPECT_EQ(icons.typePixelSize(), 2 * kRowIconSide);
+    // Nothing was drawn ahead on this thread.
+    EXPECT_EQ(theme.renders, 0);
 }
 
-TEST(FileTypeIcons, PreparedIconsDrawWithoutTheTheme)
-{
-    CountingTheme theme;
-    FileTypeIcons icons(theme.source());
-    for (const qreal ratio : {1.0, 2.0}) {
-        SCOPED_TRACE(ratio);
-        ASSERT_TRUE(prepareAndWait(icons, {"pdf", "png"}, paletteIconSides(), ratio));
-        const int before = theme.renders;
-        for (const QString& extension : {QStringLiteral("pdf"), QStringLiteral("png")}) {
-            for (const int side : paletteIconSides()) {
-                const QImage image = paintedIcon(icons.iconForExtension(extension), side, ratio);
-                // Drawn, and in the theme's colour, filling the side asked for.
-                const QPoint centre = QPoint(3 + side / 2, 3 + side / 2) * ratio;
-                EXPECT_EQ(image.pixelColor(centre), QColor(0x20, 0x60, 0xc0)) << side;
-                EXPECT_EQ(image.pixelColor(QPoint(3, 3) * ratio), QColor(0x20, 0x60, 0xc0)) << side;
-            }
-        }
-        EXPECT_EQ(theme.renders, before) << "a prepared icon went back to the theme to draw";
-    }
-    // Without preparing, the first draw is the theme's: what the key press used to wait for.
-    const int before = theme.renders;
-    paintedIcon(icons.iconForExtension("zip"), kRowIconSide, 1.0);
-    EXPECT_GT(theme.renders, before);
-}
-
-TEST(FileTypeIcons, ThumbnailStandInDrawsAtAPreparedSide)
+TEST(FileTypeIcons, ThumbnailStandInDrawsTheTypesIcon)
 {
     CountingTheme theme;
     FileTypeIcons icons(theme.source());
     ASSERT_TRUE(prepareAndWait(icons, {"pdf", "png"}, paletteIconSides(), 1.0));
-    const int before = theme.renders;
     // A document (narrow frame) and a picture (square frame) that have no picture of their own.
     for (const QString& name : {QStringLiteral("/nonexistent/report.pdf"), QStringLiteral("/nonexistent/photo.png")}) {
         const QString extension = name.section(u'.', -1);
@@ -161,12 +140,11 @@ TEST(FileTypeIcons, ThumbnailStandInDrawsAtAPreparedSide)
         EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(0x20, 0x60, 0xc0))
             << name.toStdString();
     }
-    EXPECT_EQ(theme.renders, before) << "the thumbnail's stand-in draws at a side nobody prepared";
     // The views looked for pictures on a worker; those loads end before the test does.
     EXPECT_TRUE(platform::workerPool().waitForDone(5000));
 }
 
-TEST(FileTypeIcons, ApplicationIconsAreLookedUpAndDrawnInIdleTime)
+TEST(FileTypeIcons, ApplicationIconsAreLookedUpInIdleTime)
 {
     int lookups = 0;
     int renders = 0;
@@ -178,18 +156,17 @@ TEST(FileTypeIcons, ApplicationIconsAreLookedUpAndDrawnInIdleTime)
     QStringList names;
     for (int i = 0; i < 10000; ++i)
         names.append(QStringList{"editor", "terminal", "browser", "/opt/app/icon.png"}[i % 4]);
-    icons.prepareNamed(names, {kRowIconSide}, 1.0);
+    icons.prepareNamed(names);
     // Nothing is asked of the theme in the call: a key press may come before the idle turns.
     EXPECT_EQ(lookups, 0);
     ASSERT_TRUE(tessarine::testing::waitUntil([&icons] { return !icons.isPreparing(); }));
     EXPECT_EQ(lookups, 4);
     // None is drawn ahead in an idle turn: another program's icon, by path or by theme name, is the
     // picture kit's to find and decode on a worker, and drawn from the picture it keeps.
-    EXPECT_EQ(icons.renderCount(), 0);
     EXPECT_EQ(renders, 0);
     const QImage image = paintedIcon(icons.iconNamed(QStringLiteral("terminal")), kRowIconSide, 1.0);
     EXPECT_EQ(image.pixelColor(3 + kRowIconSide / 2, 3 + kRowIconSide / 2), QColor(0xc0, 0x40, 0x20));
-    icons.prepareNamed(names, {kRowIconSide}, 1.0);
+    icons.prepareNamed(names);
     ASSERT_TRUE(tessarine::testing::waitUntil([&icons] { return !icons.isPreparing(); }));
     EXPECT_EQ(lookups, 4) << "a name was looked up again";
 }
@@ -250,42 +227,51 @@ private:
     QString m_fallback;
 };
 
-TEST_P(FileTypeIconsTheme, PreparedIconsLookLikeTheTheme)
+// Whether a picture shows anything at all.
+bool showsSomething(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+TEST_P(FileTypeIconsTheme, TypesShowTheThemesPicturesOnceAWorkerDecodedThem)
 {
     const QStringList extensions{"pdf", "png", "txt", "zip", "docx", "md", "unknownext"};
     for (const qreal ratio : {1.0, 2.0}) {
         SCOPED_TRACE(ratio);
         FileTypeIcons icons;
-        FileTypeIcons lazy;
         ASSERT_TRUE(prepareAndWait(icons, extensions, paletteIconSides(), ratio));
-        int drawn = 0;
+        ASSERT_TRUE(
+            tessarine::testing::waitUntil([] { return !tessarine::strip::PictureCache::shared().isBusy(); }, 30000));
+        QList<QImage> pictures;
         for (const QString& extension : extensions) {
-            const QIcon themeIcon = lazy.iconForExtension(extension);
             for (const int side : paletteIconSides()) {
-                const QImage expected = paintedIcon(themeIcon, side, ratio);
-                const QImage prepared = paintedIcon(icons.iconForExtension(extension), side, ratio);
-                EXPECT_EQ(prepared, expected) << extension.toStdString() << " at " << side;
-                drawn += themeIcon.isNull() ? 0 : 1;
+                const QImage picture = paintedIcon(icons.iconForExtension(extension), side, ratio);
+                EXPECT_TRUE(showsSomething(picture)) << extension.toStdString() << " at " << side;
+                if (side == kRowIconSide)
+                    pictures.append(picture);
             }
         }
-        EXPECT_EQ(paintedIcon(icons.folderIcon(), kRowIconSide, ratio),
-                  paintedIcon(lazy.folderIcon(), kRowIconSide, ratio));
-        EXPECT_GT(drawn, 0) << "the theme has none of the types";
+        const QImage folder = paintedIcon(icons.folderIcon(), kRowIconSide, ratio);
+        EXPECT_TRUE(showsSomething(folder));
+        // The types' own pictures, not one stand-in for all.
+        EXPECT_NE(pictures.at(0), pictures.at(1)) << "a PDF looks like a PNG";
+        EXPECT_NE(pictures.at(0), folder) << "a PDF looks like a folder";
 
         // Applications' icon names, as desktop entries give them, and ones the theme lacks.
         const QStringList names{"utilities-terminal", "accessories-text-editor", "system-file-manager",
                                 "no-such-icon-anywhere", ""};
-        icons.prepareNamed(names, {kRowIconSide}, ratio);
+        icons.prepareNamed(names);
         ASSERT_TRUE(tessarine::testing::waitUntil([&icons] { return !icons.isPreparing(); }));
         for (const QString& name : names)
             paintedIcon(icons.iconNamed(name), kRowIconSide, ratio);
         ASSERT_TRUE(
             tessarine::testing::waitUntil([] { return !tessarine::strip::PictureCache::shared().isBusy(); }, 30000));
-        for (const QString& name : names) {
-            EXPECT_EQ(paintedIcon(icons.iconNamed(name), kRowIconSide, ratio),
-                      paintedIcon(lazy.iconNamed(name), kRowIconSide, ratio))
-                << name.toStdString();
-        }
         // Found in the desktop's theme and decoded: no longer the generic icon that stood in.
         EXPECT_NE(paintedIcon(icons.iconNamed(QStringLiteral("utilities-terminal")), kRowIconSide, ratio),
                   paintedIcon(icons.iconNamed(QStringLiteral("no-such-icon-anywhere")), kRowIconSide, ratio));

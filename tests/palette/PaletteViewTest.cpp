@@ -11,6 +11,9 @@
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/SymbolRenderings.h"
+#include "platform/FifoIconTheme.h"
+#include "platform/IconThemeGuard.h"
+#include "strip/PictureCache.h"
 #include "settings/WidgetIconView.h"
 
 #include <QAccessible>
@@ -25,6 +28,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace tessarine;
 using namespace tessarine::palette;
@@ -215,7 +221,7 @@ TEST_F(PaletteViewTest, DrawsTheIndexedTypesIconsAheadOfTheKeyPresses)
     platform::FakeClock clock;
     FileSearchIndexStore files([&] { return QList<QUrl>{QUrl::fromLocalFile(root.path())}; }, clock);
     QStringList looked;
-    FileTypeIcons icons([&looked](const QMimeType& type) {
+    FileTypeIcons icons([&looked](const QMimeType& type, int) {
         looked.append(type.name());
         QPixmap picture(64, 64);
         picture.fill(Qt::darkCyan);
@@ -230,8 +236,98 @@ TEST_F(PaletteViewTest, DrawsTheIndexedTypesIconsAheadOfTheKeyPresses)
         [&] { return !files.isIndexing() && !files.files().isEmpty() && !icons.isPreparing(); }));
     looked.sort();
     EXPECT_EQ(looked, (QStringList{"application/pdf", "image/png", "inode/directory", "text/plain"}));
-    // Each at the row's side and at the two sides of a thumbnail's stand-in, once.
-    EXPECT_EQ(icons.renderCount(), 4 * 3);
+    // Decoded at the side a row draws its icon at.
+    EXPECT_EQ(icons.typePixelSize(), int(std::lround(34 * view->devicePixelRatioF())));
+}
+
+// A square drawing of one colour, padded with a comment to at least `bytes`.
+void writeDrawing(const QString& path, const char* colour, qint64 bytes = 0)
+{
+    QByteArray svg = QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\">"
+                                "<rect width=\"64\" height=\"64\" fill=\"")
+                     + colour + "\"/>";
+    if (bytes > svg.size())
+        svg += "<!--" + QByteArray(bytes - svg.size(), 'x') + "-->";
+    svg += "</svg>\n";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(svg);
+}
+
+// Whether the picture holds a pixel of exactly this colour.
+bool holdsColour(const QImage& image, QRgb colour)
+{
+    const QImage plain = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < plain.height(); ++y) {
+        for (int x = 0; x < plain.width(); ++x) {
+            if (plain.pixel(x, y) == colour)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The theme may hold anything under a type's name: a FIFO (PDF), a drawing of megabytes (plain text).
+// The rows list at once, a worker decodes the pictures it can (PNG), the generic document stands in
+// for the others, and nothing opens the FIFO.
+TEST_F(PaletteViewTest, FileRowsGetTheirTypesPictureFromAWorkerWhateverTheThemeHolds)
+{
+    platform::testing::FifoIconTheme theme(QStringLiteral("Hostile"), QStringLiteral("mimetypes"),
+                                           {QStringLiteral("application-pdf")});
+    writeDrawing(theme.folder() + QStringLiteral("/image-png.svg"), "#ff0000");
+    writeDrawing(theme.folder() + QStringLiteral("/text-x-generic.svg"), "#0000ff");
+    writeDrawing(theme.folder() + QStringLiteral("/text-plain.svg"), "#00ff00", 6LL * 1024 * 1024);
+    platform::testing::IconThemeGuard guard(QStringLiteral("Hostile"));
+    QIcon::setThemeSearchPaths(QStringList{theme.root()} + QIcon::themeSearchPaths());
+
+    QTemporaryDir root;
+    const QStringList names{"report.pdf", "diary.txt", "photo.png"};
+    for (const QString& name : names)
+        QFile(root.filePath(name)).open(QIODevice::WriteOnly);
+    platform::FakeClock clock;
+    FileSearchIndexStore files([&] { return QList<QUrl>{QUrl::fromLocalFile(root.path())}; }, clock);
+    FileTypeIcons icons;
+    services.fileSearchCommands = [&](const QString& text) {
+        QList<QuickCommand> rows;
+        for (const QString& name : names) {
+            if (!name.startsWith(text))
+                continue;
+            QuickCommand file = row(QStringLiteral("openfile-") + name, QStringLiteral("doc.fill"), &ran);
+            file.title = QStringLiteral("Open File: ") + name;
+            file.iconImage = icons.iconForExtension(name.section(u'.', -1));
+            rows.append(file);
+        }
+        return rows;
+    };
+    PaletteViewSources sources;
+    sources.files = &files;
+    sources.fileIcons = &icons;
+    auto view = makeView(sources);
+    view->refreshSources();
+    ASSERT_TRUE(tessarine::testing::waitUntil(
+        [&] { return !files.isIndexing() && !files.files().isEmpty() && !icons.isPreparing(); }));
+
+    QWidget* rows = view->findChild<QListView*>(QStringLiteral("paletteResults"))->viewport();
+    const auto settled = [] { return !strip::PictureCache::shared().isBusy(); };
+    const struct {
+        const char* query;
+        QRgb shown;
+    } cases[] = {{"photo", qRgb(0xff, 0, 0)}, {"report", qRgb(0, 0, 0xff)}, {"diary", qRgb(0, 0, 0xff)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        view->setQuery(QString::fromLatin1(c.query));
+        const QStringList shownRows = view->shownRowIds();
+        ASSERT_TRUE(std::any_of(shownRows.cbegin(), shownRows.cend(), [&](const QString& id) {
+            return id.startsWith(QStringLiteral("openfile-") + QLatin1String(c.query));
+        }));
+        EXPECT_TRUE(tessarine::testing::waitUntil(
+            [&] { return settled() && holdsColour(rows->grab().toImage(), c.shown); }, 30000))
+            << "the row never showed its picture";
+        const QImage shown = rows->grab().toImage();
+        shown.save(QStringLiteral(TESSARINE_BUILD_DIR "/palette-hostile-theme-%1.png").arg(QLatin1String(c.query)));
+        EXPECT_FALSE(holdsColour(shown, qRgb(0, 0xff, 0))) << "a drawing past the bound was drawn";
+    }
+    EXPECT_TRUE(theme.opened().isEmpty()) << "opened: " << theme.opened().join(u' ').toStdString();
 }
 
 // Each name is looked up once, in idle time; none is drawn there: another program's icon is the picture
@@ -267,7 +363,6 @@ TEST_F(PaletteViewTest, LooksUpTheApplicationsIconsAheadOfTheKeyPresses)
         [&] { return !apps.isIndexing() && !apps.apps().isEmpty() && !icons.isPreparing(); }));
     looked.sort();
     EXPECT_EQ(looked, (QStringList{"browser", "editor", "terminal"}));
-    EXPECT_EQ(icons.renderCount(), 0);
 }
 
 // The background is drawn once and copied: a copy that missed a change of size, colours or
