@@ -80,7 +80,6 @@ SYMBOL_ALLOWED = [
      "is what views show; platform/ cannot reach it)"),
     ("src/strip/PictureCache.cpp", 'const QIcon generic = platform::themeIcon(QStringLiteral("application-x-executable"));',
      "the generic application icon, standing in while the picture kit decodes an application's own"),
-    ("src/palette/FileTypeIcons.cpp", None, "the palette's file-type icons, by the theme's names for the types"),
 ]
 
 
