@@ -14,6 +14,7 @@
 #include "platform/IconThemeGuard.h"
 #include "platform/symbols/SymbolMap.h"
 #include "support/ControlsInPlace.h"
+#include "support/ShownPixels.h"
 
 #include <QAbstractButton>
 #include <QIcon>
@@ -44,23 +45,10 @@ QStringList symbolThemeNames()
 // A theme named "Fifos" holding a FIFO for every theme name the symbol map draws from.
 class FifoTheme : public platform::testing::FifoIconTheme {
 public:
-    FifoTheme()
-        : FifoIconTheme(QStringLiteral("Fifos"), QStringLiteral("actions"), symbolThemeNames())
-    {
-    }
+    FifoTheme() : FifoIconTheme(QStringLiteral("Fifos"), QStringLiteral("actions"), symbolThemeNames()) {}
 };
 
-// Whether a picture shows anything at all.
-bool showsSomething(const QImage& image)
-{
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(image.pixel(x, y)) > 0)
-                return true;
-        }
-    }
-    return false;
-}
+using tessarine::testing::showsSomething;
 
 // The buttons' icons and the labels' pictures under `root` that show nothing once every drawing is done,
 // each named by its place in the tree.

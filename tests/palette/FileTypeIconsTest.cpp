@@ -7,6 +7,7 @@
 #include "strip/PictureCache.h"
 
 #include "support/QtPrinters.h"
+#include "support/ShownPixels.h"
 #include "support/WaitUntil.h"
 
 #include <QIconEngine>
@@ -227,17 +228,7 @@ private:
     QString m_fallback;
 };
 
-// Whether a picture shows anything at all.
-bool showsSomething(const QImage& image)
-{
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(image.pixel(x, y)) > 0)
-                return true;
-        }
-    }
-    return false;
-}
+using tessarine::testing::showsSomething;
 
 TEST_P(FileTypeIconsTheme, TypesShowTheThemesPicturesOnceAWorkerDecodedThem)
 {
