@@ -11,6 +11,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcMpris, "tessarine.mpris", QtInfoMsg)
 
@@ -153,6 +154,8 @@ void MprisPlayers::followPlayerNames(const QDBusConnection& bus)
     delete m_nameWatch;
     m_players.reset();
     m_followedBus = bus.name();
+    // Whoever waited on the names of another bus asks again.
+    tellPlayersChanged();
     // One match rule for the whole namespace: the bus tells of MPRIS names only, not of every
     // program's connection coming and going.
     m_nameWatch =
@@ -165,7 +168,27 @@ void MprisPlayers::followPlayerNames(const QDBusConnection& bus)
                     m_players->removeAll(name);
                 else if (oldOwner.isEmpty() && !m_players->contains(name))
                     m_players->append(name);
+                tellPlayersChanged();
             });
+}
+
+bool MprisPlayers::whenPlayersChange(QObject* context, std::function<void()> changed)
+{
+    if (!m_nameWatch || !m_players || !context)
+        return false;
+    // One waiter per context: a loop started again replaces what its earlier run left waiting.
+    m_changeWaiters.removeIf([context](const auto& waiter) { return !waiter.first || waiter.first == context; });
+    m_changeWaiters.append({QPointer<QObject>(context), std::move(changed)});
+    return true;
+}
+
+void MprisPlayers::tellPlayersChanged()
+{
+    // Queued, so a waiter that asks for the names again gets them with this change in.
+    for (auto& [context, changed] : std::exchange(m_changeWaiters, {})) {
+        if (context)
+            QMetaObject::invokeMethod(context, std::move(changed), Qt::QueuedConnection);
+    }
 }
 
 void MprisPlayers::listPlayers(std::function<void(QStringList)> done)

@@ -2,7 +2,9 @@
 
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -53,6 +55,11 @@ public:
     // asked for its names once; from then on the names are followed as players come and go, and
     // the answer comes without a call.
     void listPlayers(std::function<void(QStringList)> done);
+    // Calls `changed` once, on `context`'s thread, the next time an MPRIS name is taken or given up (or
+    // the bus is followed anew). False, and nothing is kept, while the names are not followed (no bus,
+    // or not listed yet): the caller then has to keep asking. A later call for the same context replaces
+    // the earlier one.
+    bool whenPlayersChange(QObject* context, std::function<void()> changed);
     // The slot's service, when a player fills it.
     void serviceForSlot(MprisSlot slot, std::function<void(std::optional<QString>)> done);
     // Playback status and metadata, then the track list when the player has one. None when the player
@@ -78,6 +85,7 @@ private:
     template <typename Read, typename Done>
     void callReading(const QDBusMessage& message, Read read, Done done);
     void followPlayerNames(const QDBusConnection& bus);
+    void tellPlayersChanged();
 
     std::function<QDBusConnection()> m_bus;
     int m_timeoutMs;
@@ -87,6 +95,7 @@ private:
     QDBusServiceWatcher* m_nameWatch = nullptr;
     QString m_followedBus;
     std::optional<QStringList> m_players;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> m_changeWaiters;
 };
 
 } // namespace tessarine::platform

@@ -75,7 +75,12 @@ void MusicController::runLoop(quint64 generation)
     pollPlayersOnce([this, generation] {
         if (generation != m_loopGeneration)
             return;
-        m_schedule(std::chrono::milliseconds(kPollIntervalMs), this, [this, generation] { runLoop(generation); });
+        // With no player in either slot nothing can change until a player comes or goes, which the bus
+        // tells: waking every interval to find none again would cost a wake-up for nothing.
+        const auto next = [this, generation] { runLoop(generation); };
+        if (m_players && !m_foundPlayer && m_players->whenPlayersChange(this, next))
+            return;
+        m_schedule(std::chrono::milliseconds(kPollIntervalMs), this, next);
     });
 }
 
@@ -152,6 +157,7 @@ void MusicController::pollPlayersOnce(std::function<void()> done)
             return;
         const std::optional<QString> musicService = MprisPlayers::serviceForSlot(MprisSlot::music, names);
         const std::optional<QString> spotifyService = MprisPlayers::serviceForSlot(MprisSlot::spotify, names);
+        m_foundPlayer = musicService || spotifyService;
         // The video remote lowers and restores the "music" player's volume: keep it at hand.
         m_musicService = musicService.value_or(QString());
         if (!musicService)

@@ -158,6 +158,8 @@ private:
     int m_pollRounds = 0;
     quint64 m_pollsAsked = 0;
     quint64 m_pollApplied = 0;
+    // Whether the latest poll's player list filled a slot.
+    bool m_foundPlayer = false;
 };
 
 } // namespace tessarine::widgets::media

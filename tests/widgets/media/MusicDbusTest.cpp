@@ -235,6 +235,46 @@ TEST(MusicPlayersOnBus, RepeatedStartsLeaveOneLoop)
     EXPECT_EQ(timers.pendingCount(), 0);
 }
 
+// With no player on the bus the loop sleeps until one comes, rather than asking every interval.
+TEST(MusicPlayersOnBus, WithNoPlayerTheLoopWaitsForOneToComeRatherThanPolling)
+{
+    tessarine::platform::FakeClock clock;
+    tessarine::testing::FakeTimerQueue timers(clock);
+    MprisPlayers players([] { return QDBusConnection::sessionBus(); });
+    MusicController controller(&players, nullptr, timers.scheduler());
+    QSignalSpy polls(&controller, &MusicController::pollFinished);
+
+    controller.restartPollLoop();
+    timers.advance(std::chrono::milliseconds(0));
+    ASSERT_TRUE(waitUntil([&] { return polls.count() >= 1; }));
+    EXPECT_EQ(timers.pendingCount(), 0) << "no timer while no player can be found";
+    timers.advance(std::chrono::milliseconds(10 * MusicController::kPollIntervalMs));
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(polls.count(), 1);
+
+    {
+        FakeMprisPlayer music(QStringLiteral("rhythmbox"));
+        music.playbackStatus = QStringLiteral("Playing");
+        music.title = QStringLiteral("Arrived");
+        ASSERT_TRUE(music.isRegistered());
+        ASSERT_TRUE(waitUntil([&] { return controller.nowPlayingTitle() == QStringLiteral("Arrived"); }))
+            << "a player that comes is polled without waiting for a timer";
+        EXPECT_EQ(timers.pendingCount(), 1) << "a player found is polled at the interval";
+    }
+    // The bus tells of the name given up a little later; a poll before that still finds the player.
+    ASSERT_TRUE(waitUntil([&] {
+        timers.advance(std::chrono::milliseconds(MusicController::kPollIntervalMs));
+        return !controller.isMusicAppRunning() && timers.pendingCount() == 0;
+    })) << "the player that left is missed at a later poll, and the loop waits again";
+
+    controller.stopPollLoop();
+    const qsizetype stopped = polls.count();
+    FakeMprisPlayer late(QStringLiteral("rhythmbox"));
+    ASSERT_TRUE(late.isRegistered());
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(polls.count(), stopped) << "a stopped loop is not woken by a player that comes";
+}
+
 TEST(MusicPlayersOnBus, VolumeIsReadAndSetWithoutStartingAbsentPlayers)
 {
     FakeMprisPlayer music(QStringLiteral("rhythmbox"));
