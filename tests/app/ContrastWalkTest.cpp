@@ -662,8 +662,12 @@ TEST_F(ConfigureWalk, ALookSwitchedLiveReachesEveryOpenWindow)
         putWallpaper(strip.backdrop, wallpapers().at(2).picture);
         int opened = 0;
         for (strip::MagnifiableItem* item : strip.view->items()) {
-            for (QAbstractButton* button : item->findChildren<QAbstractButton*>()) {
-                if (!opened && button->isVisible() && button->isEnabled()) {
+            // A press that opens nothing may rebuild the item's controls (a habit marked done): a button it
+            // took away is passed.
+            const QList<QAbstractButton*> found = item->findChildren<QAbstractButton*>();
+            const QList<QPointer<QAbstractButton>> buttons(found.cbegin(), found.cend());
+            for (const QPointer<QAbstractButton>& button : buttons) {
+                if (!opened && button && button->isVisible() && button->isEnabled()) {
                     testing::clickAt(&strip.backdrop, button->mapTo(&strip.backdrop, button->rect().center()));
                     settle();
                     opened = int(shownPopovers().size());
