@@ -62,6 +62,8 @@ OPENS_WITHIN = 2.5
 PASTE_WAIT = 8.0
 SPIN_WAIT = 0.6
 
+CONFIGURE_WINDOW = "Configure Tessarine"
+
 tree = None
 desktop = None
 # "paste" or "drag": what the walk does with each view it opens.
@@ -387,6 +389,15 @@ def inner_openers(app, strip, items, shown, skip):
     return found
 
 
+def close_opened(app, base, own_before):
+    """close_windows_above, once what a press opened that the window manager keeps (a dialog) is active:
+    a drag, a click elsewhere, gave the keyboard to another window, and Escape reaches only the active one."""
+    for window in desktop.own():
+        if window not in own_before:
+            xdotool("windowactivate", window)
+    return close_windows_above(app, base)
+
+
 def newest_beyond(app, count):
     shown = windows(app)
     return shown[-1] if len(shown) > count else None
@@ -460,7 +471,7 @@ def popover_openers(app, strip, opener, base):
                 say(f"note popover {what}: it did not open again, {len(keys) - number} of its buttons not searched")
                 break
         button = button_in(popover, name, index)
-        before = set(windows(app))
+        before, own_before = set(windows(app)), desktop.own()
         if button is None or not button.do_action("Press"):
             continue
         # A press that acts mostly closes the popover as well: no need to wait the whole while then,
@@ -468,12 +479,13 @@ def popover_openers(app, strip, opener, base):
         wait_until(lambda: set(windows(app)) != before, OPENS_WITHIN)
         window = newest_since(app, before) or (popover not in windows(app) and
                                                wait_until(lambda: newest_since(app, before), OPENS_WITHIN)) or None
-        is_view = window is not None and window.role not in MENU_ROLES
+        # The configure window (a popover's settings button opens it) is an area the walk has of its own.
+        is_view = window is not None and window.role not in MENU_ROLES and window.live_name() != CONFIGURE_WINDOW
         if is_view:
             settled(window)
         # A press that did nothing the walk can see leaves the popover open for the next button.
         if window or len(windows(app)) != base + 1:
-            close_windows_above(app, base)
+            close_opened(app, base, own_before)
         debug(f"pressed {what} / {name}: {'a window' if window else 'no window'} opened")
         undone = desktop.restore()
         if undone:
@@ -558,14 +570,9 @@ def walk_popovers(app, screen):
             else:
                 answer = drop_places(popover, f"popover {what}", screen)
                 count += 1
-            # A window the window manager keeps (a dialog a popover's button opened) lost the keyboard to
-            # the window the drag came from: Escape reaches it once it is active again.
-            for window in desktop.own():
-                if window not in own_before:
-                    xdotool("windowactivate", window)
             # A popover opened under another program's drag holds no grab, so Escape may reach another
             # window: a second press on its opener closes it then, as it does for a user.
-            if not close_windows_above(app, base) and not (node.do_action(opener[3]) and
+            if not close_opened(app, base, own_before) and not (node.do_action(opener[3]) and
                                                           wait_until(lambda: len(windows(app)) <= base, 5)):
                 say(f"note popover {what}: Escape did not close it")
         return count
@@ -582,7 +589,7 @@ def walk_popovers(app, screen):
 
 def open_configure_window(app, program, env):
     subprocess.run([program], env=env, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return wait_until(lambda: window_named(app, "Configure Tessarine"), 60)
+    return wait_until(lambda: window_named(app, CONFIGURE_WINDOW), 60)
 
 
 def widget_list(window):
