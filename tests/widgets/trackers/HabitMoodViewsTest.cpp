@@ -469,10 +469,14 @@ TEST_F(HabitMoodViewsTest, MoodItemAndItsPopover)
     EXPECT_GE(first.left(), 12);
     EXPECT_LE(last.right(), content->width() - 1 - 12);
 
+    const QList<MoodButton*> moodButtons = content->buttons();
+    const QPointer<MoodButton> clicked = moodButtons.at(1);
     QTest::mouseClick(content->buttons().at(1), Qt::LeftButton);
     settle();
     EXPECT_TRUE(item.showPopover()) << "logging a mood keeps the popover open";
     EXPECT_TRUE(content->buttons().at(1)->isSelected());
+    EXPECT_FALSE(clicked.isNull()) << "the selection moves; the buttons stay";
+    EXPECT_EQ(content->buttons(), moodButtons);
     EXPECT_EQ(item.icon()->mood().icon, QStringLiteral("GoodMood"));
     EXPECT_TRUE(item.icon()->isDrawingImage());
     EXPECT_EQ(item.toolTip(), QStringLiteral("Mood: Good"));
@@ -480,6 +484,7 @@ TEST_F(HabitMoodViewsTest, MoodItemAndItsPopover)
     settle();
     EXPECT_TRUE(content->buttons().at(4)->isSelected());
     EXPECT_FALSE(content->buttons().at(1)->isSelected());
+    EXPECT_EQ(content->buttons(), moodButtons);
     EXPECT_EQ(mood->moodEntries().size(), 2);
     saveHabitMoodPicture(item.anchor()->popover(), "trackers-mood-popover");
 
