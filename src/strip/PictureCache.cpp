@@ -3,9 +3,12 @@
 #include "platform/files/BoundedFile.h"
 #include "platform/symbols/DevicePixmapIconEngine.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/work/WorkerPool.h"
 #include "platform/workspace/Workspace.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QDir>
 #include <QIconEngine>
 #include <QLoggingCategory>
@@ -100,7 +103,13 @@ private:
 
 PictureCache& PictureCache::shared()
 {
-    static PictureCache* cache = new PictureCache;
+    static PictureCache* cache = [] {
+        auto* made = new PictureCache;
+        // Theme pictures handed out as pixmaps wait where the symbols wait.
+        connect(made, &PictureCache::picturesChanged, &platform::SymbolRenderings::shared(),
+                &platform::SymbolRenderings::tryWaitingAgain);
+        return made;
+    }();
     return *cache;
 }
 
@@ -275,6 +284,40 @@ QIcon themePictureIcon(const QStringList& names, const QIcon& fallback, int pixe
         new PictureFileEngine([names, themes = platform::currentIconThemes(),
                                pixelSize] { return PictureCache::shared().themePicture(names, themes, pixelSize); },
                               fallback));
+}
+
+std::optional<QPixmap> themePicturePixmap(const QString& name, int size, qreal devicePixelRatio)
+{
+    const int physical = qMax(1, qRound(qMax(1, size) * devicePixelRatio));
+    const PictureCache::Lookup found =
+        PictureCache::shared().themePicture({name}, platform::currentIconThemes(), physical);
+    switch (found.state) {
+    case PictureCache::State::loading:
+        return std::nullopt;
+    case PictureCache::State::failed:
+        return QPixmap();
+    case PictureCache::State::ready:
+        break;
+    }
+    QPixmap pixmap = QPixmap::fromImage(found.image);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+void setThemeIcon(QAbstractButton* button, const QString& name, int size)
+{
+    const qreal ratio = button->devicePixelRatioF();
+    platform::SymbolRenderings::shared().showWhenDrawn(
+        button, [name, size, ratio] { return themePicturePixmap(name, size, ratio); },
+        platform::symbolPlaceholder(size, ratio), [button](const QPixmap& pixmap) { button->setIcon(QIcon(pixmap)); });
+}
+
+void setThemeIcon(QAction* action, const QString& name, int size, qreal devicePixelRatio)
+{
+    platform::SymbolRenderings::shared().showWhenDrawn(
+        action, [name, size, devicePixelRatio] { return themePicturePixmap(name, size, devicePixelRatio); },
+        platform::symbolPlaceholder(size, devicePixelRatio),
+        [action](const QPixmap& pixmap) { action->setIcon(QIcon(pixmap)); });
 }
 
 QIcon namedPictureIcon(const QString& iconName, const QIcon& fallback)

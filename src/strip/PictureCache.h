@@ -8,12 +8,16 @@
 #include <QIcon>
 #include <QImage>
 #include <QObject>
+#include <QPixmap>
 #include <QString>
 
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <optional>
 
+class QAbstractButton;
+class QAction;
 class QWidget;
 
 namespace tessarine::platform {
@@ -117,6 +121,16 @@ QIcon pictureIcon(const QString& path, const QIcon& fallback);
 // nearest it: a view that always draws the icon at one size gives that size, so the theme's own
 // design for it is drawn (a theme draws a folder at 48 pixels with other margins than at 96).
 QIcon themePictureIcon(const QStringList& names, const QIcon& fallback, int pixelSize = kIconPixels);
+
+// themePictureIcon's picture for a view handed a pixmap rather than an icon: the theme's picture for
+// `name` at `size` points on a screen of `devicePixelRatio`, when decoded (a null pixmap when no theme
+// has it), else nothing while a worker finds and decodes it. Views waiting through
+// platform::SymbolRenderings (showWhenDrawn, updateWhenDrawn) are tried again when it arrives. GUI thread.
+std::optional<QPixmap> themePicturePixmap(const QString& name, int size, qreal devicePixelRatio);
+// That picture as a button's or a menu action's icon: a clear stand-in of its size until it is decoded,
+// then the picture in its own colours; no icon where no theme has the name.
+void setThemeIcon(QAbstractButton* button, const QString& name, int size);
+void setThemeIcon(QAction* action, const QString& name, int size, qreal devicePixelRatio);
 
 // The icon another program names, as a desktop entry's Icon key does: a picture by path through
 // pictureIcon, a theme name through themePictureIcon; `fallback` for an empty name.

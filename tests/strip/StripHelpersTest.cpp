@@ -1,5 +1,6 @@
 // The helpers every widget reuses: the popover anchor, the right-click overlays, the symbol button and the
 // image helpers.
+#include "platform/IconThemeGuard.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/IconThemeFiles.h"
 #include "platform/symbols/SymbolRenderings.h"
@@ -15,6 +16,7 @@
 #include "strip/StripPopover.h"
 #include "strip/SymbolButton.h"
 #include "support/MadePictures.h"
+#include "support/ShownPixels.h"
 #include "support/Screenshots.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
@@ -25,11 +27,13 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QAbstractButton>
+#include <QAction>
 #include <QLibraryInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QThread>
+#include <QToolButton>
 #include <QTest>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -1431,6 +1435,42 @@ TEST(StripPictureCache, ThemeNamesAreLookedUpAndDecodedAwayFromTheCaller)
         }
     }
     EXPECT_FALSE(cache.isBusy()) << "asked again at once, nothing is looked up again";
+}
+
+// A button or menu item handed the theme's picture by its own name shows the clear stand-in, then the
+// picture the kit decoded on a worker, as the toolkit's own icon of that name draws it; a name no theme
+// has leaves no icon, so a button keeps no empty room for one.
+TEST(StripThemePictures, AButtonOrMenuItemShowsTheThemePictureOnceDecodedAndNothingWhereNoThemeHasIt)
+{
+    tessarine::platform::testing::IconThemeGuard guard(QStringLiteral("breeze"), QStringLiteral("hicolor"));
+    const struct {
+        const char* name;
+        bool drawn;
+    } cases[] = {{"drive-harddisk", true}, {"edit-delete", true}, {"no-such-picture-anywhere", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        QToolButton button;
+        QAction action;
+        tessarine::strip::setThemeIcon(&button, name, 22);
+        tessarine::strip::setThemeIcon(&action, name, 16, 1.0);
+        EXPECT_FALSE(button.icon().isNull()) << "the stand-in keeps the icon's room while it is read";
+        EXPECT_FALSE(tessarine::testing::showsSomething(button.icon().pixmap(22).toImage()));
+        ASSERT_TRUE(tessarine::testing::waitUntil([] {
+            return !PictureCache::shared().isBusy() && !tessarine::platform::SymbolRenderings::shared().isBusy();
+        }));
+        for (const auto& [icon, side] : {std::pair{button.icon(), 22}, std::pair{action.icon(), 16}}) {
+            EXPECT_EQ(icon.isNull(), !c.drawn);
+            if (!c.drawn)
+                continue;
+            const QImage shown = icon.pixmap(icon.availableSizes().value(0)).toImage();
+            EXPECT_EQ(shown.size(), QSize(side, side));
+            EXPECT_TRUE(tessarine::testing::showsSomething(shown));
+            const QImage toolkit = QIcon::fromTheme(name).pixmap(side).toImage();
+            EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32), toolkit.convertToFormat(QImage::Format_ARGB32))
+                << "the picture the toolkit draws for that name";
+        }
+    }
 }
 
 // A popover whose content went away (its widget rebuilt the content and deleted the old one) can still
