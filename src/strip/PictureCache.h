@@ -61,6 +61,10 @@ public:
     // Icon= name, a file type's icon): the file is looked up in the themes on a worker, refused past
     // kMaxThemeIconBytes, and decoded there like a picture file. Failed when no theme has the name.
     Lookup themePicture(const QStringList& names, const platform::IconThemes& themes, int maxPixelSize);
+    // The same for the picture the desktop entry in `entryFile` names by its Icon key, by path or by
+    // theme name: the entry is read on the worker too (bounded, regular files only). Failed when the
+    // entry names none, or is no entry.
+    Lookup entryPicture(const QString& entryFile, const platform::IconThemes& themes, int maxPixelSize);
     // Drops what is known of the file at `path`: the program just wrote another picture there.
     void forget(const QString& path);
     // A decode or a look at a file is running or waiting.
@@ -90,6 +94,9 @@ private:
     using Work = std::function<Outcome()>;
 
     Lookup lookUp(const QString& key, const std::function<Work(const Entry* known)>& work);
+    // The theme's picture for the first of `names`, looked up and decoded on a worker.
+    static Outcome unchangedOutcome();
+    static Outcome themeOutcome(const QStringList& names, const platform::IconThemes& themes, int maxPixelSize);
     void start(const QString& key, Work work);
     void startWaiting();
     void finish(const QString& key, const Outcome& outcome);
@@ -137,9 +144,13 @@ void setThemeIcon(QAction* action, const QString& name, int size, qreal devicePi
 QIcon namedPictureIcon(const QString& iconName, const QIcon& fallback);
 
 // The icon of the application in a desktop entry file: the picture its Icon key names, through
-// namedPictureIcon (the theme's generic application icon until then); the workspace's own icon for an
-// entry that names none.
+// entryIcon; the workspace's own icon until then and for an entry that names none.
 QIcon applicationIcon(const platform::Workspace& workspace, const QString& entryFile);
+
+// The icon of the application in the desktop entry file `entryFile`, through entryPicture: the entry
+// and its picture are both read on a worker, `fallback` showing until then and where it names none. A
+// view that shows it calls repaintWhenPicturesArrive.
+QIcon entryIcon(const QString& entryFile, const QIcon& fallback);
 
 // The theme's generic application icon, else a neutral glyph.
 QIcon genericApplicationIcon();

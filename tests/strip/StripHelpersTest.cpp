@@ -1435,6 +1435,42 @@ TEST(StripPictureCache, ThemeNamesAreLookedUpAndDecodedAwayFromTheCaller)
         }
     }
     EXPECT_FALSE(cache.isBusy()) << "asked again at once, nothing is looked up again";
+
+    // A desktop entry's icon: the entry itself is read on the worker too, then what its Icon key names.
+    const auto entryFile = [&](const char* name, const QByteArray& icon) {
+        const QString path = home.file(QStringLiteral("applications/") + QString::fromLatin1(name));
+        const QByteArray iconLine = icon.isNull() ? QByteArray() : "Icon=" + icon + "\n";
+        return write(path, "[Desktop Entry]\nType=Application\nName=Tool\nExec=tool\n" + iconLine) ? path : QString();
+    };
+    const QString fifoEntry = home.file(QStringLiteral("applications/fifo.desktop"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifoEntry).constData(), 0600), 0);
+    const struct {
+        const char* name;
+        QString file;
+        QColor colour; // invalid: failed, the stand-in stays
+    } entries[] = {
+        {"a theme name", entryFile("editor.desktop", "editor"), QColor(0, 0xc0, 0)},
+        {"a picture by path", entryFile("photo.desktop", QFile::encodeName(home.file("secret.png"))), Qt::yellow},
+        {"a heavy drawing by theme name", entryFile("heavy.desktop", "heavy"), QColor()},
+        {"no Icon key", entryFile("plain.desktop", QByteArray()), QColor()},
+        {"a FIFO named like an entry", fifoEntry, QColor()},
+        {"no entry there", home.file(QStringLiteral("applications/missing.desktop")), QColor()},
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.name);
+        ASSERT_FALSE(e.file.isEmpty());
+        EXPECT_EQ(cache.entryPicture(e.file, themes, kIconPixels).state, PictureCache::State::loading);
+    }
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !cache.isBusy(); }, 60000))
+        << "a FIFO or a heavy drawing held the lookup";
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.name);
+        const PictureCache::Lookup found = cache.entryPicture(e.file, themes, kIconPixels);
+        EXPECT_EQ(found.state, e.colour.isValid() ? PictureCache::State::ready : PictureCache::State::failed);
+        if (e.colour.isValid()) {
+            EXPECT_EQ(found.image.pixelColor(found.image.width() / 2, found.image.height() / 2), e.colour);
+        }
+    }
 }
 
 // A button or menu item handed the theme's picture by its own name shows the clear stand-in, then the
