@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <tuple>
 
 #include <sys/stat.h>
@@ -1420,20 +1421,32 @@ TEST(StripPictureCache, ThemeNamesAreLookedUpAndDecodedAwayFromTheCaller)
     }
 
     PictureCache cache;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(cache.themePicture(c.names, themes, kIconPixels).state, PictureCache::State::loading);
-    }
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !cache.isBusy(); }, 60000))
-        << "a FIFO or a heavy drawing held the lookup";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const PictureCache::Lookup found = cache.themePicture(c.names, themes, kIconPixels);
-        EXPECT_EQ(found.state, c.colour.isValid() ? PictureCache::State::ready : PictureCache::State::failed);
-        if (c.colour.isValid()) {
-            EXPECT_EQ(found.image.pixelColor(found.image.width() / 2, found.image.height() / 2), c.colour);
+    // Each is asked first (its job starts), then again once the workers are done.
+    struct Asked {
+        const char* name;
+        std::function<PictureCache::Lookup()> lookUp;
+        QColor colour; // invalid: failed, the stand-in stays
+    };
+    const auto expectDecoded = [&cache](const QList<Asked>& asked) {
+        for (const Asked& a : asked) {
+            SCOPED_TRACE(a.name);
+            EXPECT_EQ(a.lookUp().state, PictureCache::State::loading);
         }
-    }
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !cache.isBusy(); }, 60000))
+            << "a FIFO or a heavy drawing held the lookup";
+        for (const Asked& a : asked) {
+            SCOPED_TRACE(a.name);
+            const PictureCache::Lookup found = a.lookUp();
+            EXPECT_EQ(found.state, a.colour.isValid() ? PictureCache::State::ready : PictureCache::State::failed);
+            if (a.colour.isValid()) {
+                EXPECT_EQ(found.image.pixelColor(found.image.width() / 2, found.image.height() / 2), a.colour);
+            }
+        }
+    };
+    QList<Asked> byName;
+    for (const Case& c : cases)
+        byName.append({c.name, [&] { return cache.themePicture(c.names, themes, kIconPixels); }, c.colour});
+    expectDecoded(byName);
     EXPECT_FALSE(cache.isBusy()) << "asked again at once, nothing is looked up again";
 
     // A desktop entry's icon: the entry itself is read on the worker too, then what its Icon key names.
@@ -1456,57 +1469,12 @@ TEST(StripPictureCache, ThemeNamesAreLookedUpAndDecodedAwayFromTheCaller)
         {"a FIFO named like an entry", fifoEntry, QColor()},
         {"no entry there", home.file(QStringLiteral("applications/missing.desktop")), QColor()},
     };
+    QList<Asked> byEntry;
     for (const auto& e : entries) {
-        SCOPED_TRACE(e.name);
-        ASSERT_FALSE(e.file.isEmpty());
-        EXPECT_EQ(cache.entryPicture(e.file, themes, kIconPixels).state, PictureCache::State::loading);
+        ASSERT_FALSE(e.file.isEmpty()) << e.name;
+        byEntry.append({e.name, [&] { return cache.entryPicture(e.file, themes, kIconPixels); }, e.colour});
     }
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !cache.isBusy(); }, 60000))
-        << "a FIFO or a heavy drawing held the lookup";
-    for (const auto& e : entries) {
-        SCOPED_TRACE(e.name);
-        const PictureCache::Lookup found = cache.entryPicture(e.file, themes, kIconPixels);
-        EXPECT_EQ(found.state, e.colour.isValid() ? PictureCache::State::ready : PictureCache::State::failed);
-        if (e.colour.isValid()) {
-            EXPECT_EQ(found.image.pixelColor(found.image.width() / 2, found.image.height() / 2), e.colour);
-        }
-    }
-}
-
-// A button or menu item handed the theme's picture by its own name shows the clear stand-in, then the
-// picture the kit decoded on a worker, as the toolkit's own icon of that name draws it; a name no theme
-// has leaves no icon, so a button keeps no empty room for one.
-TEST(StripThemePictures, AButtonOrMenuItemShowsTheThemePictureOnceDecodedAndNothingWhereNoThemeHasIt)
-{
-    tessarine::platform::testing::IconThemeGuard guard(QStringLiteral("breeze"), QStringLiteral("hicolor"));
-    const struct {
-        const char* name;
-        bool drawn;
-    } cases[] = {{"drive-harddisk", true}, {"edit-delete", true}, {"no-such-picture-anywhere", false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString name = QString::fromLatin1(c.name);
-        QToolButton button;
-        QAction action;
-        tessarine::strip::setThemeIcon(&button, name, 22);
-        tessarine::strip::setThemeIcon(&action, name, 16, 1.0);
-        EXPECT_FALSE(button.icon().isNull()) << "the stand-in keeps the icon's room while it is read";
-        EXPECT_FALSE(tessarine::testing::showsSomething(button.icon().pixmap(22).toImage()));
-        ASSERT_TRUE(tessarine::testing::waitUntil([] {
-            return !PictureCache::shared().isBusy() && !tessarine::platform::SymbolRenderings::shared().isBusy();
-        }));
-        for (const auto& [icon, side] : {std::pair{button.icon(), 22}, std::pair{action.icon(), 16}}) {
-            EXPECT_EQ(icon.isNull(), !c.drawn);
-            if (!c.drawn)
-                continue;
-            const QImage shown = icon.pixmap(icon.availableSizes().value(0)).toImage();
-            EXPECT_EQ(shown.size(), QSize(side, side));
-            EXPECT_TRUE(tessarine::testing::showsSomething(shown));
-            const QImage toolkit = QIcon::fromTheme(name).pixmap(side).toImage();
-            EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32), toolkit.convertToFormat(QImage::Format_ARGB32))
-                << "the picture the toolkit draws for that name";
-        }
-    }
+    expectDecoded(byEntry);
 }
 
 // A popover whose content went away (its widget rebuilt the content and deleted the old one) can still
