@@ -3,9 +3,13 @@
 #include "platform/files/BoundedFile.h"
 #include "platform/symbols/DevicePixmapIconEngine.h"
 #include "platform/symbols/SymbolMap.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/work/WorkerPool.h"
+#include "platform/workspace/DesktopEntry.h"
 #include "platform/workspace/Workspace.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QDir>
 #include <QIconEngine>
 #include <QLoggingCategory>
@@ -100,7 +104,13 @@ private:
 
 PictureCache& PictureCache::shared()
 {
-    static PictureCache* cache = new PictureCache;
+    static PictureCache* cache = [] {
+        auto* made = new PictureCache;
+        // Theme pictures handed out as pixmaps wait where the symbols wait.
+        connect(made, &PictureCache::picturesChanged, &platform::SymbolRenderings::shared(),
+                &platform::SymbolRenderings::tryWaitingAgain);
+        return made;
+    }();
     return *cache;
 }
 
@@ -143,28 +153,68 @@ PictureCache::Lookup PictureCache::themePicture(const QStringList& names, const 
         const QString knownFile = known ? known->file : QString();
         std::optional<PictureStamp> stamp = known ? std::optional(known->stamp) : std::nullopt;
         return [names, themes, maxPixelSize, knownFile, stamp] {
-            Outcome outcome;
             // The file found before is looked at again; only when it changed or went is the name
             // looked up anew.
-            if (!knownFile.isEmpty() && stamp && pictureStamp(knownFile) == *stamp) {
-                outcome.unchanged = true;
-                return outcome;
+            if (!knownFile.isEmpty() && stamp && pictureStamp(knownFile) == *stamp)
+                return unchangedOutcome();
+            return themeOutcome(names, themes, maxPixelSize);
+        };
+    });
+}
+
+PictureCache::Lookup PictureCache::entryPicture(const QString& entryFile, const platform::IconThemes& themes,
+                                                int maxPixelSize)
+{
+    if (entryFile.isEmpty())
+        return {State::failed, {}};
+    const QString key =
+        QStringLiteral("e|%1|%2|%3|%4").arg(maxPixelSize).arg(themes.theme, themes.fallbackTheme, entryFile);
+    return lookUp(key, [&entryFile, &themes, maxPixelSize](const Entry* known) -> Work {
+        std::optional<PictureStamp> stamp = known ? std::optional(known->stamp) : std::nullopt;
+        return [entryFile, themes, maxPixelSize, stamp] {
+            // An entry that did not change names the same picture: it is not read again.
+            const PictureStamp entryStamp = pictureStamp(entryFile);
+            if (stamp && *stamp == entryStamp)
+                return unchangedOutcome();
+            Outcome outcome;
+            if (const std::optional<platform::DesktopEntry> entry = platform::readDesktopEntry(entryFile);
+                entry && !entry->icon.isEmpty()) {
+                if (QDir::isAbsolutePath(entry->icon))
+                    outcome.image = decodePicture(PictureSource::file(entry->icon), maxPixelSize);
+                else
+                    outcome = themeOutcome({entry->icon}, themes, maxPixelSize);
             }
-            outcome.file = platform::themeIconFile(names, themes, maxPixelSize);
-            if (outcome.file.isEmpty())
-                return outcome;
-            outcome.stamp = pictureStamp(outcome.file);
-            const std::expected<qint64, platform::FileReadError> checked =
-                platform::checkRegularFile(outcome.file, kMaxThemeIconBytes);
-            if (!checked) {
-                qCInfo(lcPictures).noquote() << "The icon" << names.first() << "is not drawn from"
-                                             << outcome.file + u':' << platform::describeFileReadError(checked.error());
-                return outcome;
-            }
-            outcome.image = decodePicture(PictureSource::file(outcome.file), maxPixelSize);
+            outcome.file = entryFile;
+            outcome.stamp = entryStamp;
             return outcome;
         };
     });
+}
+
+PictureCache::Outcome PictureCache::unchangedOutcome()
+{
+    Outcome outcome;
+    outcome.unchanged = true;
+    return outcome;
+}
+
+PictureCache::Outcome PictureCache::themeOutcome(const QStringList& names, const platform::IconThemes& themes,
+                                                 int maxPixelSize)
+{
+    Outcome outcome;
+    outcome.file = platform::themeIconFile(names, themes, maxPixelSize);
+    if (outcome.file.isEmpty())
+        return outcome;
+    outcome.stamp = pictureStamp(outcome.file);
+    const std::expected<qint64, platform::FileReadError> checked =
+        platform::checkRegularFile(outcome.file, kMaxThemeIconBytes);
+    if (!checked) {
+        qCInfo(lcPictures).noquote() << "The icon" << names.first() << "is not drawn from" << outcome.file + u':'
+                                     << platform::describeFileReadError(checked.error());
+        return outcome;
+    }
+    outcome.image = decodePicture(PictureSource::file(outcome.file), maxPixelSize);
+    return outcome;
 }
 
 PictureCache::Lookup PictureCache::lookUp(const QString& key, const std::function<Work(const Entry* known)>& work)
@@ -277,6 +327,40 @@ QIcon themePictureIcon(const QStringList& names, const QIcon& fallback, int pixe
                               fallback));
 }
 
+std::optional<QPixmap> themePicturePixmap(const QString& name, int size, qreal devicePixelRatio)
+{
+    const int physical = qMax(1, qRound(qMax(1, size) * devicePixelRatio));
+    const PictureCache::Lookup found =
+        PictureCache::shared().themePicture({name}, platform::currentIconThemes(), physical);
+    switch (found.state) {
+    case PictureCache::State::loading:
+        return std::nullopt;
+    case PictureCache::State::failed:
+        return QPixmap();
+    case PictureCache::State::ready:
+        break;
+    }
+    QPixmap pixmap = QPixmap::fromImage(found.image);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+void setThemeIcon(QAbstractButton* button, const QString& name, int size)
+{
+    const qreal ratio = button->devicePixelRatioF();
+    platform::SymbolRenderings::shared().showWhenDrawn(
+        button, [name, size, ratio] { return themePicturePixmap(name, size, ratio); },
+        platform::symbolPlaceholder(size, ratio), [button](const QPixmap& pixmap) { button->setIcon(QIcon(pixmap)); });
+}
+
+void setThemeIcon(QAction* action, const QString& name, int size, qreal devicePixelRatio)
+{
+    platform::SymbolRenderings::shared().showWhenDrawn(
+        action, [name, size, devicePixelRatio] { return themePicturePixmap(name, size, devicePixelRatio); },
+        platform::symbolPlaceholder(size, devicePixelRatio),
+        [action](const QPixmap& pixmap) { action->setIcon(QIcon(pixmap)); });
+}
+
 QIcon namedPictureIcon(const QString& iconName, const QIcon& fallback)
 {
     if (iconName.isEmpty())
@@ -292,12 +376,18 @@ QIcon genericApplicationIcon()
     return generic.isNull() ? platform::neutralSymbolIcon() : generic;
 }
 
+QIcon entryIcon(const QString& entryFile, const QIcon& fallback)
+{
+    return QIcon(new PictureFileEngine(
+        [entryFile, themes = platform::currentIconThemes()] {
+            return PictureCache::shared().entryPicture(entryFile, themes, kIconPixels);
+        },
+        fallback));
+}
+
 QIcon applicationIcon(const platform::Workspace& workspace, const QString& entryFile)
 {
-    if (const std::optional<platform::DesktopEntry> entry = workspace.entryForFile(entryFile);
-        entry && !entry->icon.isEmpty())
-        return namedPictureIcon(entry->icon, genericApplicationIcon());
-    return workspace.iconForFile(entryFile);
+    return entryIcon(entryFile, workspace.iconForFile(entryFile));
 }
 
 void repaintWhenPicturesArrive(QWidget* widget)

@@ -8,12 +8,16 @@
 #include <QIcon>
 #include <QImage>
 #include <QObject>
+#include <QPixmap>
 #include <QString>
 
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <optional>
 
+class QAbstractButton;
+class QAction;
 class QWidget;
 
 namespace tessarine::platform {
@@ -57,6 +61,10 @@ public:
     // Icon= name, a file type's icon): the file is looked up in the themes on a worker, refused past
     // kMaxThemeIconBytes, and decoded there like a picture file. Failed when no theme has the name.
     Lookup themePicture(const QStringList& names, const platform::IconThemes& themes, int maxPixelSize);
+    // The same for the picture the desktop entry in `entryFile` names by its Icon key, by path or by
+    // theme name: the entry is read on the worker too (bounded, regular files only). Failed when the
+    // entry names none, or is no entry.
+    Lookup entryPicture(const QString& entryFile, const platform::IconThemes& themes, int maxPixelSize);
     // Drops what is known of the file at `path`: the program just wrote another picture there.
     void forget(const QString& path);
     // A decode or a look at a file is running or waiting.
@@ -86,6 +94,9 @@ private:
     using Work = std::function<Outcome()>;
 
     Lookup lookUp(const QString& key, const std::function<Work(const Entry* known)>& work);
+    // The theme's picture for the first of `names`, looked up and decoded on a worker.
+    static Outcome unchangedOutcome();
+    static Outcome themeOutcome(const QStringList& names, const platform::IconThemes& themes, int maxPixelSize);
     void start(const QString& key, Work work);
     void startWaiting();
     void finish(const QString& key, const Outcome& outcome);
@@ -118,14 +129,28 @@ QIcon pictureIcon(const QString& path, const QIcon& fallback);
 // design for it is drawn (a theme draws a folder at 48 pixels with other margins than at 96).
 QIcon themePictureIcon(const QStringList& names, const QIcon& fallback, int pixelSize = kIconPixels);
 
+// themePictureIcon's picture for a view handed a pixmap rather than an icon: the theme's picture for
+// `name` at `size` points on a screen of `devicePixelRatio`, when decoded (a null pixmap when no theme
+// has it), else nothing while a worker finds and decodes it. Views waiting through
+// platform::SymbolRenderings (showWhenDrawn, updateWhenDrawn) are tried again when it arrives. GUI thread.
+std::optional<QPixmap> themePicturePixmap(const QString& name, int size, qreal devicePixelRatio);
+// That picture as a button's or a menu action's icon: a clear stand-in of its size until it is decoded,
+// then the picture in its own colours; no icon where no theme has the name.
+void setThemeIcon(QAbstractButton* button, const QString& name, int size);
+void setThemeIcon(QAction* action, const QString& name, int size, qreal devicePixelRatio);
+
 // The icon another program names, as a desktop entry's Icon key does: a picture by path through
 // pictureIcon, a theme name through themePictureIcon; `fallback` for an empty name.
 QIcon namedPictureIcon(const QString& iconName, const QIcon& fallback);
 
 // The icon of the application in a desktop entry file: the picture its Icon key names, through
-// namedPictureIcon (the theme's generic application icon until then); the workspace's own icon for an
-// entry that names none.
+// entryIcon; the workspace's own icon until then and for an entry that names none.
 QIcon applicationIcon(const platform::Workspace& workspace, const QString& entryFile);
+
+// The icon of the application in the desktop entry file `entryFile`, through entryPicture: the entry
+// and its picture are both read on a worker, `fallback` showing until then and where it names none. A
+// view that shows it calls repaintWhenPicturesArrive.
+QIcon entryIcon(const QString& entryFile, const QIcon& fallback);
 
 // The theme's generic application icon, else a neutral glyph.
 QIcon genericApplicationIcon();

@@ -8,7 +8,7 @@ PictureCache on workers): size first, decoded on a worker at the size shown, fai
 toolkit decoder called anywhere else reads such a file whole on whatever thread calls it, and a
 camera's photo or a damaged file freezes the program there. An icon another program names by theme
 name (a desktop entry's Icon=) is such a picture too: the kit looks its file up and decodes it on a
-worker. This names each place that decodes elsewhere.
+worker, and nowhere else is a theme name's file looked up. This names each place that decodes elsewhere.
 
   check_picture_decodes.py SRC_DIR          checks the tree, exits 1 naming each place
   check_picture_decodes.py --expect FILE SRC_DIR
@@ -38,6 +38,10 @@ PATTERNS = [
     # A theme name handed in from outside (a desktop entry's Icon=, a share target's icon) may name a
     # drawing of megabytes, which the toolkit's theme icon draws on the GUI thread: such names go
     # through the kit's themePictureIcon / namedPictureIcon. A name written here is the program's own.
+    # The kit is the one route from a theme name to a picture file: a second one (its own lookup and
+    # decode, however bounded) draws the same name differently and escapes the kit's cache and bounds.
+    ("a theme icon's file looked up outside the picture kit",
+     re.compile(r"\b(?:toolkitThemeIconFile|themeIconFile)\s*\(")),
     ("an icon looked up by a name handed in",
      re.compile(r"\b(?:QIcon::fromTheme|QIcon::hasThemeIcon|themeIcon)\s*\(\s*(?!"
                 r'(?:QStringLiteral\(\s*|QLatin1String\(\s*|QString\(\s*)?u?")')),
@@ -58,6 +62,10 @@ ALLOWED = [
      "the symbol map: the widgets' own symbol names, each mapped to a fixed name of the installed "
      "breeze theme; themeIcon itself is handed written names only (its callers are checked)"),
     ("src/platform/symbols/SymbolMap.h", "QIcon themeIcon(const QString& name);", "its declaration"),
+    ("src/platform/symbols/IconThemeFiles.cpp", None, "the freedesktop theme lookup the kit and the symbol map use"),
+    ("src/platform/symbols/IconThemeFiles.h", None, "its declarations"),
+    ("src/strip/PictureCache.cpp", "outcome.file = platform::themeIconFile(names, themes, maxPixelSize);",
+     "the picture kit's theme pictures, looked up and decoded on a worker within kMaxThemeIconBytes"),
     ("src/widgets/files/FilesViewKit.cpp",
      'return platform::themeIcon(mountPoint == QLatin1String("/") ? QStringLiteral("drive-harddisk")',
      "a volume's icon: one of two written names"),

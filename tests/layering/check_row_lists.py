@@ -120,8 +120,6 @@ ALLOWED = [
     ("src/widgets/files/ShareZoneWidgetView.cpp", "for (const ShareZoneFile& file : files)",
      "the share zone's files: the zone keeps at most ShareZoneManager::maxFiles (20) and cuts a longer stored "
      "list when it loads"),
-    ("src/widgets/trackers/HabitsMenuBarView.cpp", "for (const Habit& habit : visible) {",
-     "the habits on the strip: the count setting, clamped to 1-10"),
     ("src/widgets/trackers/MoodHistoryList.cpp", "for (const MoodDay& day : days) {",
      "the last MoodStatistics::kHistoryDays (30) days"),
 

@@ -267,33 +267,6 @@ TEST(SymbolRenderingsWorkerTest, AButtonsSymbolFollowsItsPaletteAndAMenuActionIs
     EXPECT_EQ(shown(action.icon()), symbolPixmap(QStringLiteral("map"), 16, dark, 1.0).toImage());
 }
 
-// A button or menu item handed a picture of the icon theme by its own name shows the clear stand-in,
-// then the theme's picture in its own colours once a worker drew it; a name no theme has leaves no icon.
-TEST(SymbolRenderingsWorkerTest, AThemePictureByNameIsHandedOnceDrawnAndNothingWhereNoThemeHasIt)
-{
-    IconThemeGuard guard(QStringLiteral("breeze"), QStringLiteral("hicolor"));
-    const struct {
-        const char* name;
-        bool drawn;
-    } cases[] = {{"drive-harddisk", true}, {"edit-delete", true}, {"no-such-picture-anywhere", false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        QToolButton button;
-        QAction action;
-        setThemeIcon(&button, QString::fromLatin1(c.name), 22);
-        setThemeIcon(&action, QString::fromLatin1(c.name), 16, 1.0);
-        ASSERT_TRUE(tessarine::testing::waitUntil([] { return !SymbolRenderings::shared().isBusy(); }));
-        for (const auto& [icon, side] : {std::pair{button.icon(), 22}, std::pair{action.icon(), 16}}) {
-            EXPECT_EQ(icon.isNull(), !c.drawn);
-            if (!c.drawn)
-                continue;
-            const QImage shown = icon.pixmap(icon.availableSizes().value(0)).toImage();
-            EXPECT_EQ(shown.size(), QSize(side, side));
-            EXPECT_FALSE(isClear(shown));
-        }
-    }
-}
-
 // A view painting a symbol not drawn yet paints the clear stand-in, is repainted once the worker drew
 // it and then shows symbolPixmap's pixels.
 TEST(SymbolRenderingsWorkerTest, AViewPaintingASymbolIsRepaintedOnceDrawn)

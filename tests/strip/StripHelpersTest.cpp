@@ -1,5 +1,6 @@
 // The helpers every widget reuses: the popover anchor, the right-click overlays, the symbol button and the
 // image helpers.
+#include "platform/IconThemeGuard.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/symbols/IconThemeFiles.h"
 #include "platform/symbols/SymbolRenderings.h"
@@ -15,6 +16,7 @@
 #include "strip/StripPopover.h"
 #include "strip/SymbolButton.h"
 #include "support/MadePictures.h"
+#include "support/ShownPixels.h"
 #include "support/Screenshots.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
@@ -25,11 +27,13 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QAbstractButton>
+#include <QAction>
 #include <QLibraryInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QThread>
+#include <QToolButton>
 #include <QTest>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -39,6 +43,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <tuple>
 
 #include <sys/stat.h>
@@ -1416,21 +1421,60 @@ TEST(StripPictureCache, ThemeNamesAreLookedUpAndDecodedAwayFromTheCaller)
     }
 
     PictureCache cache;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(cache.themePicture(c.names, themes, kIconPixels).state, PictureCache::State::loading);
-    }
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !cache.isBusy(); }, 60000))
-        << "a FIFO or a heavy drawing held the lookup";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const PictureCache::Lookup found = cache.themePicture(c.names, themes, kIconPixels);
-        EXPECT_EQ(found.state, c.colour.isValid() ? PictureCache::State::ready : PictureCache::State::failed);
-        if (c.colour.isValid()) {
-            EXPECT_EQ(found.image.pixelColor(found.image.width() / 2, found.image.height() / 2), c.colour);
+    // Each is asked first (its job starts), then again once the workers are done.
+    struct Asked {
+        const char* name;
+        std::function<PictureCache::Lookup()> lookUp;
+        QColor colour; // invalid: failed, the stand-in stays
+    };
+    const auto expectDecoded = [&cache](const QList<Asked>& asked) {
+        for (const Asked& a : asked) {
+            SCOPED_TRACE(a.name);
+            EXPECT_EQ(a.lookUp().state, PictureCache::State::loading);
         }
-    }
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !cache.isBusy(); }, 60000))
+            << "a FIFO or a heavy drawing held the lookup";
+        for (const Asked& a : asked) {
+            SCOPED_TRACE(a.name);
+            const PictureCache::Lookup found = a.lookUp();
+            EXPECT_EQ(found.state, a.colour.isValid() ? PictureCache::State::ready : PictureCache::State::failed);
+            if (a.colour.isValid()) {
+                EXPECT_EQ(found.image.pixelColor(found.image.width() / 2, found.image.height() / 2), a.colour);
+            }
+        }
+    };
+    QList<Asked> byName;
+    for (const Case& c : cases)
+        byName.append({c.name, [&] { return cache.themePicture(c.names, themes, kIconPixels); }, c.colour});
+    expectDecoded(byName);
     EXPECT_FALSE(cache.isBusy()) << "asked again at once, nothing is looked up again";
+
+    // A desktop entry's icon: the entry itself is read on the worker too, then what its Icon key names.
+    const auto entryFile = [&](const char* name, const QByteArray& icon) {
+        const QString path = home.file(QStringLiteral("applications/") + QString::fromLatin1(name));
+        const QByteArray iconLine = icon.isNull() ? QByteArray() : "Icon=" + icon + "\n";
+        return write(path, "[Desktop Entry]\nType=Application\nName=Tool\nExec=tool\n" + iconLine) ? path : QString();
+    };
+    const QString fifoEntry = home.file(QStringLiteral("applications/fifo.desktop"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifoEntry).constData(), 0600), 0);
+    const struct {
+        const char* name;
+        QString file;
+        QColor colour; // invalid: failed, the stand-in stays
+    } entries[] = {
+        {"a theme name", entryFile("editor.desktop", "editor"), QColor(0, 0xc0, 0)},
+        {"a picture by path", entryFile("photo.desktop", QFile::encodeName(home.file("secret.png"))), Qt::yellow},
+        {"a heavy drawing by theme name", entryFile("heavy.desktop", "heavy"), QColor()},
+        {"no Icon key", entryFile("plain.desktop", QByteArray()), QColor()},
+        {"a FIFO named like an entry", fifoEntry, QColor()},
+        {"no entry there", home.file(QStringLiteral("applications/missing.desktop")), QColor()},
+    };
+    QList<Asked> byEntry;
+    for (const auto& e : entries) {
+        ASSERT_FALSE(e.file.isEmpty()) << e.name;
+        byEntry.append({e.name, [&] { return cache.entryPicture(e.file, themes, kIconPixels); }, e.colour});
+    }
+    expectDecoded(byEntry);
 }
 
 // A popover whose content went away (its widget rebuilt the content and deleted the old one) can still

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmapCache>
-#include <QtMath>
 #include <QWidget>
 
 namespace tessarine::platform {
@@ -93,19 +92,6 @@ std::optional<QPixmap> SymbolRenderings::picture(const QString& path, int size, 
                         [path, physical, toolkitRatio] { return resourcePictureImage(path, physical, toolkitRatio); });
 }
 
-std::optional<QPixmap> SymbolRenderings::themePicture(const QString& name, int size, qreal devicePixelRatio)
-{
-    size = qMax(1, size);
-    const int physical = qMax(1, qRound(size * devicePixelRatio));
-    const int scale = qMax(1, qCeil(devicePixelRatio));
-    const SymbolDrawingContext context = currentSymbolDrawingContext();
-    const QString key = themeDrawingKey(QStringLiteral("theme"), name, physical, context);
-    return drawnPicture(key, devicePixelRatio, [name, size, scale, physical, context] {
-        const QString file = toolkitThemeIconFile(name, context.themes, size, scale);
-        return file.isEmpty() ? QImage() : resourcePictureImage(file, physical, context.toolkitRatio);
-    });
-}
-
 std::optional<QPixmap> SymbolRenderings::drawnPicture(const QString& key, qreal devicePixelRatio,
                                                       std::function<QImage()> draw)
 {
@@ -158,11 +144,22 @@ void SymbolRenderings::finish(const QString& key, QImage image, bool tinted)
     // A window of symbols finishes within a few milliseconds: every waiting view is repainted and every
     // waiting label tried again once for all of them, not once per drawing. Counted as running until
     // then, so whoever waits for the drawings sees them shown.
-    if (!m_announcing) {
-        m_announcing = true;
-        QMetaObject::invokeMethod(this, &SymbolRenderings::announce, Qt::QueuedConnection);
-    }
+    scheduleAnnouncement();
     --m_running;
+}
+
+void SymbolRenderings::tryWaitingAgain()
+{
+    if (!m_waiting.isEmpty() || !m_shown.isEmpty())
+        scheduleAnnouncement();
+}
+
+void SymbolRenderings::scheduleAnnouncement()
+{
+    if (m_announcing)
+        return;
+    m_announcing = true;
+    QMetaObject::invokeMethod(this, &SymbolRenderings::announce, Qt::QueuedConnection);
 }
 
 void SymbolRenderings::announce()
@@ -251,24 +248,6 @@ void setSymbolIcon(QAction* action, const QString& symbol, int size, const QColo
 {
     showSymbol(action, symbol, size, color, devicePixelRatio,
                [action](const QPixmap& pixmap) { action->setIcon(QIcon(pixmap)); });
-}
-
-void setThemeIcon(QAbstractButton* button, const QString& name, int size)
-{
-    const qreal ratio = button->devicePixelRatioF();
-    SymbolRenderings& renderings = SymbolRenderings::shared();
-    renderings.showWhenDrawn(
-        button, [&renderings, name, size, ratio] { return renderings.themePicture(name, size, ratio); },
-        symbolPlaceholder(size, ratio), [button](const QPixmap& pixmap) { button->setIcon(QIcon(pixmap)); });
-}
-
-void setThemeIcon(QAction* action, const QString& name, int size, qreal devicePixelRatio)
-{
-    SymbolRenderings& renderings = SymbolRenderings::shared();
-    renderings.showWhenDrawn(
-        action,
-        [&renderings, name, size, devicePixelRatio] { return renderings.themePicture(name, size, devicePixelRatio); },
-        symbolPlaceholder(size, devicePixelRatio), [action](const QPixmap& pixmap) { action->setIcon(QIcon(pixmap)); });
 }
 
 namespace {

@@ -43,11 +43,6 @@ public:
     // (never tinted), when ready (a null pixmap when it does not draw); else nothing, and the drawing
     // is started on a worker.
     std::optional<QPixmap> picture(const QString& path, int size, qreal devicePixelRatio);
-    // The icon theme's picture named `name` ("drive-harddisk"), in its own colours, from the file the
-    // toolkit's icon of that name draws at `size`, when ready (a null pixmap when no theme has it); else
-    // nothing, and the lookup and drawing are started on a worker.
-    std::optional<QPixmap> themePicture(const QString& name, int size, qreal devicePixelRatio);
-
     // `widget` is updated once when the next drawing arrives; asked again, it is still updated once.
     void updateWhenDrawn(QWidget* widget);
 
@@ -58,6 +53,9 @@ public:
     // `slot` tells apart several pictures of one target (the items of a list box).
     void showWhenDrawn(QObject* target, std::function<std::optional<QPixmap>()> draw, const QPixmap& placeholder,
                        std::function<void(const QPixmap&)> show, quintptr slot = 0);
+    // A picture drawn elsewhere on the workers arrived (the picture kit's theme pictures): the waiting
+    // views and targets are tried again, as after a drawing of this one.
+    void tryWaitingAgain();
     // A drawing is running or waiting, or a finished one has not been shown yet.
     bool isBusy() const { return m_running > 0 || m_announcing; }
 
@@ -73,6 +71,7 @@ private:
     };
     std::optional<QPixmap> drawnPicture(const QString& key, qreal devicePixelRatio, std::function<QImage()> draw);
     void finish(const QString& key, QImage image, bool tinted);
+    void scheduleAnnouncement();
     void announce();
 
     QHash<QString, Drawing> m_drawings;
@@ -107,10 +106,6 @@ void setSymbolIcon(QAbstractButton* button, const QString& symbol, int size, con
                    qreal devicePixelRatio);
 // A menu action's icon; the menu shows it when it next paints.
 void setSymbolIcon(QAction* action, const QString& symbol, int size, const QColor& color, qreal devicePixelRatio);
-// The icon theme's own picture by name (SymbolRenderings::themePicture) as a button's or a menu action's
-// icon, through the same requests as the symbols; nothing stands where no theme has it.
-void setThemeIcon(QAbstractButton* button, const QString& name, int size);
-void setThemeIcon(QAction* action, const QString& name, int size, qreal devicePixelRatio);
 // A button's icon or a label's pixmap in the widget's own `role` colour, drawn again whenever its palette
 // changes (the look turns light or dark). Asked again, the widget follows the newer symbol only.
 void setSymbolIcon(QAbstractButton* button, const QString& symbol, int size,

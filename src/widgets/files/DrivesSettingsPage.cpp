@@ -6,6 +6,7 @@
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/ItemPressFilter.h"
+#include "strip/PictureCache.h"
 #include "strip/PopoverAnchor.h"
 #include "widgets/files/DrivesSettings.h"
 #include "widgets/files/DrivesViews.h"
@@ -50,7 +51,7 @@ DrivesSettingsPage::DrivesSettingsPage(DrivesViewServices services, QWidget* par
     layout->addWidget(access);
     auto* open = new QPushButton(QStringLiteral("Open a drive"), this);
     open->setObjectName(QStringLiteral("openADriveButton"));
-    platform::setThemeIcon(open, QStringLiteral("drive-harddisk"), open->iconSize().width());
+    strip::setThemeIcon(open, QStringLiteral("drive-harddisk"), open->iconSize().width());
     open->setDefault(true);
     connect(open, &QPushButton::clicked, this, [this] {
         const QList<QUrl> volumes = m_services.monitor.volumeURLs();

@@ -5,6 +5,7 @@
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/ItemPressFilter.h"
+#include "strip/PictureCache.h"
 #include "strip/PopoverAnchor.h"
 #include "widgets/files/DrivesSettings.h"
 
@@ -49,7 +50,7 @@ void DrivesWidgetView::rebuild()
     const QUrl first = volumes.first();
     auto* button = new QPushButton(QStringLiteral("Open ") + m_services.monitor.volumeDisplayName(first), this);
     button->setObjectName(QStringLiteral("openDriveButton"));
-    platform::setThemeIcon(button, QStringLiteral("drive-harddisk"), button->iconSize().width());
+    strip::setThemeIcon(button, QStringLiteral("drive-harddisk"), button->iconSize().width());
     button->setDefault(true);
     connect(button, &QPushButton::clicked, this, [this, first] { openDrive(m_services, first); });
     static_cast<QVBoxLayout*>(layout())->insertWidget(1, button);

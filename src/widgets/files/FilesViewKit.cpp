@@ -235,9 +235,8 @@ void addFileActions(QMenu* menu, std::function<void()> open, std::function<void(
     menu->addAction(QStringLiteral("Reveal in Files"), menu, std::move(reveal));
     menu->addSeparator();
     QAction* removing = menu->addAction(QStringLiteral("Remove"), menu, std::move(remove));
-    platform::setThemeIcon(removing, QStringLiteral("edit-delete"),
-                           menu->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, menu),
-                           menu->devicePixelRatioF());
+    strip::setThemeIcon(removing, QStringLiteral("edit-delete"),
+                        menu->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, menu), menu->devicePixelRatioF());
 }
 
 void addEmptyPopoverText(QVBoxLayout* layout, const QString& text, QWidget* parent)

@@ -6,6 +6,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "strip/ImageHelpers.h"
 #include "strip/ItemPressFilter.h"
+#include "strip/PictureCache.h"
 #include "strip/PopoverAnchor.h"
 #include "widgets/files/QuickFilesSettings.h"
 #include "widgets/files/QuickFilesViews.h"
@@ -87,7 +88,7 @@ QuickFilesSettingsPage::QuickFilesSettingsPage(QuickFilesViewServices services, 
     for (QuickFileFolder folder : allQuickFileFolders()) {
         auto* grant = new QPushButton(QStringLiteral("Grant access to ") + displayName(folder), access);
         grant->setObjectName(QStringLiteral("grantAccess:") + rawValue(folder));
-        platform::setThemeIcon(grant, QStringLiteral("folder-new"), grant->iconSize().width());
+        strip::setThemeIcon(grant, QStringLiteral("folder-new"), grant->iconSize().width());
         connect(grant, &QPushButton::clicked, this, [this, folder] { grantAccess(folder); });
         settings::addRow(access, grant);
     }

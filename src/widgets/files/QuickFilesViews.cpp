@@ -7,6 +7,7 @@
 #include "settings/WidgetSettingsStore.h"
 #include "strip/ImageHelpers.h"
 #include "strip/ItemPressFilter.h"
+#include "strip/PictureCache.h"
 #include "strip/PopoverAnchor.h"
 
 #include <QButtonGroup>
@@ -30,7 +31,7 @@ QPushButton* makeOpenFilesButton(QWidget* parent, std::function<void()> action)
 {
     auto* button = new QPushButton(QStringLiteral("Open Files"), parent);
     button->setObjectName(QStringLiteral("openFilesButton"));
-    platform::setThemeIcon(button, QStringLiteral("folder"), button->iconSize().width());
+    strip::setThemeIcon(button, QStringLiteral("folder"), button->iconSize().width());
     button->setDefault(true);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QObject::connect(button, &QPushButton::clicked, button, std::move(action));

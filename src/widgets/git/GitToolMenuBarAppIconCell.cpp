@@ -25,11 +25,8 @@ constexpr int kHoverMs = 150;
 
 QIcon gitToolAppIcon(const QString& path)
 {
-    if (platform::hasDesktopFileExtension(path)) {
-        if (const auto entry = platform::readDesktopEntry(path); entry && !entry->icon.isEmpty())
-            return strip::namedPictureIcon(entry->icon, strip::genericApplicationIcon());
-        return strip::genericApplicationIcon();
-    }
+    if (platform::hasDesktopFileExtension(path))
+        return strip::entryIcon(path, strip::genericApplicationIcon());
     return QFileIconProvider().icon(QFileInfo(path));
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/symbols/SymbolMap.h"
 #include "platform/symbols/SymbolRenderings.h"
+#include "strip/PictureCache.h"
 #include "strip/TextStyle.h"
 
 #include <QMouseEvent>
@@ -144,8 +145,7 @@ std::optional<QPixmap> quickActionSymbol(const QString& name, int side, const QC
     // A name the table lacks may still be an icon of the desktop's theme ("utilities-terminal"), drawn
     // in its own colours; anything else draws as the widget's own action symbol, never as a hole.
     if (!name.isEmpty()) {
-        const std::optional<QPixmap> themed =
-            platform::SymbolRenderings::shared().themePicture(name, side, devicePixelRatio);
+        const std::optional<QPixmap> themed = strip::themePicturePixmap(name, side, devicePixelRatio);
         if (!themed)
             return std::nullopt;
         if (!themed->isNull())

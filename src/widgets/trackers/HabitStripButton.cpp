@@ -20,12 +20,30 @@
 namespace tessarine::widgets::trackers {
 
 HabitStripButton::HabitStripButton(const Habit& habit, bool done, double scale, QWidget* parent)
-    : QAbstractButton(parent), m_habit(habit), m_done(done), m_side(std::max(1, int(std::lround(17 * scale))))
+    : QAbstractButton(parent), m_habit(habit), m_done(done), m_side(sideAt(scale))
 {
     setObjectName(QStringLiteral("habitStripButton"));
     setToolTip(platform::plainToolTip(habit.name));
     setAccessibleName(habit.name);
     setFixedSize(sizeHint());
+}
+
+void HabitStripButton::setHabit(const Habit& habit, bool done)
+{
+    if (habit == m_habit && done == m_done)
+        return;
+    if (habit.name != m_habit.name) {
+        setToolTip(platform::plainToolTip(habit.name));
+        setAccessibleName(habit.name);
+    }
+    m_habit = habit;
+    m_done = done;
+    update();
+}
+
+int HabitStripButton::sideAt(double scale)
+{
+    return std::max(1, int(std::lround(17 * scale)));
 }
 
 QSize HabitStripButton::sizeHint() const

@@ -24,8 +24,12 @@ class HabitStripButton : public QAbstractButton {
     Q_OBJECT
 public:
     HabitStripButton(const Habit& habit, bool done, double scale, QWidget* parent = nullptr);
+    static int sideAt(double scale);
     const Habit& habit() const { return m_habit; }
     bool isDone() const { return m_done; }
+    int side() const { return m_side; }
+    // Shows another state of the habit (renamed, ticked, a new symbol) in place.
+    void setHabit(const Habit& habit, bool done);
     QSize sizeHint() const override;
 
 protected:

@@ -10,6 +10,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -71,12 +72,6 @@ int HabitsMenuBarView::completedVisibleCount() const
 void HabitsMenuBarView::refresh()
 {
     const double k = scale();
-    for (HabitStripButton* button : std::as_const(m_buttons)) {
-        m_row->removeWidget(button);
-        button->hide();
-        button->deleteLater();
-    }
-    m_buttons.clear();
     const bool collapsed = trackerSettings::habitsCollapsed.get(m_store);
     const QList<Habit> visible = visibleHabits();
     m_heart->setVisible(collapsed);
@@ -86,20 +81,56 @@ void HabitsMenuBarView::refresh()
         setStripSymbol(m_heart, QStringLiteral("heart"), k, palette().color(QPalette::WindowText));
         setStripTextSize(m_count, k);
         m_count->setText(QStringLiteral("%1/%2").arg(completedVisibleCount()).arg(visible.size()));
+        placeButtons({}, k);
     } else {
         m_row->setSpacing(6);
-        for (const Habit& habit : visible) {
-            auto* button = new HabitStripButton(habit, m_manager.isCompletedToday(habit), k, this);
-            connect(button, &QAbstractButton::clicked, &m_manager,
-                    [manager = &m_manager, habit] { manager->toggleHabitToday(habit); });
-            m_row->addWidget(button, 0, Qt::AlignVCenter);
-            m_buttons.append(button);
-        }
+        placeButtons(visible, k);
     }
     // An empty normal form still takes the height of a symbol, so the strip keeps its row.
     setMinimumHeight(std::max(1, int(std::lround(17 * k))));
     if (m_showPopover)
         updatePopover();
+}
+
+void HabitsMenuBarView::placeButtons(const QList<Habit>& visible, double scale)
+{
+    // A tick changes one button: the others stay the same widgets, so a click on one is not lost to
+    // its replacement, and a strip of habits is not built anew at every mark.
+    const int side = HabitStripButton::sideAt(scale);
+    QHash<QUuid, HabitStripButton*> kept;
+    for (HabitStripButton* button : std::as_const(m_buttons)) {
+        if (button->side() == side)
+            kept.insert(button->habit().id, button);
+    }
+    QList<HabitStripButton*> placed;
+    for (const Habit& habit : visible) {
+        const bool done = m_manager.isCompletedToday(habit);
+        if (HabitStripButton* button = kept.take(habit.id)) {
+            button->setHabit(habit, done);
+            placed.append(button);
+            continue;
+        }
+        auto* button = new HabitStripButton(habit, done, scale, this);
+        connect(button, &QAbstractButton::clicked, &m_manager,
+                [manager = &m_manager, button] { manager->toggleHabitToday(button->habit()); });
+        placed.append(button);
+    }
+    for (HabitStripButton* button : std::as_const(m_buttons)) {
+        if (!placed.contains(button)) {
+            m_row->removeWidget(button);
+            button->hide();
+            button->deleteLater();
+        }
+    }
+    if (placed != m_buttons) {
+        for (HabitStripButton* button : std::as_const(placed))
+            m_row->removeWidget(button);
+        for (HabitStripButton* button : std::as_const(placed)) {
+            m_row->addWidget(button, 0, Qt::AlignVCenter);
+            button->show();
+        }
+    }
+    m_buttons = placed;
 }
 
 strip::PopoverAnchor* HabitsMenuBarView::makeAnchor(QSize size)

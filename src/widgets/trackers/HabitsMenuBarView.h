@@ -51,6 +51,7 @@ protected:
 
 private:
     void refresh();
+    void placeButtons(const QList<Habit>& visible, double scale);
     void updatePopover();
     strip::PopoverAnchor* makeAnchor(QSize size);
     QWidget* makePopoverContent(qint64 count);

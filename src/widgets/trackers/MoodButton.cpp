@@ -28,20 +28,33 @@ MoodButton::MoodButton(const Mood& mood, bool isSelected, double scale, QWidget*
     layout->setContentsMargins(0, 10, 0, 10);
     layout->setSpacing(6);
     m_icon = new MoodIconView(mood, QSize(24, 24), scale, this);
-    if (isSelected)
-        m_icon->setTint(palette().color(QPalette::Highlight));
     m_name = new QLabel(mood.name, this);
     m_name->setTextFormat(Qt::PlainText);
     m_name->setAlignment(Qt::AlignHCenter);
     m_name->setFont(textStyleFont(TextStyle::caption));
     m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QPalette names = m_name->palette();
-    names.setColor(QPalette::WindowText,
-                   isSelected ? palette().color(QPalette::Highlight) : shadeColor(palette(), Shade::secondary));
-    m_name->setPalette(names);
     m_name->setText(m_name->fontMetrics().elidedText(mood.name, Qt::ElideRight, 66));
     layout->addWidget(m_icon, 0, Qt::AlignHCenter);
     layout->addWidget(m_name);
+    showSelection();
+}
+
+void MoodButton::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    showSelection();
+    update();
+}
+
+void MoodButton::showSelection()
+{
+    m_icon->setTint(m_selected ? palette().color(QPalette::Highlight) : QColor());
+    QPalette names = m_name->palette();
+    names.setColor(QPalette::WindowText,
+                   m_selected ? palette().color(QPalette::Highlight) : shadeColor(palette(), Shade::secondary));
+    m_name->setPalette(names);
 }
 
 void MoodButton::paintEvent(QPaintEvent*)

@@ -28,12 +28,15 @@ public:
     MoodButton(const Mood& mood, bool isSelected, double scale, QWidget* parent = nullptr);
     const Mood& mood() const { return m_mood; }
     bool isSelected() const { return m_selected; }
+    void setSelected(bool selected);
     MoodIconView* icon() const { return m_icon; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void showSelection();
+
     Mood m_mood;
     bool m_selected;
     MoodIconView* m_icon = nullptr;

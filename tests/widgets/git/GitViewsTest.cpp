@@ -5,6 +5,7 @@
 #include "widgets/git/GitManagerFixture.h"
 #include "support/Screenshots.h"
 
+#include "strip/PictureCache.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/StripItemChrome.h"
 #include "support/LogCapture.h"
@@ -358,6 +359,22 @@ TEST_F(GitViews, TheGitAppCellShowsOnlyAnAppInUseAndBouncesOnAClick)
     EXPECT_TRUE(cell.isBouncing());
     ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !cell.isBouncing(); }));
     EXPECT_EQ(gitToolAppDisplayName(app), QStringLiteral("Git Client"));
+
+    // The entry and the picture it names are read on a worker: the generic icon stands in until then.
+    QImage red(64, 64, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString picture = home.file(QStringLiteral("client.png"));
+    ASSERT_TRUE(red.save(picture));
+    const QString named = writeDesktopEntry(QStringLiteral("Git Client"), picture);
+    const auto centre = [&cell] {
+        const QImage shown = cell.grab().toImage();
+        return shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    };
+    cell.setApp(named, QStringLiteral("Git Client"), [&] { ++launches; });
+    EXPECT_NE(centre(), QColor(Qt::red)) << "nothing of the entry was read on the caller's thread";
+    ASSERT_TRUE(tessarine::testing::waitUntil(
+        [&] { return !tessarine::strip::PictureCache::shared().isBusy() && centre() == QColor(Qt::red); }, 30000));
+    saveGitViewScreenshot(cell, QStringLiteral("app-cell-entry-picture"));
 }
 
 // ---- The preview's snapshot ---------------------------------------------------------------------

@@ -29,6 +29,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QPointer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -172,10 +173,18 @@ TEST_F(HabitMoodViewsTest, HabitsStripItemShowsTheFirstHabitsAndTogglesThem)
     EXPECT_EQ(item.buttons().first()->size(), QSize(36, 17));
     saveHabitMoodPicture(&strip.window, "trackers-habits-item");
 
+    // A tick redraws its own button; every button stays the widget it was (a rebuilt strip would drop a
+    // second click landing meanwhile, and costs a widget per habit at every mark).
+    const QList<HabitStripButton*> before = item.buttons();
+    QList<QPointer<HabitStripButton>> watched(before.cbegin(), before.cend());
     QTest::mouseClick(item.buttons().first(), Qt::LeftButton);
     EXPECT_TRUE(habits->isCompletedToday(habits->habits().first()));
     settle();
     EXPECT_TRUE(item.buttons().first()->isDone());
+    EXPECT_EQ(item.buttons(), before);
+    for (const QPointer<HabitStripButton>& button : std::as_const(watched))
+        EXPECT_FALSE(button.isNull());
+    EXPECT_FALSE(item.buttons().at(1)->isDone());
 
     // Hide on complete: a ticked habit stays two seconds, then the next ones move up.
     trackerSettings::habitsHideOnComplete.set(store, true);
@@ -189,6 +198,8 @@ TEST_F(HabitMoodViewsTest, HabitsStripItemShowsTheFirstHabitsAndTogglesThem)
     EXPECT_EQ(habitNames(item.visibleHabits()), (QStringList{"C", "D", "E"}));
     ASSERT_EQ(item.buttons().size(), 3);
     EXPECT_EQ(item.buttons().first()->habit().name, QStringLiteral("C"));
+    EXPECT_EQ(item.buttons().first(), watched.at(2).data()) << "C moved up as the same button";
+    EXPECT_LT(item.buttons().first()->x(), item.buttons().at(1)->x());
 
     // Collapsed: the heart and done/shown of what the strip would show.
     trackerSettings::habitsCollapsed.set(store, true);
@@ -458,10 +469,14 @@ TEST_F(HabitMoodViewsTest, MoodItemAndItsPopover)
     EXPECT_GE(first.left(), 12);
     EXPECT_LE(last.right(), content->width() - 1 - 12);
 
+    const QList<MoodButton*> moodButtons = content->buttons();
+    const QPointer<MoodButton> clicked = moodButtons.at(1);
     QTest::mouseClick(content->buttons().at(1), Qt::LeftButton);
     settle();
     EXPECT_TRUE(item.showPopover()) << "logging a mood keeps the popover open";
     EXPECT_TRUE(content->buttons().at(1)->isSelected());
+    EXPECT_FALSE(clicked.isNull()) << "the selection moves; the buttons stay";
+    EXPECT_EQ(content->buttons(), moodButtons);
     EXPECT_EQ(item.icon()->mood().icon, QStringLiteral("GoodMood"));
     EXPECT_TRUE(item.icon()->isDrawingImage());
     EXPECT_EQ(item.toolTip(), QStringLiteral("Mood: Good"));
@@ -469,6 +484,7 @@ TEST_F(HabitMoodViewsTest, MoodItemAndItsPopover)
     settle();
     EXPECT_TRUE(content->buttons().at(4)->isSelected());
     EXPECT_FALSE(content->buttons().at(1)->isSelected());
+    EXPECT_EQ(content->buttons(), moodButtons);
     EXPECT_EQ(mood->moodEntries().size(), 2);
     saveHabitMoodPicture(item.anchor()->popover(), "trackers-mood-popover");
 

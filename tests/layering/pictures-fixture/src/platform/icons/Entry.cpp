@@ -10,3 +10,8 @@ QIcon themed(const DesktopEntry& entry)
         return QIcon::fromTheme(entry.icon, QIcon::fromTheme(QStringLiteral("application-x-executable")));
     return platform::themeIcon(u"folder") + platform::themeIcon(target.iconName);
 }
+
+QImage ownThemePicture(const QString& name, const IconThemes& themes)
+{
+    return drawFile(toolkitThemeIconFile(name, themes, 16, 1));
+}

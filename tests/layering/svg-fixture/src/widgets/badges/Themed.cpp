@@ -10,4 +10,4 @@ if (platform::hasSymbol(name))
     platform::setSymbolIcon(button, QStringLiteral("star"), 16);
 platform::setSymbolIcon(action, QStringLiteral("checkmark"), 16, ink, ratio);
 const QIcon symbolIconLike = QIcon(pixmap);
-platform::setThemeIcon(button, QStringLiteral("drive-harddisk"), 16);
+strip::setThemeIcon(button, QStringLiteral("drive-harddisk"), 16);
