@@ -87,6 +87,10 @@ struct ParsedFile {
 struct ParsedFiles {
     QMutex mutex;
     QHash<QString, ParsedFile> files;
+    // Held while a file is read and parsed, so that two readers of one large book (a pick sheet and a
+    // pick, both on workers) never hold two copies of it at once: the second waits and takes the
+    // first's cards.
+    QMutex parsing;
 };
 
 ParsedFiles& parsedFiles()
@@ -170,16 +174,23 @@ std::expected<QList<Contact>, QString> AddressBook::fetchAll() const
         return std::unexpected(QStringLiteral("The address book couldn’t be read."));
     QList<Contact> contacts;
     ParsedFiles& cache = parsedFiles();
+    const auto cached = [&cache, &contacts](const QString& path, const std::optional<FileStamp>& stamp) {
+        if (!stamp)
+            return false;
+        const QMutexLocker lock(&cache.mutex);
+        const auto known = cache.files.constFind(path);
+        if (known == cache.files.cend() || known->stamp != *stamp)
+            return false;
+        contacts.append(known->cards);
+        return true;
+    };
     for (const QString& path : files) {
+        if (cached(path, stampOf(path)))
+            continue;
+        const QMutexLocker parsing(&cache.parsing);
         const std::optional<FileStamp> before = stampOf(path);
-        if (before) {
-            const QMutexLocker lock(&cache.mutex);
-            const auto known = cache.files.constFind(path);
-            if (known != cache.files.cend() && known->stamp == *before) {
-                contacts.append(known->cards);
-                continue;
-            }
-        }
+        if (cached(path, before))
+            continue;
         // A source named by the user may be a FIFO or a device, or an export of gigabytes.
         const auto bytes = readRegularFile(path, kMaxCardFileBytes);
         if (!bytes) {
