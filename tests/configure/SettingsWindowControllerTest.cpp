@@ -123,6 +123,17 @@ protected:
         center.post(tessarineOpenSettings, nullptr, info);
     }
 
+    // The window opened on a page, settled and on screen; null (with a failure) when it never showed.
+    QWidget* openOnScreen(const QString& id)
+    {
+        open(id);
+        settle();
+        QWidget* window = m_controller ? m_controller->window() : nullptr;
+        const bool exposed = window && QTest::qWaitForWindowExposed(window, tessarine::testing::kEventBoundMs);
+        EXPECT_TRUE(exposed) << "the window never showed";
+        return exposed ? window : nullptr;
+    }
+
     QStringList configurePosts() const
     {
         QStringList out;
@@ -344,11 +355,8 @@ protected:
 TEST_F(ControllerTest, APageSwitchRepaintsOnlyTheSidebarRowsItChanges)
 {
     auto controller = makeController();
-    open(QStringLiteral("timer"));
-    settle();
-    QWidget* window = controller->window();
+    QWidget* window = openOnScreen(QStringLiteral("timer"));
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, tessarine::testing::kEventBoundMs));
     FocusGroupAndWidgetListPanel* sidebar = controller->settingsView()->sidebar();
     ConfigureSelection& selection = controller->settingsView()->selection();
 
@@ -414,11 +422,8 @@ TEST_F(ControllerTest, APageSwitchRepaintsOnlyTheSidebarRowsItChanges)
 TEST_F(ControllerTest, ActivatingTheWindowRepaintsTheWidgetListOnlyWhenItsColoursChange)
 {
     auto controller = makeController();
-    open(QStringLiteral("timer"));
-    settle();
-    QWidget* window = controller->window();
+    QWidget* window = openOnScreen(QStringLiteral("timer"));
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, tessarine::testing::kEventBoundMs));
     QListWidget* list = controller->settingsView()->sidebar()->widgetList();
     ASSERT_NE(list, nullptr);
     ASSERT_GE(list->count(), 20);
