@@ -27,6 +27,7 @@
 #include "settings/WidgetModule.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/StripFocusRing.h"
+#include "strip/SteadyActivation.h"
 #include "strip/StripKeyboardFocus.h"
 #include "strip/StripPanelController.h"
 #include "strip/StripView.h"
@@ -226,6 +227,7 @@ void AppShell::start()
     // light on its dark capsule, turned dark on dark.
     configure::useReadableIndicators();
     strip::StripFocusRing::followKeyboardFocus();
+    strip::keepListsSteadyOnActivation();
     new ApplicationLook(platform::AppearanceSource::shared(), this);
     registerWidgets();
     wirePalette();

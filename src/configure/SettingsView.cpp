@@ -13,6 +13,7 @@
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetSettingsStore.h"
 #include "strip/StripFocusRing.h"
+#include "strip/SteadyActivation.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -32,6 +33,8 @@ SettingsView::SettingsView(ConfigureServices& services, std::function<bool()> me
     setMinimumSize(780, 520);
     // Several of the window's controls paint themselves; the keys moving to one must still show.
     strip::StripFocusRing::followKeyboardFocus();
+    // Activating the window would otherwise repaint the whole widget list each time.
+    strip::keepListsSteadyOnActivation();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -123,6 +123,17 @@ protected:
         center.post(tessarineOpenSettings, nullptr, info);
     }
 
+    // The window opened on a page, settled and on screen; null (with a failure) when it never showed.
+    QWidget* openOnScreen(const QString& id)
+    {
+        open(id);
+        settle();
+        QWidget* window = m_controller ? m_controller->window() : nullptr;
+        const bool exposed = window && QTest::qWaitForWindowExposed(window, tessarine::testing::kEventBoundMs);
+        EXPECT_TRUE(exposed) << "the window never showed";
+        return exposed ? window : nullptr;
+    }
+
     QStringList configurePosts() const
     {
         QStringList out;
@@ -344,11 +355,8 @@ protected:
 TEST_F(ControllerTest, APageSwitchRepaintsOnlyTheSidebarRowsItChanges)
 {
     auto controller = makeController();
-    open(QStringLiteral("timer"));
-    settle();
-    QWidget* window = controller->window();
+    QWidget* window = openOnScreen(QStringLiteral("timer"));
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, tessarine::testing::kEventBoundMs));
     FocusGroupAndWidgetListPanel* sidebar = controller->settingsView()->sidebar();
     ConfigureSelection& selection = controller->settingsView()->selection();
 
@@ -404,6 +412,60 @@ TEST_F(ControllerTest, APageSwitchRepaintsOnlyTheSidebarRowsItChanges)
         EXPECT_TRUE(others.isEmpty()) << "from " << from.toStdString() << " to " << step.to
                                       << " also repainted: " << others.join(QStringLiteral(", ")).toStdString();
         from = to;
+    }
+}
+
+// The widget list's colours are the same whether the window is active or not, so a change of the
+// active window leaves its picture as it is: each repaint of every row, sent whole to the display,
+// cost the main thread as much as a page switch whenever the user moved between windows. A list
+// whose selection is drawn in other colours in an inactive window still repaints.
+TEST_F(ControllerTest, ActivatingTheWindowRepaintsTheWidgetListOnlyWhenItsColoursChange)
+{
+    auto controller = makeController();
+    QWidget* window = openOnScreen(QStringLiteral("timer"));
+    ASSERT_NE(window, nullptr);
+    QListWidget* list = controller->settingsView()->sidebar()->widgetList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->count(), 20);
+
+    PaintCounter counter;
+    list->viewport()->installEventFilter(&counter);
+    for (QWidget* child : list->viewport()->findChildren<QWidget*>())
+        child->installEventFilter(&counter);
+    const auto paints = [&] {
+        int total = 0;
+        for (const int n : counter.paints)
+            total += n;
+        return total;
+    };
+
+    const struct {
+        const char* name;
+        bool otherInactiveHighlight;
+        bool repaints;
+    } cases[] = {{"the same colours", false, false}, {"another inactive highlight", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPalette palette = window->palette();
+        if (c.otherInactiveHighlight)
+            palette.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0x80, 0x80, 0x80));
+        list->setPalette(palette);
+        settle();
+        counter.paints.clear();
+        for (const QEvent::Type type : {QEvent::WindowDeactivate, QEvent::WindowActivate}) {
+            QEvent event(type);
+            QCoreApplication::sendEvent(window, &event);
+        }
+        if (c.repaints) {
+            EXPECT_TRUE(tessarine::testing::waitUntil([&] {
+                QCoreApplication::processEvents();
+                return counter.paints.value(list->viewport()) > 0;
+            })) << "the list kept colours it no longer has";
+        }
+        settle();
+        if (!c.repaints) {
+            EXPECT_EQ(paints(), 0) << "the list and its rows were repainted for nothing";
+        }
     }
 }
 
