@@ -109,6 +109,7 @@ void QuickCommandPaletteController::prepare()
     if (!m_preparing) {
         m_preparingComposited = !m_hooks.windows || m_hooks.windows->compositorActive();
         m_preparingStep = 0;
+        m_skipDrawingAhead = false;
     }
     while (!advancePreparing()) {
     }
@@ -137,8 +138,8 @@ bool QuickCommandPaletteController::advancePreparing()
         m_preparingBands = 0;
         return false;
     default:
-        // Drawn here in one go when the panel is wanted now; in idle turns the pieces were drawn a
-        // slice at a time before, and an opening that came meanwhile draws what is left.
+        // Drawn here in one go when the panel is wanted ahead now; in idle turns the pieces were drawn
+        // a slice at a time before.
         while (drawNextPiece()) {
         }
         m_prepared = m_preparing;
@@ -159,12 +160,15 @@ void QuickCommandPaletteController::prepareWhenIdle(int delayMs)
             return;
         m_preparingComposited = !m_hooks.windows || m_hooks.windows->compositorActive();
         m_preparingStep = 0;
+        m_skipDrawingAhead = false;
         stepPreparing();
     });
 }
 
 bool QuickCommandPaletteController::drawNextPiece()
 {
+    if (m_skipDrawingAhead)
+        return false;
     // Each part drawn alone first: its first drawing looks up its fonts and sets its symbols drawing on
     // the workers, and the whole panel's drawing then finds the fonts made.
     while (m_preparing && !m_preparingParts.isEmpty()) {
@@ -231,9 +235,13 @@ void QuickCommandPaletteController::toggle(quint32 keyTime)
 
     // Without a compositor see-through pixels are black: the panel is then opaque and cut to shape.
     const bool composited = !m_hooks.windows || m_hooks.windows->compositorActive();
-    // A panel half made ahead is finished rather than begun again.
-    if (m_preparing)
+    // A panel half made ahead is finished rather than begun again, all but its drawing: drawn ahead it
+    // only fills the caches its first paint on screen, coming next, fills anyway, and drawn now on top
+    // of that paint it held the opening for as long again.
+    if (m_preparing) {
+        m_skipDrawingAhead = true;
         prepare();
+    }
     // The panel made ahead is taken when it was made for the desktop as it is now.
     if (m_prepared && m_preparedComposited != composited)
         discardPrepared();

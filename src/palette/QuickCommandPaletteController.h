@@ -131,6 +131,8 @@ private:
     // of the whole panel drawn so far.
     QList<QPointer<QWidget>> m_preparingParts;
     int m_preparingBands = 0;
+    // An opening took the panel being made: what is left to draw ahead is not drawn.
+    bool m_skipDrawingAhead = false;
     static constexpr int kDrawPartsStep = 3;
     std::unique_ptr<platform::ClickCatcher> m_catcher;
     std::unique_ptr<platform::GlobalHotKey> m_hotKey;

@@ -48,13 +48,14 @@ qint64 costOf(const QImage& image)
 // when it cannot be.
 class PictureFileEngine final : public platform::DevicePixmapIconEngine {
 public:
-    using Find = std::function<PictureCache::Lookup()>;
+    using Find = std::function<PictureCache::Lookup(PictureCache::Ask)>;
 
     PictureFileEngine(Find find, QIcon fallback) : m_find(std::move(find)), m_fallback(std::move(fallback)) {}
 
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
-        const PictureCache::Lookup found = m_find();
+        // Measuring draws nothing: whoever draws the icon asks again when it does.
+        const PictureCache::Lookup found = m_find(PictureCache::Ask::ahead);
         if (found.state != PictureCache::State::ready)
             return m_fallback.actualSize(size, mode, state);
         return found.image.size().scaled(size, Qt::KeepAspectRatio).boundedTo(found.image.size());
@@ -69,7 +70,7 @@ private:
     {
         if (size.isEmpty())
             return {};
-        const PictureCache::Lookup found = m_find();
+        const PictureCache::Lookup found = m_find(PictureCache::Ask::toShow);
         if (found.state != PictureCache::State::ready) {
             QPixmap fallback = m_fallback.pixmap(size, 1.0, mode, state);
             fallback.setDevicePixelRatio(1.0);
@@ -118,11 +119,11 @@ PictureCache::PictureCache(QObject* parent) : QObject(parent)
 {
 }
 
-PictureCache::Lookup PictureCache::picture(const PictureSource& source, int maxPixelSize)
+PictureCache::Lookup PictureCache::picture(const PictureSource& source, int maxPixelSize, Ask ask)
 {
     if (source.path.isEmpty() && source.bytes.isEmpty())
         return {State::failed, {}};
-    return lookUp(keyOf(source, maxPixelSize), [&source, maxPixelSize](const Entry* known) -> Work {
+    return lookUp(keyOf(source, maxPixelSize), ask, [&source, maxPixelSize](const Entry* known) -> Work {
         // Bytes never change; a file may have.
         if (known && source.path.isEmpty())
             return {};
@@ -143,13 +144,13 @@ PictureCache::Lookup PictureCache::picture(const PictureSource& source, int maxP
 }
 
 PictureCache::Lookup PictureCache::themePicture(const QStringList& names, const platform::IconThemes& themes,
-                                                int maxPixelSize)
+                                                int maxPixelSize, Ask ask)
 {
     if (names.isEmpty())
         return {State::failed, {}};
     const QString key =
         QStringLiteral("t|%1|%2|%3|%4").arg(maxPixelSize).arg(themes.theme, themes.fallbackTheme, names.join(u'|'));
-    return lookUp(key, [&names, &themes, maxPixelSize](const Entry* known) -> Work {
+    return lookUp(key, ask, [&names, &themes, maxPixelSize](const Entry* known) -> Work {
         const QString knownFile = known ? known->file : QString();
         std::optional<PictureStamp> stamp = known ? std::optional(known->stamp) : std::nullopt;
         return [names, themes, maxPixelSize, knownFile, stamp] {
@@ -163,13 +164,13 @@ PictureCache::Lookup PictureCache::themePicture(const QStringList& names, const 
 }
 
 PictureCache::Lookup PictureCache::entryPicture(const QString& entryFile, const platform::IconThemes& themes,
-                                                int maxPixelSize)
+                                                int maxPixelSize, Ask ask)
 {
     if (entryFile.isEmpty())
         return {State::failed, {}};
     const QString key =
         QStringLiteral("e|%1|%2|%3|%4").arg(maxPixelSize).arg(themes.theme, themes.fallbackTheme, entryFile);
-    return lookUp(key, [&entryFile, &themes, maxPixelSize](const Entry* known) -> Work {
+    return lookUp(key, ask, [&entryFile, &themes, maxPixelSize](const Entry* known) -> Work {
         std::optional<PictureStamp> stamp = known ? std::optional(known->stamp) : std::nullopt;
         return [entryFile, themes, maxPixelSize, stamp] {
             // An entry that did not change names the same picture: it is not read again.
@@ -217,19 +218,23 @@ PictureCache::Outcome PictureCache::themeOutcome(const QStringList& names, const
     return outcome;
 }
 
-PictureCache::Lookup PictureCache::lookUp(const QString& key, const std::function<Work(const Entry* known)>& work)
+PictureCache::Lookup PictureCache::lookUp(const QString& key, Ask ask,
+                                          const std::function<Work(const Entry* known)>& work)
 {
     auto found = m_entries.find(key);
     if (found == m_entries.end()) {
         Entry entry;
         entry.working = true;
         entry.lastUse = ++m_uses;
+        entry.shownWaiting = ask == Ask::toShow;
         m_entries.insert(key, entry);
         start(key, work(nullptr));
         keepWithinBounds();
         return {State::loading, {}};
     }
     found->lastUse = ++m_uses;
+    if (found->state == State::loading && ask == Ask::toShow)
+        found->shownWaiting = true;
     if (!found->working && found->checked.isValid() && found->checked.elapsed() >= kRecheckAfter.count()) {
         if (Work again = work(&*found)) {
             found->working = true;
@@ -287,6 +292,10 @@ void PictureCache::finish(const QString& key, const Outcome& outcome)
     found->checked.start();
     if (outcome.unchanged)
         return;
+    // Views show this picture, or their stand-in for it: they are redrawn. A first result nobody drew a
+    // stand-in for changes nothing on screen.
+    const bool shown = found->shownWaiting || found->state != State::loading;
+    found->shownWaiting = false;
     m_keptBytes -= costOf(found->image);
     found->stamp = outcome.stamp;
     found->file = outcome.file;
@@ -294,6 +303,16 @@ void PictureCache::finish(const QString& key, const Outcome& outcome)
     found->image = outcome.image.value_or(QImage());
     m_keptBytes += costOf(found->image);
     keepWithinBounds();
+    if (shown && !m_announcing) {
+        // Two decodes finishing in one turn redraw the views once.
+        m_announcing = true;
+        QMetaObject::invokeMethod(this, &PictureCache::announce, Qt::QueuedConnection);
+    }
+}
+
+void PictureCache::announce()
+{
+    m_announcing = false;
     emit picturesChanged();
 }
 
@@ -316,15 +335,19 @@ void PictureCache::keepWithinBounds()
 QIcon pictureIcon(const QString& path, const QIcon& fallback)
 {
     return QIcon(new PictureFileEngine(
-        [path] { return PictureCache::shared().picture(PictureSource::file(path), kIconPixels); }, fallback));
+        [path](PictureCache::Ask ask) {
+            return PictureCache::shared().picture(PictureSource::file(path), kIconPixels, ask);
+        },
+        fallback));
 }
 
 QIcon themePictureIcon(const QStringList& names, const QIcon& fallback, int pixelSize)
 {
-    return QIcon(
-        new PictureFileEngine([names, themes = platform::currentIconThemes(),
-                               pixelSize] { return PictureCache::shared().themePicture(names, themes, pixelSize); },
-                              fallback));
+    return QIcon(new PictureFileEngine(
+        [names, themes = platform::currentIconThemes(), pixelSize](PictureCache::Ask ask) {
+            return PictureCache::shared().themePicture(names, themes, pixelSize, ask);
+        },
+        fallback));
 }
 
 std::optional<QPixmap> themePicturePixmap(const QString& name, int size, qreal devicePixelRatio)
@@ -379,8 +402,8 @@ QIcon genericApplicationIcon()
 QIcon entryIcon(const QString& entryFile, const QIcon& fallback)
 {
     return QIcon(new PictureFileEngine(
-        [entryFile, themes = platform::currentIconThemes()] {
-            return PictureCache::shared().entryPicture(entryFile, themes, kIconPixels);
+        [entryFile, themes = platform::currentIconThemes()](PictureCache::Ask ask) {
+            return PictureCache::shared().entryPicture(entryFile, themes, kIconPixels, ask);
         },
         fallback));
 }

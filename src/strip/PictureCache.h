@@ -39,6 +39,9 @@ class PictureCache : public QObject {
     Q_OBJECT
 public:
     enum class State { loading, ready, failed };
+    // Who asks: a view that shows its stand-in until the picture is in, or work that asks ahead of
+    // any view so that the picture is decoded before one shows it.
+    enum class Ask { toShow, ahead };
     struct Lookup {
         State state = State::loading;
         QImage image;
@@ -55,23 +58,28 @@ public:
     explicit PictureCache(QObject* parent = nullptr);
 
     // What is known now of the picture, its longer side at most maxPixelSize. A first ask starts the
-    // decode; picturesChanged comes when it ends.
-    Lookup picture(const PictureSource& source, int maxPixelSize);
+    // decode; picturesChanged comes when it ends, unless only asks ahead waited for it: nothing shows
+    // a stand-in for it then, and a program's worth of icons asked ahead would otherwise redraw every
+    // view that shows pictures once per icon.
+    Lookup picture(const PictureSource& source, int maxPixelSize, Ask ask = Ask::toShow);
     // The same for the picture an icon theme draws for the first of `names` it has (an application's
     // Icon= name, a file type's icon): the file is looked up in the themes on a worker, refused past
     // kMaxThemeIconBytes, and decoded there like a picture file. Failed when no theme has the name.
-    Lookup themePicture(const QStringList& names, const platform::IconThemes& themes, int maxPixelSize);
+    Lookup themePicture(const QStringList& names, const platform::IconThemes& themes, int maxPixelSize,
+                        Ask ask = Ask::toShow);
     // The same for the picture the desktop entry in `entryFile` names by its Icon key, by path or by
     // theme name: the entry is read on the worker too (bounded, regular files only). Failed when the
     // entry names none, or is no entry.
-    Lookup entryPicture(const QString& entryFile, const platform::IconThemes& themes, int maxPixelSize);
+    Lookup entryPicture(const QString& entryFile, const platform::IconThemes& themes, int maxPixelSize,
+                        Ask ask = Ask::toShow);
     // Drops what is known of the file at `path`: the program just wrote another picture there.
     void forget(const QString& path);
-    // A decode or a look at a file is running or waiting.
-    bool isBusy() const { return m_running > 0 || !m_waiting.empty(); }
+    // A decode or a look at a file is running or waiting, or its news is still to be told.
+    bool isBusy() const { return m_running > 0 || !m_waiting.empty() || m_announcing; }
 
 signals:
-    // A picture was decoded, failed, or changed on disk.
+    // A picture a view waited for was decoded or failed, or one already known changed on disk. Once
+    // per turn of the event loop however many came in it.
     void picturesChanged();
 
 private:
@@ -84,6 +92,8 @@ private:
         quint64 lastUse = 0;
         // The file a theme name was found in.
         QString file;
+        // A view was answered "loading" and shows its stand-in until the result comes.
+        bool shownWaiting = false;
     };
     struct Outcome {
         bool unchanged = false;
@@ -93,7 +103,7 @@ private:
     };
     using Work = std::function<Outcome()>;
 
-    Lookup lookUp(const QString& key, const std::function<Work(const Entry* known)>& work);
+    Lookup lookUp(const QString& key, Ask ask, const std::function<Work(const Entry* known)>& work);
     // The theme's picture for the first of `names`, looked up and decoded on a worker.
     static Outcome unchangedOutcome();
     static Outcome themeOutcome(const QStringList& names, const platform::IconThemes& themes, int maxPixelSize);
@@ -101,12 +111,14 @@ private:
     void startWaiting();
     void finish(const QString& key, const Outcome& outcome);
     void keepWithinBounds();
+    void announce();
 
     QHash<QString, Entry> m_entries;
     std::deque<std::function<void()>> m_waiting;
     int m_running = 0;
     quint64 m_uses = 0;
     qint64 m_keptBytes = 0;
+    bool m_announcing = false;
 };
 
 // The icon's side the picture kit decodes pictures for icons at: enough for 128 points at twice the

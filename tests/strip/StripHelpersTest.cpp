@@ -1348,6 +1348,64 @@ TEST(StripPictureCache, PicturesAreDecodedOnceAwayFromTheCallerAndFailuresRememb
     EXPECT_EQ(drawn.pixelColor(16, 16), QColor(Qt::red));
 }
 
+// Views are told of a picture they drew a stand-in for, never of one only asked for ahead: icons asked
+// ahead by the dozen once redrew every view that shows pictures once per icon.
+TEST(StripPictureCache, OnlyPicturesAViewWaitsForRedrawTheViews)
+{
+    tessarine::testing::TempHome home;
+    PictureCache& cache = PictureCache::shared();
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !cache.isBusy(); }, 60000));
+    const auto measure = [](const QIcon& icon) { icon.actualSize(QSize(32, 32)); };
+    const auto draw = [](const QIcon& icon) { icon.pixmap(QSize(32, 32)); };
+    const auto ahead = [](const QString& path) {
+        return PictureCache::shared().picture(PictureSource::file(path), 64, PictureCache::Ask::ahead);
+    };
+    const auto shown = [](const QString& path) {
+        return PictureCache::shared().picture(PictureSource::file(path), 64);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> ask;
+        bool told;
+    } cases[] = {
+        {"asked ahead only", [&](const QString& path) { ahead(path); }, false},
+        {"asked for a view", [&](const QString& path) { shown(path); }, true},
+        {"asked ahead, then for a view before it came",
+         [&](const QString& path) {
+             ahead(path);
+             shown(path);
+         },
+         true},
+        {"an icon measured", [&](const QString& path) { measure(pictureIcon(path, QIcon())); }, false},
+        {"an icon measured, then drawn",
+         [&](const QString& path) {
+             const QIcon icon = pictureIcon(path, QIcon());
+             measure(icon);
+             draw(icon);
+         },
+         true},
+        {"a file that is not there, drawn", [&](const QString& path) { draw(pictureIcon(path + u'x', QIcon())); },
+         true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = home.file(QStringLiteral("picture-%1.png").arg(++n));
+        QImage image(120, 80, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        ASSERT_TRUE(image.save(path));
+        int told = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(&cache, &PictureCache::picturesChanged, [&] { ++told; });
+        c.ask(path);
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !cache.isBusy(); }, 60000));
+        QObject::disconnect(counting);
+        EXPECT_EQ(told > 0, c.told) << told;
+    }
+    // Asked for a view once decoded ahead, the picture is there at once.
+    EXPECT_EQ(shown(home.file(QStringLiteral("picture-1.png"))).state, PictureCache::State::ready);
+}
+
 // Icons other programs name by theme name go through the picture kit like pictures named by path: the
 // file is looked up in the themes on a worker, refused when it is no regular file or past the bound,
 // and decoded there at an icon's size; the caller's thread only ever sees the stand-in or the result.
