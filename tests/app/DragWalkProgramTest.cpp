@@ -3,11 +3,13 @@
 // popovers), under a drag from a GTK window of a select-all of 5,000 photos in a folder with a long path
 // (several hundred KB of file addresses). A walk over the accessibility tree (tests/app/text_field_walk.py,
 // in its drag mode) opens every view of one area of the program (the strip and every popover its items
-// open, also from a button inside an item; every page of the configure window) and hands the test the
-// centre of everything the view shows; the drag passes over each, and wherever the program took it, a
-// drag is dropped there. Nothing names a drop target or a button that opens a popover: one added to any
-// view is met too. Throughout, the main thread answers (a probe on the single-instance
-// socket, every 50 ms), a drag that only passes over is never read, and the program is alive after.
+// open, also from a button inside any item, and every window a button inside a popover opens over it;
+// every page of the configure window) and hands the test the centre of everything the view shows; the
+// drag passes over each, and wherever the program took it, a drag is dropped there. Nothing names a drop
+// target or a button that opens a popover: one added to any view is met too. A press that acted on the
+// desktop (minimised the GTK window) or started a program is undone by the walk before the next drag.
+// Throughout, the main thread answers (a probe on the single-instance socket, every 50 ms), a drag that
+// only passes over is never read, and the program is alive after.
 //
 // Each area prints one "hostile-input:" line; benchmarks/app/hostile-inputs.sh shows it.
 

@@ -1,7 +1,7 @@
 // The whole program, started as a user starts it with every widget on its strip, handed an 18 MB text
 // held by a GTK program on the clipboard and in the primary selection. A walk over the accessibility
-// tree (tests/app/text_field_walk.py) finds every text field of one area of the program (the strip and
-// the popovers its items open; the palette and the forms the configure window's toolbar opens; every
+// tree (tests/app/text_field_walk.py) finds every text field of one area of the program (the strip, the
+// popovers its items open and the windows their buttons open over them; the palette and the forms the configure window's toolbar opens; every
 // page of the configure window) and pastes into each by Control-V and by a middle click, and into the
 // first field of each window by the context menu's Paste. Nothing names a field: a new one is walked
 // too. Throughout, the main thread answers (a probe on the single-instance socket, every 50 ms), and no

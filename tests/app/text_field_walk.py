@@ -13,11 +13,14 @@ each the way a user does, in step with the test that runs it.
 
 Nothing here names a field: a field is any editable text the walk meets, so a new one is covered.
 What opens a popover: an item's press where the accessibility check's table says it opens one, its
-menu likewise, a control inside an item by its menu, and every other button inside such an item whose
-press opens a window other than a menu. Those are found by pressing each once and seeing whether a
-window appeared, so an opener nobody listed is walked too; a press that opened nothing acted (a fetch
-ran, a player paused) in the walk's own home. Each view (a popover, a page, a form) is read in one go
-by atspi_tree.
+menu likewise, a control inside an item by its menu, and every other button inside any item whose
+press opens a window of the program's own other than a menu, and every button inside a popover whose
+press opens another window of the program's own over it (a sheet, a picker). Those are found by
+pressing each once and seeing whether a window appeared, so an opener nobody listed is walked too; a
+press that opened nothing acted (a fetch ran, a player paused) in the walk's own home. A press may also
+act on the desktop: what it did there is undone before the walk goes on (see Desktop), and a button
+whose press started another program or hid a window is never pressed again. Each view (a popover, a
+page, a form) is read in one go by atspi_tree.
 
 The walk talks on its standard streams. For each field and route (control-v, middle-click, and the
 context menu's Paste on the first field of each window) it prints
@@ -38,6 +41,7 @@ drag held) before it opens each popover through the accessibility bus, where no 
 in place of "go" after a popover's view opens that popover once more. "done PLACES" ends it.
 """
 import os
+import re
 import subprocess
 import sys
 import time
@@ -58,7 +62,10 @@ OPENS_WITHIN = 2.5
 PASTE_WAIT = 8.0
 SPIN_WAIT = 0.6
 
+CONFIGURE_WINDOW = "Configure Tessarine"
+
 tree = None
+desktop = None
 # "paste" or "drag": what the walk does with each view it opens.
 MODE = "paste"
 
@@ -269,10 +276,64 @@ def opener_node(strip, item_name, inner_name):
     return next((b for b in buttons(shown) if b != item and b.name == inner_name and inside(b, item)), None)
 
 
+class Desktop:
+    """The other programs' windows as the walk found them. A button's press may act on the desktop, not
+    on the program: minimise every window (the GTK window a drag starts from, the editor that holds a
+    paste), or start a program whose window comes up. restore() puts back what was there and ends what
+    a press started, so the next drag or paste finds the desktop as the test set it up."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.known = self.others()
+
+    def clients(self):
+        """The windows the window manager keeps, bottom to top: id -> (shown, pid)."""
+        out = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], capture_output=True, text=True,
+                             timeout=20).stdout
+        found = {}
+        for window in re.findall(r"0x[0-9a-fA-F]+", out):
+            props = subprocess.run(["xprop", "-id", window, "_NET_WM_PID", "_NET_WM_STATE"], capture_output=True,
+                                   text=True, timeout=20).stdout
+            pid = re.search(r"_NET_WM_PID\(CARDINAL\) = (\d+)", props)
+            found[window] = ("_NET_WM_STATE_HIDDEN" not in props, int(pid.group(1)) if pid else 0)
+        return found
+
+    def others(self):
+        return {window: seen for window, seen in self.clients().items() if seen[1] != self.pid}
+
+    def own(self):
+        """The program's own windows the window manager keeps (a dialog, not a popover)."""
+        return [window for window, seen in self.clients().items() if seen[1] == self.pid]
+
+    def restore(self):
+        """Shows again what a press hid, ends what it started; returns what it found changed, so the
+        walk can leave the button that did it alone."""
+        now = self.others()
+        changed = []
+        for window, (shown, pid) in now.items():
+            if window not in self.known:
+                # Killed through the X server (the client's connection closed), which ends a program
+                # that would otherwise outlive its window; the window manager's close may be ignored.
+                xdotool("windowkill", window)
+                changed.append(f"started a program (process {pid})")
+            elif self.known[window][0] and not shown:
+                xdotool("windowactivate", window)
+                if not wait_until(lambda: self.others().get(window, (True,))[0], 5):
+                    xdotool("windowmap", window)
+                changed.append(f"hid window {window}")
+        if changed:
+            # Put back in their order, so a window kept above (the drag's source) is above again.
+            for window in self.known:
+                if window in now:
+                    xdotool("windowraise", window)
+        return changed
+
+
 def inner_openers(app, strip, items, shown, skip):
-    """The buttons inside items (not in `skip`) whose press opens a window, found by pressing each once
-    with nothing else open. One that opens where its item's own press does (the button the item's
-    press presses) is left to the item's press, and one that opens a menu acts by its entries."""
+    """The buttons inside items (not in `skip`) whose press opens a window of the program's own, found by
+    pressing each once with nothing else open. One that opens where its item's own press does (the
+    button the item's press presses) is left to the item's press, one that opens a menu acts by its
+    entries, and one whose press acted on the desktop or started a program is left alone."""
     base = len(windows(app))
 
     def opened_by(node, action):
@@ -295,12 +356,17 @@ def inner_openers(app, strip, items, shown, skip):
             wait_until(lambda: len(windows(app)) <= base, 5)
         return where
 
+    def pressed(node, item_name, button_name):
+        """opened_by's answer for a button's press, None also when the press reached beyond the program."""
+        where = opened_by(node, "Press")
+        undone = desktop.restore()
+        if undone:
+            say(f"note {item_name} / {button_name}: its press {', '.join(undone)}; undone, and not pressed again")
+            return None
+        return where
+
     found = []
     for item in items:
-        # Only where the item opens popovers: a button of an item that opens none acts on the desktop
-        # (shows it, turns a control, starts a timer), and the walk's drag needs its window in place.
-        if item.name not in PRESS_OPENS | MENU_OPENS:
-            continue
         inner = [b for b in buttons(shown) if b != item and b not in skip and inside(b, item) and
                  b.has(Atspi.StateType.SHOWING)]
         if not inner:
@@ -312,14 +378,121 @@ def inner_openers(app, strip, items, shown, skip):
         for button in inner:
             close_windows_above(app, base)
             node = button
-            where = opened_by(node, "Press")
+            where = pressed(node, item.name, button.name)
             if where is False:
                 # A press before may have laid the item out anew: the button is found again by its name.
                 node = opener_node(strip, item.name, button.name)
-                where = opened_by(node, "Press") if node is not None else False
+                where = pressed(node, item.name, button.name) if node is not None else False
             debug(f"pressed {item.name} / {button.name}: a window at {where}, the item's at {own}")
             if where and where != own:
-                found.append((node, item.name, button.name, "Press", f"{item.name} {button.name}"))
+                found.append((node, item.name, button.name, "Press", f"{item.name} {button.name}", None))
+    return found
+
+
+def close_opened(app, base, own_before):
+    """close_windows_above, once what a press opened that the window manager keeps (a dialog) is active:
+    a drag, a click elsewhere, gave the keyboard to another window, and Escape reaches only the active one."""
+    for window in desktop.own():
+        if window not in own_before:
+            xdotool("windowactivate", window)
+    return close_windows_above(app, base)
+
+
+def newest_beyond(app, count):
+    shown = windows(app)
+    return shown[-1] if len(shown) > count else None
+
+
+def newest_since(app, before):
+    """The last of the program's windows on screen now that were not in `before`."""
+    return next((w for w in reversed(windows(app)) if w not in before), None)
+
+
+def one_of_each_kind(candidates):
+    """The buttons a view shows, a row of like ones (three or more of one size side by side: an emoji
+    grid, a list of files) by its first: they are one route, told apart only by the user's data."""
+    kinds = {}
+    for button in candidates:
+        box = button.extents() or (0, 0, 0, 0)
+        kinds.setdefault((button.parent, box[2], box[3]), []).append(button)
+    return [b for row in kinds.values() for b in (row[:1] if len(row) >= 3 else row)]
+
+
+def pressable(window):
+    """The named buttons the window shows now that a press reaches (one that is off presses nothing)."""
+    return [b for b in buttons(tree.read(window)) if b.name and b.has(Atspi.StateType.SHOWING) and
+            b.has(Atspi.StateType.SENSITIVE)]
+
+
+def button_in(window, name, index):
+    """The `index`th of the window's pressable buttons named `name`."""
+    named = [b for b in pressable(window) if b.name == name]
+    return named[index] if index < len(named) else None
+
+
+def open_popover(app, strip, opener, base, wait=20):
+    """Runs the opener's action and waits for its popover; the opener, found again if the strip laid
+    its item out anew, and the popover (None when nothing opened, False when the action failed)."""
+    node, item_name, inner_name, action = opener[:4]
+    if not node.do_action(action):
+        # The strip lays its items out anew as they change (a note added, a popover closed), and an
+        # item laid out anew is a new node: found again by its name.
+        node = opener_node(strip, item_name, inner_name)
+        if node is None or not node.do_action(action):
+            return node, False
+    popover = wait_until(lambda: newest_beyond(app, base), wait)
+    if popover:
+        settled(popover)
+    return node, popover
+
+
+def popover_openers(app, strip, opener, base):
+    """The buttons inside the popover `opener` opens whose press opens another window of the program's
+    own over it (a sheet, a picker), found as inner_openers finds them: each pressed once with only the
+    popover open. Each found is an opener of its own: the popover's, then the button (by its name and
+    place among buttons of that name)."""
+    what = opener[4]
+    close_windows_above(app, base)
+    node, popover = open_popover(app, strip, opener, base)
+    if not popover:
+        return []
+    shown = pressable(popover)
+    # A control with a menu opens its menu there, a popover of its own in the walk's way: left to it.
+    plain = [b for b, names in zip(shown, tree.actions_of(shown)) if "ShowMenu" not in names]
+    keys = [(b.name, [other for other in shown if other.name == b.name].index(b)) for b in one_of_each_kind(plain)]
+    found = []
+    for number, (name, index) in enumerate(keys):
+        # The test waits for a line a step: each press is one.
+        say(f"searching the popover {what}: {name}")
+        if len(windows(app)) != base + 1:
+            close_windows_above(app, base)
+            node, popover = open_popover(app, strip, (node, *opener[1:]), base)
+            if not popover:
+                say(f"note popover {what}: it did not open again, {len(keys) - number} of its buttons not searched")
+                break
+        button = button_in(popover, name, index)
+        before, own_before = set(windows(app)), desktop.own()
+        if button is None or not button.do_action("Press"):
+            continue
+        # A press that acts mostly closes the popover as well: no need to wait the whole while then,
+        # only for a window that may come in its place.
+        wait_until(lambda: set(windows(app)) != before, OPENS_WITHIN)
+        window = newest_since(app, before) or (popover not in windows(app) and
+                                               wait_until(lambda: newest_since(app, before), OPENS_WITHIN)) or None
+        # The configure window (a popover's settings button opens it) is an area the walk has of its own.
+        is_view = window is not None and window.role not in MENU_ROLES and window.live_name() != CONFIGURE_WINDOW
+        if is_view:
+            settled(window)
+        # A press that did nothing the walk can see leaves the popover open for the next button.
+        if window or len(windows(app)) != base + 1:
+            close_opened(app, base, own_before)
+        debug(f"pressed {what} / {name}: {'a window' if window else 'no window'} opened")
+        undone = desktop.restore()
+        if undone:
+            say(f"note popover {what} / {name}: its press {', '.join(undone)}; undone, and not pressed again")
+        elif is_view:
+            found.append((node, *opener[1:4], f"{what} {name}", (name, index)))
+    close_windows_above(app, base)
     return found
 
 
@@ -341,59 +514,82 @@ def walk_popovers(app, screen):
     # A control with a menu of its own opens it there; its press acts (stages every change), so it is
     # not pressed.
     inner_presses = inner_openers(app, strip, items, shown, set(inner_menus))
+    # Each opener: the node, its item's name, its own name inside the item, its action, what the walk
+    # calls the view, and the button inside the popover that opens the view over it (none for the
+    # popover itself).
     openers = []
     for item in items:
         name = item.name
         if name in PRESS_OPENS:
-            openers.append((item, name, None, "Press", name))
+            openers.append((item, name, None, "Press", name, None))
         if name in MENU_OPENS:
-            openers.append((item, name, None, "ShowMenu", f"{name} (menu)"))
+            openers.append((item, name, None, "ShowMenu", f"{name} (menu)", None))
         if name not in PRESS_OPENS | MENU_OPENS:
             say(f"note the {name} item opens no popover by its press or its menu")
         openers += [opener for opener in inner_presses if opener[1] == name]
         for inner in inner_menus:
             if inner != item and inside(inner, item):
-                openers.append((inner, name, inner.name, "ShowMenu", f"{name} {inner.name} (menu)"))
+                openers.append((inner, name, inner.name, "ShowMenu", f"{name} {inner.name} (menu)", None))
     base = len(windows(app))
-    for node, item_name, inner_name, action, what in openers:
+
+    def walk_view(opener):
+        """Opens the opener's view (under a drag begun for it, in a drag walk), hands it to the test and
+        closes it again; returns how many fields or views it handed over."""
+        node, what, then = opener[0], opener[4], opener[5]
+        count = 0
         answer = "again"
         while answer == "again":
             answer = "go"
             close_windows_above(app, base)
+            # A program a press started may show its window only now.
+            desktop.restore()
             if MODE == "drag":
                 say(f"opening popover {what}")
                 if sys.stdin.readline().strip() != "go":
                     sys.exit(0)
-            if not node.do_action(action):
-                # The strip lays its items out anew as they change (a note added, a popover closed), and
-                # an item laid out anew is a new node: found again by its name.
-                node = opener_node(strip, item_name, inner_name)
-                if node is None or not node.do_action(action):
-                    say(f"note popover {what}: the {action} action failed")
-                    continue
-            popover = wait_until(lambda: (lambda shown: shown[-1] if len(shown) > base else None)(windows(app)), 20)
+            node, popover = open_popover(app, strip, (node, *opener[1:]), base)
+            if popover is False:
+                say(f"note popover {what}: the {opener[3]} action failed")
+                continue
+            own_before = desktop.own()
+            if popover and then:
+                button = button_in(popover, *then)
+                before = set(windows(app))
+                popover = button is not None and button.do_action("Press") and \
+                    wait_until(lambda: newest_since(app, before), 20)
+                if popover:
+                    settled(popover)
             if not popover:
                 say(f"note popover {what}: nothing opened")
+                close_windows_above(app, base)
                 continue
-            settled(popover)
             debug(f"popover {what} open")
             say(f"open popover {what}")
             if MODE == "paste":
-                total += paste_into_fields(popover, f"popover {what}", screen)
+                count += paste_into_fields(popover, f"popover {what}", screen)
             else:
                 answer = drop_places(popover, f"popover {what}", screen)
-                total += 1
+                count += 1
             # A popover opened under another program's drag holds no grab, so Escape may reach another
             # window: a second press on its opener closes it then, as it does for a user.
-            if not close_windows_above(app, base) and not (node.do_action(action) and
+            if not close_opened(app, base, own_before) and not (node.do_action(opener[3]) and
                                                           wait_until(lambda: len(windows(app)) <= base, 5)):
                 say(f"note popover {what}: Escape did not close it")
+        return count
+
+    for opener in openers:
+        total += walk_view(opener)
+    # The buttons inside popovers are searched last: a press there may act in the walk's home (stage a
+    # change, empty a list) and take away what a popover walked after it would show.
+    for opener in openers:
+        for nested in popover_openers(app, strip, opener, base):
+            total += walk_view(nested)
     return total
 
 
 def open_configure_window(app, program, env):
     subprocess.run([program], env=env, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return wait_until(lambda: window_named(app, "Configure Tessarine"), 60)
+    return wait_until(lambda: window_named(app, CONFIGURE_WINDOW), 60)
 
 
 def widget_list(window):
@@ -514,10 +710,11 @@ def walk_palette_and_forms(app, program, env, screen):
 
 
 def main():
-    global tree
+    global tree, desktop
     pid, program, mode = int(sys.argv[1]), sys.argv[2], sys.argv[3]
     env = dict(os.environ)
     tree = Tree()
+    desktop = Desktop(pid)
     app = wait_until(lambda: tree.application(pid), 60)
     debug("app found")
     if not app:

@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +74,39 @@ TEST(BoundedFile, RefusesWhatIsNotARegularFileWithoutBlocking)
     }
     EXPECT_EQ(readRegularFile(dir.filePath(QStringLiteral("absent")), 10).error(), FileReadError::Missing);
     EXPECT_EQ(readRegularFile(dir.filePath(QStringLiteral("absent/below")), 10).error(), FileReadError::Missing);
+}
+
+// Another program's FIFO is left alone: its writer, waiting in its open for a reader, keeps waiting.
+TEST(BoundedFile, RefusesAFifoWithoutOpeningIt)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("icon.svg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::atomic<bool> writerLetGo = false;
+    std::thread writer([&] {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_CLOEXEC);
+        writerLetGo = true;
+        if (fd >= 0)
+            ::close(fd);
+    });
+
+    // Read again and again while the writer comes to wait in its open.
+    tessarine::testing::waitUntil(
+        [&] {
+            EXPECT_EQ(readRegularFile(fifo, 1 << 20).error(), FileReadError::NotRegularFile);
+            QFile opened;
+            EXPECT_EQ(tessarine::platform::openRegularFile(fifo, 1 << 20, opened).error(),
+                      FileReadError::NotRegularFile);
+            return writerLetGo.load();
+        },
+        300);
+    EXPECT_FALSE(writerLetGo) << "a refused FIFO was opened, which let its writer go";
+
+    // Let the writer go for the end of the test.
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return writerLetGo.load(); }));
+    ::close(reader);
+    writer.join();
 }
 
 TEST(WorkerPool, RunsOffTheMainThreadAndDeliversOnIt)

@@ -82,7 +82,15 @@ std::expected<int, FileReadError> openRegularDescriptor(const QString& path, qin
 std::expected<int, FileReadError> openRegularDescriptor(const QByteArray& nativePath, qint64 maxBytes, qint64* size,
                                                         int extraFlags)
 {
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    // What is plainly not a regular file is refused before it is opened: opening a FIFO, even without
+    // blocking, lets go a writer waiting in its own open, which then meets a reader that is gone; opening a
+    // device can act on it. A link is left to the open, which follows it or refuses it as asked.
+    struct stat before {};
+    const int looked =
+        (extraFlags & O_NOFOLLOW) ? ::lstat(nativePath.constData(), &before) : ::stat(nativePath.constData(), &before);
+    if (looked == 0 && !S_ISREG(before.st_mode) && !S_ISLNK(before.st_mode))
+        return std::unexpected(FileReadError::NotRegularFile);
+    // O_NONBLOCK: what was swapped for a FIFO since would otherwise wait for a writer.
     UniqueDescriptor fd(::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | extraFlags));
     if (fd.get() < 0)
         return std::unexpected(errorForErrno(errno));

@@ -216,15 +216,21 @@ void RawInputWatch::selectRawEvents(bool keys)
 {
     m_keysSelected = keys;
     uint32_t mask = 0;
+    const bool still = m_stillIn != XCB_NONE;
     if (m_inputHeard.load()) {
-        mask = XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
+        // While the pointer rests where the last left press in the owner's window landed, a press
+        // lands there too: it is not heard, and the pointer's motion or its leaving the window ends
+        // that rest.
+        if (!still)
+            mask = XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
         if (keys)
             mask |= XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS;
         if (m_hearRelease)
             mask |= XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
-        if (m_hearMotion)
+        if (m_hearMotion || still)
             mask |= XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
     }
+    m_clicksHeard = m_inputHeard.load() && !still;
     m_x->selectInputEvents(m_x->rawInputDevicesHeardOnce(), mask);
 }
 
@@ -243,8 +249,43 @@ void RawInputWatch::stayIn(xcb_window_t window)
         const uint32_t leaving = XCB_EVENT_MASK_LEAVE_WINDOW;
         xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &leaving);
     }
+    const bool wasStill = m_stillIn != XCB_NONE;
     m_stillIn = window;
+    if (wasStill != (window != XCB_NONE))
+        selectRawEvents(m_keysSelected);
     m_x->flush();
+}
+
+void RawInputWatch::endRest()
+{
+    if (m_stillIn == XCB_NONE)
+        return;
+    stayIn(XCB_NONE);
+    // A button held now went down unheard, in the owner's window: it is weighed as a press there, so
+    // that a drag from it onto a menu item is still heard letting go.
+    auto* c = m_x->connection();
+    const auto cookie = xcb_query_pointer(c, m_x->root());
+    std::unique_ptr<xcb_query_pointer_reply_t, ReplyFree> pointer(xcb_query_pointer_reply(c, cookie, nullptr));
+    const auto counted = qScopeGuard([this] { ++m_questions; });
+    // The wheel's buttons are held only for an instant, and pick nothing.
+    constexpr uint16_t kAnyButton = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3;
+    if (!pointer)
+        return;
+    if ((pointer->mask & kAnyButton) == 0) {
+        // Let go already, where it went down.
+        m_press = Press::none;
+        hearUntilReleased(false, false);
+        return;
+    }
+    // Still held: the press that began the rest, or one made during it.
+    if (m_press != Press::none)
+        return;
+    m_press = Press::inOwner;
+    m_pressAskedAt = cookie.sequence;
+    m_movedWhilePressed = false;
+    m_pressWeighed = true;
+    ++m_clicks;
+    hearUntilReleased(false, true);
 }
 
 void RawInputWatch::hearUntilReleased(bool release, bool motion)
@@ -434,7 +475,7 @@ bool RawInputWatch::keepEvent(const xcb_generic_event_t& event)
         // the crossings a grab of the window manager's, between the frame and the window it frames.
         const auto& notice = reinterpret_cast<const xcb_leave_notify_event_t&>(event);
         if (notice.event == m_stillIn && notice.detail != XCB_NOTIFY_DETAIL_INFERIOR)
-            stayIn(XCB_NONE);
+            endRest();
         return false;
     }
     if (type != XCB_GE_GENERIC)
@@ -465,7 +506,7 @@ bool RawInputWatch::keepEvent(const xcb_generic_event_t& event)
 
 void RawInputWatch::modifiersChanged(bool control, bool alt, uint32_t time)
 {
-    stayIn(XCB_NONE);
+    endRest();
     if (control && !m_controlHeld)
         m_copyKeyWithControl = false;
     // A chord with Control ends when Control is let go; by then the program has made its copy.
@@ -486,7 +527,7 @@ void RawInputWatch::modifiersChanged(bool control, bool alt, uint32_t time)
 
 void RawInputWatch::keyEvent(uint8_t keycode, uint32_t time)
 {
-    stayIn(XCB_NONE);
+    endRest();
     // A menu left alone that long has been closed some other way; the key is typing.
     if (m_inMenu && time - m_menuTime > kMenuIdleMs)
         leaveMenu();
@@ -573,7 +614,7 @@ void RawInputWatch::pressed(uint8_t button, uint32_t time)
 
 void RawInputWatch::moved()
 {
-    stayIn(XCB_NONE);
+    endRest();
     // One motion is enough to know the button is not let go where it went down, and the release is
     // heard from now on. The move may come after a release that was not heard: the release then
     // awaited comes with the next click, whose press starts afresh. A drag from the window onto a menu

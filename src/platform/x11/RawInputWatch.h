@@ -39,9 +39,11 @@ class X11Connection;
 // are heard: a release only while a button pressed on the owner's menu is down, or once the pointer
 // moved after a press in its window; the pointer's motion, until it first moves, after a press in its
 // window. A click in its text costs one question and wakes the watch twice: its press, the answer.
-// A left click that follows it with the pointer still in the same window (not moved, not left: a menu
-// mapped under the pointer or a warp out of the window is a leaving the server tells) lands where
-// that answer looked, and wakes the watch once, with no question; double clicks are such.
+// Clicks that follow it with the pointer still in the same window (not moved, not left: a menu mapped
+// under the pointer or a warp out of the window is a leaving the server tells) land where that answer
+// looked, and are not heard at all; double clicks are such. The pointer's first move or its leaving
+// ends that rest with one question, whether a button is held: one pressed meanwhile is weighed then,
+// as a press in the owner's window.
 // Most programs take the clipboard again for every copy, which the X server announces: once the owner
 // is seen doing so, nothing is heard until the clipboard changes hands.
 // Clicks and chords in a terminal while another program keeps the clipboard read nothing. Whether the
@@ -69,6 +71,9 @@ public:
     bool hearsKeys() const { return m_keysHeard.load(); }
     // Clicks and the keyboard's modifiers are heard: the clipboard's owner has a window they could reach.
     bool hearsInput() const { return m_inputHeard.load(); }
+    // Presses are heard: input is, and the pointer does not rest where the last left press in the
+    // owner's window landed.
+    bool hearsClicks() const { return m_clicksHeard.load(); }
 
     // What the watch has heard and asked since it started: the input extension's events its reading
     // thread took in, clicks weighed (wheel steps left out), the questions to the X server
@@ -123,8 +128,12 @@ private:
     void selectRawEvents(bool keys);
     // Hears the release of the button pressed, and the pointer's motion until then.
     void hearUntilReleased(bool release, bool motion);
-    // Remembers where a left press in the owner's window landed (XCB_NONE forgets it).
+    // Remembers where a left press in the owner's window landed (XCB_NONE forgets it); presses are not
+    // heard while it is remembered.
     void stayIn(xcb_window_t window);
+    // The pointer moved or left, or the keyboard was used, while it rested: presses are heard again,
+    // and a button held then is weighed as pressed in the owner's window.
+    void endRest();
     // Hears keys while they can make a copy: Control or Alt held, or a menu open, in a window of the
     // clipboard's owner. Asked once as the first goes down (the keys already down then count as
     // pressed), and again when `askAgain`.
@@ -172,6 +181,7 @@ private:
     std::array<uint8_t, 256> m_roles{};
     std::atomic_bool m_keysHeard{false};
     std::atomic_bool m_inputHeard{false};
+    std::atomic_bool m_clicksHeard{false};
     bool m_controlHeld = false;
     bool m_copyKeyWithControl = false;
     bool m_altHeld = false;
@@ -200,8 +210,8 @@ private:
     // The pointer moved after a press in the owner's window.
     bool m_movedWhilePressed = false;
     // The window the last left press in the owner's window landed in, while the next one surely lands
-    // there too: the pointer has neither moved nor left it, and no key, modifier or other button came
-    // between. Its leaving is heard meanwhile.
+    // there too: the pointer has neither moved nor left it, and no key or modifier came between. Its
+    // leaving and the pointer's motion are heard meanwhile, presses not.
     xcb_window_t m_stillIn = XCB_NONE;
     // The click under way was counted as its button went down.
     bool m_pressWeighed = false;

@@ -283,19 +283,16 @@ TEST(InputWatch, OnlyGesturesThatReachTheClipboardsOwnerAreCopyGestures)
     ASSERT_TRUE(X11Session::waitUntil([&] { return watch.counts().clicks == clicksHeard + 1; }));
     QTest::qWait(200);
     EXPECT_EQ(clicks.count(), 1) << "a click in the text of the owner's window was told";
-    // Pressed in its window, which pops a menu up under the pointer, and released on the menu's item
-    // once the question about the press was answered and the watch heard the pointer move there, as a
-    // hand is slower than both: the release is asked about, and is a copy.
+    // Pressed in its window where the last click landed, unheard, which pops a menu up beside the
+    // pointer, and released on the menu's item once the watch heard the pointer move there, as a hand
+    // is slower: the move finds the button held, the release is asked about, and is a copy.
     QMenu context;
     context.addAction(QStringLiteral("Copy"));
     PopUpOnPress popUp(keeper.window(), context);
-    const int askedBeforeDrag = watch.counts().questions;
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("150"), QStringLiteral("120"),
                          QStringLiteral("mousedown"), QStringLiteral("3")}));
-    ASSERT_TRUE(X11Session::waitUntil([&] {
-        return watch.counts().questions > askedBeforeDrag && context.isVisible()
-               && session->viewable(xcb_window_t(context.winId()));
-    }));
+    ASSERT_TRUE(
+        X11Session::waitUntil([&] { return context.isVisible() && session->viewable(xcb_window_t(context.winId())); }));
     // Moved there as a hand moves the pointer, with the device's own motion (a warp brings none).
     const QPoint towardsItem = context.geometry().center() - QPoint(150, 120);
     const int heardBeforeMove = watch.counts().inputEvents;
@@ -332,10 +329,10 @@ TEST(InputWatch, OnlyGesturesThatReachTheClipboardsOwnerAreCopyGestures)
     EXPECT_TRUE(X11Session::waitUntil([&] { return !watch.hearsKeys(); }));
 }
 
-// A left click in the owner's window after one there, the pointer still, lands where the first was
-// asked about and is weighed without a question (a double click is such). Once the pointer is no
-// longer surely there (a menu of the owner's popped up under it, a warp out of the window and back)
-// the next press is asked about, and one on the menu is told as a copy.
+// A click in the owner's window after a left one there, the pointer still, lands where the first was
+// asked about and is not heard at all (a double click is such). Once the pointer is no longer surely
+// there (a menu of the owner's popped up under it, a warp out of the window and back) presses are
+// heard again: the next is asked about, and one on the menu is told as a copy.
 TEST(InputWatch, AStillPointerIsAskedAboutUntilItLeavesTheOwnersWindow)
 {
     X11Session* session = X11Session::current();
@@ -346,37 +343,49 @@ TEST(InputWatch, AStillPointerIsAskedAboutUntilItLeavesTheOwnersWindow)
     ASSERT_TRUE(watch.isActive());
     QSignalSpy copies(&watch, &RawInputWatch::pointerCopyGesture);
     const QStringList inText{QStringLiteral("mousemove"), QStringLiteral("150"), QStringLiteral("120")};
-    // `count` clicks in one run of xdotool, a third of a second apart, as a hand clicks: true once the
-    // watch has weighed them, of which `asked` were asked about.
-    const auto clicksAsked = [&](int count, int asked) {
+    // A click, weighed with one question, then `count - 1` more a third of a second apart, as a hand
+    // clicks, which the watch does not hear: true once all were made.
+    const auto clicksOnceAsked = [&](int count) {
         const auto before = watch.counts();
-        if (!xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(count),
-                      QStringLiteral("--delay"), QStringLiteral("300"), QStringLiteral("1")})
-            || !X11Session::waitUntil([&] { return watch.counts().clicks == before.clicks + count; }))
+        if (!xdotool({QStringLiteral("click"), QStringLiteral("1")}) || !X11Session::waitUntil([&] {
+                const auto now = watch.counts();
+                return now.clicks == before.clicks + 1 && now.inputEvents > before.inputEvents && !watch.hearsClicks();
+            }))
+            return false;
+        const auto first = watch.counts();
+        if (count > 1
+            && !xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(count - 1),
+                         QStringLiteral("--delay"), QStringLiteral("300"), QStringLiteral("1")}))
             return false;
         QTest::qWait(200);
         const auto after = watch.counts();
-        EXPECT_EQ(after.clicks - before.clicks, count);
-        EXPECT_EQ(after.questions - before.questions, asked);
+        EXPECT_EQ(after.questions - before.questions, 1);
+        EXPECT_EQ(after.clicks, first.clicks);
+        EXPECT_EQ(after.inputEvents, first.inputEvents) << "a click where the last one landed was heard";
         EXPECT_EQ(after.mainThreadBatches, before.mainThreadBatches);
         return true;
     };
 
     ASSERT_TRUE(xdotool(inText));
-    ASSERT_TRUE(clicksAsked(4, 1));
+    ASSERT_TRUE(clicksOnceAsked(4));
     const auto beforeDouble = watch.counts();
     ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
                          QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}));
-    ASSERT_TRUE(X11Session::waitUntil([&] { return watch.counts().clicks == beforeDouble.clicks + 2; }));
-    EXPECT_EQ(watch.counts().questions, beforeDouble.questions) << "a double click was asked about";
+    QTest::qWait(200);
+    EXPECT_EQ(watch.counts().inputEvents, beforeDouble.inputEvents) << "a double click was heard";
 
     // A menu the program puts up under the pointer, which does not move: a window of its own that the
     // window manager does not frame (a popup menu would take the pointer and keyboard too).
     QWidget item(nullptr, Qt::Window | Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
     item.setGeometry(QRect(QPoint(150, 120) - QPoint(40, 10), QSize(120, 24)));
+    const int askedBeforeMenu = watch.counts().questions;
     item.show();
     ASSERT_TRUE(
         X11Session::waitUntil([&] { return item.isVisible() && session->viewable(xcb_window_t(item.winId())); }));
+    // Leaving the rest is one question, whether a button is held.
+    ASSERT_TRUE(X11Session::waitUntil([&] { return watch.counts().questions > askedBeforeMenu; }))
+        << "a menu put up under the still pointer was taken for the text";
+    ASSERT_TRUE(watch.hearsClicks());
     const int asked = watch.counts().questions;
     ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
     EXPECT_TRUE(X11Session::waitUntil([&] { return watch.counts().questions > asked; }))
@@ -388,17 +397,21 @@ TEST(InputWatch, AStillPointerIsAskedAboutUntilItLeavesTheOwnersWindow)
 
     // Warped out of the window and back: no motion comes from the device, but the window was left.
     ASSERT_TRUE(xdotool(inText));
-    ASSERT_TRUE(clicksAsked(2, 1));
+    ASSERT_TRUE(clicksOnceAsked(2));
+    const int askedBeforeWarp = watch.counts().questions;
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("500")}));
+    ASSERT_TRUE(X11Session::waitUntil([&] { return watch.counts().questions > askedBeforeWarp; }))
+        << "the warp out was not heard";
+    ASSERT_TRUE(watch.hearsClicks());
     ASSERT_TRUE(xdotool(inText));
-    ASSERT_TRUE(clicksAsked(2, 1));
+    ASSERT_TRUE(clicksOnceAsked(2));
     EXPECT_EQ(copies.count(), 1) << "a click in the owner's text was told as a copy";
 }
 
 // A GTK editor that holds the clipboard, clicked in its text: a click there is weighed as its button
-// goes down, with one question for the first while the pointer stays still, however long it is held,
-// and its release is not heard at all unless it comes before that question is answered (only a
-// release after the pointer moved may pick a menu's item). Once it is seen taking the clipboard again for a copy, as GTK programs do for each, its clicks
+// goes down, with one question, and those after it while the pointer stays still are not heard at
+// all, however long held; the release of the first is not heard unless it comes before that question
+// is answered (only a release after the pointer moved may pick a menu's item). Once it is seen taking the clipboard again for a copy, as GTK programs do for each, its clicks
 // are not heard at all.
 TEST(InputWatch, ClicksInTheTextOfAGtkOwnerAskOnceAndNothingOnceItTakesTheClipboardAgain)
 {
@@ -445,33 +458,36 @@ TEST(InputWatch, ClicksInTheTextOfAGtkOwnerAskOnceAndNothingOnceItTakesTheClipbo
     }));
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::fromLatin1(text[1]), QString::fromLatin1(text[2])}));
 
-    // Clicks as a hand makes them, the button let go after the watch has weighed the press: each is
-    // heard as its press alone.
+    // Clicks as a hand makes them, the button let go after the watch has weighed the press: the first
+    // is heard as its press alone, those after it not at all.
     const auto before = watch.counts();
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
-        ASSERT_TRUE(X11Session::waitUntil([&] { return watch.counts().clicks == before.clicks + i + 1; }));
+        if (i == 0) {
+            ASSERT_TRUE(X11Session::waitUntil([&] {
+                const auto now = watch.counts();
+                return now.clicks == before.clicks + 1 && now.inputEvents > before.inputEvents && !watch.hearsClicks();
+            }));
+        }
         ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
     }
     QTest::qWait(200);
     const auto handMade = watch.counts();
-    EXPECT_EQ(handMade.clicks, before.clicks + 3);
+    EXPECT_EQ(handMade.clicks, before.clicks + 1);
     EXPECT_EQ(handMade.questions, before.questions + 1) << "a click where the last one landed was asked about";
-    EXPECT_EQ(handMade.inputEvents, before.inputEvents + 3) << "the release of a click in the owner's text was heard";
-    // Quick ones: a release is heard only when it beat the answer.
+    EXPECT_EQ(handMade.inputEvents, before.inputEvents + 1) << "a click where the last one landed was heard";
+    // Quick ones, where the last landed: nothing is heard.
     ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("4"),
                          QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("1")}));
-    ASSERT_TRUE(X11Session::waitUntil([&] { return watch.counts().clicks == handMade.clicks + 4; }));
     QTest::qWait(200);
     const auto clicked = watch.counts();
-    EXPECT_EQ(clicked.clicks, handMade.clicks + 4);
+    EXPECT_EQ(clicked.clicks, handMade.clicks);
     EXPECT_EQ(clicked.questions, handMade.questions) << "a click where the last one landed was asked about";
-    EXPECT_GE(clicked.inputEvents, handMade.inputEvents + 4);
-    EXPECT_LE(clicked.inputEvents, handMade.inputEvents + 8);
+    EXPECT_EQ(clicked.inputEvents, handMade.inputEvents) << "a click where the last one landed was heard";
     EXPECT_EQ(clicked.mainThreadBatches, before.mainThreadBatches);
     EXPECT_TRUE(clicks.isEmpty()) << "a click in the owner's text was told as a copy";
-    // The pointer moving after such a click is heard once, for a drag that may follow; the release
-    // then awaited comes with the next click, which asks afresh and is weighed once.
+    // The pointer moving after such a click is heard once, for a drag that may follow, and asks
+    // whether a button is held; the next click asks afresh and is weighed once.
     ASSERT_TRUE(xdotool(
         {QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("3"), QStringLiteral("0")}));
     ASSERT_TRUE(X11Session::waitUntil([&] { return watch.counts().inputEvents > clicked.inputEvents; }));
@@ -485,7 +501,7 @@ TEST(InputWatch, ClicksInTheTextOfAGtkOwnerAskOnceAndNothingOnceItTakesTheClipbo
     const auto moved = watch.counts();
     EXPECT_EQ(moved.inputEvents, clicked.inputEvents + 2) << "the pointer's moves were heard after the first";
     EXPECT_EQ(moved.clicks, clicked.clicks + 1);
-    EXPECT_EQ(moved.questions, clicked.questions + 1);
+    EXPECT_EQ(moved.questions, clicked.questions + 2);
     EXPECT_TRUE(clicks.isEmpty());
 
     // Control-C there: the editor takes the clipboard again, and from then on nothing is heard.

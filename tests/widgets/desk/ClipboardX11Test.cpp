@@ -589,23 +589,29 @@ TEST(ClipboardKeptByItsOwnerTest, ClicksAndChordsInAnotherProgramReadNothingFrom
     EXPECT_LT(chordWakes, 160) << "ten chords woke the program's threads " << chordWakes << " times";
 
     // Clicked in its own window, the active one, as a hand clicks (the button let go once the watch has
-    // weighed the press): the owner serves nothing, and each click is heard as its press alone, the
-    // first with one question, those after it where the pointer still is with none; a release there
-    // picks no menu's item unless the pointer moved first.
+    // weighed the press): the owner serves nothing; the first click is heard as its press alone, with
+    // one question, and those after it where the pointer still is not at all; a release there picks
+    // no menu's item unless the pointer moved first.
     ASSERT_TRUE(activate(*session, QStringLiteral("counts-reads")));
     ASSERT_TRUE(session->xdotool({QStringLiteral("mousemove"), QStringLiteral("320"), QStringLiteral("240")}));
     const platform::RawInputWatch::Counts ownBefore = watch->counts();
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(session->xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
-        ASSERT_TRUE(X11Session::waitUntil([&] { return watch->counts().clicks == ownBefore.clicks + i + 1; }));
+        if (i == 0) {
+            ASSERT_TRUE(X11Session::waitUntil([&] {
+                const platform::RawInputWatch::Counts now = watch->counts();
+                return now.clicks == ownBefore.clicks + 1 && now.inputEvents > ownBefore.inputEvents
+                       && !watch->hearsClicks();
+            }));
+        }
         ASSERT_TRUE(session->xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
     }
     runEventLoopFor(ClipboardManager::kGestureLastLookMs + 500);
     const platform::RawInputWatch::Counts own = watch->counts();
     EXPECT_EQ(readsServed() - before, 0) << "clicks in the owner's text read the clipboard";
-    EXPECT_EQ(own.clicks - ownBefore.clicks, 4);
+    EXPECT_EQ(own.clicks - ownBefore.clicks, 1);
     EXPECT_EQ(own.questions - ownBefore.questions, 1);
-    EXPECT_EQ(own.inputEvents - ownBefore.inputEvents, 4) << "the release of a click in the owner's text was heard";
+    EXPECT_EQ(own.inputEvents - ownBefore.inputEvents, 1) << "a click where the last one landed was heard";
     EXPECT_EQ(own.mainThreadBatches, ownBefore.mainThreadBatches) << "clicks in the owner's text woke the main thread";
 
     stopTk(tk);

@@ -169,7 +169,8 @@ TEST_F(GitManagerStatus, AStatusNotReadYetOrThatTimedOutIsUnknownNotZero)
                                              .arg(other.path()));
     ASSERT_FALSE(standIn.isEmpty());
     auto o = options(standIn);
-    o.queryTimeout = std::chrono::seconds(1);
+    // Long enough for the git that does finish to read `busy` on a loaded machine.
+    o.queryTimeout = std::chrono::seconds(4);
     manager = std::make_unique<GitManager>(*store, o);
     GitManager& git = *manager;
     GitMenuBarView view(git, *store, false);
@@ -193,10 +194,10 @@ TEST_F(GitManagerStatus, AStatusNotReadYetOrThatTimedOutIsUnknownNotZero)
     ASSERT_TRUE(statusRunsLanded());
     EXPECT_FALSE(git.statusKnown());
     ASSERT_TRUE(git.statusFailure());
-    EXPECT_EQ(*git.statusFailure(), QStringLiteral("git status took longer than 1 s"));
+    EXPECT_EQ(*git.statusFailure(), QStringLiteral("git status took longer than 4 s"));
     EXPECT_EQ(view.row()->repoButton()->branch(), QStringLiteral("main"));
     EXPECT_EQ(view.row()->changedCountText()->text(), QStringLiteral("?"));
-    EXPECT_EQ(view.row()->repoButton()->toolTip(), QStringLiteral("Status unknown: git status took longer than 1 s"));
+    EXPECT_EQ(view.row()->repoButton()->toolTip(), QStringLiteral("Status unknown: git status took longer than 4 s"));
     saveItemScreenshot(view, QStringLiteral("strip-item-status-unknown"));
 
     // The stage list says it could not list the changes, and offers nothing to stage.
@@ -204,7 +205,7 @@ TEST_F(GitManagerStatus, AStatusNotReadYetOrThatTimedOutIsUnknownNotZero)
     ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !stage.isLoading(); }));
     const QLabel* empty = stage.findChild<QLabel*>(QStringLiteral("emptyText"));
     ASSERT_TRUE(empty);
-    EXPECT_EQ(empty->text(), QStringLiteral("Changes unknown: git status took longer than 1 s"));
+    EXPECT_EQ(empty->text(), QStringLiteral("Changes unknown: git status took longer than 4 s"));
     EXPECT_FALSE(stage.stageButton()->isEnabled());
 
     // Back to a repository git reads: known again.

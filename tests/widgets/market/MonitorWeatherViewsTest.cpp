@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPixmapCache>
 #include <QTimer>
 
 #include <cmath>
@@ -637,6 +638,9 @@ TEST_F(MonitorViewsTest, FiguresThatChangeNothingShownWakeOnlyTheSamplersTick)
             bool expired = false;
             QObject::connect(&bound, &QTimer::timeout, [&] { expired = true; });
             bound.start(tessarine::testing::kEventBoundMs);
+            // The toolkit's pixmap cache ages what earlier tests of this process drew on a slow timer of
+            // its own; emptied, it has nothing to age.
+            QPixmapCache::clear();
             ThreadEvents events;
             while (source.cpuReadings < from + 6 && !expired)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -203,16 +203,22 @@ TEST(MusicPlayersOnBus, APlayerThatNeverAnswersCostsOneTimeoutAndTheOtherStillCo
     EXPECT_TRUE(controller.isMusicAppRunning()) << "a running player that does not answer still runs";
 }
 
+// A poll loop whose waits are the test's to advance.
+struct LoopOnFakeTimers {
+    tessarine::platform::FakeClock clock;
+    tessarine::testing::FakeTimerQueue timers{clock};
+    MprisPlayers players{[] { return QDBusConnection::sessionBus(); }};
+    MusicController controller{&players, nullptr, timers.scheduler()};
+    QSignalSpy polls{&controller, &MusicController::pollFinished};
+};
+
 TEST(MusicPlayersOnBus, RepeatedStartsLeaveOneLoop)
 {
     FakeMprisPlayer music(QStringLiteral("rhythmbox"));
     music.playbackStatus = QStringLiteral("Playing");
     music.title = QStringLiteral("Loop");
-    tessarine::platform::FakeClock clock;
-    tessarine::testing::FakeTimerQueue timers(clock);
-    MprisPlayers players([] { return QDBusConnection::sessionBus(); });
-    MusicController controller(&players, nullptr, timers.scheduler());
-    QSignalSpy polls(&controller, &MusicController::pollFinished);
+    LoopOnFakeTimers loop;
+    auto& [clock, timers, players, controller, polls] = loop;
 
     controller.restartPollLoop();
     controller.restartPollLoop();
@@ -238,11 +244,8 @@ TEST(MusicPlayersOnBus, RepeatedStartsLeaveOneLoop)
 // With no player on the bus the loop sleeps until one comes, rather than asking every interval.
 TEST(MusicPlayersOnBus, WithNoPlayerTheLoopWaitsForOneToComeRatherThanPolling)
 {
-    tessarine::platform::FakeClock clock;
-    tessarine::testing::FakeTimerQueue timers(clock);
-    MprisPlayers players([] { return QDBusConnection::sessionBus(); });
-    MusicController controller(&players, nullptr, timers.scheduler());
-    QSignalSpy polls(&controller, &MusicController::pollFinished);
+    LoopOnFakeTimers loop;
+    auto& [clock, timers, players, controller, polls] = loop;
 
     controller.restartPollLoop();
     timers.advance(std::chrono::milliseconds(0));

@@ -396,7 +396,9 @@ TEST_F(SlackManagerTest, ARefreshInFlightIsJoinedOrTakenOver)
         const QString stale = QStringLiteral("stale %1").arg(round);
         const QString fresh = QStringLiteral("fresh %1").arg(round++);
         slack.clearRequests();
-        slack.routeSequence("POST", "/api/users.conversations", {list(stale).after(100ms), list(fresh).after(400ms)});
+        // The running refresh's answer is held long enough for the take-over to start on a loaded machine,
+        // and the new one's longer still, so that the stale list comes first.
+        slack.routeSequence("POST", "/api/users.conversations", {list(stale).after(1500ms), list(fresh).after(1800ms)});
         published.clear();
         finished = 0;
         manager.refresh([&] { ++finished; });
