@@ -194,7 +194,12 @@ TEST_P(DragWalkTest, EveryPlaceThatTakesADragOfFiveThousandFilesIsFoundAndDroppe
             held->letGoOver(nowhere);
         held.reset();
     };
-    // Drops a new drag at `place`; true when it was taken there and read once, from the drop.
+    // The strip as it stood before any popover opened; the first window of the program.
+    const xcb_window_t strip = session->clientOfProcess(program.pid());
+    ASSERT_NE(strip, XCB_NONE) << "no strip on screen";
+    // Drops a new drag at `place`; true when it was taken there and read once, from the drop. Returns
+    // once the strip stopped moving, so that the places found next (or kept from before) are where
+    // the items now stand.
     const auto dropAt = [&](std::unique_ptr<HeldDrag>& held, const QPoint& place) {
         const qsizetype sent = source.lines("sent").size();
         if (!held)
@@ -202,7 +207,10 @@ TEST_P(DragWalkTest, EveryPlaceThatTakesADragOfFiveThousandFilesIsFoundAndDroppe
         const bool taken = held->began() && held->moveTo(place);
         held->release();
         held.reset();
-        return taken && X11Session::waitUntil([&] { return source.lines("sent").size() > sent; });
+        const bool read = taken && X11Session::waitUntil([&] { return source.lines("sent").size() > sent; });
+        EXPECT_TRUE(tessarine::testing::waitUntilStripIsStill(*session, strip, program.probe()))
+            << "the strip's items kept moving after a drop";
+        return read;
     };
 
     std::unique_ptr<HeldDrag> held;

@@ -4,10 +4,13 @@
 // under test, and a drag from it held over the screen as a hand holds one.
 
 #include "support/OutsidePrograms.h"
+#include "support/ProgramProbe.h"
+#include "support/Screenshots.h"
 #include "support/WaitUntil.h"
 #include "support/X11Session.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPoint>
@@ -16,7 +19,9 @@
 #include <QRect>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace tessarine::testing {
 
@@ -167,5 +172,39 @@ private:
     bool m_released = false;
     bool m_began = false;
 };
+
+// What a drop set off (a file listed in an item, a count shown) may go on widening an item well after
+// the drop was read, and so move the items beside it: a place found while the strip still moves is gone
+// by the time a drag reaches it. True once the strip's window and its items have stood still for a while
+// in which the program answered several times, so its loop went round with nothing left to move them.
+// Work a drop started on a worker moves nothing until it ends: `atRest`, when given, says it has.
+inline bool waitUntilStripIsStill(X11Session& session, xcb_window_t strip, const ProgramProbe& probe,
+                                  const std::function<bool()>& atRest = {})
+{
+    using Layout = std::pair<QRect, QList<std::pair<int, int>>>;
+    const auto read = [&] {
+        const QRect frame = session.geometry(strip).value_or(QRect());
+        return Layout(frame, stripItemSpans(frame));
+    };
+    Layout last = read();
+    bool rested = false;
+    QElapsedTimer still;
+    still.start();
+    int answeredBefore = probe.figures().answered;
+    return X11Session::waitUntil([&] {
+        Layout now = read();
+        const bool resting = !atRest || atRest();
+        const int answered = probe.figures().answered;
+        // The work's end is a change too: what it lists is drawn a turn or two later.
+        if (now != last || resting != rested) {
+            last = std::move(now);
+            rested = resting;
+            still.restart();
+            answeredBefore = answered;
+            return false;
+        }
+        return resting && still.elapsed() >= 1000 && answered - answeredBefore >= 10;
+    });
+}
 
 } // namespace tessarine::testing

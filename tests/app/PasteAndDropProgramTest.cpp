@@ -126,6 +126,7 @@ public:
             if (settling.answered >= 10 && settling.longestOwnStall < 100ms)
                 break;
         }
+        m_strip = strip;
         m_frame = session.geometry(strip).value_or(QRect());
         m_items = stripItemSpans(m_frame);
     }
@@ -141,6 +142,7 @@ public:
                + QString::fromLocal8Bit(m_log.right(3000));
     }
     QRect stripFrame() const { return m_frame; }
+    xcb_window_t stripWindow() const { return m_strip; }
     QPoint itemCentre(const QString& id) const
     {
         const auto& [left, right] = m_items[kStripIds.indexOf(id)];
@@ -182,6 +184,7 @@ private:
     QProcess m_program;
     QByteArray m_log;
     std::unique_ptr<ProgramProbe> m_probe;
+    xcb_window_t m_strip = XCB_NONE;
     QRect m_frame;
     QList<std::pair<int, int>> m_items;
     bool m_quitInTime = false;
@@ -381,12 +384,30 @@ TEST_F(PasteAndDropProgramTest, FiveThousandFilesDraggedOverAndDroppedOnEveryDro
     const QRect strip = program.stripFrame();
     constexpr int kStep = 8;
 
+    // The share zone copies what it took on workers and lists it when the last copy ends: until then
+    // its item may still widen, though nothing on the strip moved for a while.
+    QStringList lastTwenty;
+    for (int i = 4999; i >= 4980; --i)
+        lastTwenty.append(QStringLiteral("IMG_%1 edited.jpg").arg(20260700 + i));
+    bool sharedAll = false;
+    const auto shareZoneAtRest = [&] {
+        const QStringList inbox = stage.inboxNames();
+        return sharedAll ? inbox.size() == 20 && storedShareZoneNames(program.preferences()) == lastTwenty
+                         : inbox.isEmpty();
+    };
+    QList<std::pair<int, int>> items;
+
     program.probe().reset();
     // The places that take the drag, found by sweeping a drag that passes over the whole strip and is let
     // go below it. A drop changes what an item shows, and so where the strip's items stand: each drop
-    // sweeps again to find where its place is now.
+    // sweeps again, once the strip stopped moving, to find where its place is now.
     const auto sweptTargets = [&](QList<QPoint>& targets) {
         targets.clear();
+        ASSERT_TRUE(tessarine::testing::waitUntilStripIsStill(*session, program.stripWindow(), program.probe(),
+                                                              shareZoneAtRest))
+            << "the strip did not come to rest; the share zone lists "
+            << storedShareZoneNames(program.preferences()).size() << " files";
+        items = stripItemSpans(session->geometry(program.stripWindow()).value_or(QRect()));
         HeldDrag drag(*session, source, from);
         ASSERT_TRUE(drag.began()) << source.errors().data();
         const std::optional<QList<QPoint>> accepted = drag.sweep(strip, kStep);
@@ -421,6 +442,10 @@ TEST_F(PasteAndDropProgramTest, FiveThousandFilesDraggedOverAndDroppedOnEveryDro
         EXPECT_TRUE(drag.moveTo(target)) << "the place found taking the drag refused it: "
                                          << source.lines("").join(' ').right(600).data();
         drag.release();
+        if (items.size() == kStripIds.size()) {
+            const auto& [left, right] = items.at(kStripIds.indexOf(QStringLiteral("sharezone")));
+            sharedAll = sharedAll || (left <= target.x() && target.x() <= right);
+        }
         EXPECT_TRUE(X11Session::waitUntil([&] { return source.lines("sent").size() > sent; }))
             << "the drop never asked the GTK window for its files";
     }

@@ -11,10 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <utility>
 
 namespace tessarine::widgets::files {
 
@@ -140,12 +142,24 @@ void ShareZoneManager::cancelCopies()
     if (m_copying.isEmpty() && m_resolving == 0)
         return;
     ++m_clearGeneration;
+    QStringList unlisted;
     for (const RunningCopy& copy : std::as_const(m_copying)) {
+        // Made, but waiting for those dropped before it to be listed: no list will name it.
+        if (copy.done && copy.copied && copy.add.destination)
+            unlisted.append(*copy.add.destination);
         copy.cancelled->store(true);
         if (copy.add.accessStarted)
             m_grants.stopAccess(copy.add.droppedPath);
     }
     m_copying.clear();
+    // What the copies finished so far replaced is saved and its earlier inbox copies go now: the turn
+    // queued for the rest finds nothing left to finish.
+    if (!m_staleInboxItems.isEmpty()) {
+        QStringList stale = std::exchange(m_staleInboxItems, {});
+        enforceLimitAndSave(&stale);
+        unlisted += stale;
+    }
+    removeInboxItemsInBackground(unlisted);
     emit addingChanged();
 }
 
@@ -516,9 +530,13 @@ void ShareZoneManager::startCopies(const QList<PendingAdd>& adds)
                 const auto running = std::find_if(m_copying.begin(), m_copying.end(), [&](const RunningCopy& other) {
                     return other.cancelled == copy.cancelled;
                 });
-                // Given up: the zone was cleared while it ran, and what was cleared stays cleared.
-                if (running == m_copying.end())
+                // Given up: the zone was cleared while it ran, and what was cleared stays cleared. A copy
+                // that ended before it saw the clear leaves nothing in the inbox either.
+                if (running == m_copying.end()) {
+                    if (copied && copy.add.destination)
+                        removeInboxItemsInBackground({*copy.add.destination});
                     return;
+                }
                 running->done = true;
                 running->copied = copied;
                 finishCopiesInDropOrder();
@@ -532,15 +550,23 @@ void ShareZoneManager::finishCopiesInDropOrder()
 {
     // A copy that ends early waits for those dropped before it, so the list keeps the drop's order
     // whichever copy is quicker.
-    QStringList stale;
-    bool finished = false;
-    while (!m_copying.isEmpty() && m_copying.first().done) {
-        const RunningCopy copy = m_copying.takeFirst();
-        stale += finishAdd(copy.add, copy.copied);
-        finished = true;
-    }
-    if (!finished)
+    if (m_copying.isEmpty() || !m_copying.first().done)
         return;
+    // One per event-loop turn: each is weighed against every listed file on the file system, and a drop
+    // whose files all ended at once held the main thread for the sum of them.
+    const RunningCopy copy = m_copying.takeFirst();
+    m_staleInboxItems += finishAdd(copy.add, copy.copied);
+    if (!m_copying.isEmpty() && m_copying.first().done) {
+        if (!m_finishQueued) {
+            m_finishQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_finishQueued = false;
+                finishCopiesInDropOrder();
+            });
+        }
+        return;
+    }
+    QStringList stale = std::exchange(m_staleInboxItems, {});
     enforceLimitAndSave(&stale);
     removeInboxItemsInBackground(stale);
     emit addingChanged();

@@ -216,6 +216,9 @@ private:
     };
     // In drop order.
     QList<RunningCopy> m_copying;
+    // Earlier inbox copies that finished copies replaced, removed once the list that named them is saved.
+    QStringList m_staleInboxItems;
+    bool m_finishQueued = false;
     // Drops still being looked at on a worker.
     int m_resolving = 0;
     // Moves on at each clear, so a drop looked at meanwhile is not taken in.

@@ -223,6 +223,43 @@ TEST_F(ShareZoneTest, TheTwentyFirstDropDeletesTheOldestCopy)
     EXPECT_EQ(inboxNames().size(), 20);
 }
 
+// A drop of many files whose copies end together: they are listed in drop order, each earlier copy of a
+// file dropped again goes, and a clear while they are still being listed leaves nothing behind.
+TEST_F(ShareZoneTest, ADropOfManyFilesReplacesEarlierCopiesAndAClearMidwayLeavesNothing)
+{
+    QList<QUrl> drop;
+    for (int i = 0; i < 25; ++i)
+        drop.append(QUrl::fromLocalFile(makeFile(QStringLiteral("many/%1.txt").arg(i))));
+    for (const int clearAfter : {-1, 1}) {
+        SCOPED_TRACE(clearAfter < 0 ? "listed to the end" : "cleared midway");
+        shareZone().clearFiles();
+        settleDrops();
+        // Three of the files are in the zone already: dropping them again replaces their copies.
+        for (int i = 22; i < 25; ++i)
+            shareZone().addFile(drop.at(i));
+        ASSERT_EQ(inboxNames().size(), 3);
+        shareZone().addFilesInBackground(drop);
+        if (clearAfter > 0) {
+            ASSERT_TRUE(tessarine::testing::waitUntil(
+                [&] { return shareZone().files().size() > 3 || !shareZone().isAdding(); }));
+            shareZone().clearFiles();
+        }
+        settleDrops();
+        // Copies replaced or cleared are removed on a worker.
+        if (clearAfter > 0) {
+            EXPECT_TRUE(shareZone().files().isEmpty());
+            EXPECT_TRUE(tessarine::testing::waitUntil([&] { return inboxNames().isEmpty(); }))
+                << inboxNames().join(u' ').toStdString();
+            continue;
+        }
+        ASSERT_EQ(shareZone().files().size(), 20);
+        EXPECT_EQ(shareZone().files().first().displayName, QStringLiteral("24.txt"));
+        EXPECT_EQ(shareZone().files().last().displayName, QStringLiteral("5.txt"));
+        EXPECT_TRUE(tessarine::testing::waitUntil([&] { return inboxNames().size() == 20; }))
+            << "an earlier copy of a file dropped again stayed: " << inboxNames().size();
+    }
+}
+
 TEST_F(ShareZoneTest, SharedFilesHideUntilTheNextDropRemovesThem)
 {
     const QString kept = makeFile(QStringLiteral("kept.txt"));
