@@ -104,8 +104,16 @@ bool OutsideDrops::eventFilter(QObject* watched, QEvent* event)
         return false;
     auto* drag = static_cast<QDropEvent*>(event);
     // The first receiver (the window) is answered here; what it hands on to its widgets is ours.
-    if (drag->source() || !drag->mimeData() || !m_sources.fetchesOutside(drag->mimeData()))
+    if (drag->source() || !drag->mimeData())
         return false;
+    if (!m_sources.fetchesOutside(drag->mimeData())) {
+        // A drop already read, handed on by its window to the widget under it.
+        if (type == QEvent::Drop && isChooserPlaces(watched) && !placesTake(*drag->mimeData())) {
+            drag->ignore();
+            return true;
+        }
+        return false;
+    }
     if (type == QEvent::Drop) {
         m_offered.reset();
         takeDrop(watched, drag);
@@ -165,7 +173,7 @@ void OutsideDrops::takeDrop(QObject* target, QDropEvent* event)
         read->wait = &wait;
         wait.exec();
     }
-    if (!read->done || !read->data || !guard || (isChooserPlaces(guard) && !placesTake(*read->data))) {
+    if (!read->done || !read->data || !guard) {
         event->ignore();
         return;
     }
