@@ -2,11 +2,17 @@
 
 #include "platform/clipboard/Pasteboard.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDropEvent>
 #include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QPointer>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace tessarine::strip {
 namespace {
@@ -23,6 +29,37 @@ std::unique_ptr<QMimeData> copyOf(const QMimeData& data)
             copy->setData(type, data.data(type));
     }
     return copy;
+}
+
+// More than a user adds to a chooser's places at once; a select-all of a folder's files is far more.
+constexpr qsizetype kMostPlacesDropped = 32;
+
+// The places beside the toolkit's file chooser, found by what the chooser names them.
+bool isChooserPlaces(const QObject* target)
+{
+    const auto* widget = qobject_cast<const QWidget*>(target);
+    const auto* view = widget ? qobject_cast<const QAbstractItemView*>(widget->parentWidget()) : nullptr;
+    if (!view || view->viewport() != widget || view->objectName() != QLatin1String("sidebar"))
+        return false;
+    for (const QWidget* above = view->parentWidget(); above; above = above->parentWidget()) {
+        if (qobject_cast<const QFileDialog*>(above))
+            return true;
+    }
+    return false;
+}
+
+// The places take folders only. While the drag passed over they saw its types alone, so the check the
+// toolkit makes there (the first address that is no folder refuses the drag) comes at the drop; the
+// toolkit's own check at the drop looks every address up in the chooser's model on this thread, and a
+// chooser of folders takes a file it hides for a folder, so a select-all of thousands of photos was
+// looked up whole, and the drop said taken with nothing added.
+bool placesTake(const QMimeData& data)
+{
+    const QList<QUrl> urls = data.urls();
+    if (urls.isEmpty() || urls.size() > kMostPlacesDropped)
+        return false;
+    return std::ranges::all_of(
+        urls, [](const QUrl& url) { return url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir(); });
 }
 
 } // namespace
@@ -67,8 +104,16 @@ bool OutsideDrops::eventFilter(QObject* watched, QEvent* event)
         return false;
     auto* drag = static_cast<QDropEvent*>(event);
     // The first receiver (the window) is answered here; what it hands on to its widgets is ours.
-    if (drag->source() || !drag->mimeData() || !m_sources.fetchesOutside(drag->mimeData()))
+    if (drag->source() || !drag->mimeData())
         return false;
+    if (!m_sources.fetchesOutside(drag->mimeData())) {
+        // A drop already read, handed on by its window to the widget under it.
+        if (type == QEvent::Drop && isChooserPlaces(watched) && !placesTake(*drag->mimeData())) {
+            drag->ignore();
+            return true;
+        }
+        return false;
+    }
     if (type == QEvent::Drop) {
         m_offered.reset();
         takeDrop(watched, drag);

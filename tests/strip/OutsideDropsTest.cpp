@@ -6,9 +6,14 @@
 #include "strip/BoundedTextInput.h"
 #include "strip/OutsideDrops.h"
 
+#include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -203,6 +208,57 @@ TEST(OutsideDrops, EveryDropTargetAnswersFromTheTypesAndGetsTheDropAsRead)
     EXPECT_TRUE(tessarine::testing::waitUntil([&] { return window.line->text().startsWith(read); }));
     EXPECT_TRUE(tessarine::testing::waitUntil([&] { return window.plain->toPlainText().startsWith(read); }));
     EXPECT_TRUE(tessarine::testing::waitUntil([&] { return window.rich->toPlainText().startsWith(read); }));
+}
+
+// The places beside a chooser of folders take folders. A drop of a folder's thousands of files was
+// looked up there address by address on the main thread, and said taken with nothing added.
+TEST(OutsideDrops, AChoosersPlacesTakeDroppedFoldersAndRefuseADropOfManyFiles)
+{
+    tessarine::testing::TempHome home;
+    const QString photos = home.file(QStringLiteral("Pictures/Holiday"));
+    ASSERT_TRUE(QDir().mkpath(photos));
+    QByteArray files;
+    for (int i = 0; i < 300; ++i) {
+        const QString path = photos + QStringLiteral("/IMG_%1.jpg").arg(i);
+        QFile(path).open(QIODevice::WriteOnly);
+        files += QUrl::fromLocalFile(path).toEncoded() + "\r\n";
+    }
+    QByteArray folders;
+    for (const char* name : {"Code", "Notes"}) {
+        const QString path = home.file(QString::fromLatin1(name));
+        ASSERT_TRUE(QDir().mkpath(path));
+        folders += QUrl::fromLocalFile(path).toEncoded() + "\r\n";
+    }
+
+    QFileDialog chooser(nullptr, QString(), home.path());
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    chooser.setOption(QFileDialog::ShowDirsOnly);
+    chooser.setFileMode(QFileDialog::Directory);
+    chooser.show();
+    QWidget* places = nullptr;
+    for (auto* view : chooser.findChildren<QAbstractItemView*>()) {
+        if (view->viewport()->acceptDrops() && view->objectName() == QLatin1String("sidebar"))
+            places = view->viewport();
+    }
+    ASSERT_NE(places, nullptr) << "the chooser has no places that take drops";
+    auto* placesModel = static_cast<QAbstractItemView*>(places->parentWidget())->model();
+
+    const struct {
+        const char* what;
+        QByteArray list;
+        bool taken;
+        int added;
+    } cases[] = {{"300 files", files, false, 0}, {"two folders", folders, true, 2}};
+    for (const auto& drop : cases) {
+        SCOPED_TRACE(drop.what);
+        Reader reader;
+        reader.list = drop.list;
+        const OutsideDrops drops(reader.sources());
+        const int before = placesModel->rowCount();
+        FetchedOnRead offered(kOffered);
+        EXPECT_EQ(dropOn(places, offered), drop.taken);
+        EXPECT_EQ(placesModel->rowCount() - before, drop.added);
+    }
 }
 
 // A drag passes over many times a second and offers the same types throughout: they are read as it
