@@ -26,7 +26,6 @@
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetModule.h"
 #include "settings/WidgetSettingsStore.h"
-#include "strip/FileDialogs.h"
 #include "strip/StripFocusRing.h"
 #include "strip/SteadyActivation.h"
 #include "strip/StripKeyboardFocus.h"
@@ -244,8 +243,6 @@ void AppShell::start()
     // then only maps it.
     platform::StartGate::whenOpen(
         this, [] { palette::QuickCommandPaletteController::shared().prepareWhenIdle(kPreparePaletteAfterStartMs); });
-    platform::StartGate::whenOpen(this,
-                                  [this] { strip::prepareFileDialogsWhenIdle(this, kPrepareFileDialogsAfterStartMs); });
 
     m_delegate->attach(*qGuiApp);
     m_delegate->applicationDidFinishLaunching();

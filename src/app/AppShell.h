@@ -21,8 +21,6 @@ public:
     static constexpr const char* kTogglePaletteMessage = "toggle-palette";
     // How long after the strip has shown the palette's window is made ahead.
     static constexpr int kPreparePaletteAfterStartMs = 3000;
-    // Later than the palette's: the file chooser is opened less often.
-    static constexpr int kPrepareFileDialogsAfterStartMs = 5000;
     static constexpr const char* kFocusStripMessage = "focus-strip";
     static constexpr const char* kOpenSettingsMessage = "open-settings";
     // Asks for nothing: the running program's answer to it shows that its main thread is free, which
