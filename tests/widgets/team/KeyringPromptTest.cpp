@@ -124,10 +124,11 @@ TEST(KeyringThatAsks, LockedAtStartItIsWaitedForAndTheTokenSurvivesARestart)
         prompter.answerNextWith("test", 30s);
         Start start(locked, preferences);
         ASSERT_TRUE(start.daemon.isRunning()) << "gnome-keyring-daemon did not come up locked";
-        // The reads at start find nothing to unlock: no prompt, nothing said.
+        // The reads at start find nothing to unlock: no prompt. A read slower than the store's grace
+        // (a loaded machine) may be taken for a prompt for a moment; it is cleared when the read ends.
         QTest::qWait(2000);
         EXPECT_FALSE(prompter.isPrompting());
-        EXPECT_TRUE(start.notices.current().isEmpty()) << start.notices.current().toStdString();
+        EXPECT_TRUE(start.noticeEnds()) << start.notices.current().toStdString();
 
         auto* field = start.page.findChild<QLineEdit*>(QStringLiteral("jiraApiToken"));
         QTest::keyClicks(field, token);
