@@ -765,8 +765,8 @@ TEST_F(ListWalkTest, EveryStripItemAndPopoverKeepsTheWidgetsOfTheItemsAChangeLef
     // The items a stored list does not fill (drives, dropped files, quick controls, a configured
     // application's actions, a service's answers) keep their rows by the same kit; their own tests
     // change what they list and watch the rows.
-    std::cout << "one item more changed the items of " << walked.join(u' ').toStdString()
-              << "; no stored list reaches " << unreached.join(u' ').toStdString() << '\n';
+    std::cout << "one item more changed the items of " << walked.join(u' ').toStdString() << "; no stored list reaches "
+              << unreached.join(u' ').toStdString() << '\n';
 }
 
 // The windows a press opens (a dialog, a sheet, a file panel, a menu, a popover of its own), met on the

@@ -331,8 +331,8 @@ void JiraWidgetView::rebuildBoard()
             column->layout, 0, keys,
             [this, &inStatus, column](int index) {
                 const JiraIssueItem& issue = inStatus.at(index);
-                auto* card = new JiraBoardCard(m_manager, issue, m_manager.movingIssueKeys().contains(issue.key),
-                                               *this, column->area);
+                auto* card = new JiraBoardCard(m_manager, issue, m_manager.movingIssueKeys().contains(issue.key), *this,
+                                               column->area);
                 card->setMinimumWidth(kCardAreaMinWidth);
                 card->setMaximumWidth(kCardAreaMaxWidth);
                 return card;

@@ -116,7 +116,8 @@ TEST_F(FilesViewsTest, StripItemShowsOneIconPerEnabledFolder)
     view.resize(view.sizeHint().expandedTo(view.minimumSize()));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(view.icons().size(), 4);
-    EXPECT_EQ(view.icons(), (QList<tessarine::strip::SymbolView*>{three.at(0), view.icons().at(1), three.at(1), three.at(2)}));
+    EXPECT_EQ(view.icons(),
+              (QList<tessarine::strip::SymbolView*>{three.at(0), view.icons().at(1), three.at(1), three.at(2)}));
     EXPECT_EQ(view.icons().at(1)->objectName(), QStringLiteral("folderIcon:") + rawValue(QuickFileFolder::downloads));
     view.layout()->activate();
     for (int i = 1; i < 4; ++i)
