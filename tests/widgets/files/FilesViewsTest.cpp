@@ -644,13 +644,17 @@ TEST_F(FilesViewsTest, DrivesStripItemPopoverAndPages)
     view.anchor()->popover()->close();
 
     // Three volumes: the USB stick (granted a subfolder) and two more.
-    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
-    table.write(QStringLiteral("20 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
-                               "21 1 8:2 / %1 rw - vfat /dev/sdb1 rw\n"
-                               "22 1 8:3 / /media/u/Backup rw - ext4 /dev/sdc1 rw\n")
-                    .arg(usb)
-                    .toUtf8());
-    table.close();
+    const auto mount = [&](bool backup) {
+        ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+        table.write(QStringLiteral("20 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                   "21 1 8:2 / %1 rw - vfat /dev/sdb1 rw\n")
+                        .arg(usb)
+                        .toUtf8());
+        if (backup)
+            table.write("22 1 8:3 / /media/u/Backup rw - ext4 /dev/sdc1 rw\n");
+        table.close();
+    };
+    mount(true);
     // The fixture's USB folder lives under HOME, so it is named after its folder and listed by hand.
     EXPECT_EQ(monitor.volumeDisplayName(QUrl::fromLocalFile(usb)), QStringLiteral("USB"));
     monitor.refresh();
@@ -660,12 +664,7 @@ TEST_F(FilesViewsTest, DrivesStripItemPopoverAndPages)
     {
         // A drive ejected drops its own icon: the others stay the widgets they were.
         const QList<QWidget*> before = view.icons();
-        ASSERT_TRUE(table.open(QIODevice::WriteOnly));
-        table.write(QStringLiteral("20 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
-                                   "21 1 8:2 / %1 rw - vfat /dev/sdb1 rw\n")
-                        .arg(usb)
-                        .toUtf8());
-        table.close();
+        mount(false);
         monitor.refresh();
         const QList<QUrl> left = monitor.volumeURLs();
         ASSERT_EQ(left.size(), volumes.size() - 1);
@@ -673,13 +672,7 @@ TEST_F(FilesViewsTest, DrivesStripItemPopoverAndPages)
         for (const QUrl& volume : left)
             stayed.append(before.at(volumes.indexOf(volume)));
         EXPECT_EQ(view.icons(), stayed);
-        ASSERT_TRUE(table.open(QIODevice::WriteOnly));
-        table.write(QStringLiteral("20 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
-                                   "21 1 8:2 / %1 rw - vfat /dev/sdb1 rw\n"
-                                   "22 1 8:3 / /media/u/Backup rw - ext4 /dev/sdc1 rw\n")
-                        .arg(usb)
-                        .toUtf8());
-        table.close();
+        mount(true);
         monitor.refresh();
         ASSERT_EQ(monitor.volumeURLs(), volumes);
         EXPECT_EQ(view.icons().size(), volumes.size());
