@@ -669,6 +669,106 @@ TEST_F(ListWalkTest, EveryPopoverAndFullViewsListsGrowByRowsOfOneViewNotByWidget
               << fullViews.join(u' ').toStdString() << '\n';
 }
 
+// The widgets shown inside a place, each watched: after a change, those gone or hidden are what the
+// change remade.
+class WatchedWidgets {
+public:
+    void add(const QWidget* root)
+    {
+        for (QWidget* w : root->findChildren<QWidget*>()) {
+            if (w->isVisible())
+                m_widgets.append({QPointer<QWidget>(w), QString::fromLatin1(w->metaObject()->className())
+                                                            + QLatin1Char(' ') + w->objectName()});
+        }
+    }
+    // Every widget watched that is gone or hidden, by class and name.
+    QStringList gone() const
+    {
+        QStringList named;
+        for (const auto& [w, name] : m_widgets) {
+            if (!w || !w->isVisible())
+                named.append(name.trimmed() + (w ? QStringLiteral(" (hidden)") : QStringLiteral(" (deleted)")));
+        }
+        return named;
+    }
+
+private:
+    QList<std::pair<QPointer<QWidget>, QString>> m_widgets;
+};
+
+// Every kind's strip item and its popover, over a few items of every stored list, then one item more
+// in each: the item and the popover stay open, and every widget they showed must still be the same
+// widget, shown, after the change (a row per item kept by key; a list view over a model is kept anyway).
+// A place that remakes its rows at each change fails here, named with the widgets it remade.
+TEST_F(ListWalkTest, EveryStripItemAndPopoverKeepsTheWidgetsOfTheItemsAChangeLeft)
+{
+    registerEveryWidget();
+    LoopbackJira jira;
+    LoopbackJira::signIn(*store);
+
+    OneWidgetSource source(*store);
+    QStringList walked;
+    QStringList unreached;
+    for (const settings::AnyTessarineWidget& widget : settings::widgetCatalogue()) {
+        const QString id = widget.id();
+        SCOPED_TRACE(id.toStdString());
+        source.id = id;
+        fillEveryList(kFew);
+        settle();
+        ShownStrip strip(source, center, false);
+        QPointer<strip::MagnifiableItem> item = strip.view->itemForWidgetId(id);
+        if (!item)
+            continue;
+        QPointer<strip::StripPopover> popover = openPopoverOf(strip, id);
+        const auto watch = [&] {
+            WatchedWidgets watched;
+            if (item)
+                watched.add(item);
+            if (popover)
+                watched.add(popover);
+            return watched;
+        };
+        const auto turn = [] {
+            settle();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            settle();
+        };
+        // What the kind changes of its own (a load that ends, what the opening press set off) settles
+        // first: the widgets watched are those a quiet turn of the loop leaves as they are.
+        WatchedWidgets watched = watch();
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            turn();
+            if (watched.gone().isEmpty())
+                break;
+            watched = watch();
+        }
+
+        const auto look = [&] {
+            QList<QImage> shown;
+            if (item)
+                shown << item->grab().toImage();
+            if (popover && popover->content())
+                shown << popover->content()->grab().toImage();
+            return shown;
+        };
+        const QList<QImage> before = look();
+        fillEveryList(kFew + 1);
+        turn();
+        EXPECT_TRUE(watched.gone().isEmpty())
+            << id.toStdString() << (popover ? " (item and popover)" : " (item)") << ": one item more remade "
+            << watched.gone().join(QStringLiteral(", ")).toStdString();
+        (look() == before ? unreached : walked) << id;
+        closePopovers();
+        settle();
+    }
+    EXPECT_GE(walked.size() + unreached.size(), 25) << "the items walked: " << walked.join(u' ').toStdString();
+    // The items a stored list does not fill (drives, dropped files, quick controls, a configured
+    // application's actions, a service's answers) keep their rows by the same kit; their own tests
+    // change what they list and watch the rows.
+    std::cout << "one item more changed the items of " << walked.join(u' ').toStdString() << "; no stored list reaches "
+              << unreached.join(u' ').toStdString() << '\n';
+}
+
 // The windows a press opens (a dialog, a sheet, a file panel, a menu, a popover of its own), met on the
 // loop's next turns even while the press waits in the window's own loop: each is handed to `met` once
 // and closed after, so a walk that presses every button never waits on one. What a press sets off on

@@ -74,8 +74,6 @@ ALLOWED = [
      "the emojis the strip shows, at most the count setting (12)"),
     ("src/widgets/desk/EmojiWidgetView.cpp", "for (const QString& emoji : shown) {",
      "the emojis the widget shows, at most the count setting"),
-    ("src/widgets/files/DrivesMenuBarView.cpp", "for (const QUrl& volume : m_volumes) {",
-     "the mounted volumes shown on the strip"),
     ("src/widgets/files/QuickFilesSettingsPage.cpp", "for (QuickFileFolder folder : allQuickFileFolders()) {",
      "the quick folders, a fixed set"),
     ("src/widgets/market/PreferenceControls.cpp", "for (int i = 0; i < options.size(); ++i) {",
@@ -115,8 +113,6 @@ ALLOWED = [
     ("src/widgets/files/DropzoneWidgetView.cpp", "for (const DroppedFile& file : files)",
      "the drop zone's files: the shelf keeps at most DropzoneManager::maxFiles (50) and cuts a longer stored "
      "list when it loads"),
-    ("src/widgets/files/ShareZoneMenuBarView.cpp", "for (const ShareZoneFile& file : stripFiles()) {",
-     "the share zone's files on the strip, cut to ShareZoneManager::maxFiles (20)"),
     ("src/widgets/files/ShareZoneWidgetView.cpp", "for (const ShareZoneFile& file : files)",
      "the share zone's files: the zone keeps at most ShareZoneManager::maxFiles (20) and cuts a longer stored "
      "list when it loads"),

@@ -43,6 +43,7 @@ QuickSettingsMenuBarView::QuickSettingsMenuBarView(QuickSettingsStore& store, Qu
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(6);
+    m_buttons.setAlignment(Qt::AlignVCenter);
     connect(&m_store, &QuickSettingsStore::enabledTypesChanged, this, &QuickSettingsMenuBarView::rebuild);
     connect(&m_widgetSettings, &settings::WidgetSettingsStore::tessarineMenuBarScaleChanged, this,
             &QuickSettingsMenuBarView::redrawSymbols);
@@ -129,12 +130,12 @@ void QuickSettingsMenuBarView::handleToggle(QuickSettingType type)
 
 QList<strip::SymbolButton*> QuickSettingsMenuBarView::buttons() const
 {
-    QList<strip::SymbolButton*> result;
-    for (QuickSettingType type : m_store.visibleTypes()) {
-        if (strip::SymbolButton* button = m_buttons.value(type))
-            result.append(button);
-    }
-    return result;
+    return m_buttons.widgets();
+}
+
+strip::SymbolButton* QuickSettingsMenuBarView::button(QuickSettingType type) const
+{
+    return m_buttons.widget(rawValue(type));
 }
 
 double QuickSettingsMenuBarView::pointSize() const
@@ -144,12 +145,14 @@ double QuickSettingsMenuBarView::pointSize() const
 
 void QuickSettingsMenuBarView::rebuild()
 {
-    qDeleteAll(m_buttons);
-    m_buttons.clear();
-    delete m_placeholder;
-    m_placeholder = nullptr;
     const QList<QuickSettingType> types = m_store.visibleTypes();
-    for (QuickSettingType type : types) {
+    m_shownTypes = types;
+    // A control turned on or off, or moved, adds, drops or moves its own button; the others stay.
+    QStringList keys;
+    for (QuickSettingType type : types)
+        keys.append(rawValue(type));
+    m_buttons.sync(m_row, 0, keys, [this, &types](int index) {
+        const QuickSettingType type = types.at(index);
         auto* button = new strip::SymbolButton(iconName(type, buttonState(type)), pointSize(), this);
         button->setObjectName(rawValue(type));
         button->setMargin(2);
@@ -158,12 +161,14 @@ void QuickSettingsMenuBarView::rebuild()
         button->setToolTip(platform::plainToolTip(title(type)));
         button->setCheckable(type != QuickSettingType::closeAllWindows);
         connect(button, &QAbstractButton::clicked, this, [this, type] { handleToggle(type); });
-        m_row->addWidget(button, 0, Qt::AlignVCenter);
-        // Shown now, not on the next turn: a preview may draw the row before the event loop runs.
-        button->show();
-        m_buttons.insert(type, button);
+        return button;
+    });
+    if (!types.isEmpty() && m_placeholder) {
+        m_row->removeWidget(m_placeholder);
+        delete m_placeholder;
+        m_placeholder = nullptr;
     }
-    if (types.isEmpty()) {
+    if (types.isEmpty() && !m_placeholder) {
         m_placeholder = new strip::SymbolButton(QStringLiteral("slider.horizontal.3"), pointSize(), this);
         m_placeholder->setObjectName(QStringLiteral("placeholder"));
         m_placeholder->setMargin(2);
@@ -177,12 +182,15 @@ void QuickSettingsMenuBarView::rebuild()
 
 void QuickSettingsMenuBarView::redrawSymbols()
 {
-    for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it) {
-        it.value()->setSymbol(iconName(it.key(), buttonState(it.key())));
+    for (QuickSettingType type : std::as_const(m_shownTypes)) {
+        strip::SymbolButton* shown = button(type);
+        if (!shown)
+            continue;
+        shown->setSymbol(iconName(type, buttonState(type)));
         // A click flips the check at once; the state read back from the system settles it.
-        if (it.value()->isCheckable())
-            it.value()->setChecked(buttonState(it.key()).value_or(false));
-        it.value()->setPixelSize(pointSize());
+        if (shown->isCheckable())
+            shown->setChecked(buttonState(type).value_or(false));
+        shown->setPixelSize(pointSize());
     }
     if (m_placeholder)
         m_placeholder->setPixelSize(pointSize());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "strip/KeyedWidgets.h"
+#include "strip/SymbolButton.h"
 #include "widgets/desk/QuickSettingsStore.h"
 
 #include <QHash>
@@ -44,7 +46,7 @@ public:
     void handleToggle(QuickSettingType type);
 
     // The buttons shown, by control; the placeholder symbol when no control is enabled.
-    strip::SymbolButton* button(QuickSettingType type) const { return m_buttons.value(type); }
+    strip::SymbolButton* button(QuickSettingType type) const;
     QList<strip::SymbolButton*> buttons() const;
     strip::SymbolButton* placeholder() const { return m_placeholder; }
 
@@ -62,7 +64,8 @@ private:
     settings::WidgetSettingsStore& m_widgetSettings;
     bool m_inPreview;
     QHBoxLayout* m_row = nullptr;
-    QHash<QuickSettingType, strip::SymbolButton*> m_buttons;
+    strip::KeyedWidgets<strip::SymbolButton> m_buttons;
+    QList<QuickSettingType> m_shownTypes;
     strip::SymbolButton* m_placeholder = nullptr;
 
     bool m_isDarkMode = false;

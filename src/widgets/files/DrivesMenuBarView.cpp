@@ -98,23 +98,28 @@ void DrivesMenuBarView::showEvent(QShowEvent* event)
 
 void DrivesMenuBarView::rebuild()
 {
-    qDeleteAll(m_icons);
-    m_icons.clear();
     m_volumes = m_services.monitor.volumeURLs();
-    if (m_volumes.isEmpty()) {
-        const double size = m_preview ? 17.0 : 17.0 * m_services.store.tessarineMenuBarScale();
-        auto* symbol = new strip::SymbolView(QStringLiteral("externaldrive.fill"), size, this);
-        symbol->setObjectName(QStringLiteral("drivePlaceholder"));
-        symbol->setMinimumSize(28, 24);
-        m_icons.append(symbol);
-        m_row->addWidget(symbol);
-    } else {
-        for (const QUrl& volume : m_volumes) {
-            auto* icon = new VolumeIcon(volume.toLocalFile(), this);
-            m_icons.append(icon);
-            m_row->addWidget(icon);
-        }
+    const double size = m_preview ? 17.0 : 17.0 * m_services.store.tessarineMenuBarScale();
+    if (m_volumes.isEmpty() && !m_placeholder) {
+        m_placeholder = new strip::SymbolView(QStringLiteral("externaldrive.fill"), size, this);
+        m_placeholder->setObjectName(QStringLiteral("drivePlaceholder"));
+        m_placeholder->setMinimumSize(28, 24);
+        m_row->insertWidget(0, m_placeholder);
+        m_placeholder->show();
+    } else if (!m_volumes.isEmpty() && m_placeholder) {
+        m_row->removeWidget(m_placeholder);
+        m_placeholder->hide();
+        m_placeholder->deleteLater();
+        m_placeholder = nullptr;
     }
+    if (m_placeholder)
+        m_placeholder->setPixelSize(size);
+    // A drive mounted or ejected adds or drops its own icon; the others stay as they are.
+    QStringList keys;
+    for (const QUrl& volume : std::as_const(m_volumes))
+        keys.append(volume.toLocalFile());
+    m_volumeIcons.sync(m_row, m_placeholder ? 1 : 0, keys,
+                       [this, &keys](int index) { return new VolumeIcon(keys.at(index), this); });
     const int n = int(m_volumes.size());
     m_catcher->count = std::max(n, 1);
     setMinimumSize(n == 0 ? 28 : 28 * n - 4, 24);

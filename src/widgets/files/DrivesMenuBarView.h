@@ -1,6 +1,8 @@
 #pragma once
 
 #include "widgets/files/ClickCatcher.h"
+#include "strip/KeyedWidgets.h"
+#include "strip/SymbolView.h"
 #include "widgets/files/DrivesViews.h"
 
 class QHBoxLayout;
@@ -17,7 +19,13 @@ public:
     bool showPopover() const { return m_showPopover; }
     strip::PopoverAnchor* anchor() const { return m_anchor; }
     ClickCatcher* clickCatcher() const { return m_catcher; }
-    QList<QWidget*> icons() const { return m_icons; }
+    QList<QWidget*> icons() const
+    {
+        QList<QWidget*> shown = m_volumeIcons.widgets();
+        if (m_placeholder)
+            shown.prepend(m_placeholder);
+        return shown;
+    }
     QSize popoverSize() const;
 
     void leftClick(const QUrl& volumeURL);
@@ -33,7 +41,8 @@ private:
     DrivesViewServices m_services;
     bool m_preview;
     QHBoxLayout* m_row = nullptr;
-    QList<QWidget*> m_icons;
+    strip::KeyedWidgets<QWidget> m_volumeIcons;
+    strip::SymbolView* m_placeholder = nullptr;
     QList<QUrl> m_volumes;
     ClickCatcher* m_catcher = nullptr;
     strip::PopoverAnchor* m_anchor = nullptr;

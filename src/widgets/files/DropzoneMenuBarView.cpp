@@ -76,18 +76,21 @@ void DropzoneMenuBarView::rebuild()
 {
     const double s = itemScale();
     const int frame = sizeZoneButton(m_row, m_button, m_symbol, s);
-    qDeleteAll(m_fileIcons);
-    m_fileIcons.clear();
+    QList<DroppedFile> files;
     if (!m_services.settings.collapse()) {
         // A negative stored maximum shows no file icons.
         const qint64 limit = std::max<qint64>(0, m_services.settings.maxItems());
-        const QList<DroppedFile>& files = m_services.manager.files();
-        for (qsizetype i = 0; i < files.size() && i < limit; ++i) {
-            auto* icon = new DropzoneBarFileIcon(m_services, files[i], m_preview, this);
-            m_fileIcons.append(icon);
-            m_row->addWidget(icon);
-        }
+        files =
+            m_services.manager.files().mid(0, qsizetype(std::min<qint64>(limit, m_services.manager.files().size())));
     }
+    // A file dropped or taken adds or drops its own icon; the others keep their pictures.
+    QStringList keys;
+    for (const DroppedFile& file : std::as_const(files))
+        keys.append(file.id.toString());
+    m_fileIcons.sync(
+        m_row, m_row->indexOf(m_button) + 1, keys,
+        [this, &files](int index) { return new DropzoneBarFileIcon(m_services, files.at(index), m_preview, this); },
+        [&files](DropzoneBarFileIcon* icon, int index) { return icon->file() == files.at(index); });
     setFixedHeight(frame);
     setMinimumHeight(std::max(frame, int(std::lround(24 * s))));
     updateGeometry();

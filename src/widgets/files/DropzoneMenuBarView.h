@@ -1,5 +1,6 @@
 #pragma once
 
+#include "strip/KeyedWidgets.h"
 #include "widgets/files/DropzoneBarFileIcon.h"
 #include "widgets/files/DropzoneViews.h"
 #include "widgets/files/FileDropStripItem.h"
@@ -20,7 +21,7 @@ public:
     bool showPopover() const { return m_showPopover; }
     bool showRightClickPopover() const { return m_showRightClickPopover; }
     QAbstractButton* dropzoneButton() const { return m_button; }
-    QList<DropzoneBarFileIcon*> fileIcons() const { return m_fileIcons; }
+    QList<DropzoneBarFileIcon*> fileIcons() const { return m_fileIcons.widgets(); }
     strip::PopoverAnchor* leftAnchor() const { return m_leftAnchor; }
     strip::PopoverAnchor* rightAnchor() const { return m_rightAnchor; }
 
@@ -39,7 +40,7 @@ private:
     QHBoxLayout* m_row = nullptr;
     QAbstractButton* m_button = nullptr;
     strip::SymbolView* m_symbol = nullptr;
-    QList<DropzoneBarFileIcon*> m_fileIcons;
+    strip::KeyedWidgets<DropzoneBarFileIcon> m_fileIcons;
     strip::MenuBarRightClickOverlay* m_overlay = nullptr;
     strip::PopoverAnchor* m_leftAnchor = nullptr;
     strip::PopoverAnchor* m_rightAnchor = nullptr;

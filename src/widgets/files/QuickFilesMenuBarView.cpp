@@ -67,25 +67,40 @@ QuickFilesMenuBarView::~QuickFilesMenuBarView()
 void QuickFilesMenuBarView::rebuild()
 {
     const double size = m_preview ? 17.0 : 17.0 * m_services.store.tessarineMenuBarScale();
-    qDeleteAll(m_icons);
-    m_icons.clear();
     m_folders = enabledFolders(m_services.store);
-    if (m_folders.isEmpty()) {
-        auto* icon = new strip::SymbolView(QStringLiteral("folder.fill"), size, this);
-        icon->setMinimumSize(28, 24);
-        m_icons.append(icon);
-        m_row->addWidget(icon);
-    } else {
-        for (QuickFileFolder folder : m_folders) {
+    // With no folder shown, one plain folder symbol (keyed by no folder) stands in for the row.
+    const QList<QuickFileFolder>& shown = m_folders;
+    QStringList keys;
+    for (QuickFileFolder folder : shown)
+        keys.append(rawValue(folder));
+    if (keys.isEmpty())
+        keys.append(QString());
+    // A folder turned on or off adds or drops its own icon; the others stay as they are.
+    auto fit = [this, size](strip::SymbolView* icon) {
+        icon->setPixelSize(size);
+        if (!m_folders.isEmpty())
+            icon->setFixedSize(24, std::max(24, int(std::ceil(size))));
+    };
+    m_icons.sync(
+        m_row, 0, keys,
+        [this, &shown, size, &fit](int index) {
+            if (shown.isEmpty()) {
+                auto* icon = new strip::SymbolView(QStringLiteral("folder.fill"), size, this);
+                icon->setMinimumSize(28, 24);
+                return icon;
+            }
+            const QuickFileFolder folder = shown.at(index);
             auto* icon = new strip::SymbolView(symbolName(folder), size, this);
             icon->setObjectName(QStringLiteral("folderIcon:") + rawValue(folder));
             // Each icon opens its own folder: it is told apart by name, not by its picture alone.
             icon->setToolTip(platform::plainToolTip(displayName(folder)));
-            icon->setFixedSize(24, std::max(24, int(std::ceil(size))));
-            m_icons.append(icon);
-            m_row->addWidget(icon);
-        }
-    }
+            fit(icon);
+            return icon;
+        },
+        [&fit](strip::SymbolView* icon, int) {
+            fit(icon);
+            return true;
+        });
     const int n = int(m_folders.size());
     m_catcher->count = std::max(n, 1);
     setMinimumSize(n == 0 ? 28 : 28 * n - 4, 24);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "strip/KeyedWidgets.h"
+#include "strip/SymbolView.h"
 #include "widgets/files/ClickCatcher.h"
 #include "widgets/files/QuickFilesViews.h"
 
@@ -20,7 +22,7 @@ public:
     std::optional<QuickFileFolder> showPopoverForFolder() const { return m_popoverFolder; }
     strip::PopoverAnchor* anchor() const { return m_anchor; }
     ClickCatcher* clickCatcher() const { return m_catcher; }
-    QList<strip::SymbolView*> icons() const { return m_icons; }
+    QList<strip::SymbolView*> icons() const { return m_icons.widgets(); }
     QSize popoverSize() const;
 
     void leftClick(QuickFileFolder folder);
@@ -35,7 +37,7 @@ private:
     QuickFilesViewServices m_services;
     bool m_preview;
     QHBoxLayout* m_row = nullptr;
-    QList<strip::SymbolView*> m_icons;
+    strip::KeyedWidgets<strip::SymbolView> m_icons;
     QList<QuickFileFolder> m_folders;
     ClickCatcher* m_catcher = nullptr;
     strip::PopoverAnchor* m_anchor = nullptr;

@@ -14,6 +14,7 @@ public:
     const ShareZoneFile& file() const { return m_file; }
     bool showsFilePicture() const;
     SharePickerAnchor* anchor() const { return m_anchor; }
+    double scale() const { return m_scale; }
     QSize sizeHint() const override { return {20, 20}; }
 
 protected:

@@ -85,17 +85,24 @@ void ShareZoneMenuBarView::rebuild()
 {
     const double s = itemScale();
     const int frame = sizeZoneButton(m_row, m_button, m_symbol, s);
-    qDeleteAll(m_fileIcons);
-    m_fileIcons.clear();
     // The collapse flag is read as stored, without the settings' legacy fallbacks.
-    if (!m_services.defaults.boolValue(ShareZoneSettingsStore::collapseKey)) {
-        for (const ShareZoneFile& file : stripFiles()) {
-            auto* icon = new ShareZoneBarFileIcon(m_services, file, m_preview, s, this);
-            connect(icon, &QAbstractButton::clicked, this, [this, file] { shareFile(file); });
-            m_fileIcons.append(icon);
-            m_row->addWidget(icon);
-        }
-    }
+    const QList<ShareZoneFile> files =
+        m_services.defaults.boolValue(ShareZoneSettingsStore::collapseKey) ? QList<ShareZoneFile>() : stripFiles();
+    // A file added or taken adds or drops its own icon; the others keep their pictures and an open
+    // share picker.
+    QStringList keys;
+    for (const ShareZoneFile& file : files)
+        keys.append(file.id.toString());
+    m_fileIcons.sync(
+        m_row, m_row->indexOf(m_button) + 1, keys,
+        [this, &files, s](int index) {
+            auto* icon = new ShareZoneBarFileIcon(m_services, files.at(index), m_preview, s, this);
+            connect(icon, &QAbstractButton::clicked, this, [this, icon] { shareFile(icon->file()); });
+            return icon;
+        },
+        [&files, s](ShareZoneBarFileIcon* icon, int index) {
+            return icon->file() == files.at(index) && icon->scale() == s;
+        });
     setFixedHeight(frame);
     updateGeometry();
     update();
@@ -175,7 +182,7 @@ void ShareZoneMenuBarView::updateSharePickers()
         if (self)
             self->m_showSharePicker = false;
     });
-    for (ShareZoneBarFileIcon* icon : std::as_const(m_fileIcons)) {
+    for (ShareZoneBarFileIcon* icon : m_fileIcons.widgets()) {
         const QUuid id = icon->file().id;
         icon->anchor()->update(m_showSharePicker && m_anchorFileId == id, m_shareItems, [self, id] {
             if (!self)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "strip/KeyedWidgets.h"
 #include "widgets/files/FileDropStripItem.h"
 #include "widgets/files/ShareZoneBarFileIcon.h"
 #include "widgets/files/ShareZoneViews.h"
@@ -26,7 +27,7 @@ public:
     QList<ShareZoneFile> stripFiles() const;
     QAbstractButton* shareButton() const { return m_button; }
     SharePickerAnchor* shareButtonAnchor() const { return m_buttonAnchor; }
-    QList<ShareZoneBarFileIcon*> fileIcons() const { return m_fileIcons; }
+    QList<ShareZoneBarFileIcon*> fileIcons() const { return m_fileIcons.widgets(); }
     strip::PopoverAnchor* hintAnchor() const { return m_hintAnchor; }
     strip::PopoverAnchor* listAnchor() const { return m_listAnchor; }
 
@@ -50,7 +51,7 @@ private:
     QAbstractButton* m_button = nullptr;
     strip::SymbolView* m_symbol = nullptr;
     SharePickerAnchor* m_buttonAnchor = nullptr;
-    QList<ShareZoneBarFileIcon*> m_fileIcons;
+    strip::KeyedWidgets<ShareZoneBarFileIcon> m_fileIcons;
     strip::MenuBarRightClickOverlay* m_overlay = nullptr;
     strip::PopoverAnchor* m_hintAnchor = nullptr;
     strip::PopoverAnchor* m_listAnchor = nullptr;

@@ -9,6 +9,7 @@
 #include "widgets/quickactions/QuickActionsPopoverContent.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -31,6 +32,7 @@ QuickActionsMenuBarView::QuickActionsMenuBarView(QuickActionManager& manager, se
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(4);
     m_row->setAlignment(Qt::AlignVCenter);
+    m_buttons.setAlignment(Qt::AlignVCenter);
     m_anchor = new strip::PopoverAnchor(
         this, strip::PopoverAnchor::Options{QSize(kPopoverWidth, kPopoverHeight), false, false, std::nullopt});
     connect(&m_manager, &QuickActionManager::appsChanged, this, &QuickActionsMenuBarView::rebuild);
@@ -74,72 +76,107 @@ QToolButton* QuickActionsMenuBarView::makeButton(const QString& name)
 
 void QuickActionsMenuBarView::rebuild()
 {
-    while (QLayoutItem* item = m_row->takeAt(0))
-        delete item;
-    // The button whose click led here may still be on the stack: buttons go on the next turn.
-    QList<QToolButton*> old = m_actionButtons;
-    old << m_appButton << m_boltButton;
-    for (QToolButton* button : old) {
-        if (button) {
-            button->hide();
-            button->deleteLater();
-        }
-    }
-    m_actionButtons.clear();
-    m_appButton = nullptr;
-    m_boltButton = nullptr;
-
     const QColor color = palette().color(QPalette::WindowText);
     const int side = symbolSide();
+    const bool newLook = color != m_symbolColor || side != m_symbolSide;
+    m_symbolColor = color;
+    m_symbolSide = side;
     const auto app = m_manager.frontmostApp();
-    if (app && !app->shortcuts.isEmpty()) {
-        m_appButton = makeButton(QStringLiteral("quickActionsAppButton"));
-        m_appButton->setIcon(app->iconImage(m_manager.workspace()));
-        strip::repaintWhenPicturesArrive(m_appButton);
-        m_appButton->setIconSize(QSize(kAppIconSide, kAppIconSide));
-        m_appButton->setFixedSize(kAppIconSide, kAppIconSide);
-        m_appButton->setToolTip(platform::plainToolTip(QStringLiteral("Actions for ") + app->name));
-        m_appButton->setAccessibleName(QStringLiteral("Actions for ") + app->name);
-        connect(m_appButton, &QToolButton::clicked, this, [this] {
-            if (!m_preview)
-                setShowPopover(!m_showPopover);
-        });
-        m_row->addWidget(m_appButton, 0, Qt::AlignVCenter);
-        m_appButton->show();
-        for (const QuickActionShortcut& shortcut : app->shortcuts.mid(0, kMaxBarButtons)) {
-            QToolButton* button =
-                makeButton(QStringLiteral("quickActionButton:") + shortcut.id.toString(QUuid::WithoutBraces));
-            showQuickActionSymbol(button, shortcut.icon, side, color, devicePixelRatioF(),
-                                  [button](const QPixmap& symbol) { button->setIcon(QIcon(symbol)); });
-            button->setIconSize(QSize(side, side));
-            button->setFixedSize(side, side);
-            button->setToolTip(platform::plainToolTip(shortcut.title + QStringLiteral(" (") + shortcut.detailText()
-                                                      + QLatin1Char(')')));
-            button->setAccessibleName(shortcut.title);
-            connect(button, &QToolButton::clicked, this, [this, shortcut] {
-                if (!m_preview)
-                    m_manager.run(shortcut);
-            });
-            m_row->addWidget(button, 0, Qt::AlignVCenter);
-            button->show();
-            m_actionButtons.append(button);
-        }
-    } else {
-        m_boltButton = makeButton(QStringLiteral("quickActionsBoltButton"));
-        m_boltButton->setAccessibleName(QStringLiteral("Quick Actions"));
-        showQuickActionSymbol(m_boltButton, QStringLiteral("bolt.fill"), side, color, devicePixelRatioF(),
-                              [button = m_boltButton](const QPixmap& symbol) { button->setIcon(QIcon(symbol)); });
-        m_boltButton->setIconSize(QSize(side, side));
-        m_boltButton->setFixedSize(std::max(side, 24), std::max(side, 24));
-        connect(m_boltButton, &QToolButton::clicked, this, [this] {
-            if (!m_preview)
-                setShowPopover(!m_showPopover);
-        });
-        m_row->addWidget(m_boltButton, 0, Qt::AlignVCenter);
-        m_boltButton->show();
+    const bool withActions = app && !app->shortcuts.isEmpty();
+    const QList<QuickActionShortcut> shown =
+        withActions ? app->shortcuts.mid(0, kMaxBarButtons) : QList<QuickActionShortcut>();
+    std::optional<QuickActionApp> lead;
+    if (withActions) {
+        lead = *app;
+        lead->shortcuts.clear();
     }
+    QHash<QUuid, QuickActionShortcut> before;
+    for (const QuickActionShortcut& shortcut : std::as_const(m_barShortcuts))
+        before.insert(shortcut.id, shortcut);
+
+    // The lead button (the application's icon, or the bolt) and one button per action, each kept while
+    // what it shows holds: an action added, edited or removed makes or drops its own button only, and
+    // a click on one is never lost to a look-alike made meanwhile.
+    QStringList keys{withActions ? QStringLiteral("app:") + app->idString() : QStringLiteral("bolt")};
+    for (const QuickActionShortcut& shortcut : shown)
+        keys.append(shortcut.id.toString());
+    m_buttons.sync(
+        m_row, 0, keys,
+        [&](int index) -> QToolButton* {
+            if (index > 0)
+                return makeActionButton(shown.at(index - 1));
+            return withActions ? makeAppButton(*app) : makeBoltButton();
+        },
+        [&](QToolButton* button, int index) {
+            if (index == 0 && withActions)
+                return lead == m_leadApp;
+            if (index > 0 && before.value(shown.at(index - 1).id) != shown.at(index - 1))
+                return false;
+            if (newLook)
+                drawSymbol(button, index == 0 ? QStringLiteral("bolt.fill") : shown.at(index - 1).icon, index == 0);
+            return true;
+        });
+    m_leadApp = lead;
+    m_barShortcuts = shown;
+    QList<QToolButton*> buttons = m_buttons.widgets();
+    QToolButton* first = buttons.isEmpty() ? nullptr : buttons.takeFirst();
+    m_appButton = withActions ? first : nullptr;
+    m_boltButton = withActions ? nullptr : first;
+    m_actionButtons = buttons;
     updateGeometry();
     adjustSize();
+}
+
+QToolButton* QuickActionsMenuBarView::makeAppButton(const QuickActionApp& app)
+{
+    QToolButton* button = makeButton(QStringLiteral("quickActionsAppButton"));
+    button->setIcon(app.iconImage(m_manager.workspace()));
+    strip::repaintWhenPicturesArrive(button);
+    button->setIconSize(QSize(kAppIconSide, kAppIconSide));
+    button->setFixedSize(kAppIconSide, kAppIconSide);
+    button->setToolTip(platform::plainToolTip(QStringLiteral("Actions for ") + app.name));
+    button->setAccessibleName(QStringLiteral("Actions for ") + app.name);
+    connect(button, &QToolButton::clicked, this, [this] {
+        if (!m_preview)
+            setShowPopover(!m_showPopover);
+    });
+    return button;
+}
+
+QToolButton* QuickActionsMenuBarView::makeActionButton(const QuickActionShortcut& shortcut)
+{
+    QToolButton* button = makeButton(QStringLiteral("quickActionButton:") + shortcut.id.toString(QUuid::WithoutBraces));
+    drawSymbol(button, shortcut.icon, false);
+    button->setToolTip(
+        platform::plainToolTip(shortcut.title + QStringLiteral(" (") + shortcut.detailText() + QLatin1Char(')')));
+    button->setAccessibleName(shortcut.title);
+    connect(button, &QToolButton::clicked, this, [this, shortcut] {
+        if (!m_preview)
+            m_manager.run(shortcut);
+    });
+    return button;
+}
+
+QToolButton* QuickActionsMenuBarView::makeBoltButton()
+{
+    QToolButton* button = makeButton(QStringLiteral("quickActionsBoltButton"));
+    button->setAccessibleName(QStringLiteral("Quick Actions"));
+    drawSymbol(button, QStringLiteral("bolt.fill"), true);
+    connect(button, &QToolButton::clicked, this, [this] {
+        if (!m_preview)
+            setShowPopover(!m_showPopover);
+    });
+    return button;
+}
+
+void QuickActionsMenuBarView::drawSymbol(QToolButton* button, const QString& icon, bool lone)
+{
+    showQuickActionSymbol(button, icon, m_symbolSide, m_symbolColor, devicePixelRatioF(),
+                          [button](const QPixmap& symbol) { button->setIcon(QIcon(symbol)); });
+    button->setIconSize(QSize(m_symbolSide, m_symbolSide));
+    // The lone bolt keeps a target a pointer can find at any scale.
+    const int frame = lone ? std::max(m_symbolSide, 24) : m_symbolSide;
+    button->setFixedSize(frame, frame);
 }
 
 QSize QuickActionsMenuBarView::sizeHint() const

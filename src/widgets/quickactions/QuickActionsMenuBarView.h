@@ -1,12 +1,15 @@
 #pragma once
 
 #include "settings/TessarineWidget.h"
+#include "strip/KeyedWidgets.h"
 #include "widgets/quickactions/QuickActionRecords.h"
 #include "widgets/quickactions/QuickActionsPopoverContent.h"
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QList>
 #include <QPointer>
+#include <QToolButton>
 #include <QWidget>
 
 class QHBoxLayout;
@@ -68,6 +71,10 @@ private:
     void rebuild();
     void updatePopover();
     QToolButton* makeButton(const QString& name);
+    QToolButton* makeAppButton(const QuickActionApp& app);
+    QToolButton* makeActionButton(const QuickActionShortcut& shortcut);
+    QToolButton* makeBoltButton();
+    void drawSymbol(QToolButton* button, const QString& icon, bool lone);
 
     QuickActionManager& m_manager;
     settings::WidgetSettingsStore& m_store;
@@ -76,6 +83,11 @@ private:
     QToolButton* m_appButton = nullptr;
     QToolButton* m_boltButton = nullptr;
     QList<QToolButton*> m_actionButtons;
+    strip::KeyedWidgets<QToolButton> m_buttons;
+    std::optional<QuickActionApp> m_leadApp;
+    QList<QuickActionShortcut> m_barShortcuts;
+    QColor m_symbolColor;
+    int m_symbolSide = 0;
     bool m_showPopover = false;
     strip::PopoverAnchor* m_anchor = nullptr;
 };

@@ -13,6 +13,8 @@
 #include "widgets/team/JiraViewStyle.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QHash>
+#include <QVariant>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -173,9 +175,15 @@ void GoogleWorkspacePopoverContent::rebuild()
     m_error->setVisible(m_manager.lastError().has_value());
     m_error->setText(m_manager.lastError().value_or(QString()));
 
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        if (QWidget* widget = item->widget())
+    // What follows the rows (an empty line, the settings button, the count of the rest) is made anew;
+    // the rows themselves are kept by the item's id and made again only when what they show changed,
+    // so a poll that brings the same items touches none and a ticked task redraws its own row.
+    while (m_rows->count() > m_itemRows.size()) {
+        QLayoutItem* item = m_rows->takeAt(int(m_itemRows.size()));
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     QWidget* list = m_rows->parentWidget();
@@ -185,9 +193,14 @@ void GoogleWorkspacePopoverContent::rebuild()
         m_rows->addWidget(empty);
     };
     const QColor secondary = jiraTextColor(palette(), JiraTextColor::secondary);
+    QStringList keys;
+    QHash<QString, QVariant> shown;
+    std::function<QAbstractButton*(int)> make;
 
     // Signed out, an empty list would read as "nothing due": say what is missing and where to add it.
     if (!m_manager.isSignedIn()) {
+        m_itemRows.sync(m_rows, 0, {}, {});
+        m_shownItems.clear();
         addEmpty(GoogleWorkspaceAPIError::of(GoogleWorkspaceAPIError::Kind::missingRefreshToken).description());
         if (m_openSettings) {
             auto* settings = new QPushButton(QStringLiteral("Open Settings…"), list);
@@ -200,10 +213,18 @@ void GoogleWorkspacePopoverContent::rebuild()
         return;
     }
 
+    const QList<GoogleWorkspaceCalendarEvent> events =
+        m_manager.upcomingEvents().mid(0, GoogleWorkspaceManager::kMaxListedItems);
+    const QList<GoogleWorkspaceMailPreview> mails =
+        m_manager.priorityMail().mid(0, GoogleWorkspaceManager::kMaxListedItems);
+    const QList<GoogleWorkspaceTaskItem> tasks = m_manager.tasks().mid(0, GoogleWorkspaceManager::kMaxListedItems);
     if (m_kind == GoogleWorkspacePopoverKind::calendar) {
-        if (m_manager.upcomingEvents().isEmpty())
-            addEmpty(QStringLiteral("No upcoming events"));
-        for (const auto& event : m_manager.upcomingEvents().mid(0, GoogleWorkspaceManager::kMaxListedItems)) {
+        for (const auto& event : events) {
+            keys.append(event.id);
+            shown.insert(event.id, QVariant::fromValue(event));
+        }
+        make = [&](int index) -> QAbstractButton* {
+            const GoogleWorkspaceCalendarEvent& event = events.at(index);
             auto* row = rowButton(QStringLiteral("googleCalendarRow"), list);
             auto* line = new QHBoxLayout(row);
             line->setContentsMargins(0, 0, 0, 0);
@@ -220,12 +241,15 @@ void GoogleWorkspacePopoverContent::rebuild()
                 if (link)
                     m_opener.openInDefaultBrowser(*link);
             });
-            m_rows->addWidget(row);
-        }
+            return row;
+        };
     } else if (m_kind == GoogleWorkspacePopoverKind::mail) {
-        if (m_manager.priorityMail().isEmpty())
-            addEmpty(QStringLiteral("No matching mail"));
-        for (const auto& mail : m_manager.priorityMail().mid(0, GoogleWorkspaceManager::kMaxListedItems)) {
+        for (const auto& mail : mails) {
+            keys.append(mail.id);
+            shown.insert(mail.id, QVariant::fromValue(mail));
+        }
+        make = [&](int index) -> QAbstractButton* {
+            const GoogleWorkspaceMailPreview& mail = mails.at(index);
             auto* row = rowButton(QStringLiteral("googleMailRow"), list);
             auto* lines = new QVBoxLayout(row);
             lines->setContentsMargins(0, 0, 0, 0);
@@ -237,12 +261,17 @@ void GoogleWorkspacePopoverContent::rebuild()
             lines->addWidget(from);
             const QUrl address = m_opener.gmailMessageUrl(mail.id);
             connect(row, &QAbstractButton::clicked, this, [this, address] { m_opener.openInDefaultBrowser(address); });
-            m_rows->addWidget(row);
-        }
+            return row;
+        };
     } else {
-        if (m_manager.tasks().isEmpty())
-            addEmpty(QStringLiteral("No open tasks"));
-        for (const auto& task : m_manager.tasks().mid(0, GoogleWorkspaceManager::kMaxListedItems)) {
+        for (const auto& task : tasks) {
+            keys.append(task.id);
+            // A task being ticked is drawn dimmed with its mark: that is part of what its row shows.
+            shown.insert(task.id,
+                         QVariantList{QVariant::fromValue(task), m_manager.completingTaskIds().contains(task.id)});
+        }
+        make = [&](int index) -> QAbstractButton* {
+            const GoogleWorkspaceTaskItem& task = tasks.at(index);
             const bool completing = m_manager.completingTaskIds().contains(task.id);
             auto* row = rowButton(QStringLiteral("googleTaskRow"), list);
             auto* line = new QHBoxLayout(row);
@@ -266,8 +295,17 @@ void GoogleWorkspacePopoverContent::rebuild()
                 row->setGraphicsEffect(dim);
             }
             connect(row, &QAbstractButton::clicked, this, [this, task] { m_manager.completeTask(task); });
-            m_rows->addWidget(row);
-        }
+            return row;
+        };
+    }
+    m_itemRows.sync(m_rows, 0, keys, make, [&](QAbstractButton*, int index) {
+        return m_shownItems.value(keys.at(index)) == shown.value(keys.at(index));
+    });
+    m_shownItems = shown;
+    if (keys.isEmpty()) {
+        addEmpty(m_kind == GoogleWorkspacePopoverKind::calendar ? QStringLiteral("No upcoming events")
+                 : m_kind == GoogleWorkspacePopoverKind::mail   ? QStringLiteral("No matching mail")
+                                                                : QStringLiteral("No open tasks"));
     }
     const qsizetype answered = m_kind == GoogleWorkspacePopoverKind::calendar ? m_manager.upcomingEvents().size()
                                : m_kind == GoogleWorkspacePopoverKind::mail   ? m_manager.priorityMail().size()

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "strip/KeyedWidgets.h"
 #include "widgets/team/GoogleWorkspaceManager.h"
+
+#include <QAbstractButton>
+#include <QHash>
+#include <QVariant>
 
 #include <QWidget>
 
@@ -44,6 +49,9 @@ private:
     QLabel* m_title = nullptr;
     QPushButton* m_refresh = nullptr;
     QVBoxLayout* m_rows = nullptr;
+    strip::KeyedWidgets<QAbstractButton> m_itemRows;
+    // What each row shows, by the item's id.
+    QHash<QString, QVariant> m_shownItems;
     QWidget* m_progress = nullptr;
     QLabel* m_error = nullptr;
 };

@@ -254,18 +254,50 @@ QString JiraWidgetView::activeKeysSignature() const
     return keys.join(u',');
 }
 
+// A status column: its title over the drop area holding its cards, kept by issue key.
+class JiraBoardColumn : public QWidget {
+public:
+    JiraBoardColumn(JiraManager& manager, const QString& status, QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("jiraColumn:") + status);
+        auto* columnLayout = new QVBoxLayout(this);
+        columnLayout->setContentsMargins(0, 0, 0, 0);
+        columnLayout->setSpacing(6);
+        QLabel* title = makeJiraLabel(status, JiraTextStyle::caption, JiraTextColor::secondary, this, QFont::DemiBold);
+        title->setObjectName(QStringLiteral("jiraColumnTitle"));
+        columnLayout->addWidget(title);
+        area = new JiraBoardDropArea(manager, status, this);
+        layout = new QVBoxLayout(area);
+        layout->setContentsMargins(8, 8, 8, 8);
+        layout->setSpacing(6);
+        layout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        columnLayout->addWidget(area, 1);
+    }
+
+    JiraBoardDropArea* area;
+    QVBoxLayout* layout;
+    strip::KeyedWidgets<JiraBoardCard> cards;
+};
+
+namespace {
+
+QString cardSignature(const JiraIssueItem& issue, bool moving)
+{
+    return issue.summary + u'\x1f' + issue.issueTypeName.value_or(QString()) + u'\x1f' + (moving ? u'm' : u'-');
+}
+
+} // namespace
+
 void JiraWidgetView::rebuildBoard()
 {
-    // Cards are rebuilt only when what they show changes, so an arrow's open popover survives a
-    // refresh that brings the same issues.
+    // A refresh that brings the same issues touches nothing; one that moves or changes an issue
+    // remakes that card alone, so the other cards (and an arrow's open popover on one) stay.
     QStringList parts;
     const QStringList statuses = m_manager.activeStatusNames();
     for (const QString& status : statuses) {
         parts.append(status);
-        for (const JiraIssueItem& issue : m_manager.activeIssuesInStatus(status)) {
-            parts.append(issue.key + u'\x1f' + issue.summary + u'\x1f' + issue.issueTypeName.value_or(QString())
-                         + u'\x1f' + (m_manager.movingIssueKeys().contains(issue.key) ? u'm' : u'-'));
-        }
+        for (const JiraIssueItem& issue : m_manager.activeIssuesInStatus(status))
+            parts.append(issue.key + u'\x1f' + cardSignature(issue, m_manager.movingIssueKeys().contains(issue.key)));
         parts.append(QStringLiteral("\x1e"));
     }
     const QString signature = parts.join(u'\x1d');
@@ -273,45 +305,48 @@ void JiraWidgetView::rebuildBoard()
         return;
     m_boardSignature = signature;
 
-    auto* columns = new QWidget;
-    columns->setObjectName(QStringLiteral("jiraBoardColumns"));
-    auto* row = new QHBoxLayout(columns);
-    row->setContentsMargins(0, 4, 0, 4);
-    row->setSpacing(10);
-    for (const QString& status : statuses.mid(0, JiraManager::kMaxListedItems)) {
-        auto* column = new QWidget(columns);
-        column->setObjectName(QStringLiteral("jiraColumn:") + status);
-        auto* columnLayout = new QVBoxLayout(column);
-        columnLayout->setContentsMargins(0, 0, 0, 0);
-        columnLayout->setSpacing(6);
-        QLabel* title =
-            makeJiraLabel(status, JiraTextStyle::caption, JiraTextColor::secondary, column, QFont::DemiBold);
-        title->setObjectName(QStringLiteral("jiraColumnTitle"));
-        columnLayout->addWidget(title);
-        auto* area = new JiraBoardDropArea(m_manager, status, column);
-        auto* cards = new QVBoxLayout(area);
-        cards->setContentsMargins(8, 8, 8, 8);
-        cards->setSpacing(6);
-        cards->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-        const QList<JiraIssueItem> inStatus = m_manager.activeIssuesInStatus(status);
-        for (const JiraIssueItem& issue : inStatus.mid(0, JiraManager::kMaxListedItems)) {
-            auto* card =
-                new JiraBoardCard(m_manager, issue, m_manager.movingIssueKeys().contains(issue.key), *this, area);
-            card->setMinimumWidth(kCardAreaMinWidth);
-            card->setMaximumWidth(kCardAreaMaxWidth);
-            cards->addWidget(card);
-        }
-        columnLayout->addWidget(area, 1);
-        row->addWidget(column, 0, Qt::AlignTop);
+    if (!m_columns) {
+        m_columns = new QWidget;
+        m_columns->setObjectName(QStringLiteral("jiraBoardColumns"));
+        m_columnRow = new QHBoxLayout(m_columns);
+        m_columnRow->setContentsMargins(0, 4, 0, 4);
+        m_columnRow->setSpacing(10);
+        m_columnRow->addStretch(1);
+        m_statusColumns.setAlignment(Qt::AlignTop);
+        static_cast<QScrollArea*>(m_board)->setWidget(m_columns);
     }
-    row->addStretch(1);
-    auto* board = static_cast<QScrollArea*>(m_board);
-    if (QWidget* old = board->takeWidget()) {
-        old->hide();
-        old->deleteLater();
+    const QStringList shownStatuses = statuses.mid(0, JiraManager::kMaxListedItems);
+    m_statusColumns.sync(m_columnRow, 0, shownStatuses, [this, &shownStatuses](int index) {
+        return new JiraBoardColumn(m_manager, shownStatuses.at(index), m_columns);
+    });
+    QHash<QString, QString> shownCards;
+    for (JiraBoardColumn* column : m_statusColumns.widgets()) {
+        const QString status = column->area->statusName();
+        const QList<JiraIssueItem> inStatus =
+            m_manager.activeIssuesInStatus(status).mid(0, JiraManager::kMaxListedItems);
+        QStringList keys;
+        for (const JiraIssueItem& issue : inStatus)
+            keys.append(issue.key);
+        column->cards.sync(
+            column->layout, 0, keys,
+            [this, &inStatus, column](int index) {
+                const JiraIssueItem& issue = inStatus.at(index);
+                auto* card = new JiraBoardCard(m_manager, issue, m_manager.movingIssueKeys().contains(issue.key), *this,
+                                               column->area);
+                card->setMinimumWidth(kCardAreaMinWidth);
+                card->setMaximumWidth(kCardAreaMaxWidth);
+                return card;
+            },
+            [this, &inStatus, &status](JiraBoardCard*, int index) {
+                const JiraIssueItem& issue = inStatus.at(index);
+                return m_cardSignatures.value(status + u'\x1f' + issue.key)
+                       == cardSignature(issue, m_manager.movingIssueKeys().contains(issue.key));
+            });
+        for (const JiraIssueItem& issue : inStatus)
+            shownCards.insert(status + u'\x1f' + issue.key,
+                              cardSignature(issue, m_manager.movingIssueKeys().contains(issue.key)));
     }
-    board->setWidget(columns);
-    m_columns = columns;
+    m_cardSignatures = shownCards;
 }
 
 void JiraWidgetView::showEvent(QShowEvent* event)

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "strip/KeyedWidgets.h"
 #include "widgets/team/JiraManager.h"
+
+#include <QHash>
 
 #include <QFrame>
 #include <QPoint>
 #include <QWidget>
 
 class QAbstractButton;
+class QHBoxLayout;
 class QLabel;
 class QMimeData;
 class QPushButton;
@@ -18,6 +22,7 @@ class WidgetSettingsStore;
 
 namespace tessarine::widgets::team {
 
+class JiraBoardColumn;
 class JiraProgressIndicator;
 class JiraWidgetView;
 
@@ -69,6 +74,10 @@ private:
     QWidget* m_emptyState = nullptr;
     QWidget* m_board = nullptr;
     QWidget* m_columns = nullptr;
+    QHBoxLayout* m_columnRow = nullptr;
+    strip::KeyedWidgets<JiraBoardColumn> m_statusColumns;
+    // What each card shows, by status and issue key: a card is made again only when that changes.
+    QHash<QString, QString> m_cardSignatures;
     QString m_boardSignature;
     QString m_emptySignature;
 

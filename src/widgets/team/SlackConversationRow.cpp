@@ -98,6 +98,14 @@ SlackConversationRow::SlackConversationRow(const SlackConversationItem& item, bo
     connect(reply, &QPushButton::clicked, this, &SlackConversationRow::replyRequested);
 }
 
+void SlackConversationRow::setSelected(bool selected)
+{
+    if (m_selected == selected)
+        return;
+    m_selected = selected;
+    update();
+}
+
 void SlackConversationRow::paintEvent(QPaintEvent*)
 {
     QColor fill = m_selected ? palette().color(QPalette::Highlight) : palette().color(QPalette::WindowText);

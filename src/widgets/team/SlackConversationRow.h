@@ -11,6 +11,8 @@ class SlackConversationRow : public QWidget {
     Q_OBJECT
 public:
     SlackConversationRow(const SlackConversationItem& item, bool selected, QWidget* parent = nullptr);
+    bool isSelected() const { return m_selected; }
+    void setSelected(bool selected);
 
 signals:
     void openRequested();

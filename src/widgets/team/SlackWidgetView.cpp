@@ -12,6 +12,7 @@
 #include "widgets/team/SlackMessageField.h"
 
 #include <QButtonGroup>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -122,6 +123,11 @@ SlackWidgetView::SlackWidgetView(SlackManager& manager, settings::WidgetSettings
     m_rowsLayout = new QVBoxLayout(m_rows);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(4);
+    m_more = makeJiraLabel(QString(), JiraTextStyle::caption, JiraTextColor::secondary, m_rows);
+    m_more->setObjectName(QStringLiteral("slackConversationsMore"));
+    m_more->hide();
+    m_rowsLayout->addWidget(m_more);
+    m_rowsLayout->addStretch(1);
     m_list->setWidget(m_rows);
     m_list->viewport()->setAutoFillBackground(false);
     connected->addWidget(m_list);
@@ -240,28 +246,36 @@ void SlackWidgetView::showState()
 
 void SlackWidgetView::rebuildRows()
 {
-    while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            // Out of the layout it would paint where it last was, over the new rows, until deleted.
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    for (const SlackConversationItem& item : m_manager.conversations().mid(0, SlackManager::kMaxListedItems)) {
-        auto* row = new SlackConversationRow(item, m_selectedId == item.id, m_rows);
-        connect(row, &SlackConversationRow::openRequested, this,
-                [this, id = item.id] { m_manager.openChannelInSlack(id); });
-        connect(row, &SlackConversationRow::replyRequested, this, [this, id = item.id] { selectForReply(id); });
-        m_rowsLayout->addWidget(row);
-    }
-    if (const qsizetype hidden = m_manager.conversations().size() - SlackManager::kMaxListedItems; hidden > 0) {
-        QLabel* more =
-            makeJiraLabel(strip::moreRowsText(hidden), JiraTextStyle::caption, JiraTextColor::secondary, m_rows);
-        more->setObjectName(QStringLiteral("slackConversationsMore"));
-        m_rowsLayout->addWidget(more);
-    }
-    m_rowsLayout->addStretch(1);
+    // A poll that finds one conversation changed remakes that row alone; the others keep their place
+    // and a press on their buttons.
+    const QList<SlackConversationItem> listed = m_manager.conversations().mid(0, SlackManager::kMaxListedItems);
+    QHash<QString, SlackConversationItem> before;
+    for (const SlackConversationItem& item : std::as_const(m_listed))
+        before.insert(item.id, item);
+    QStringList keys;
+    for (const SlackConversationItem& item : listed)
+        keys.append(item.id);
+    m_conversationRows.sync(
+        m_rowsLayout, 0, keys,
+        [this, &listed](int index) {
+            const SlackConversationItem& item = listed.at(index);
+            auto* row = new SlackConversationRow(item, m_selectedId == item.id, m_rows);
+            connect(row, &SlackConversationRow::openRequested, this,
+                    [this, id = item.id] { m_manager.openChannelInSlack(id); });
+            connect(row, &SlackConversationRow::replyRequested, this, [this, id = item.id] { selectForReply(id); });
+            return row;
+        },
+        [this, &listed, &before](SlackConversationRow* row, int index) {
+            const SlackConversationItem& item = listed.at(index);
+            if (before.value(item.id) != item)
+                return false;
+            row->setSelected(m_selectedId == item.id);
+            return true;
+        });
+    m_listed = listed;
+    const qsizetype hidden = m_manager.conversations().size() - SlackManager::kMaxListedItems;
+    m_more->setText(hidden > 0 ? strip::moreRowsText(hidden) : QString());
+    m_more->setVisible(hidden > 0);
 }
 
 void SlackWidgetView::selectForReply(const QString& conversationId)

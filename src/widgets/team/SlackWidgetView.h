@@ -1,5 +1,10 @@
 #pragma once
 
+#include "strip/KeyedWidgets.h"
+#include "widgets/team/SlackConversationRow.h"
+#include "widgets/team/SlackManager.h"
+
+#include <QList>
 #include <QWidget>
 
 #include <optional>
@@ -16,9 +21,7 @@ class WidgetSettingsStore;
 namespace tessarine::widgets::team {
 
 class JiraProgressIndicator;
-class SlackManager;
 class SlackMessageField;
-struct SlackConversationItem;
 
 // The Slack widget whole: presence, refresh and the unread total, the conversations (unread first)
 // with Open and Reply, and a reply composer for the conversation picked with Reply. Without a token it
@@ -60,6 +63,9 @@ private:
     QScrollArea* m_list;
     QWidget* m_rows;
     QVBoxLayout* m_rowsLayout;
+    QLabel* m_more;
+    strip::KeyedWidgets<SlackConversationRow> m_conversationRows;
+    QList<SlackConversationItem> m_listed;
     QLabel* m_empty;
     QWidget* m_composer;
     QLabel* m_replyTitle;

@@ -386,6 +386,20 @@ TEST_F(QuickSettingsTest, StripRowReadsStatesWhenShownAndAfterClicks)
     waitForControls(actions);
     EXPECT_EQ(row.button(Type::microphone)->symbol(), QStringLiteral("mic.fill"));
 
+    // A control turned off drops its own button and comes back in its place; the others stay the
+    // buttons they were, with the state they show.
+    const QList<strip::SymbolButton*> five = row.buttons();
+    quick.setEnabled(Type::microphone, false);
+    EXPECT_EQ(row.buttons(), (QList<strip::SymbolButton*>{five[0], five[1], five[3], five[4]}));
+    quick.setEnabled(Type::microphone, true);
+    ASSERT_EQ(row.buttons().size(), 5);
+    EXPECT_EQ(row.buttons()[2]->objectName(), rawValue(Type::microphone));
+    EXPECT_EQ(row.buttons().mid(3), five.mid(3));
+    row.layout()->activate();
+    EXPECT_LT(row.buttons()[1]->x(), row.buttons()[2]->x());
+    EXPECT_LT(row.buttons()[2]->x(), row.buttons()[3]->x());
+    EXPECT_EQ(row.button(Type::microphone)->symbol(), QStringLiteral("mic.fill"));
+
     // Turning every control off leaves the placeholder, which takes no clicks.
     for (Type type : kAllQuickSettingTypes)
         quick.setEnabled(type, false);

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -213,6 +214,19 @@ TEST_F(DropzoneViewsTest, StripItemShowsNewestFilesAndKeepsOnePopoverOpen)
     EXPECT_EQ(QFileInfo(item.fileIcons().first()->file().path).fileName(), QStringLiteral("f4.txt"));
     EXPECT_TRUE(item.fileIcons().first()->showsFilePicture());
     saveScreenshot(&item, QStringLiteral("dropzone-strip-scale1"), 1.0, QColor(40, 40, 44));
+
+    // A new file comes first and pushes the oldest shown off: the two still shown keep their icons
+    // (and their pictures), moved one place on.
+    const QList<DropzoneBarFileIcon*> before = item.fileIcons();
+    dropzone().addFile(QUrl::fromLocalFile(makeFile(QStringLiteral("f-new.txt"))));
+    ASSERT_EQ(item.fileIcons().size(), 3);
+    EXPECT_EQ(QFileInfo(item.fileIcons().first()->file().path).fileName(), QStringLiteral("f-new.txt"));
+    EXPECT_EQ(item.fileIcons().mid(1), before.mid(0, 2));
+    item.layout()->activate();
+    EXPECT_LT(item.fileIcons().at(0)->x(), item.fileIcons().at(1)->x());
+    dropzone().removeFile(item.fileIcons().first()->file());
+    ASSERT_EQ(item.fileIcons().size(), 3) << "the one it had pushed off comes back";
+    EXPECT_EQ(item.fileIcons().mid(0, 2), before.mid(0, 2)) << "and the others stay";
 
     defaults->setBool(DropzoneSettingsStore::collapseKey, true);
     EXPECT_TRUE(item.fileIcons().isEmpty()) << "collapse follows at once";

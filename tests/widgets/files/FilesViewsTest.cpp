@@ -20,11 +20,13 @@
 #include "strip/PopoverAnchor.h"
 #include "support/WaitUntil.h"
 
+#include <QPointer>
 #include <QScrollBar>
 #include <QScrollArea>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -105,6 +107,26 @@ TEST_F(FilesViewsTest, StripItemShowsOneIconPerEnabledFolder)
     settings().setTessarineMenuBarScale(1);
     view.resize(view.sizeHint().expandedTo(view.minimumSize()));
     saveScreenshot(&view, QStringLiteral("quickfiles-strip-scale1"));
+
+    // A folder turned on takes its place between the others, which stay the icons they were (a click on
+    // one is not lost to a look-alike, and the row is not made anew at each switch).
+    const QList<tessarine::strip::SymbolView*> three = view.icons();
+    QList<QPointer<tessarine::strip::SymbolView>> kept(three.cbegin(), three.cend());
+    quickFilesSettings::showDownloads.set(settings(), true);
+    view.resize(view.sizeHint().expandedTo(view.minimumSize()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(view.icons().size(), 4);
+    EXPECT_EQ(view.icons(),
+              (QList<tessarine::strip::SymbolView*>{three.at(0), view.icons().at(1), three.at(1), three.at(2)}));
+    EXPECT_EQ(view.icons().at(1)->objectName(), QStringLiteral("folderIcon:") + rawValue(QuickFileFolder::downloads));
+    view.layout()->activate();
+    for (int i = 1; i < 4; ++i)
+        EXPECT_LT(view.icons().at(i - 1)->x(), view.icons().at(i)->x()) << "laid out in the folders' order";
+    quickFilesSettings::showDownloads.set(settings(), false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view.icons(), three);
+    for (const QPointer<tessarine::strip::SymbolView>& icon : std::as_const(kept))
+        EXPECT_FALSE(icon.isNull());
 
     for (const auto* shown :
          {&quickFilesSettings::showDocuments, &quickFilesSettings::showDesktop, &quickFilesSettings::showScreenshots})
@@ -622,19 +644,41 @@ TEST_F(FilesViewsTest, DrivesStripItemPopoverAndPages)
     view.anchor()->popover()->close();
 
     // Three volumes: the USB stick (granted a subfolder) and two more.
-    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
-    table.write(QStringLiteral("20 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
-                               "21 1 8:2 / %1 rw - vfat /dev/sdb1 rw\n"
-                               "22 1 8:3 / /media/u/Backup rw - ext4 /dev/sdc1 rw\n")
-                    .arg(usb)
-                    .toUtf8());
-    table.close();
+    const auto mount = [&](bool backup) {
+        ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+        table.write(QStringLiteral("20 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                   "21 1 8:2 / %1 rw - vfat /dev/sdb1 rw\n")
+                        .arg(usb)
+                        .toUtf8());
+        if (backup)
+            table.write("22 1 8:3 / /media/u/Backup rw - ext4 /dev/sdc1 rw\n");
+        table.close();
+    };
+    mount(true);
     // The fixture's USB folder lives under HOME, so it is named after its folder and listed by hand.
     EXPECT_EQ(monitor.volumeDisplayName(QUrl::fromLocalFile(usb)), QStringLiteral("USB"));
     monitor.refresh();
     SCOPED_TRACE(monitor.volumeURLs().size());
     const QList<QUrl> volumes = monitor.volumeURLs();
     EXPECT_EQ(view.icons().size(), volumes.size());
+    {
+        // A drive ejected drops its own icon: the others stay the widgets they were.
+        const QList<QWidget*> before = view.icons();
+        mount(false);
+        monitor.refresh();
+        const QList<QUrl> left = monitor.volumeURLs();
+        ASSERT_EQ(left.size(), volumes.size() - 1);
+        QList<QWidget*> stayed;
+        for (const QUrl& volume : left)
+            stayed.append(before.at(volumes.indexOf(volume)));
+        EXPECT_EQ(view.icons(), stayed);
+        mount(true);
+        monitor.refresh();
+        ASSERT_EQ(monitor.volumeURLs(), volumes);
+        EXPECT_EQ(view.icons().size(), volumes.size());
+        for (const QWidget* icon : std::as_const(stayed))
+            EXPECT_TRUE(view.icons().contains(icon));
+    }
     const QString sub = makeFolder(QStringLiteral("mounts/USB/Music"));
     makeFile(QStringLiteral("mounts/USB/Music/track.flac"), 2'000'000);
     monitor.storeDriveGrant(QUrl::fromLocalFile(usb), QUrl::fromLocalFile(sub));

@@ -101,12 +101,17 @@ TEST_F(ShareZoneViewsTest, StripItemSharesEverythingOrOneFileAtItsOwnIcon)
     EXPECT_EQ(item.fileIcons()[1]->file().displayName, QStringLiteral("one.txt"));
     EXPECT_TRUE(item.fileIcons()[0]->showsFilePicture());
 
+    const QList<ShareZoneBarFileIcon*> two = item.fileIcons();
     const quint64 epoch = shareZone().shareOutcomeEpoch();
     item.leftClick();
     EXPECT_EQ(item.shareItems().size(), 3) << "hidden files included";
     EXPECT_EQ(shareZone().shareOutcomeEpoch(), epoch + 1);
     EXPECT_TRUE(shareZone().hiddenFromShareIDs().isEmpty());
     ASSERT_EQ(item.fileIcons().size(), 3) << "all visible again at once";
+    // The file shown again takes its place between the others, which keep their icons.
+    EXPECT_EQ(item.fileIcons()[0], two[0]);
+    EXPECT_EQ(item.fileIcons()[1]->file().displayName, QStringLiteral("two.txt"));
+    EXPECT_EQ(item.fileIcons()[2], two[1]);
     settle();
     saveScreenshot(&item, QStringLiteral("sharezone-strip-three"), 3.0);
     settle();

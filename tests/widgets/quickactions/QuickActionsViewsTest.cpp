@@ -228,8 +228,12 @@ TEST_F(QuickActionsViews, actionSymbolsRunTheirActionAndFollowEdits)
     renamed.type = QuickActionType::keyboardShortcut;
     renamed.keyCode = 1;
     renamed.command = true;
+    const QList<QToolButton*> before = view.actionButtons();
     manager().updateShortcut(renamed, editor);
     EXPECT_EQ(view.actionButtons().first()->toolTip(), QStringLiteral("Save (⌘s)"));
+    // Only the edited action's button is made again; the others and the application's icon stay.
+    ASSERT_EQ(view.actionButtons().size(), 3);
+    EXPECT_EQ(view.actionButtons().mid(1), before.mid(1));
     saveScreenshot(&view, QStringLiteral("strip"));
 }
 

@@ -21,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -323,10 +324,18 @@ TEST_F(GoogleViewsTest, PopoverListsEmptyTextsAndCompletingRows)
     GoogleWorkspacePopoverContent tasks(GoogleKind::tasks, manager(), opener);
     EXPECT_EQ(tasks.findChildren<QAbstractButton*>(QStringLiteral("googleTaskRow")).size(), 2);
     EXPECT_FALSE(find<QLabel>(&tasks, QStringLiteral("googlePopoverEmpty")));
+    const QList<QPointer<QAbstractButton>> before = [&] {
+        const auto two = tasks.findChildren<QAbstractButton*>(QStringLiteral("googleTaskRow"));
+        return QList<QPointer<QAbstractButton>>(two.cbegin(), two.cend());
+    }();
     google.route("PATCH", "/tasks/v1/lists/L1/tasks/t1", ScriptedResponse::text("", 204).after(300ms));
     manager().completeTask(manager().tasks().first());
     settleViews();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const auto rows = tasks.findChildren<QAbstractButton*>(QStringLiteral("googleTaskRow"));
+    // The task being ticked redraws its own row; the other stays the row it was.
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(before.at(0).isNull() != before.at(1).isNull()) << "one row made again, the other kept";
     int disabled = 0;
     for (auto* row : rows) {
         if (!row->isEnabled()) {

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
@@ -645,6 +646,11 @@ TEST_F(JiraViewsTest, BoardColumnsCardsAndDrops)
     EXPECT_EQ(find<QLabel>(&board, QStringLiteral("jiraBoardCount"))->text(), QStringLiteral("3 open issues"));
     auto* card = find<JiraBoardCard>(&board, QStringLiteral("jiraCard:ABC-12"));
     ASSERT_NE(card, nullptr);
+    QList<QPointer<JiraBoardCard>> others;
+    for (JiraBoardCard* other : board.findChildren<JiraBoardCard*>()) {
+        if (other->issueKey() != QStringLiteral("ABC-9"))
+            others.append(other);
+    }
     EXPECT_EQ(find<QLabel>(card, QStringLiteral("jiraCardType"))->text(), QStringLiteral("Story"));
     find<QAbstractButton>(card, QStringLiteral("jiraCardOpen"))->click();
     EXPECT_EQ(opened.last(), QUrl(QStringLiteral("https://acme.atlassian.net/browse/ABC-12")));
@@ -691,6 +697,12 @@ TEST_F(JiraViewsTest, BoardColumnsCardsAndDrops)
                           .size()
                       == 2;
     }));
+    // The move remade the moved card alone: the others are the cards they were, in place.
+    ASSERT_EQ(others.size(), 2);
+    for (const QPointer<JiraBoardCard>& other : std::as_const(others)) {
+        ASSERT_FALSE(other.isNull());
+        EXPECT_TRUE(other->isVisible()) << other->issueKey().toStdString();
+    }
 }
 
 TEST_F(JiraViewsTest, BoardPreloadsTwelveTransitionsOneAtATimeAndOnlyWhenTheKeysChange)

@@ -14,6 +14,7 @@
 #include "widgets/team/SlackPresenceStatusDot.h"
 #include "widgets/team/SlackWidgetView.h"
 
+#include <QPointer>
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
@@ -468,8 +469,8 @@ TEST_F(SlackViewsTest, TheWidgetViewListsConversationsAndRepliesFromTheComposer)
     EXPECT_FALSE(visible(find<QWidget>(&view, QStringLiteral("slackLoadingConversations"))));
     EXPECT_EQ(find<QLabel>(&view, QStringLiteral("slackUnreadSummary"))->text(), QStringLiteral("4 unread messages"));
 
-    QWidget* unread = find<QWidget>(&view, QStringLiteral("slackConversationRow:C2"));
-    QWidget* quiet = find<QWidget>(&view, QStringLiteral("slackConversationRow:C1"));
+    QPointer<QWidget> unread = find<QWidget>(&view, QStringLiteral("slackConversationRow:C2"));
+    QPointer<QWidget> quiet = find<QWidget>(&view, QStringLiteral("slackConversationRow:C1"));
     ASSERT_TRUE(unread && quiet);
     EXPECT_EQ(find<QLabel>(unread, QStringLiteral("slackUnreadBadge"))->text(), QStringLiteral("3"));
     EXPECT_EQ(find<QLabel>(unread, QStringLiteral("slackConversationName"))->font().weight(), QFont::DemiBold);
@@ -491,6 +492,9 @@ TEST_F(SlackViewsTest, TheWidgetViewListsConversationsAndRepliesFromTheComposer)
     EXPECT_EQ(find<QLabel>(&view, QStringLiteral("slackReplyTitle"))->text(),
               QStringLiteral("Reply to design-reviews"));
     EXPECT_EQ(view.replyField()->toPlainText(), QStringLiteral("draft kept"));
+    // Picking a row marks it; every row stays the one it was.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(unread && quiet && unread->isVisible() && quiet->isVisible());
     saveScreenshot(&view, QStringLiteral("widget-view"));
 
     serve("chat.postMessage", failedReply(QStringLiteral("is_archived")));
@@ -515,6 +519,8 @@ TEST_F(SlackViewsTest, TheWidgetViewListsConversationsAndRepliesFromTheComposer)
     EXPECT_TRUE(visible(find<QWidget>(&view, QStringLiteral("slackReplyComposer")))) << "the composer stays for more";
     EXPECT_EQ(view.selectedId(), QStringLiteral("C2"));
     EXPECT_FALSE(visible(error)) << "the refresh after the post cleared the error";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(unread && quiet) << "a refresh answering the same conversations keeps their rows";
 }
 
 TEST_F(SlackViewsTest, TheUnreadSummaryAndTheEmptyListReadAsUsersExpect)
