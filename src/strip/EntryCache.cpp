@@ -114,6 +114,15 @@ void EntryCache::whenInstalled(const QStringList& ids, QObject* context, std::fu
          [done = std::move(done)](const Cache::Answer& answer) { done(answer.value); });
 }
 
+void EntryCache::forget(const QString& file)
+{
+    const QString key = entryKey(file);
+    m_cache.forgetIf([&key](const QString& known) { return known == key; });
+    // A read on its way is dropped with what was known: the presses waiting for it get the new one.
+    if (m_waiters.contains(key))
+        askEntry(file, CacheAsk::ahead);
+}
+
 void EntryCache::wait(const QString& key, const Cache::Answer& now, QObject* context,
                       std::function<void(const Cache::Answer&)> done)
 {

@@ -63,6 +63,9 @@ public:
     // The same for installed().
     void whenInstalled(const QStringList& ids, QObject* context, std::function<void(const Entries&)> done);
 
+    // Drops what is known of the entry in `file`: its owner saw it change, and the next ask reads it
+    // anew. A press waiting for it still hears once.
+    void forget(const QString& file);
     // A read is running or waiting, or its news is still to be told.
     bool isBusy() const { return m_cache.isBusy(); }
     // How many entry files the workers have read: a read saved by the cache does not count.
