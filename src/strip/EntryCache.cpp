@@ -33,7 +33,8 @@ EntryCache::EntryCache(DirsProvider dirs, QStringList localeKeys, QObject* paren
     , m_localeKeys(std::move(localeKeys))
     // Entries are small: the count bounds them.
     , m_cache(
-          this, {kKeptEntries, kKeptEntries, kRecheckAfter, kParallelReads}, entriesCost, [this] { emit entriesChanged(); },
+          this, {kKeptEntries, kKeptEntries, kRecheckAfter, kParallelReads}, entriesCost,
+          [this] { emit entriesChanged(); },
           [this](const QString& key, const Cache::Answer& answer) { landed(key, answer); })
 {
 }
@@ -101,11 +102,12 @@ EntryCache::InstalledLookup EntryCache::installed(const QStringList& ids, CacheA
 void EntryCache::whenRead(const QString& file, QObject* context,
                           std::function<void(const std::optional<platform::DesktopEntry>&)> done)
 {
-    wait(entryKey(file), askEntry(file, CacheAsk::ahead), context, [done = std::move(done)](const Cache::Answer& answer) {
-        done(answer.state == CacheState::ready && !answer.value.isEmpty()
-                 ? std::optional<platform::DesktopEntry>(answer.value.first())
-                 : std::nullopt);
-    });
+    wait(entryKey(file), askEntry(file, CacheAsk::ahead), context,
+         [done = std::move(done)](const Cache::Answer& answer) {
+             done(answer.state == CacheState::ready && !answer.value.isEmpty()
+                      ? std::optional<platform::DesktopEntry>(answer.value.first())
+                      : std::nullopt);
+         });
 }
 
 void EntryCache::whenInstalled(const QStringList& ids, QObject* context, std::function<void(const Entries&)> done)

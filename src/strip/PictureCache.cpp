@@ -116,9 +116,9 @@ PictureCache& PictureCache::shared()
 }
 
 PictureCache::PictureCache(QObject* parent)
-    : QObject(parent)
-    , m_cache(this, {kKeptBytes, kKeptEntries, kRecheckAfter, kParallelDecodes}, costOf,
-              [this] { emit picturesChanged(); })
+    : QObject(parent), m_cache(this, {kKeptBytes, kKeptEntries, kRecheckAfter, kParallelDecodes}, costOf, [this] {
+        emit picturesChanged();
+    })
 {
 }
 
@@ -195,8 +195,8 @@ PictureCache::Lookup PictureCache::entryPicture(const QString& entryFile, const 
     });
 }
 
-PictureCache::Cache::Outcome PictureCache::themeOutcome(const QStringList& names,
-                                                        const platform::IconThemes& themes, int maxPixelSize)
+PictureCache::Cache::Outcome PictureCache::themeOutcome(const QStringList& names, const platform::IconThemes& themes,
+                                                        int maxPixelSize)
 {
     Cache::Outcome outcome;
     outcome.file = platform::themeIconFile(names, themes, maxPixelSize);

@@ -83,8 +83,7 @@ private:
 
     Lookup lookUp(const QString& key, Ask ask, const Cache::MakeWork& work);
     // The theme's picture for the first of `names`, looked up and decoded on a worker.
-    static Cache::Outcome themeOutcome(const QStringList& names, const platform::IconThemes& themes,
-                                       int maxPixelSize);
+    static Cache::Outcome themeOutcome(const QStringList& names, const platform::IconThemes& themes, int maxPixelSize);
 
     Cache m_cache;
 };

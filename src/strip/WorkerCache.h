@@ -100,8 +100,7 @@ public:
         found->lastUse = ++m_uses;
         if (found->state == CacheState::loading && ask == CacheAsk::toShow)
             found->shownWaiting = true;
-        if (!found->working && found->checked.isValid()
-            && found->checked.elapsed() >= m_bounds.recheckAfter.count()) {
+        if (!found->working && found->checked.isValid() && found->checked.elapsed() >= m_bounds.recheckAfter.count()) {
             if (Work again = work(&*found)) {
                 found->working = true;
                 start(key, std::move(again));

@@ -21,7 +21,11 @@ protected:
     EntryCacheTest()
         : user(home.file(QStringLiteral("user/applications")))
         , system(home.file(QStringLiteral("system/applications")))
-        , cache([this] { return QStringList{user, system}; }, {})
+        , cache(
+              [this] {
+                  return QStringList{user, system};
+              },
+              {})
     {
         QDir().mkpath(user);
         QDir().mkpath(system);
@@ -39,7 +43,10 @@ protected:
         return write(dir + u'/' + id + QStringLiteral(".desktop"),
                      "[Desktop Entry]\nType=Application\nExec=" + id.toUtf8() + "\nName=" + name + "\n" + more);
     }
-    bool settled() { return waitUntil([&] { return !cache.isBusy(); }); }
+    bool settled()
+    {
+        return waitUntil([&] { return !cache.isBusy(); });
+    }
 
     tessarine::testing::TempHome home;
     QString user;

@@ -77,7 +77,8 @@ std::optional<DesktopEntry> readDesktopEntry(const QString& path, const QStringL
 // for one subfolder ("kde-foo.desktop" is "kde/foo.desktop"). A readable entry hides the id's files in
 // later folders: when it is hidden (how a user removes an application) or no application, there is none.
 // Reads the file: off the main thread.
-std::optional<DesktopEntry> applicationEntryForId(const QString& id, const QStringList& dirs = applicationDirs(),
-                                                  const QStringList& localeKeys = localeKeysFor(currentMessageLocale()));
+std::optional<DesktopEntry>
+applicationEntryForId(const QString& id, const QStringList& dirs = applicationDirs(),
+                      const QStringList& localeKeys = localeKeysFor(currentMessageLocale()));
 
 } // namespace tessarine::platform

@@ -54,8 +54,12 @@ StocksViewServices MarketModule::stocksViews()
 
 WeatherViewServices MarketModule::weatherViews()
 {
-    return {weather(), m_services.defaults, m_services.store, platform::Workspace::shared(),
-            strip::EntryCache::shared(), [](const QUrl& url) { platform::openWithDesktopHandler(url); }};
+    return {weather(),
+            m_services.defaults,
+            m_services.store,
+            platform::Workspace::shared(),
+            strip::EntryCache::shared(),
+            [](const QUrl& url) { platform::openWithDesktopHandler(url); }};
 }
 
 SystemMonitorViewServices MarketModule::systemMonitorViews()

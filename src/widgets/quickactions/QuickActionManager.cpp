@@ -167,8 +167,8 @@ void QuickActionManager::addApp(const QString& path)
     }
     strip::EntryCache::shared().whenRead(path, this, [this, path](const std::optional<platform::DesktopEntry>& entry) {
         if (!entry) {
-            emit appNotAdded(QStringLiteral("Could not add %1: its desktop entry cannot be read.")
-                                 .arg(QFileInfo(path).fileName()));
+            emit appNotAdded(
+                QStringLiteral("Could not add %1: its desktop entry cannot be read.").arg(QFileInfo(path).fileName()));
             return;
         }
         // A second press before the entry was in added it already.

@@ -76,8 +76,7 @@ protected:
     SystemMonitorViewServices monitorServices() { return {statsProvider, *defaults, store}; }
     WeatherViewServices weatherServices()
     {
-        return {weatherProvider, *defaults, store, workspace, entries,
-                [this](const QUrl& url) { openedPages << url; }};
+        return {weatherProvider, *defaults, store, workspace, entries, [this](const QUrl& url) { openedPages << url; }};
     }
 
     // Selects the tickers and waits for their quotes.

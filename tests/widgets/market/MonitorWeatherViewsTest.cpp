@@ -894,11 +894,11 @@ TEST_F(WeatherViewsTest, ClickOpensAnInstalledWeatherAppElseTheForecastPage)
         return tessarine::testing::waitUntil([&] { return workspace.launched.size() >= launches; });
     };
     // Installed since the first press: seen when the workers look again.
-    ASSERT_TRUE(tessarine::testing::waitUntil([&] {
-        return entries.installed(weather::defaultAppIds()).entries.size() == 2;
-    }));
+    ASSERT_TRUE(
+        tessarine::testing::waitUntil([&] { return entries.installed(weather::defaultAppIds()).entries.size() == 2; }));
     ASSERT_TRUE(press(1));
-    EXPECT_EQ(workspace.launched, QStringList{gnomeWeather}) << "the first id of the list wins, not the first installed";
+    EXPECT_EQ(workspace.launched, QStringList{gnomeWeather})
+        << "the first id of the list wins, not the first installed";
 
     // An application that will not start hands over to the next one, and the last resort is the page.
     workspace.launched.clear();

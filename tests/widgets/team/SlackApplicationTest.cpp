@@ -24,8 +24,8 @@ protected:
         , entries([this] { return QStringList{folder}; }, {})
     {
         QDir().mkpath(folder);
-        services = SlackApplicationServices::onWorkspace(workspace, entries,
-                                                         [this](const QUrl& url) { opened.append(url); });
+        services =
+            SlackApplicationServices::onWorkspace(workspace, entries, [this](const QUrl& url) { opened.append(url); });
         services.launch = [this](const QString& file) {
             launched.append(QFileInfo(file).fileName());
             return true;
@@ -91,9 +91,8 @@ TEST_F(SlackApplicationTest, TheEntriesAreTriedInOrderAndTheFoundOneLaunchesWith
     install(QStringLiteral("com.slack.Slack"), Qt::green);
     install(QStringLiteral("slack"), Qt::red);
     // Installed since it was looked up: found when the workers look again.
-    EXPECT_TRUE(tessarine::testing::waitUntil([&] {
-        return slackApplicationFile(services).value_or(QString()).endsWith(QStringLiteral("/slack.desktop"));
-    }));
+    EXPECT_TRUE(tessarine::testing::waitUntil(
+        [&] { return slackApplicationFile(services).value_or(QString()).endsWith(QStringLiteral("/slack.desktop")); }));
     launched.clear();
     openAndSettle([&] { openSlackApp(services); });
     EXPECT_EQ(launched, QStringList{QStringLiteral("slack.desktop")});
