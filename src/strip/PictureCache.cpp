@@ -115,7 +115,10 @@ PictureCache& PictureCache::shared()
     return *cache;
 }
 
-PictureCache::PictureCache(QObject* parent) : QObject(parent)
+PictureCache::PictureCache(QObject* parent)
+    : QObject(parent), m_cache(this, {kKeptBytes, kKeptEntries, kRecheckAfter, kParallelDecodes}, costOf, [this] {
+        emit picturesChanged();
+    })
 {
 }
 
@@ -123,13 +126,13 @@ PictureCache::Lookup PictureCache::picture(const PictureSource& source, int maxP
 {
     if (source.path.isEmpty() && source.bytes.isEmpty())
         return {State::failed, {}};
-    return lookUp(keyOf(source, maxPixelSize), ask, [&source, maxPixelSize](const Entry* known) -> Work {
+    return lookUp(keyOf(source, maxPixelSize), ask, [&source, maxPixelSize](const Cache::Known* known) -> Cache::Work {
         // Bytes never change; a file may have.
         if (known && source.path.isEmpty())
             return {};
         std::optional<PictureStamp> stamp = known ? std::optional(known->stamp) : std::nullopt;
         return [source, maxPixelSize, stamp] {
-            Outcome outcome;
+            Cache::Outcome outcome;
             if (!source.path.isEmpty()) {
                 outcome.stamp = pictureStamp(source.path);
                 if (stamp && *stamp == outcome.stamp) {
@@ -137,7 +140,7 @@ PictureCache::Lookup PictureCache::picture(const PictureSource& source, int maxP
                     return outcome;
                 }
             }
-            outcome.image = decodePicture(source, maxPixelSize);
+            outcome.value = decodePicture(source, maxPixelSize);
             return outcome;
         };
     });
@@ -150,14 +153,14 @@ PictureCache::Lookup PictureCache::themePicture(const QStringList& names, const 
         return {State::failed, {}};
     const QString key =
         QStringLiteral("t|%1|%2|%3|%4").arg(maxPixelSize).arg(themes.theme, themes.fallbackTheme, names.join(u'|'));
-    return lookUp(key, ask, [&names, &themes, maxPixelSize](const Entry* known) -> Work {
+    return lookUp(key, ask, [&names, &themes, maxPixelSize](const Cache::Known* known) -> Cache::Work {
         const QString knownFile = known ? known->file : QString();
         std::optional<PictureStamp> stamp = known ? std::optional(known->stamp) : std::nullopt;
         return [names, themes, maxPixelSize, knownFile, stamp] {
             // The file found before is looked at again; only when it changed or went is the name
             // looked up anew.
             if (!knownFile.isEmpty() && stamp && pictureStamp(knownFile) == *stamp)
-                return unchangedOutcome();
+                return Cache::unchangedOutcome();
             return themeOutcome(names, themes, maxPixelSize);
         };
     });
@@ -170,18 +173,18 @@ PictureCache::Lookup PictureCache::entryPicture(const QString& entryFile, const 
         return {State::failed, {}};
     const QString key =
         QStringLiteral("e|%1|%2|%3|%4").arg(maxPixelSize).arg(themes.theme, themes.fallbackTheme, entryFile);
-    return lookUp(key, ask, [&entryFile, &themes, maxPixelSize](const Entry* known) -> Work {
+    return lookUp(key, ask, [&entryFile, &themes, maxPixelSize](const Cache::Known* known) -> Cache::Work {
         std::optional<PictureStamp> stamp = known ? std::optional(known->stamp) : std::nullopt;
         return [entryFile, themes, maxPixelSize, stamp] {
             // An entry that did not change names the same picture: it is not read again.
             const PictureStamp entryStamp = pictureStamp(entryFile);
             if (stamp && *stamp == entryStamp)
-                return unchangedOutcome();
-            Outcome outcome;
+                return Cache::unchangedOutcome();
+            Cache::Outcome outcome;
             if (const std::optional<platform::DesktopEntry> entry = platform::readDesktopEntry(entryFile);
                 entry && !entry->icon.isEmpty()) {
                 if (QDir::isAbsolutePath(entry->icon))
-                    outcome.image = decodePicture(PictureSource::file(entry->icon), maxPixelSize);
+                    outcome.value = decodePicture(PictureSource::file(entry->icon), maxPixelSize);
                 else
                     outcome = themeOutcome({entry->icon}, themes, maxPixelSize);
             }
@@ -192,17 +195,10 @@ PictureCache::Lookup PictureCache::entryPicture(const QString& entryFile, const 
     });
 }
 
-PictureCache::Outcome PictureCache::unchangedOutcome()
+PictureCache::Cache::Outcome PictureCache::themeOutcome(const QStringList& names, const platform::IconThemes& themes,
+                                                        int maxPixelSize)
 {
-    Outcome outcome;
-    outcome.unchanged = true;
-    return outcome;
-}
-
-PictureCache::Outcome PictureCache::themeOutcome(const QStringList& names, const platform::IconThemes& themes,
-                                                 int maxPixelSize)
-{
-    Outcome outcome;
+    Cache::Outcome outcome;
     outcome.file = platform::themeIconFile(names, themes, maxPixelSize);
     if (outcome.file.isEmpty())
         return outcome;
@@ -214,122 +210,23 @@ PictureCache::Outcome PictureCache::themeOutcome(const QStringList& names, const
                                      << platform::describeFileReadError(checked.error());
         return outcome;
     }
-    outcome.image = decodePicture(PictureSource::file(outcome.file), maxPixelSize);
+    outcome.value = decodePicture(PictureSource::file(outcome.file), maxPixelSize);
     return outcome;
 }
 
-PictureCache::Lookup PictureCache::lookUp(const QString& key, Ask ask,
-                                          const std::function<Work(const Entry* known)>& work)
+PictureCache::Lookup PictureCache::lookUp(const QString& key, Ask ask, const Cache::MakeWork& work)
 {
-    auto found = m_entries.find(key);
-    if (found == m_entries.end()) {
-        Entry entry;
-        entry.working = true;
-        entry.lastUse = ++m_uses;
-        entry.shownWaiting = ask == Ask::toShow;
-        m_entries.insert(key, entry);
-        start(key, work(nullptr));
-        keepWithinBounds();
-        return {State::loading, {}};
-    }
-    found->lastUse = ++m_uses;
-    if (found->state == State::loading && ask == Ask::toShow)
-        found->shownWaiting = true;
-    if (!found->working && found->checked.isValid() && found->checked.elapsed() >= kRecheckAfter.count()) {
-        if (Work again = work(&*found)) {
-            found->working = true;
-            start(key, std::move(again));
-        }
-    }
-    return {found->state, found->image};
+    const Cache::Answer answer = m_cache.lookUp(key, ask, work);
+    return {answer.state, answer.value};
 }
 
 void PictureCache::forget(const QString& path)
 {
-    bool forgot = false;
-    for (auto it = m_entries.begin(); it != m_entries.end();) {
-        // A result on its way for the old picture finds no entry and is dropped.
-        if (it.key().startsWith(QLatin1String("f|")) && it.key().endsWith(QLatin1Char('|') + path)) {
-            m_keptBytes -= costOf(it->image);
-            it = m_entries.erase(it);
-            forgot = true;
-        } else {
-            ++it;
-        }
-    }
+    const bool forgot = m_cache.forgetIf([&path](const QString& key) {
+        return key.startsWith(QLatin1String("f|")) && key.endsWith(QLatin1Char('|') + path);
+    });
     if (forgot)
         emit picturesChanged();
-}
-
-void PictureCache::start(const QString& key, Work work)
-{
-    m_waiting.push_back([this, key, work = std::move(work)] {
-        ++m_running;
-        platform::runInBackground(this, work, [this, key](const Outcome& outcome) {
-            --m_running;
-            finish(key, outcome);
-            startWaiting();
-        });
-    });
-    startWaiting();
-}
-
-void PictureCache::startWaiting()
-{
-    while (m_running < kParallelDecodes && !m_waiting.empty()) {
-        std::function<void()> next = std::move(m_waiting.front());
-        m_waiting.pop_front();
-        next();
-    }
-}
-
-void PictureCache::finish(const QString& key, const Outcome& outcome)
-{
-    auto found = m_entries.find(key);
-    if (found == m_entries.end())
-        return;
-    found->working = false;
-    found->checked.start();
-    if (outcome.unchanged)
-        return;
-    // Views show this picture, or their stand-in for it: they are redrawn. A first result nobody drew a
-    // stand-in for changes nothing on screen.
-    const bool shown = found->shownWaiting || found->state != State::loading;
-    found->shownWaiting = false;
-    m_keptBytes -= costOf(found->image);
-    found->stamp = outcome.stamp;
-    found->file = outcome.file;
-    found->state = outcome.image ? State::ready : State::failed;
-    found->image = outcome.image.value_or(QImage());
-    m_keptBytes += costOf(found->image);
-    keepWithinBounds();
-    if (shown && !m_announcing) {
-        // Two decodes finishing in one turn redraw the views once.
-        m_announcing = true;
-        QMetaObject::invokeMethod(this, &PictureCache::announce, Qt::QueuedConnection);
-    }
-}
-
-void PictureCache::announce()
-{
-    m_announcing = false;
-    emit picturesChanged();
-}
-
-void PictureCache::keepWithinBounds()
-{
-    while (m_keptBytes > kKeptBytes || m_entries.size() > kKeptEntries) {
-        // The picture asked for longest ago goes; one being read stays, its result is on the way.
-        auto oldest = m_entries.end();
-        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-            if (!it->working && (oldest == m_entries.end() || it->lastUse < oldest->lastUse))
-                oldest = it;
-        }
-        if (oldest == m_entries.end())
-            return;
-        m_keptBytes -= costOf(oldest->image);
-        m_entries.erase(oldest);
-    }
 }
 
 QIcon pictureIcon(const QString& path, const QIcon& fallback)

@@ -2,9 +2,8 @@
 
 #include "platform/symbols/IconThemeFiles.h"
 #include "strip/ImageHelpers.h"
+#include "strip/WorkerCache.h"
 
-#include <QElapsedTimer>
-#include <QHash>
 #include <QIcon>
 #include <QImage>
 #include <QObject>
@@ -12,7 +11,6 @@
 #include <QString>
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <optional>
 
@@ -38,10 +36,8 @@ namespace tessarine::strip {
 class PictureCache : public QObject {
     Q_OBJECT
 public:
-    enum class State { loading, ready, failed };
-    // Who asks: a view that shows its stand-in until the picture is in, or work that asks ahead of
-    // any view so that the picture is decoded before one shows it.
-    enum class Ask { toShow, ahead };
+    using State = CacheState;
+    using Ask = CacheAsk;
     struct Lookup {
         State state = State::loading;
         QImage image;
@@ -75,7 +71,7 @@ public:
     // Drops what is known of the file at `path`: the program just wrote another picture there.
     void forget(const QString& path);
     // A decode or a look at a file is running or waiting, or its news is still to be told.
-    bool isBusy() const { return m_running > 0 || !m_waiting.empty() || m_announcing; }
+    bool isBusy() const { return m_cache.isBusy(); }
 
 signals:
     // A picture a view waited for was decoded or failed, or one already known changed on disk. Once
@@ -83,42 +79,13 @@ signals:
     void picturesChanged();
 
 private:
-    struct Entry {
-        State state = State::loading;
-        QImage image;
-        PictureStamp stamp;
-        QElapsedTimer checked;
-        bool working = false;
-        quint64 lastUse = 0;
-        // The file a theme name was found in.
-        QString file;
-        // A view was answered "loading" and shows its stand-in until the result comes.
-        bool shownWaiting = false;
-    };
-    struct Outcome {
-        bool unchanged = false;
-        std::optional<QImage> image;
-        PictureStamp stamp;
-        QString file;
-    };
-    using Work = std::function<Outcome()>;
+    using Cache = WorkerCache<QImage>;
 
-    Lookup lookUp(const QString& key, Ask ask, const std::function<Work(const Entry* known)>& work);
+    Lookup lookUp(const QString& key, Ask ask, const Cache::MakeWork& work);
     // The theme's picture for the first of `names`, looked up and decoded on a worker.
-    static Outcome unchangedOutcome();
-    static Outcome themeOutcome(const QStringList& names, const platform::IconThemes& themes, int maxPixelSize);
-    void start(const QString& key, Work work);
-    void startWaiting();
-    void finish(const QString& key, const Outcome& outcome);
-    void keepWithinBounds();
-    void announce();
+    static Cache::Outcome themeOutcome(const QStringList& names, const platform::IconThemes& themes, int maxPixelSize);
 
-    QHash<QString, Entry> m_entries;
-    std::deque<std::function<void()>> m_waiting;
-    int m_running = 0;
-    quint64 m_uses = 0;
-    qint64 m_keptBytes = 0;
-    bool m_announcing = false;
+    Cache m_cache;
 };
 
 // The icon's side the picture kit decodes pictures for icons at: enough for 128 points at twice the

@@ -11,6 +11,7 @@
 #include "platform/secrets/SecretStore.h"
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/EntryCache.h"
 #include "support/ApplicationFiles.h"
 #include "support/FakeTimerQueue.h"
 #include "support/FakeWorkspace.h"
@@ -230,6 +231,8 @@ TEST_F(PaletteActivityTest, AFavouriteIsFoundByItsEntryNameAndLaunchedThroughThe
     // A new favourite goes first.
     launcher->addApp(files);
     launcher->addApp(editor);
+    // Their names are read on a worker.
+    ASSERT_TRUE(tessarine::testing::waitUntil([] { return !strip::EntryCache::shared().isBusy(); }));
     const QString editorId = QStringLiteral("app-") + launcher->currentApps().first().idString();
 
     const auto rows = rowsFor(QStringLiteral("applauncher"), QStringLiteral("app-"));

@@ -52,6 +52,8 @@ TEST(PaletteQuickActionsX11, AShortcutChosenInThePaletteTypesIntoTheWindowItWasO
                                                       {&keys, nullptr, {}}, files.iconDir, /*ownPid=*/1);
     const QString editorPath = files.app(QStringLiteral("editor"));
     manager.addApp(editorPath);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !manager.apps().isEmpty(); }))
+        << "the entry is read on a worker";
     manager.addShortcut(manager.apps().constFirst());
     auto action = manager.apps().constFirst().shortcuts.constFirst();
     action.title = QStringLiteral("Type Capital S");

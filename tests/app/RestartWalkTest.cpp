@@ -12,6 +12,7 @@
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetSettingsManager.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/EntryCache.h"
 #include "support/ApplicationFiles.h"
 #include "support/FakeWindowSystem.h"
 #include "support/FakeWorkspace.h"
@@ -238,6 +239,13 @@ contacts::ContactFavorite contact(const char* name)
     return favourite;
 }
 
+// Adds an application as a pick does: it goes in once its entry is read on a worker.
+void addQuickApp(quickactions::QuickActionManager& m, const QString& path)
+{
+    m.addApp(path);
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !m.apps().isEmpty(); }));
+}
+
 const Kind<quickactions::QuickActionManager> quickActions{
     [](Start& s, const Home& h) {
         s.workspace.applicationDirs = {h.files.appsDir};
@@ -246,7 +254,10 @@ const Kind<quickactions::QuickActionManager> quickActions{
                                                                   h.folder("Tessarine/QuickActionIcons"), 1);
     },
     [](const quickactions::QuickActionManager& m) { return jsonOf(m.apps()); },
-    [](const quickactions::QuickActionManager& m) { return m.isCopyingIcon(); }};
+    // An added application goes in once its entry is read on a worker.
+    [](const quickactions::QuickActionManager& m) {
+        return m.isCopyingIcon() || strip::EntryCache::shared().isBusy();
+    }};
 
 const Kind<launcher::AppLauncherManager> launcherApps{
     [](Start& s, const Home& h) {
@@ -443,24 +454,24 @@ QList<Case> cases()
 
         kept<quickactions::QuickActionManager>("kept over a restart: QuickActionManager::addApp", quickActions, {},
                                                [](quickactions::QuickActionManager& m, const Home& h) {
-                                                   m.addApp(h.files.app(QStringLiteral("org.example.Editor")));
+                                                   addQuickApp(m, h.files.app(QStringLiteral("org.example.Editor")));
                                                }),
         kept<quickactions::QuickActionManager>(
             "kept over a restart: QuickActionManager::removeApp", quickActions,
             [](quickactions::QuickActionManager& m, const Home& h) {
-                m.addApp(h.files.app(QStringLiteral("org.example.Editor")));
+                addQuickApp(m, h.files.app(QStringLiteral("org.example.Editor")));
             },
             [](quickactions::QuickActionManager& m, const Home&) { m.removeApp(m.apps().first()); }),
         kept<quickactions::QuickActionManager>(
             "kept over a restart: QuickActionManager::addShortcut", quickActions,
             [](quickactions::QuickActionManager& m, const Home& h) {
-                m.addApp(h.files.app(QStringLiteral("org.example.Editor")));
+                addQuickApp(m, h.files.app(QStringLiteral("org.example.Editor")));
             },
             [](quickactions::QuickActionManager& m, const Home&) { m.addShortcut(m.apps().first()); }),
         kept<quickactions::QuickActionManager>(
             "kept over a restart: QuickActionManager::updateShortcut", quickActions,
             [](quickactions::QuickActionManager& m, const Home& h) {
-                m.addApp(h.files.app(QStringLiteral("org.example.Editor")));
+                addQuickApp(m, h.files.app(QStringLiteral("org.example.Editor")));
                 m.addShortcut(m.apps().first());
             },
             [](quickactions::QuickActionManager& m, const Home&) {
@@ -473,7 +484,7 @@ QList<Case> cases()
         kept<quickactions::QuickActionManager>(
             "kept over a restart: QuickActionManager::removeShortcut", quickActions,
             [](quickactions::QuickActionManager& m, const Home& h) {
-                m.addApp(h.files.app(QStringLiteral("org.example.Editor")));
+                addQuickApp(m, h.files.app(QStringLiteral("org.example.Editor")));
                 m.addShortcut(m.apps().first());
             },
             [](quickactions::QuickActionManager& m, const Home&) {
@@ -482,7 +493,7 @@ QList<Case> cases()
         kept<quickactions::QuickActionManager>(
             "kept over a restart: QuickActionManager::setCustomIcon", quickActions,
             [](quickactions::QuickActionManager& m, const Home& h) {
-                m.addApp(h.files.app(QStringLiteral("org.example.Editor")));
+                addQuickApp(m, h.files.app(QStringLiteral("org.example.Editor")));
             },
             [](quickactions::QuickActionManager& m, const Home& h) {
                 m.setCustomIcon(m.apps().first(), h.picture("editor.png"));
@@ -490,7 +501,7 @@ QList<Case> cases()
         kept<quickactions::QuickActionManager>(
             "kept over a restart: QuickActionManager::removeCustomIcon", quickActions,
             [](quickactions::QuickActionManager& m, const Home& h) {
-                m.addApp(h.files.app(QStringLiteral("org.example.Editor")));
+                addQuickApp(m, h.files.app(QStringLiteral("org.example.Editor")));
                 m.setCustomIcon(m.apps().first(), h.picture("editor.png"));
             },
             [](quickactions::QuickActionManager& m, const Home&) { m.removeCustomIcon(m.apps().first()); }),

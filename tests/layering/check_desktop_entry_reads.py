@@ -4,8 +4,9 @@
 A desktop entry is another program's file: on a slow or hung file system, or as a FIFO under an
 entry's name, a read of it holds whatever thread makes it. The workspace (src/platform/workspace)
 reads entries for its own callers; a view wanting an application's icon asks the picture kit
-(strip::entryIcon / strip::applicationIcon), which reads the entry and its picture on a worker; other
-readers run theirs through platform::runInBackground. This names every other place that reads an entry,
+(strip::entryIcon / strip::applicationIcon), which reads the entry and its picture on a worker; a
+name, an id or an application to launch is asked of strip::EntryCache, which reads on a worker, keeps
+and tells; other readers run theirs through platform::runInBackground. This names every other place that reads an entry,
 scans the applications folders or asks the workspace for an entry, unless it is listed below with why.
 
   check_desktop_entry_reads.py SRC_DIR          checks the tree, exits 1 naming each place
@@ -42,25 +43,12 @@ ALLOWED = [
     ("src/widgets/contacts/ContactActions.cpp",
      "context, [id] { return platform::applicationEntryForId(id); },",
      "the mail handler's entry, read in platform::runInBackground"),
-    # Still read on the GUI thread (small, bounded, regular files only, at a user's click or cached
-    # once); each is to move to a worker.
-    ("src/widgets/git/GitToolApp.cpp", "if (const auto entry = platform::readDesktopEntry(path))",
-     "the git tool's name for its labels: still read on the GUI thread"),
-    ("src/widgets/launcher/AppLauncherManager.cpp", "const auto entry = m_workspace.entryForFile(app.path);",
-     "quitting a favourite at the user's click: still read on the GUI thread"),
-    ("src/widgets/launcher/AppLauncherManager+Icons.cpp", "facts.entry = m_workspace.entryForFile(path);",
-     "a favourite's entry facts, read once and kept: still read on the GUI thread"),
-    ("src/widgets/quickactions/QuickActionManager.cpp", "const auto entry = m_workspace.entryForFile(path);",
-     "an application the user adds: still read on the GUI thread"),
-    ("src/widgets/desk/SearchTargets.cpp",
-     "const std::optional<platform::DesktopEntry> entry = platform::readDesktopEntry(path, dirs);",
-     "the browser entries tried at a search the user opens: still read on the GUI thread"),
-    ("src/widgets/market/WeatherMenuBarView.cpp",
-     "const QList<platform::DesktopEntry> installed = services.workspace.installedApplications();",
-     "the weather application opened at the user's click: still scanned on the GUI thread"),
-    ("src/widgets/team/SlackApplication.cpp",
-     "for (const platform::DesktopEntry& entry : workspace.installedApplications()) {",
-     "the chat application's entry: still scanned on the GUI thread"),
+    ("src/strip/EntryCache.cpp",
+     "if (std::optional<platform::DesktopEntry> entry = platform::readDesktopEntry(file, dirs, localeKeys))",
+     "the entry cache's reads by file: in the jobs it runs on a worker"),
+    ("src/strip/EntryCache.cpp",
+     "if (std::optional<platform::DesktopEntry> entry = platform::applicationEntryForId(id, dirs, localeKeys))",
+     "the entry cache's installed applications by id: in the jobs it runs on a worker"),
 ]
 
 
@@ -84,7 +72,7 @@ def main(arguments):
     return source_scan.report(
         "check_desktop_entry_reads.py", found,
         ("Desktop entries read outside the workers (show an application's icon through strip::entryIcon, "
-         "read an entry in platform::runInBackground, or list the place in tests/layering/"
+         "ask strip::EntryCache for an entry, read one in platform::runInBackground, or list the place in tests/layering/"
          "check_desktop_entry_reads.py with its reason):"),
         f"No desktop entry read outside the workers ({len(ALLOWED)} allowed places)", stale)
 

@@ -256,7 +256,8 @@ std::optional<DesktopEntry> readDesktopEntry(const QString& path, const QStringL
     return entry;
 }
 
-std::optional<DesktopEntry> applicationEntryForId(const QString& id, const QStringList& dirs)
+std::optional<DesktopEntry> applicationEntryForId(const QString& id, const QStringList& dirs,
+                                                  const QStringList& localeKeys)
 {
     if (id.isEmpty() || id.contains(QLatin1Char('/')))
         return std::nullopt;
@@ -268,9 +269,12 @@ std::optional<DesktopEntry> applicationEntryForId(const QString& id, const QStri
         for (const QString& relative : std::as_const(relatives)) {
             const QString path = dir + QLatin1Char('/') + relative;
             if (QFileInfo(path).isFile()) {
-                std::optional<DesktopEntry> entry = readDesktopEntry(path, dirs);
-                if (entry && entry->isApplication() && !entry->hidden)
+                std::optional<DesktopEntry> entry = readDesktopEntry(path, dirs, localeKeys);
+                if (!entry)
+                    continue;
+                if (entry->isApplication() && !entry->hidden)
                     return entry;
+                return std::nullopt;
             }
         }
     }

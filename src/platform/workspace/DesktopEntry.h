@@ -54,11 +54,6 @@ bool hasDesktopFileExtension(const QString& path);
 // each of $XDG_DATA_DIRS. Read from the environment on every call.
 QStringList applicationDirs();
 
-// The application of a desktop-file id ("org.gnome.Calls.desktop", the extension optional) as the
-// desktops find it: the first applications folder's file of that name, where a "-" of the id may stand
-// for one subfolder ("kde-foo.desktop" is "kde/foo.desktop"). Reads the file: off the main thread.
-std::optional<DesktopEntry> applicationEntryForId(const QString& id, const QStringList& dirs = applicationDirs());
-
 // The desktop-file id of a file (without ".desktop"), given the applications folders.
 QString desktopFileId(const QString& filePath, const QStringList& dirs);
 
@@ -76,5 +71,14 @@ std::optional<DesktopEntry> parseDesktopEntry(const QByteArray& text, const QStr
 // cannot be read, is not named "*.desktop" or holds no entry.
 std::optional<DesktopEntry> readDesktopEntry(const QString& path, const QStringList& dirs = applicationDirs(),
                                              const QStringList& localeKeys = localeKeysFor(currentMessageLocale()));
+
+// The application of a desktop-file id ("org.gnome.Calls.desktop", the extension optional) as the
+// desktops find it: the first applications folder's file of that name, where a "-" of the id may stand
+// for one subfolder ("kde-foo.desktop" is "kde/foo.desktop"). A readable entry hides the id's files in
+// later folders: when it is hidden (how a user removes an application) or no application, there is none.
+// Reads the file: off the main thread.
+std::optional<DesktopEntry>
+applicationEntryForId(const QString& id, const QStringList& dirs = applicationDirs(),
+                      const QStringList& localeKeys = localeKeysFor(currentMessageLocale()));
 
 } // namespace tessarine::platform

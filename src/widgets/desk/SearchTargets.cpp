@@ -142,53 +142,52 @@ const QStringList& DesktopBrowserLauncher::chromeEntryIds()
     return ids;
 }
 
-DesktopBrowserLauncher::DesktopBrowserLauncher(DefaultHandler defaultHandler)
-    : m_defaultHandler(std::move(defaultHandler))
+DesktopBrowserLauncher::DesktopBrowserLauncher(DefaultHandler defaultHandler, strip::EntryCache& entries)
+    : m_defaultHandler(std::move(defaultHandler)), m_entries(entries)
 {
 }
 
-std::optional<QStringList> DesktopBrowserLauncher::chromeCommand(const QString& url)
+std::optional<QStringList> DesktopBrowserLauncher::chromeCommand(const platform::DesktopEntry& entry,
+                                                                 const QString& url)
 {
-    const QStringList dirs = platform::applicationDirs();
-    for (const QString& id : chromeEntryIds()) {
-        for (const QString& dir : dirs) {
-            const QString path = dir + u'/' + id + QStringLiteral(".desktop");
-            const std::optional<platform::DesktopEntry> entry = platform::readDesktopEntry(path, dirs);
-            if (!entry || !entry->isApplication() || entry->hidden)
-                continue;
-            platform::ExecFields fields;
-            fields.name = entry->displayName();
-            fields.icon = entry->icon;
-            fields.desktopFilePath = entry->filePath;
-            fields.urls = {url};
-            auto command = platform::parseExecLine(entry->exec, fields);
-            if (!command)
-                continue;
-            // An entry without an address code still gets the address, as its last argument.
-            if (!entry->exec.contains(QLatin1String("%u"), Qt::CaseInsensitive))
-                command->append(url);
-            const QString program = platform::resolvedProgram(command->first());
-            if (program.isEmpty())
-                continue;
-            (*command)[0] = program;
-            return *command;
-        }
-    }
-    return std::nullopt;
+    platform::ExecFields fields;
+    fields.name = entry.displayName();
+    fields.icon = entry.icon;
+    fields.desktopFilePath = entry.filePath;
+    fields.urls = {url};
+    auto command = platform::parseExecLine(entry.exec, fields);
+    if (!command)
+        return std::nullopt;
+    // An entry without an address code still gets the address, as its last argument.
+    if (!entry.exec.contains(QLatin1String("%u"), Qt::CaseInsensitive))
+        command->append(url);
+    const QString program = platform::resolvedProgram(command->first());
+    if (program.isEmpty())
+        return std::nullopt;
+    (*command)[0] = program;
+    return *command;
 }
 
 void DesktopBrowserLauncher::openInBrowser(const QString& url, WebSearchBrowser browser)
 {
-    if (browser == WebSearchBrowser::chrome) {
-        if (const std::optional<QStringList> command = chromeCommand(url)) {
+    if (browser != WebSearchBrowser::chrome) {
+        m_defaultHandler(url);
+        return;
+    }
+    m_entries.whenInstalled(chromeEntryIds(), &m_alive, [this, url](const strip::EntryCache::Entries& installed) {
+        for (const platform::DesktopEntry& entry : installed) {
+            const std::optional<QStringList> command = chromeCommand(entry, url);
+            if (!command)
+                continue;
             platform::DetachedProcessRequest request;
             request.program = command->first();
             request.arguments = command->mid(1);
             if (platform::startDetachedProcess(request))
                 return;
+            break;
         }
-    }
-    m_defaultHandler(url);
+        m_defaultHandler(url);
+    });
 }
 
 void DesktopBrowserLauncher::systemDefaultHandler(const QString& url)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "settings/SettingsEnums.h"
+#include "strip/EntryCache.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -36,23 +38,28 @@ public:
 };
 
 // "chrome" starts the first installed Chrome or Chromium entry of the applications folders with the
-// address as one argument of its Exec line; "safari", or no such entry, hands the address to the
-// desktop's default handler. Nothing goes through a shell.
+// address as one argument of its Exec line, once the entries are looked up on the workers; "safari", or
+// no such entry, hands the address to the desktop's default handler. Nothing goes through a shell.
 class DesktopBrowserLauncher : public BrowserLauncher {
 public:
     using DefaultHandler = std::function<void(const QString& url)>;
     // The entry ids taken as Chrome, in order of preference.
     static const QStringList& chromeEntryIds();
 
-    explicit DesktopBrowserLauncher(DefaultHandler defaultHandler = systemDefaultHandler);
+    explicit DesktopBrowserLauncher(DefaultHandler defaultHandler = systemDefaultHandler,
+                                    strip::EntryCache& entries = strip::EntryCache::shared());
     void openInBrowser(const QString& url, WebSearchBrowser browser) override;
-    // The program and arguments that start Chrome with the address; none when no entry can.
-    static std::optional<QStringList> chromeCommand(const QString& url);
+    // The program and arguments that start the browser of this entry with the address; none when it
+    // cannot.
+    static std::optional<QStringList> chromeCommand(const platform::DesktopEntry& entry, const QString& url);
     // xdg-open with the address as its one argument, else the toolkit's opener.
     static void systemDefaultHandler(const QString& url);
 
 private:
     DefaultHandler m_defaultHandler;
+    strip::EntryCache& m_entries;
+    // Answers that come after the launcher went are dropped with it.
+    QObject m_alive;
 };
 
 // Trims the text; opens the direct address of the widget's rule, or else its search address.

@@ -2,6 +2,7 @@
 
 #include "platform/log/LogCategories.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/EntryCache.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
 #include "widgets/git/GitCommitPopoverContent.h"
@@ -78,6 +79,8 @@ GitMenuBarView::GitMenuBarView(GitManager& manager, settings::WidgetSettingsStor
     // The manager reads a newly selected repository and lists the watched folders again itself.
     gitSettings::onAnyChange(m_store, this,
                              {gitSettings::selectedRepoPath.key(), gitSettings::watchedFolderBookmarks.key()}, refresh);
+    // The Git app's name is read on a worker.
+    connect(&strip::EntryCache::shared(), &strip::EntryCache::entriesChanged, this, refresh);
     refreshRow();
 }
 

@@ -4,6 +4,7 @@
 #include "platform/symbols/SymbolMap.h"
 #include "platform/words/PlainText.h"
 #include "settings/FormControls.h"
+#include "strip/EntryCache.h"
 #include "strip/TextRowList.h"
 #include "settings/SettingDeclaration.h"
 #include "settings/WidgetSettingsStore.h"
@@ -200,6 +201,8 @@ GitSettingsPage::GitSettingsPage(settings::WidgetSettingsStore& store, std::func
     gitSettings::watchedFolderBookmarks.onChange(m_store, this, [this] { rebuildFolders(); });
     gitSettings::onAnyChange(m_store, this, {gitSettings::usesTool.key(), gitSettings::toolAppPath.key()},
                              [this] { refreshApp(); });
+    // The Git app's name is read on a worker.
+    connect(&strip::EntryCache::shared(), &strip::EntryCache::entriesChanged, this, [this] { refreshApp(); });
     auto showSecretNote = [this] {
         m_secretNote->setText(m_store.secretStorageNotice(QStringLiteral("the token")));
         m_secretNote->setVisible(!m_store.isSecretStorageAvailable());

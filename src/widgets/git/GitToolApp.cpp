@@ -4,6 +4,7 @@
 #include "platform/workspace/DesktopOpener.h"
 #include "platform/workspace/Workspace.h"
 
+#include "strip/EntryCache.h"
 #include <QFileInfo>
 
 namespace tessarine::widgets::git {
@@ -21,7 +22,7 @@ std::optional<QString> gitToolAppPath(bool usesTool, const std::optional<QString
 QString gitToolAppDisplayName(const QString& path)
 {
     if (platform::hasDesktopFileExtension(path)) {
-        if (const auto entry = platform::readDesktopEntry(path))
+        if (const auto entry = strip::EntryCache::shared().entry(path).entry)
             return entry->displayName();
     }
     return QFileInfo(path).completeBaseName();

@@ -4,6 +4,7 @@
 #include "platform/words/PlainText.h"
 #include "settings/FormControls.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/EntryCache.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/RightClickOverlay.h"
 #include "strip/TextStyle.h"
@@ -216,6 +217,8 @@ GitWidgetView::GitWidgetView(GitManager& manager, settings::WidgetSettingsStore&
                         &GitManager::changedCountChanged, &GitManager::reposChanged, &GitManager::repoStateChanged,
                         &GitManager::operationStatusChanged, &GitManager::statusKnownChanged})
         connect(&m_manager, signal, this, rebuildOnChange);
+    // The Git app's name is read on a worker.
+    connect(&strip::EntryCache::shared(), &strip::EntryCache::entriesChanged, this, rebuildOnChange);
     rebuild();
 }
 

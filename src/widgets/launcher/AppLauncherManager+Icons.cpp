@@ -3,6 +3,7 @@
 #include "platform/paths/OwnedFiles.h"
 #include "platform/work/WorkerPool.h"
 #include "platform/workspace/Workspace.h"
+#include "strip/EntryCache.h"
 #include "strip/ImageHelpers.h"
 #include "strip/PictureCache.h"
 
@@ -86,7 +87,8 @@ AppLauncherManager::EntryFacts AppLauncherManager::entryFacts(const QString& pat
     EntryFacts facts;
     facts.modified = file.lastModified();
     facts.exists = file.exists();
-    facts.entry = m_workspace.entryForFile(path);
+    const strip::EntryCache::Lookup read = strip::EntryCache::shared().entry(path);
+    facts.entry = read.entry;
     if (facts.entry && !facts.entry->icon.isEmpty() && !QFileInfo(facts.entry->icon).isAbsolute()) {
         // A theme name may stand for a drawing of megabytes: the picture kit looks it up and decodes it
         // on a worker, the generic icon standing in until then.
@@ -97,6 +99,9 @@ AppLauncherManager::EntryFacts AppLauncherManager::entryFacts(const QString& pat
     } else {
         facts.icon = m_workspace.iconForFile(path);
     }
+    // Until the worker's read is in, the file's name and the generic icon stand in, asked again then.
+    if (read.state == strip::CacheState::loading)
+        return facts;
     return *m_entryFacts.insert(path, facts);
 }
 
@@ -105,6 +110,7 @@ bool AppLauncherManager::forgetChangedEntries()
     bool forgot = false;
     for (auto it = m_entryFacts.begin(); it != m_entryFacts.end();) {
         if (QFileInfo(it.key()).lastModified() != it->modified) {
+            strip::EntryCache::shared().forget(it.key());
             it = m_entryFacts.erase(it);
             forgot = true;
         } else {

@@ -6,6 +6,8 @@
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetRegistrar.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/EntryCache.h"
+#include "strip/TessarineNotificationManager.h"
 
 #include <QDir>
 #include <QTimer>
@@ -20,6 +22,12 @@
 Q_LOGGING_CATEGORY(lcAppLauncher, "tessarine.applauncher", QtInfoMsg)
 
 namespace tessarine::widgets::launcher {
+
+namespace {
+
+constexpr double kProblemNoticeSeconds = 6;
+
+} // namespace
 
 AppLauncherManager::AppLauncherManager(platform::UserDefaults& defaults, settings::WidgetSettingsStore& store,
                                        settings::FocusGroupManager& focusGroups, platform::Workspace& workspace,
@@ -50,6 +58,11 @@ AppLauncherManager::AppLauncherManager(platform::UserDefaults& defaults, setting
             &AppLauncherManager::currentAppsChanged);
     connect(&m_focusGroups, &settings::FocusGroupManager::activeFocusGroupIdChanged, this,
             &AppLauncherManager::currentAppsChanged);
+    // An entry read on a worker came in, or one changed on disk: its name, id and icon are taken anew.
+    connect(&strip::EntryCache::shared(), &strip::EntryCache::entriesChanged, this, [this] {
+        m_entryFacts.clear();
+        emit iconsChanged();
+    });
 }
 
 AppLauncherManager& AppLauncherManager::shared()
@@ -63,10 +76,15 @@ AppLauncherManager& AppLauncherManager::forServices(const settings::WidgetServic
     // same address.
     static QHash<const settings::WidgetSettingsStore*, QPointer<AppLauncherManager>> managers;
     QPointer<AppLauncherManager>& manager = managers[&services.store];
-    if (!manager)
+    if (!manager) {
         manager =
             new AppLauncherManager(services.defaults, services.store, services.focusGroups,
                                    platform::Workspace::shared(), services.clock, defaultIconFolder(), &services.store);
+        QObject::connect(manager, &AppLauncherManager::appProblem, manager, [](const QString& message) {
+            strip::TessarineNotificationManager::shared().show(message, QStringLiteral("applauncher"),
+                                                               kProblemNoticeSeconds);
+        });
+    }
     return *manager;
 }
 
@@ -139,6 +157,8 @@ void AppLauncherManager::addApp(const QString& path, const std::optional<QString
     list.prepend(app);
     if (list.size() > kMaxApps)
         list.resize(kMaxApps);
+    // Its name and id are read on a worker, ahead of the views drawing it.
+    strip::EntryCache::shared().entry(path, strip::CacheAsk::ahead);
     storeList(list, groupId);
 }
 
@@ -186,6 +206,9 @@ void AppLauncherManager::load()
     // Favourites whose entry file is gone are dropped, and the stored value rewritten without them.
     auto present = [](FavouriteList list) {
         list.removeIf([](const FavouriteApp& app) { return !QFileInfo::exists(app.path); });
+        // Their names and ids are read on a worker, ahead of the views drawing them.
+        for (const FavouriteApp& app : std::as_const(list))
+            strip::EntryCache::shared().entry(app.path, strip::CacheAsk::ahead);
         return list;
     };
     if (m_defaults.contains(kKey)) {
@@ -352,17 +375,22 @@ void AppLauncherManager::quitApp(const FavouriteApp& app)
     // First the way a person quits: close every window of the application.
     if (!running.isEmpty() && m_workspace.closeWindows(running))
         return;
-    // Then the application's own quit action; last, a signal to the matched processes only.
-    const auto entry = m_workspace.entryForFile(app.path);
-    if (!entry) {
-        m_workspace.terminate(running);
-        return;
-    }
-    QPointer<AppLauncherManager> self(this);
-    m_workspace.requestQuit(*entry, [self, running](bool answered) {
-        if (self && !answered)
-            self->m_workspace.terminate(running);
-    });
+    // Then the application's own quit action, once its entry is read on a worker; last, a signal to
+    // the matched processes only.
+    strip::EntryCache::shared().whenRead(
+        app.path, this, [this, running, name = app.fileBaseName()](const std::optional<platform::DesktopEntry>& entry) {
+            if (!entry) {
+                if (running.isEmpty())
+                    emit appProblem(QStringLiteral("Could not quit %1: its desktop entry cannot be read.").arg(name));
+                m_workspace.terminate(running);
+                return;
+            }
+            QPointer<AppLauncherManager> self(this);
+            m_workspace.requestQuit(*entry, [self, running](bool answered) {
+                if (self && !answered)
+                    self->m_workspace.terminate(running);
+            });
+        });
 }
 
 void AppLauncherManager::revealInFileManager(const FavouriteApp& app)

@@ -81,8 +81,8 @@ public:
                     const std::optional<QString>& groupId = std::nullopt);
     void refreshRunningApps();
 
-    // The desktop-file id of the favourite's entry, read from the file on each call; none when no
-    // entry opens there.
+    // The desktop-file id of the favourite's entry; none when no entry opens there, or while it is read
+    // on a worker (iconsChanged when it is in).
     std::optional<QString> bundleIdentifier(const FavouriteApp& app) const;
     // The entry's name in the user's language, else the file name without its extension.
     QString displayName(const FavouriteApp& app) const;
@@ -123,8 +123,11 @@ signals:
     void runningBundleIdsChanged();
     // The list currentApps() returns may have changed (a list, focus groups, or the per-group switch).
     void currentAppsChanged();
-    // A favourite's picture or name changed: a custom picture arrived, or an entry file was edited.
+    // A favourite's picture or name changed: a custom picture arrived, an entry was read, or an entry
+    // file was edited.
     void iconsChanged();
+    // What the user asked of a favourite could not be done, in words for the strip.
+    void appProblem(const QString& message);
 
 private:
     void load();
@@ -139,7 +142,7 @@ private:
     // Removes a file only when it is a regular file directly inside the icon folder.
     bool removeIconFile(const QString& path) const;
     bool ensureExists(const FavouriteApp& app);
-    // What an entry file says, read once per version of the file.
+    // What an entry file says, read on a worker once per version of the file.
     struct EntryFacts {
         QDateTime modified;
         bool exists = false;

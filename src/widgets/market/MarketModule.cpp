@@ -11,6 +11,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/workspace/Workspace.h"
 #include "platform/workspace/DesktopOpener.h"
+#include "strip/EntryCache.h"
 
 namespace tessarine::widgets::market {
 
@@ -53,7 +54,11 @@ StocksViewServices MarketModule::stocksViews()
 
 WeatherViewServices MarketModule::weatherViews()
 {
-    return {weather(), m_services.defaults, m_services.store, platform::Workspace::shared(),
+    return {weather(),
+            m_services.defaults,
+            m_services.store,
+            platform::Workspace::shared(),
+            strip::EntryCache::shared(),
             [](const QUrl& url) { platform::openWithDesktopHandler(url); }};
 }
 

@@ -6,6 +6,7 @@
 #include "platform/words/PlainText.h"
 #include "platform/workspace/Workspace.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/EntryCache.h"
 #include "widgets/market/LoadingIndicator.h"
 #include "widgets/market/MarketFormat.h"
 #include "widgets/market/MarketStyle.h"
@@ -37,22 +38,25 @@ QUrl weatherForecastPage(const platform::UserDefaults& defaults, double latitude
     return QUrl(page);
 }
 
-void openWeatherApp(const WeatherViewServices& services)
+void openWeatherApp(const WeatherViewServices& services, QObject* context)
 {
-    const QStringList ids = services.defaults.stringArray(weather::kAppIdsKey).value_or(weather::defaultAppIds());
-    const QList<platform::DesktopEntry> installed = services.workspace.installedApplications();
-    for (QString id : ids) {
+    QStringList ids;
+    for (QString id : services.defaults.stringArray(weather::kAppIdsKey).value_or(weather::defaultAppIds())) {
         id = id.trimmed();
         if (id.endsWith(QLatin1String(".desktop")))
             id.chop(8);
-        const auto entry = std::find_if(installed.begin(), installed.end(),
-                                        [&](const platform::DesktopEntry& candidate) { return candidate.id == id; });
-        if (entry != installed.end() && services.workspace.launch(entry->filePath))
-            return;
+        if (!id.isEmpty())
+            ids << id;
     }
-    const platform::Coordinate where = services.provider.coordinate();
-    if (services.openUrl)
-        services.openUrl(weatherForecastPage(services.defaults, where.latitude, where.longitude));
+    services.entries.whenInstalled(ids, context, [services](const strip::EntryCache::Entries& installed) {
+        for (const platform::DesktopEntry& entry : installed) {
+            if (services.workspace.launch(entry.filePath))
+                return;
+        }
+        const platform::Coordinate where = services.provider.coordinate();
+        if (services.openUrl)
+            services.openUrl(weatherForecastPage(services.defaults, where.latitude, where.longitude));
+    });
 }
 
 WeatherMenuBarView::WeatherMenuBarView(WeatherViewServices services, bool configureMenuBarPreview, QWidget* parent)
@@ -212,7 +216,7 @@ void WeatherMenuBarView::hideEvent(QHideEvent* event)
 void WeatherMenuBarView::mousePressEvent(QMouseEvent* event)
 {
     if (!m_preview && event->button() == Qt::LeftButton) {
-        openWeatherApp(m_services);
+        openWeatherApp(m_services, this);
         event->accept();
         return;
     }
@@ -244,7 +248,7 @@ QMenu* WeatherMenuBarView::makeContextMenu(QWidget* parent)
     }
     QAction* open = menu->addAction(QStringLiteral("Open Weather"));
     open->setObjectName(QStringLiteral("openWeather"));
-    connect(open, &QAction::triggered, this, [services = m_services] { openWeatherApp(services); });
+    connect(open, &QAction::triggered, this, [this] { openWeatherApp(m_services, this); });
     return menu;
 }
 

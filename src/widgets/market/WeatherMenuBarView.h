@@ -19,6 +19,10 @@ namespace tessarine::settings {
 class WidgetSettingsStore;
 }
 
+namespace tessarine::strip {
+class EntryCache;
+}
+
 namespace tessarine::widgets::market {
 
 class WeatherProvider;
@@ -29,14 +33,17 @@ struct WeatherViewServices {
     platform::UserDefaults& defaults;
     settings::WidgetSettingsStore& store;
     platform::Workspace& workspace;
+    // Where the weather applications are looked up, on its workers.
+    strip::EntryCache& entries;
     // Hands a web page to the desktop.
     std::function<void(const QUrl&)> openUrl;
 };
 
-// Opens the first installed weather application of the configured desktop ids; without one, the
-// configured forecast page for the weather's place. An application that fails to start passes the turn
-// to the next one; whether the page opens is not examined.
-void openWeatherApp(const WeatherViewServices& services);
+// Opens the first installed weather application of the configured desktop ids, once they are looked
+// up; without one, the configured forecast page for the weather's place. An application that fails to
+// start passes the turn to the next one; whether the page opens is not examined. Nothing opens when
+// `context` (the view clicked) is gone before the answer.
+void openWeatherApp(const WeatherViewServices& services, QObject* context);
 // The forecast page for a coordinate from the stored template (or the default one).
 QUrl weatherForecastPage(const platform::UserDefaults& defaults, double latitude, double longitude);
 

@@ -11,6 +11,7 @@
 #include "platform/x11/WindowSystem.h"
 #include "settings/WidgetRegistrar.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/EntryCache.h"
 #include "strip/ImageHelpers.h"
 #include "strip/PictureCache.h"
 #include "strip/TessarineNotificationManager.h"
@@ -66,10 +67,12 @@ QuickActionManager& QuickActionManager::forServices(const settings::WidgetServic
                 [](const QString& command) { return startShellCommand(systemShellProgram(), command); }},
             defaultIconFolder(), currentPid(), &services.store);
         // A menu command that cannot be done says so on the strip, by the actions item the user pressed.
-        QObject::connect(manager, &QuickActionManager::menuClickProblem, manager, [](const QString& message) {
+        const auto notice = [](const QString& message) {
             strip::TessarineNotificationManager::shared().show(message, QStringLiteral("quickactions"),
                                                                kMenuProblemNoticeSeconds);
-        });
+        };
+        QObject::connect(manager, &QuickActionManager::menuClickProblem, manager, notice);
+        QObject::connect(manager, &QuickActionManager::appNotAdded, manager, notice);
     }
     return *manager;
 }
@@ -162,16 +165,27 @@ void QuickActionManager::addApp(const QString& path)
         if (app.appPath == path)
             return;
     }
-    QuickActionApp app;
-    app.id = QUuid::createUuid();
-    app.appPath = path;
-    const auto entry = m_workspace.entryForFile(path);
-    if (entry && !entry->id.isEmpty())
-        app.bundleIdentifier = entry->id;
-    app.name = entry && !entry->displayName().isEmpty() ? entry->displayName() : QFileInfo(path).completeBaseName();
-    QuickActionAppList apps = m_apps;
-    apps.prepend(app);
-    setApps(apps);
+    strip::EntryCache::shared().whenRead(path, this, [this, path](const std::optional<platform::DesktopEntry>& entry) {
+        if (!entry) {
+            emit appNotAdded(
+                QStringLiteral("Could not add %1: its desktop entry cannot be read.").arg(QFileInfo(path).fileName()));
+            return;
+        }
+        // A second press before the entry was in added it already.
+        for (const auto& app : std::as_const(m_apps)) {
+            if (app.appPath == path)
+                return;
+        }
+        QuickActionApp app;
+        app.id = QUuid::createUuid();
+        app.appPath = path;
+        if (!entry->id.isEmpty())
+            app.bundleIdentifier = entry->id;
+        app.name = !entry->displayName().isEmpty() ? entry->displayName() : QFileInfo(path).completeBaseName();
+        QuickActionAppList apps = m_apps;
+        apps.prepend(app);
+        setApps(apps);
+    });
 }
 
 void QuickActionManager::removeApp(const QuickActionApp& app)

@@ -68,8 +68,9 @@ public:
     QTimer* refreshTimer() { return &m_refreshTimer; }
     platform::Workspace& workspace() const { return m_workspace; }
 
-    // Adds the application of a desktop entry file at the front; nothing for a path that is no
-    // existing ".desktop" file or that is listed already.
+    // Adds the application of a desktop entry file at the front, once its entry is read on a worker;
+    // nothing for a path that is no existing ".desktop" file or that is listed already, and an
+    // appNotAdded message for one whose entry cannot be read.
     void addApp(const QString& path);
     void removeApp(const QuickActionApp& app);
     void addShortcut(const QuickActionApp& app);
@@ -107,6 +108,8 @@ signals:
     // A menu click could not be done, in words for the strip: the program must be reopened, shows
     // no menus, lacks the item...
     void menuClickProblem(const QString& message);
+    // An application the user picked was not added, in words for the strip.
+    void appNotAdded(const QString& message);
 
 private:
     void load();

@@ -2,21 +2,17 @@
 
 #include "platform/workspace/Workspace.h"
 #include "platform/workspace/DesktopOpener.h"
+#include "strip/EntryCache.h"
 #include "strip/PictureCache.h"
 
 namespace tessarine::widgets::team {
 
 SlackApplicationServices SlackApplicationServices::onWorkspace(platform::Workspace& workspace,
+                                                               strip::EntryCache& entries,
                                                                std::function<void(const QUrl&)> openUrl)
 {
     SlackApplicationServices services;
-    services.entryFileForId = [&workspace](const QString& desktopId) -> std::optional<QString> {
-        for (const platform::DesktopEntry& entry : workspace.installedApplications()) {
-            if (entry.id == desktopId)
-                return entry.filePath;
-        }
-        return std::nullopt;
-    };
+    services.entries = &entries;
     services.launch = [&workspace](const QString& entryFile) { return workspace.launch(entryFile); };
     services.openUrl = std::move(openUrl);
     services.iconForFile = [&workspace](const QString& entryFile) {
@@ -27,29 +23,36 @@ SlackApplicationServices SlackApplicationServices::onWorkspace(platform::Workspa
 
 SlackApplicationServices SlackApplicationServices::desktop()
 {
-    return onWorkspace(platform::Workspace::shared(), [](const QUrl& url) { platform::openWithDesktopHandler(url); });
+    return onWorkspace(platform::Workspace::shared(), strip::EntryCache::shared(),
+                       [](const QUrl& url) { platform::openWithDesktopHandler(url); });
 }
 
 std::optional<QString> slackApplicationFile(const SlackApplicationServices& services)
 {
-    if (!services.entryFileForId)
+    if (!services.entries)
         return std::nullopt;
-    for (const QString& id : kSlackDesktopEntryIds) {
-        if (std::optional<QString> file = services.entryFileForId(id))
-            return file;
-    }
-    return std::nullopt;
+    const strip::EntryCache::Entries installed = services.entries->installed(kSlackDesktopEntryIds).entries;
+    if (installed.isEmpty())
+        return std::nullopt;
+    return installed.first().filePath;
 }
 
 void openSlackApp(const SlackApplicationServices& services)
 {
-    if (const std::optional<QString> file = slackApplicationFile(services)) {
-        if (services.launch)
-            services.launch(*file);
+    const auto open = [services](const strip::EntryCache::Entries& installed) {
+        if (!installed.isEmpty()) {
+            if (services.launch)
+                services.launch(installed.first().filePath);
+            return;
+        }
+        if (services.openUrl)
+            services.openUrl(QUrl(QStringLiteral("slack://open")));
+    };
+    if (!services.entries) {
+        open({});
         return;
     }
-    if (services.openUrl)
-        services.openUrl(QUrl(QStringLiteral("slack://open")));
+    services.entries->whenInstalled(kSlackDesktopEntryIds, services.entries, open);
 }
 
 QIcon slackAppIcon(const SlackApplicationServices& services)

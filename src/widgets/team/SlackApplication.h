@@ -11,6 +11,9 @@
 namespace tessarine::platform {
 class Workspace;
 }
+namespace tessarine::strip {
+class EntryCache;
+}
 
 namespace tessarine::widgets::team {
 
@@ -21,8 +24,8 @@ inline const QStringList kSlackDesktopEntryIds = {QStringLiteral("slack"), QStri
 
 // What finding, starting and linking to the Slack application reaches out to; tests record it.
 struct SlackApplicationServices {
-    // The entry file of an installed application with this desktop id, none when not installed.
-    std::function<std::optional<QString>(const QString& desktopId)> entryFileForId;
+    // Where the installed applications are looked up, on its workers.
+    strip::EntryCache* entries = nullptr;
     // Starts the application of an entry file from its Exec line, never through a shell.
     std::function<bool(const QString& entryFile)> launch;
     // Hands a URL to whatever the desktop has registered for its scheme.
@@ -30,18 +33,19 @@ struct SlackApplicationServices {
     // The entry's icon from the icon theme (or its file).
     std::function<QIcon(const QString& entryFile)> iconForFile;
 
-    // Over a workspace's installed applications, opening URLs with `openUrl`.
-    static SlackApplicationServices onWorkspace(platform::Workspace& workspace,
+    // Over the applications `entries` finds, launched by a workspace, opening URLs with `openUrl`.
+    static SlackApplicationServices onWorkspace(platform::Workspace& workspace, strip::EntryCache& entries,
                                                 std::function<void(const QUrl&)> openUrl);
     // The program's: the desktop's workspace and its URL handlers.
     static SlackApplicationServices desktop();
 };
 
-// The entry file of the installed Slack application, trying the ids in order.
+// The entry file of the installed Slack application, trying the ids in order, as known now: none while
+// it is being looked up (the views showing it hear entriesChanged when it is in).
 std::optional<QString> slackApplicationFile(const SlackApplicationServices& services);
 
-// Starts Slack; without it installed, asks the desktop to open "slack://open". Failures are left to
-// the desktop.
+// Starts Slack, once it is looked up; without it installed, asks the desktop to open "slack://open".
+// Failures are left to the desktop.
 void openSlackApp(const SlackApplicationServices& services);
 
 // The installed application's icon; null when it is not installed (the caller shows the speech-bubbles

@@ -4,6 +4,7 @@
 #include "platform/symbols/SymbolRenderings.h"
 #include "platform/words/PlainText.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/EntryCache.h"
 #include "strip/PictureCache.h"
 #include "strip/PopoverAnchor.h"
 #include "strip/StripItemChrome.h"
@@ -163,6 +164,8 @@ void SlackMenuBarView::build()
     row->addWidget(m_noToken);
     // Slack's icon may be a picture file its entry names, decoded on a worker.
     connect(&strip::PictureCache::shared(), &strip::PictureCache::picturesChanged, this, &SlackMenuBarView::showState);
+    if (strip::EntryCache* entries = m_manager.application().entries)
+        connect(entries, &strip::EntryCache::entriesChanged, this, &SlackMenuBarView::showState);
     showState();
 }
 

@@ -2,11 +2,10 @@
 
 #include "platform/workspace/ExecLine.h"
 #include "support/TempHome.h"
+#include "support/WaitUntil.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -119,9 +118,8 @@ protected:
     QStringList recordedArguments()
     {
         QFile args(recorder + QStringLiteral(".args"));
-        const QDeadlineTimer deadline(5000);
-        while (!args.exists() && !deadline.hasExpired())
-            QThread::msleep(10);
+        // The entries are looked up on the workers, then the browser starts.
+        tessarine::testing::waitUntil([&] { return args.exists(); });
         if (!args.open(QIODevice::ReadOnly))
             return {};
         QStringList lines = QString::fromUtf8(args.readAll()).split(u'\n');
@@ -135,7 +133,9 @@ protected:
     QString applications = home.dataHome() + QStringLiteral("/applications");
     QString recorder;
     QStringList defaultHandled;
-    DesktopBrowserLauncher launcher{[this](const QString& url) { defaultHandled << url; }};
+    // The applications folders as the environment names them now.
+    strip::EntryCache entries;
+    DesktopBrowserLauncher launcher{[this](const QString& url) { defaultHandled << url; }, entries};
 };
 
 TEST_F(BrowserLauncherTest, ChromeGetsTheAddressAsOneArgumentNeverThroughAShell)
@@ -151,6 +151,7 @@ TEST_F(BrowserLauncherTest, DefaultHandlerWithoutChromeOrForTheDefaultChoice)
 {
     const QString url = QStringLiteral("https://example.com/");
     launcher.openInBrowser(url, WebSearchBrowser::chrome);
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !defaultHandled.isEmpty(); }));
     EXPECT_EQ(defaultHandled, QStringList{url});
 
     writeChromeEntry(QStringLiteral("google-chrome"), recorder + QStringLiteral(" %U"));

@@ -130,7 +130,9 @@ TEST_F(GitSettingsPageTest, TheGitAppIsChosenOnlyWhileInUseAndKeptWhenTurnedOff)
     chosenApp = app;
     QTest::mouseClick(page->chooseAppButton(), Qt::LeftButton);
     EXPECT_EQ(gitSettings::toolAppPath.get(*store), app);
-    EXPECT_EQ(page->appName()->text(), QStringLiteral("Git Client"));
+    // The entry is read on a worker; its name replaces the file's when it is in.
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return page->appName()->text() == QStringLiteral("Git Client"); }))
+        << page->appName()->text().toStdString();
     EXPECT_TRUE(page->clearAppButton()->isEnabled());
 
     // Off keeps the app and its name; only the buttons go.

@@ -358,7 +358,9 @@ TEST_F(GitViews, TheGitAppCellShowsOnlyAnAppInUseAndBouncesOnAClick)
     EXPECT_EQ(launches, 1);
     EXPECT_TRUE(cell.isBouncing());
     ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !cell.isBouncing(); }));
-    EXPECT_EQ(gitToolAppDisplayName(app), QStringLiteral("Git Client"));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] {
+        return gitToolAppDisplayName(app) == QStringLiteral("Git Client");
+    })) << "the entry's name, read on a worker";
 
     // The entry and the picture it names are read on a worker: the generic icon stands in until then.
     QImage red(64, 64, QImage::Format_RGB32);

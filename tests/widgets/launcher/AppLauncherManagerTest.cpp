@@ -11,6 +11,8 @@
 #include <QTimeZone>
 #include <QtTest/QTest>
 
+#include <sys/stat.h>
+
 using namespace tessarine;
 using namespace tessarine::widgets::launcher;
 using tessarine::testing::FakeWorkspace;
@@ -198,6 +200,13 @@ protected:
         other = app("org.example.Other");
         manager().addApp(other);
         manager().addApp(editor);
+        settleEntries();
+    }
+    // Quits as the user's press does: the favourite's entry is read on a worker first.
+    void quit(const QString& path)
+    {
+        manager().quitApp(favourite(path));
+        settleEntries();
     }
     FavouriteApp favourite(const QString& path)
     {
@@ -325,25 +334,38 @@ TEST_F(AppLauncherRunningTest, QuitClosesWindowsThenAsksTheApplicationThenSignal
     decoy.wmClass = "org.example.Editor";
     workspace.setRunning({FakeWorkspace::runningFor(editor, 10, 1), decoy, FakeWorkspace::runningFor(editor, 11, 2)});
 
-    manager().quitApp(favourite(editor));
+    quit(editor);
     EXPECT_EQ(workspace.closed, (QList<QList<qint64>>{{10, 11}}));
     EXPECT_TRUE(workspace.quitRequests.isEmpty());
 
     workspace.windowsClose = false;
     workspace.quitAnswered = true;
-    manager().quitApp(favourite(editor));
+    quit(editor);
     EXPECT_EQ(workspace.quitRequests, QStringList({"org.example.Editor"}));
     EXPECT_TRUE(workspace.terminated.isEmpty());
 
     workspace.quitAnswered = false;
-    manager().quitApp(favourite(editor));
+    quit(editor);
     EXPECT_EQ(workspace.terminated, (QList<QList<qint64>>{{10, 11}}));
 
     // Not running: no windows to close, the application is still asked, nothing is signalled.
     workspace.terminated.clear();
-    manager().quitApp(favourite(other));
+    quit(other);
     EXPECT_EQ(workspace.quitRequests.last(), "org.example.Other");
     EXPECT_EQ(workspace.terminated, (QList<QList<qint64>>{{}}));
+
+    // An entry that cannot be read (a FIFO under an entry's name would hold any reader), nothing
+    // running: the press is answered in words, not silently dropped.
+    const QString fifo = appsDir + QStringLiteral("/org.example.Fifo.desktop");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    manager().addApp(fifo);
+    QSignalSpy problem(&manager(), &AppLauncherManager::appProblem);
+    const qsizetype asked = workspace.quitRequests.size();
+    quit(fifo);
+    ASSERT_EQ(problem.size(), 1);
+    EXPECT_EQ(problem.first().first().toString(),
+              QStringLiteral("Could not quit org.example.Fifo: its desktop entry cannot be read."));
+    EXPECT_EQ(workspace.quitRequests.size(), asked);
 }
 
 TEST_F(AppLauncherRunningTest, RevealAndNamesComeFromTheEntry)
@@ -524,6 +546,9 @@ TEST_F(AppLauncherIconTest, AnEntrysPictureIconIsDecodedAwayFromTheStripAndABrok
         file.write("Icon=" + QFile::encodeName(c.picture) + "\n");
         file.close();
         manager().addApp(entry);
+        EXPECT_FALSE(manager().icon(favourite(entry)).pixmap(16, 16).isNull()) << "an icon stands in meanwhile";
+        // The entry, then the picture it names, are read on workers.
+        settleEntries();
         QSignalSpy arrived(&manager(), &AppLauncherManager::iconsChanged);
         EXPECT_FALSE(manager().icon(favourite(entry)).pixmap(16, 16).isNull()) << "an icon stands in meanwhile";
         ASSERT_TRUE(arrived.wait(tessarine::testing::kEventBoundMs));

@@ -73,6 +73,7 @@ protected:
     {
         for (auto it = ids.crbegin(); it != ids.crend(); ++it)
             manager().addApp(app(*it, it->toUtf8()), group);
+        settleEntries();
     }
     std::unique_ptr<AppLauncherMenuBarView> stripView(bool preview = false)
     {
@@ -223,13 +224,14 @@ TEST_F(LauncherViewsTest, FramesReadNoEntryAndARefreshPicksUpAnEditedOrDeletedOn
     view->show();
     AppLauncherMenuBarAppIconCell* cell = view->cells().first();
     const QImage present = cell->grab().toImage();
-    const int reads = workspace.entryReads;
+    const strip::EntryCache& entries = strip::EntryCache::shared();
+    const quint64 reads = entries.filesRead();
     const int lookups = workspace.iconLookups;
-    ASSERT_GT(reads, 0);
+    ASSERT_GT(reads, 0u);
     ASSERT_GT(lookups, 0);
     for (int frame = 0; frame < 20; ++frame)
         view->grab();
-    EXPECT_EQ(workspace.entryReads, reads);
+    EXPECT_EQ(entries.filesRead(), reads);
     EXPECT_EQ(workspace.iconLookups, lookups);
 
     const FavouriteApp editor = cell->app();
@@ -242,13 +244,16 @@ TEST_F(LauncherViewsTest, FramesReadNoEntryAndARefreshPicksUpAnEditedOrDeletedOn
     EXPECT_EQ(manager().displayName(editor), "Editor") << "not read again before the refresh";
     workspace.setRunning({});
     EXPECT_EQ(redraw.size(), 1);
+    // Read anew on a worker, and drawn again once it is in.
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return cell->toolTip() == "Renamed Editor"; }))
+        << cell->toolTip().toStdString();
     EXPECT_EQ(manager().displayName(editor), "Renamed Editor");
-    EXPECT_EQ(cell->toolTip(), "Renamed Editor");
-    EXPECT_EQ(workspace.entryReads, reads + 1);
+    EXPECT_EQ(entries.filesRead(), reads + 1);
 
+    const qsizetype told = redraw.size();
     QFile::remove(editor.path);
     workspace.setRunning({});
-    EXPECT_EQ(redraw.size(), 2);
+    EXPECT_EQ(redraw.size(), told + 1);
     EXPECT_FALSE(manager().hasApplicationFile(editor));
     EXPECT_NE(cell->grab().toImage(), present) << "a favourite whose entry is gone draws its placeholder";
 }

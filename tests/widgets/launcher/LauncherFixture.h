@@ -6,8 +6,10 @@
 #include "platform/secrets/SecretStore.h"
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/EntryCache.h"
 #include "support/ApplicationFiles.h"
 #include "support/FakeWorkspace.h"
+#include "support/WaitUntil.h"
 #include "widgets/launcher/AppLauncherManager.h"
 
 #include <QDir>
@@ -45,6 +47,11 @@ protected:
         return *m_manager;
     }
     void dropManager() { m_manager.reset(); }
+    // Waits for the favourites' entries, read on the workers.
+    static void settleEntries()
+    {
+        EXPECT_TRUE(tessarine::testing::waitUntil([] { return !strip::EntryCache::shared().isBusy(); }));
+    }
 
     QJsonArray storedArray(const QString& key = AppLauncherManager::kKey) const
     {

@@ -7,6 +7,7 @@
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/secrets/SecretStore.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/EntryCache.h"
 #include "support/FakeLocationManager.h"
 #include "support/FakeWorkspace.h"
 #include "support/LoopbackHttpServer.h"
@@ -21,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPalette>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -74,7 +76,7 @@ protected:
     SystemMonitorViewServices monitorServices() { return {statsProvider, *defaults, store}; }
     WeatherViewServices weatherServices()
     {
-        return {weatherProvider, *defaults, store, workspace, [this](const QUrl& url) { openedPages << url; }};
+        return {weatherProvider, *defaults, store, workspace, entries, [this](const QUrl& url) { openedPages << url; }};
     }
 
     // Selects the tickers and waits for their quotes.
@@ -114,6 +116,9 @@ protected:
     platform::InMemorySecretStore secrets;
     settings::WidgetSettingsStore store;
     tessarine::testing::FakeWorkspace workspace;
+    // The applications folder the entries are looked up in.
+    QTemporaryDir applications;
+    strip::EntryCache entries{[this] { return QStringList{applications.path()}; }, {}};
     QList<QUrl> openedPages;
     StocksProvider stocksProvider;
     platform::ProcSystemStatsSource statsSource;

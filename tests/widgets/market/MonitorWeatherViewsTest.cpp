@@ -873,21 +873,31 @@ TEST_F(WeatherViewsTest, ClickOpensAnInstalledWeatherAppElseTheForecastPage)
     QMouseEvent click(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QApplication::sendEvent(&view, &click);
+    EXPECT_TRUE(openedPages.isEmpty()) << "the applications are looked up on the workers";
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !openedPages.isEmpty(); }));
     ASSERT_EQ(openedPages.size(), 1);
     EXPECT_EQ(openedPages.first(), QUrl(QStringLiteral("https://www.windy.com/?51.5074,-0.1278,9")));
     EXPECT_TRUE(workspace.launched.isEmpty());
 
-    auto installed = [](const QString& id) {
-        platform::DesktopEntry entry;
-        entry.id = id;
-        entry.type = QStringLiteral("Application");
-        entry.filePath = QStringLiteral("/usr/share/applications/") + id + QStringLiteral(".desktop");
-        return entry;
+    const auto install = [&](const QString& id) {
+        const QString path = applications.path() + u'/' + id + QStringLiteral(".desktop");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\nName=Weather\nExec=weather\n");
+        return path;
     };
-    workspace.installed = {installed(QStringLiteral("org.kde.kweather")),
-                           installed(QStringLiteral("org.gnome.Weather"))};
-    openWeatherApp(weatherServices());
-    EXPECT_EQ(workspace.launched, QStringList{QStringLiteral("/usr/share/applications/org.gnome.Weather.desktop")})
+    const QString kweather = install(QStringLiteral("org.kde.kweather"));
+    const QString gnomeWeather = install(QStringLiteral("org.gnome.Weather"));
+    // Each press opens once, when the answer is in.
+    const auto press = [&](qsizetype launches) {
+        openWeatherApp(weatherServices(), &view);
+        return tessarine::testing::waitUntil([&] { return workspace.launched.size() >= launches; });
+    };
+    // Installed since the first press: seen when the workers look again.
+    ASSERT_TRUE(
+        tessarine::testing::waitUntil([&] { return entries.installed(weather::defaultAppIds()).entries.size() == 2; }));
+    ASSERT_TRUE(press(1));
+    EXPECT_EQ(workspace.launched, QStringList{gnomeWeather})
         << "the first id of the list wins, not the first installed";
 
     // An application that will not start hands over to the next one, and the last resort is the page.
@@ -896,8 +906,9 @@ TEST_F(WeatherViewsTest, ClickOpensAnInstalledWeatherAppElseTheForecastPage)
     defaults->setStringArray(weather::kAppIdsKey,
                              {QStringLiteral("org.kde.kweather.desktop"), QStringLiteral("org.example.Forecast")});
     defaults->setString(weather::kForecastPageKey, QStringLiteral("https://forecast.example/at/{lat}/{lon}"));
-    openWeatherApp(weatherServices());
-    EXPECT_EQ(workspace.launched, QStringList{QStringLiteral("/usr/share/applications/org.kde.kweather.desktop")});
+    ASSERT_TRUE(press(1));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return openedPages.size() == 2; }));
+    EXPECT_EQ(workspace.launched, QStringList{kweather});
     EXPECT_EQ(openedPages.last(), QUrl(QStringLiteral("https://forecast.example/at/51.5074/-0.1278")));
 }
 

@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QtTest/QTest>
 
+#include <sys/stat.h>
+
 using namespace tessarine;
 using namespace tessarine::widgets::quickactions;
 
@@ -42,23 +44,43 @@ TEST_F(QuickActionStore, addingTakesExistingDesktopEntriesOnceNewestFirst)
 {
     const QString editor = app(QStringLiteral("org.example.Editor"), "Editor");
     const QString viewer = app(QStringLiteral("viewer"));
-    manager().addApp(editor);
-    manager().addApp(viewer);
-    manager().addApp(editor);
+    addApp(editor);
+    addApp(viewer);
+    addApp(editor);
     EXPECT_EQ(names(manager().apps()), (QStringList{QStringLiteral("viewer"), QStringLiteral("Editor")}));
     EXPECT_EQ(manager().apps().at(1).bundleIdentifier, QStringLiteral("org.example.Editor"));
 
     // The same file through another spelling of its path is another entry (paths compare as text).
-    manager().addApp(appsDir + QStringLiteral("/../applications/viewer.desktop"));
+    addApp(appsDir + QStringLiteral("/../applications/viewer.desktop"));
     EXPECT_EQ(manager().apps().size(), 3);
 
     const QString upper = file(QStringLiteral("share/applications/x.DESKTOP"));
     QDir().mkpath(home.file(QStringLiteral("folder")));
     for (const QString& refused :
          {upper, home.file(QStringLiteral("folder")), appsDir + QStringLiteral("/gone.desktop")})
-        manager().addApp(refused);
+        addApp(refused);
     EXPECT_EQ(manager().apps().size(), 3);
     EXPECT_EQ(storedArray().size(), 3);
+}
+
+// A pick is added once its entry is read on a worker: presses made before then add it once, and an
+// entry that cannot be read (a FIFO under an entry's name would hold any reader) is said so, never
+// listed as an application no window will ever match.
+TEST_F(QuickActionStore, aPickIsAddedOnceItsEntryIsReadAndAnUnreadableOneIsSaidSo)
+{
+    QSignalSpy refused(&manager(), &QuickActionManager::appNotAdded);
+    const QString editor = app(QStringLiteral("org.example.Twice"), "Twice");
+    manager().addApp(editor);
+    manager().addApp(editor);
+    const QString fifo = appsDir + QStringLiteral("/org.example.Fifo.desktop");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    manager().addApp(fifo);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !refused.isEmpty() && !manager().apps().isEmpty(); }));
+    ASSERT_TRUE(tessarine::testing::waitUntil([] { return !strip::EntryCache::shared().isBusy(); }));
+    EXPECT_EQ(names(manager().apps()), QStringList{QStringLiteral("Twice")});
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused.first().first().toString(),
+              QStringLiteral("Could not add org.example.Fifo.desktop: its desktop entry cannot be read."));
 }
 
 TEST_F(QuickActionStore, everyEditSavesAndActionsKeepTheirPlaces)
@@ -121,10 +143,10 @@ TEST_F(QuickActionStore, anUnreadableListIsKeptAsideOnceBeforeTheFirstChange)
     EXPECT_EQ(defaults->data(QuickActionManager::kKey), broken);
     EXPECT_FALSE(defaults->object(QuickActionManager::kKey + ".unreadable").isValid());
 
-    manager().addApp(app(QStringLiteral("editor")));
+    addApp(app(QStringLiteral("editor")));
     EXPECT_EQ(storedArray().size(), 1);
     EXPECT_EQ(defaults->data(QuickActionManager::kKey + ".unreadable"), broken);
-    manager().addApp(app(QStringLiteral("viewer")));
+    addApp(app(QStringLiteral("viewer")));
     EXPECT_EQ(defaults->data(QuickActionManager::kKey + ".unreadable"), broken);
 }
 

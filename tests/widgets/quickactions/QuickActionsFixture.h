@@ -6,6 +6,8 @@
 #include "support/FakeWindowSystem.h"
 #include "support/ApplicationFiles.h"
 #include "support/FakeWorkspace.h"
+#include "support/WaitUntil.h"
+#include "strip/EntryCache.h"
 #include "widgets/quickactions/QuickActionManager.h"
 
 #include <QDir>
@@ -103,10 +105,16 @@ protected:
     {
         return tessarine::testing::FakeWorkspace::runningFor(path, pid, window);
     }
+    // Adds the application of an entry file as a pick does: once its entry is read on a worker.
+    void addApp(const QString& path)
+    {
+        manager().addApp(path);
+        EXPECT_TRUE(tessarine::testing::waitUntil([] { return !strip::EntryCache::shared().isBusy(); }));
+    }
     // Adds an application with `count` actions and returns it as stored.
     QuickActionApp configured(const QString& id, int count, const QByteArray& name = {})
     {
-        manager().addApp(app(id, name));
+        addApp(app(id, name));
         QuickActionApp added = manager().apps().constFirst();
         for (int i = 0; i < count; ++i)
             manager().addShortcut(added);

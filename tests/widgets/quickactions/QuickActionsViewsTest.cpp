@@ -631,7 +631,7 @@ TEST_F(QuickActionsPage, selectionFollowsTheList)
     EXPECT_FALSE(page.showsActionsSection());
 
     // The first application added to an empty list is not selected until it is clicked.
-    manager().addApp(app(QStringLiteral("safari"), "Safari"));
+    addApp(app(QStringLiteral("safari"), "Safari"));
     EXPECT_FALSE(page.selectedAppId());
     EXPECT_FALSE(page.showsActionsSection());
     ASSERT_EQ(page.tiles().size(), 1);
@@ -645,8 +645,8 @@ TEST_F(QuickActionsPage, selectionFollowsTheList)
     EXPECT_FALSE(page.showsNoActions());
 
     // Removing another application keeps the selection; removing the selected one picks the first.
-    manager().addApp(app(QStringLiteral("editor"), "Editor"));
-    manager().addApp(app(QStringLiteral("viewer"), "Viewer"));
+    addApp(app(QStringLiteral("editor"), "Editor"));
+    addApp(app(QStringLiteral("viewer"), "Viewer"));
     const QuickActionApp safari = manager().apps().last();
     manager().removeApp(manager().apps().at(1));
     EXPECT_EQ(page.selectedAppId(), safari.id);

@@ -313,6 +313,8 @@ TEST(QuickActionMenusX11, AGtkEditorStartedElsewhereIsRecognisedAndItsPaddedMenu
                                                       widgets::quickactions::QuickActionBackends{nullptr, &menus, {}},
                                                       home.file(QStringLiteral("icons")));
     manager.addApp(entryFile);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !manager.apps().isEmpty(); }))
+        << "the entry is read on a worker";
     ASSERT_EQ(manager.apps().size(), 1);
     auto app = manager.apps().first();
     EXPECT_EQ(app.name, QStringLiteral("Mousepad"));

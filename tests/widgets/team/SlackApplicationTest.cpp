@@ -2,6 +2,7 @@
 // links are recorded, never carried out.
 #include "platform/workspace/DesktopWorkspace.h"
 #include "support/FakeWindowSystem.h"
+#include "strip/EntryCache.h"
 #include "support/TempHome.h"
 #include "widgets/team/SlackApplication.h"
 #include "support/WaitUntil.h"
@@ -17,10 +18,14 @@ namespace {
 
 class SlackApplicationTest : public ::testing::Test {
 protected:
-    SlackApplicationTest() : folder(home.dataHome() + QStringLiteral("/applications")), workspace(windows, options())
+    SlackApplicationTest()
+        : folder(home.dataHome() + QStringLiteral("/applications"))
+        , workspace(windows, options())
+        , entries([this] { return QStringList{folder}; }, {})
     {
         QDir().mkpath(folder);
-        services = SlackApplicationServices::onWorkspace(workspace, [this](const QUrl& url) { opened.append(url); });
+        services =
+            SlackApplicationServices::onWorkspace(workspace, entries, [this](const QUrl& url) { opened.append(url); });
         services.launch = [this](const QString& file) {
             launched.append(QFileInfo(file).fileName());
             return true;
@@ -48,11 +53,18 @@ protected:
     }
 
     QColor iconColour() const { return slackAppIcon(services).pixmap(16, 16).toImage().pixelColor(8, 8); }
+    // A click's opening goes on once the workers have looked the application up.
+    void openAndSettle(const std::function<void()>& open)
+    {
+        open();
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !entries.isBusy(); }));
+    }
 
     tessarine::testing::TempHome home;
     QString folder;
     tessarine::testing::FakeWindowSystem windows;
     platform::DesktopWorkspace workspace;
+    strip::EntryCache entries;
     SlackApplicationServices services;
     QStringList launched;
     QList<QUrl> opened;
@@ -60,7 +72,7 @@ protected:
 
 TEST_F(SlackApplicationTest, WithoutSlackInstalledTheGenericLinkOpensAndNoIconStandsForTheApp)
 {
-    openSlackApp(services);
+    openAndSettle([&] { openSlackApp(services); });
     EXPECT_TRUE(launched.isEmpty());
     EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("slack://open"))});
     EXPECT_TRUE(slackAppIcon(services).isNull());
@@ -70,7 +82,7 @@ TEST_F(SlackApplicationTest, WithoutSlackInstalledTheGenericLinkOpensAndNoIconSt
 TEST_F(SlackApplicationTest, TheEntriesAreTriedInOrderAndTheFoundOneLaunchesWithItsIcon)
 {
     install(QStringLiteral("slack_slack"), Qt::blue);
-    openSlackApp(services);
+    openAndSettle([&] { openSlackApp(services); });
     EXPECT_EQ(launched, QStringList{QStringLiteral("slack_slack.desktop")});
     // The entry's picture is read on a worker; a stand-in shows meanwhile.
     EXPECT_TRUE(tessarine::testing::waitUntil([&] { return iconColour() == QColor(Qt::blue); }))
@@ -78,8 +90,11 @@ TEST_F(SlackApplicationTest, TheEntriesAreTriedInOrderAndTheFoundOneLaunchesWith
 
     install(QStringLiteral("com.slack.Slack"), Qt::green);
     install(QStringLiteral("slack"), Qt::red);
+    // Installed since it was looked up: found when the workers look again.
+    EXPECT_TRUE(tessarine::testing::waitUntil(
+        [&] { return slackApplicationFile(services).value_or(QString()).endsWith(QStringLiteral("/slack.desktop")); }));
     launched.clear();
-    openSlackApp(services);
+    openAndSettle([&] { openSlackApp(services); });
     EXPECT_EQ(launched, QStringList{QStringLiteral("slack.desktop")});
     EXPECT_TRUE(tessarine::testing::waitUntil([&] { return iconColour() == QColor(Qt::red); }))
         << iconColour().name().toStdString();
@@ -89,7 +104,7 @@ TEST_F(SlackApplicationTest, TheEntriesAreTriedInOrderAndTheFoundOneLaunchesWith
 TEST_F(SlackApplicationTest, AChannelLinkNeedsBothIdsElseSlackItselfOpens)
 {
     install(QStringLiteral("com.slack.Slack"), Qt::green);
-    openSlackChannel(services, QStringLiteral("T1"), QStringLiteral("C2"));
+    openAndSettle([&] { openSlackChannel(services, QStringLiteral("T1"), QStringLiteral("C2")); });
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first().toString(QUrl::FullyEncoded), QStringLiteral("slack://channel?team=T1&id=C2"));
     EXPECT_TRUE(launched.isEmpty());
@@ -103,7 +118,7 @@ TEST_F(SlackApplicationTest, AChannelLinkNeedsBothIdsElseSlackItselfOpens)
     for (const auto& [team, channel] : incomplete) {
         launched.clear();
         opened.clear();
-        openSlackChannel(services, team, channel);
+        openAndSettle([&] { openSlackChannel(services, team, channel); });
         EXPECT_EQ(launched, QStringList{QStringLiteral("com.slack.Slack.desktop")});
         EXPECT_TRUE(opened.isEmpty());
     }

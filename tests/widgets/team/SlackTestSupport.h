@@ -148,11 +148,6 @@ protected:
     SlackApplicationServices recordingApplication()
     {
         SlackApplicationServices services;
-        services.entryFileForId = [this](const QString& id) -> std::optional<QString> {
-            if (installed.contains(id))
-                return QStringLiteral("/fixture/") + id + QStringLiteral(".desktop");
-            return std::nullopt;
-        };
         services.launch = [this](const QString& file) {
             launched.append(file);
             return true;
@@ -194,7 +189,6 @@ protected:
     platform::NotificationCenter center;
     platform::InMemorySecretStore secrets;
     settings::WidgetSettingsStore store;
-    QStringList installed;
     QStringList launched;
     QList<QUrl> opened;
     SlackManager manager;

@@ -90,7 +90,6 @@ protected:
         SlackConnection slackConnection;
         slackConnection.baseUrl = slack.baseUrl();
         SlackApplicationServices application;
-        application.entryFileForId = [](const QString&) { return std::optional<QString>(); };
         application.launch = [](const QString&) { return true; };
         application.openUrl = [](const QUrl&) {};
         application.iconForFile = [](const QString&) { return QIcon(); };
