@@ -293,4 +293,9 @@ void startDetachedInBackground(DetachedProcessRequest request, QObject* context,
     });
 }
 
+bool waitForLaunches(std::chrono::milliseconds bound)
+{
+    return launcher().waitForDone(int(bound.count()));
+}
+
 } // namespace tessarine::platform

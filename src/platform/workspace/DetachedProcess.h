@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -54,5 +55,8 @@ using DetachedStarted = std::function<void(std::expected<qint64, int> started)>;
 // long as the mount does. The descriptors the request names are the launcher's from here on, closed
 // once the start is done. `done` hears the outcome on the main thread, unless `context` is gone.
 void startDetachedInBackground(DetachedProcessRequest request, QObject* context = nullptr, DetachedStarted done = {});
+
+// Waits up to `bound` for the starts asked so far, as the program leaves; false when one still runs.
+bool waitForLaunches(std::chrono::milliseconds bound);
 
 } // namespace tessarine::platform
