@@ -127,6 +127,8 @@ void ShareZonePopoverContent::rebuild()
     auto* outer = static_cast<QVBoxLayout*>(this->layout());
     outer->insertWidget(0, m_body, files.isEmpty() ? 1 : 0);
     const QString copying = shareZoneCopyingText(*manager);
+    // Above the files it holds only the copy in progress: with none it takes no room from them.
+    m_body->setVisible(files.isEmpty() || !copying.isEmpty());
     if (!copying.isEmpty()) {
         // A copy in progress shows with the way to give it up: Clear All, here even with no file yet.
         auto* label = new QLabel(copying, m_body);
