@@ -49,10 +49,7 @@ DropzonePopoverContent::DropzonePopoverContent(DropzoneViewServices services, st
 
 QList<FileIconView*> DropzonePopoverContent::tiles() const
 {
-    QList<FileIconView*> tiles;
-    for (QWidget* tile : m_grid->tiles())
-        tiles.append(static_cast<FileIconView*>(tile));
-    return tiles;
+    return m_grid->tilesAs<FileIconView>();
 }
 
 bool DropzonePopoverContent::tilesComplete() const

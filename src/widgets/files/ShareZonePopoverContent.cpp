@@ -51,10 +51,7 @@ ShareZonePopoverContent::ShareZonePopoverContent(ShareZoneViewServices services,
 
 QList<ShareZoneFileIconView*> ShareZonePopoverContent::tiles() const
 {
-    QList<ShareZoneFileIconView*> tiles;
-    for (QWidget* tile : m_grid->tiles())
-        tiles.append(static_cast<ShareZoneFileIconView*>(tile));
-    return tiles;
+    return m_grid->tilesAs<ShareZoneFileIconView>();
 }
 
 bool ShareZonePopoverContent::tilesComplete() const

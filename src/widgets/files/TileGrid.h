@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QList>
 #include <QPointer>
 #include <QString>
 
@@ -42,6 +43,15 @@ public:
     void show(std::vector<Tile> tiles);
     // The tiles made so far, in order.
     QList<QWidget*> tiles() const;
+    // The same, as the kind of tile the popover makes.
+    template <typename Tile>
+    QList<Tile*> tilesAs() const
+    {
+        QList<Tile*> made;
+        for (QWidget* tile : tiles())
+            made.append(static_cast<Tile*>(tile));
+        return made;
+    }
     // Whether every tile asked for is made.
     bool complete() const;
 
