@@ -20,6 +20,7 @@
 #include "platform/x11/X11Connection.h"
 #include "settings/FormControls.h"
 #include "settings/Migration.h"
+#include "platform/workspace/DetachedProcess.h"
 #include "platform/workspace/LaunchFailures.h"
 #include "strip/BoundedTextInput.h"
 #include "strip/OutsideDrops.h"
@@ -361,5 +362,12 @@ int main(int argc, char** argv)
     // Nothing the program started outlives it: the children still running end first, then the jobs
     // still at work end before the strip, the application and the statics they use go.
     platform::ProcessRunner::endAll(kChildrenGrace);
+    // A link opened as the program quits is still started; a start held past the bound (an exec on a
+    // stalled mount) must not run on into the teardown, so the process ends at once then.
+    if (!platform::waitForLaunches(platform::kWorkerGrace)) {
+        qCWarning(lcSession) << "A program was still being started as the program left; it ends without waiting";
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return platform::finishWorkersBeforeLeaving(status, platform::kWorkerGrace);
 }

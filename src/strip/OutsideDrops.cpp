@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace tessarine::strip {
 namespace {
@@ -52,8 +53,9 @@ bool isChooserPlaces(const QObject* target)
 // toolkit makes there (the first address that is no folder refuses the drag) comes at the drop; the
 // toolkit's own check at the drop looks every address up in the chooser's model on this thread, and a
 // chooser of folders takes a file it hides for a folder, so a select-all of thousands of photos was
-// looked up whole, and the drop said taken with nothing added.
-bool placesTake(const QMimeData& data)
+// looked up whole, and the drop said taken with nothing added. Asked on the reader's worker: each
+// address is a look at the disk, and one on a stalled network mount holds whoever asks.
+bool namesFewFolders(const QMimeData& data)
 {
     const QList<QUrl> urls = data.urls();
     if (urls.isEmpty() || urls.size() > kMostPlacesDropped)
@@ -75,8 +77,8 @@ std::unique_ptr<QMimeData> offeredTypesOf(const QMimeData& data)
 OutsideDrops::Sources OutsideDrops::systemSources()
 {
     Sources sources;
-    sources.read = [](QObject* context, DataDone done) {
-        platform::readDragContents(context, platform::Pasteboard::ReadLimits{}, std::move(done));
+    sources.read = [](QObject* context, Judge judge, DataDone done) {
+        platform::readDragContents(context, platform::Pasteboard::ReadLimits{}, std::move(judge), std::move(done));
     };
     // The toolkit's stand-in for data that another program keeps (a drag's, on X11 and elsewhere).
     sources.fetchesOutside = [](const QMimeData* data) { return data->inherits("QInternalMimeData"); };
@@ -108,7 +110,8 @@ bool OutsideDrops::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (!m_sources.fetchesOutside(drag->mimeData())) {
         // A drop already read, handed on by its window to the widget under it.
-        if (type == QEvent::Drop && isChooserPlaces(watched) && !placesTake(*drag->mimeData())) {
+        const bool folders = drag->mimeData() == m_handing && m_handingFolders;
+        if (type == QEvent::Drop && isChooserPlaces(watched) && !folders) {
             drag->ignore();
             return true;
         }
@@ -154,11 +157,13 @@ void OutsideDrops::takeDrop(QObject* target, QDropEvent* event)
     struct Read {
         bool done = false;
         std::unique_ptr<QMimeData> data;
+        bool folders = false;
         QPointer<QEventLoop> wait;
     };
     auto read = std::make_shared<Read>();
-    m_sources.read(this, [read](const QMimeData* data) {
+    m_sources.read(this, namesFewFolders, [read](const QMimeData* data, bool folders) {
         read->done = true;
+        read->folders = folders;
         if (data)
             read->data = copyOf(*data);
         if (read->wait)
@@ -181,7 +186,11 @@ void OutsideDrops::takeDrop(QObject* target, QDropEvent* event)
                     event->modifiers());
     copy.setDropAction(event->dropAction());
     copy.setAccepted(event->isAccepted());
+    const auto handing = std::exchange(m_handing, read->data.get());
+    const bool handingFolders = std::exchange(m_handingFolders, read->folders);
     QCoreApplication::sendEvent(guard, &copy);
+    m_handing = handing;
+    m_handingFolders = handingFolders;
     event->setDropAction(copy.dropAction());
     event->setAccepted(copy.isAccepted());
 }

@@ -24,11 +24,13 @@ namespace tessarine::strip {
 class OutsideDrops : public QObject {
     Q_OBJECT
 public:
-    using DataDone = std::function<void(const QMimeData*)>;
+    // What was read (null when nothing came), and the judge's answer on it.
+    using DataDone = std::function<void(const QMimeData*, bool judged)>;
+    using Judge = std::function<bool(const QMimeData&)>;
     struct Sources {
-        // Reads what the current drag brings, handing it (null when nothing came) to `done` on the main
-        // thread while `context` lives.
-        std::function<void(QObject* context, DataDone done)> read;
+        // Reads what the current drag brings on a worker, asks `judge` there of what was read, and
+        // hands both to `done` on the main thread while `context` lives.
+        std::function<void(QObject* context, Judge judge, DataDone done)> read;
         // Whether a drag's data is fetched from another program at each read.
         std::function<bool(const QMimeData*)> fetchesOutside;
     };
@@ -49,6 +51,10 @@ private:
     Sources m_sources;
     // The types the drag under way offers, read as it entered a window.
     std::unique_ptr<QMimeData> m_offered;
+    // The drop being handed on, as read, and whether it named only a few folders (decided on the
+    // reader's worker: a chooser's places take nothing else).
+    const QMimeData* m_handing = nullptr;
+    bool m_handingFolders = false;
 };
 
 // The types `data` offers, each with no bytes: what a drop target may look at before the drop.

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 using tessarine::strip::OutsideDrops;
 using tessarine::strip::TextInputBounds;
@@ -82,15 +83,18 @@ struct Reader {
     OutsideDrops::Sources sources()
     {
         OutsideDrops::Sources s;
-        s.read = [this](QObject* context, OutsideDrops::DataDone done) {
+        s.read = [this](QObject* context, OutsideDrops::Judge judge, OutsideDrops::DataDone done) {
             ++reads;
             if (whileReading)
                 whileReading();
-            QTimer::singleShot(delayMs, context, [this, done] {
+            QTimer::singleShot(delayMs, context, [this, judge, done] {
                 QMimeData data;
                 data.setData(QStringLiteral("text/uri-list"), list);
                 data.setText(QStringLiteral("/home/user/read"));
-                done(&data);
+                // The judge looks at the disk, so it is asked where the read happens, not here.
+                bool judged = false;
+                std::thread([&] { judged = judge(data); }).join();
+                done(&data, judged);
             });
         };
         s.fetchesOutside = [](const QMimeData* data) { return dynamic_cast<const FetchedOnRead*>(data) != nullptr; };

@@ -199,20 +199,26 @@ void SystemPasteboard::fetch(QObject* context, const ReadLimits& limits, Content
         });
 }
 
-void readDragContents(QObject* context, const Pasteboard::ReadLimits& limits, Pasteboard::ContentsHandler done)
+void readDragContents(QObject* context, const Pasteboard::ReadLimits& limits, DragJudge judge, DragContentsHandler done)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         if (context)
-            done(nullptr);
+            done(nullptr, false);
         return;
     }
+    struct Read {
+        std::shared_ptr<QMimeData> data;
+        bool judged = false;
+    };
     // The dragging program holds what it offers as the XdndSelection for as long as the drag lasts.
     runInBackground(
         context,
-        [display = qgetenv("DISPLAY"), bounds = selectionLimits(limits)] {
-            return readClipboard(display, bounds, QByteArrayLiteral("XdndSelection")).data;
+        [display = qgetenv("DISPLAY"), bounds = selectionLimits(limits), judge = std::move(judge)] {
+            Read read{readClipboard(display, bounds, QByteArrayLiteral("XdndSelection")).data};
+            read.judged = read.data && judge && judge(*read.data);
+            return read;
         },
-        [done = std::move(done)](const std::shared_ptr<QMimeData>& data) { done(data.get()); });
+        [done = std::move(done)](const Read& read) { done(read.data.get(), read.judged); });
 }
 
 void readSelectionText(QObject* context, qsizetype maxTextLength, std::function<void(std::optional<QString>)> done)

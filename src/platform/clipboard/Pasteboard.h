@@ -138,7 +138,12 @@ private:
 // Hands what a drag from another program brings to `done` on the main thread (null when the dragging
 // program did not answer, or without an X11 display): the types a read of the clipboard takes, fetched
 // the same way, on a worker and within the same bounds. Nothing is handed over once `context` is gone.
-void readDragContents(QObject* context, const Pasteboard::ReadLimits& limits, Pasteboard::ContentsHandler done);
+// `judge` runs on that worker with what was read, so a decision that looks at files the drag names (a
+// stat per address) costs the main thread nothing; its answer comes with the data (false for none).
+using DragJudge = std::function<bool(const QMimeData&)>;
+using DragContentsHandler = std::function<void(const QMimeData*, bool judged)>;
+void readDragContents(QObject* context, const Pasteboard::ReadLimits& limits, DragJudge judge,
+                      DragContentsHandler done);
 
 // Hands the text of the primary selection (what the user last selected anywhere, pasted by a middle
 // click) to `done` on the main thread, cut to `maxTextLength` UTF-16 units (one more when it was

@@ -14,7 +14,6 @@
 #include <QHash>
 #include <QMimeData>
 #include <QMimeDatabase>
-#include <QProcess>
 #include <QStandardPaths>
 
 namespace tessarine::platform {
@@ -215,27 +214,12 @@ void DesktopShareTargets::share(const QString& targetId, const QList<QUrl>& item
         QStringList arguments;
         for (const QString& path : paths)
             arguments << QStringLiteral("--attach") << path;
-        auto* process = new QProcess;
-        process->setStandardInputFile(QProcess::nullDevice());
-        // Its complaints are no lines of this program's log; its exit status says how it went.
-        process->setStandardOutputFile(QProcess::nullDevice());
-        process->setStandardErrorFile(QProcess::nullDevice());
-        auto finished = std::make_shared<bool>(false);
-        auto finish = [process, finished, done, items](bool shared) {
-            if (*finished)
-                return;
-            *finished = true;
-            process->deleteLater();
-            done(shared ? ShareReport{true, asItems(items)} : ShareReport{});
-        };
-        QObject::connect(process, &QProcess::finished, process, [finish](int code, QProcess::ExitStatus status) {
-            finish(status == QProcess::NormalExit && code == 0);
+        // Its complaints go to the journal, not this program's log; its exit status says how it went.
+        const bool started = startHeard(program, arguments, [done, items](std::optional<int> status) {
+            done(status == 0 ? ShareReport{true, asItems(items)} : ShareReport{});
         });
-        QObject::connect(process, &QProcess::errorOccurred, process, [finish](QProcess::ProcessError error) {
-            if (error == QProcess::FailedToStart)
-                finish(false);
-        });
-        process->start(program, arguments);
+        if (!started)
+            report(std::move(done), {});
         return;
     }
     if (targetId.startsWith(kOpenWith)) {

@@ -21,6 +21,22 @@
 
 namespace tessarine::platform {
 
+namespace {
+
+// A start heard failing on the launcher said where the user looks, as a start refused at once is.
+DetachedStarted saysFailure(const QString& what)
+{
+    return [what](const std::expected<qint64, int>& started) {
+        if (started)
+            return;
+        qCWarning(lcWorkspace) << "Could not start" << what;
+        LaunchFailures::report(what, QStringLiteral("it could not be started: ")
+                                         + QString::fromLocal8Bit(std::strerror(started.error())));
+    };
+}
+
+} // namespace
+
 bool startQuietly(const QString& program, const QStringList& arguments)
 {
     const QString resolved = resolvedProgram(program);
@@ -29,13 +45,9 @@ bool startQuietly(const QString& program, const QStringList& arguments)
     DetachedProcessRequest request;
     request.program = resolved;
     request.arguments = arguments;
-    request.outputFd = openJournalStream(QFileInfo(program).fileName());
-    const auto started = startDetachedProcess(request);
-    if (request.outputFd >= 0)
-        ::close(request.outputFd);
-    if (!started)
-        qCWarning(lcWorkspace) << "Could not start" << QFileInfo(program).fileName();
-    return started.has_value();
+    request.journalIdentifier = QFileInfo(program).fileName();
+    startDetachedInBackground(std::move(request), nullptr, saysFailure(QFileInfo(program).fileName()));
+    return true;
 }
 
 namespace {
@@ -92,15 +104,8 @@ bool startEntryWith(const DesktopEntry& entry, const QStringList& items,
         request.program = QFileInfo(program).absoluteFilePath();
         request.arguments = *args;
         request.workingDirectory = entry.workingDirectory;
-        request.outputFd = openJournalStream(entry.id);
-        const auto started = startDetachedProcess(request);
-        if (request.outputFd >= 0)
-            ::close(request.outputFd);
-        if (!started) {
-            LaunchFailures::report(entry.displayName(), QStringLiteral("it could not be started: ")
-                                                            + QString::fromLocal8Bit(std::strerror(started.error())));
-            return false;
-        }
+        request.journalIdentifier = entry.id;
+        startDetachedInBackground(std::move(request), nullptr, saysFailure(entry.displayName()));
     }
     return true;
 }
@@ -192,20 +197,13 @@ bool startHeard(const QString& program, const QStringList& arguments, std::funct
     request.arguments =
         QStringList{QStringLiteral("-c"), QStringLiteral("\"$0\" \"$@\" >&2; echo $?"), program} + arguments;
     request.outputFd = ends[1];
-    const int journal = openJournalStream(QFileInfo(program).fileName());
-    request.errorFd = journal;
-    const auto started = startDetachedProcess(request);
-    ::close(ends[1]);
-    if (journal >= 0)
-        ::close(journal);
-    if (!started) {
-        ::close(ends[0]);
-        qCWarning(lcWorkspace) << "Could not start" << QFileInfo(program).fileName();
-        return false;
-    }
+    request.journalIdentifier = QFileInfo(program).fileName();
+    request.journalErrorsOnly = true;
     const int readEnd = ends[0];
+    // Watched from the start: a shell that never ran closes the pipe, an end that could not be told.
     QMetaObject::invokeMethod(
         app, [readEnd, ended = std::move(ended)] { new EndWatch(readEnd, ended); }, Qt::AutoConnection);
+    startDetachedInBackground(std::move(request), nullptr, saysFailure(QFileInfo(program).fileName()));
     return true;
 }
 

@@ -242,16 +242,18 @@ void DesktopWorkspace::activateOverBus(const DesktopEntry& entry, const QString&
                  });
 }
 
+bool DesktopWorkspace::refuseLaunch(const DesktopEntry& entry, const QString& startupId, const QString& reason)
+{
+    reportBroken(entry.filePath, reason);
+    // Said on every click, not only logged once: the user clicked and nothing else would show.
+    LaunchFailures::report(entry.displayName(), reason);
+    endStartup(startupId);
+    return false;
+}
+
 bool DesktopWorkspace::launchExec(const DesktopEntry& entry, const QString& startupId)
 {
-    const QString& desktopFilePath = entry.filePath;
-    const auto fail = [&](const QString& reason) {
-        reportBroken(desktopFilePath, reason);
-        // Said on every click, not only logged once: the user clicked and nothing else would show.
-        LaunchFailures::report(entry.displayName(), reason);
-        endStartup(startupId);
-        return false;
-    };
+    const auto fail = [&](const QString& reason) { return refuseLaunch(entry, startupId, reason); };
     if (!entry.tryExec.isEmpty() && resolvedProgram(entry.tryExec).isEmpty())
         return fail(QStringLiteral("its TryExec program is not installed"));
     const auto args = parseExecLine(entry.exec, ExecFields{entry.icon, entry.displayName(), entry.filePath, {}});
@@ -282,15 +284,19 @@ bool DesktopWorkspace::launchExec(const DesktopEntry& entry, const QString& star
     request.environment.insert(kLaunchedFileVariable, entry.filePath);
     request.ownPidVariable = kLaunchedPidVariable;
     // Its output goes where the desktop sends its programs' output, not into this program's log.
-    request.outputFd = openJournalStream(entry.id, m_options.journalSocket);
-    const auto started = startDetachedProcess(request);
-    if (request.outputFd >= 0)
-        ::close(request.outputFd);
-    if (!started)
-        return fail(QStringLiteral("it could not be started: ")
-                    + QString::fromLocal8Bit(std::strerror(started.error())));
-    m_reportedBroken.remove(desktopFilePath);
-    qCInfo(lcWorkspace) << "Launched" << entry.id << "as process" << *started;
+    request.journalIdentifier = entry.id;
+    request.journalSocket = m_options.journalSocket;
+    startDetachedInBackground(std::move(request), this,
+                              [this, entry, startupId](const std::expected<qint64, int>& started) {
+                                  if (!started) {
+                                      refuseLaunch(entry, startupId,
+                                                   QStringLiteral("it could not be started: ")
+                                                       + QString::fromLocal8Bit(std::strerror(started.error())));
+                                      return;
+                                  }
+                                  m_reportedBroken.remove(entry.filePath);
+                                  qCInfo(lcWorkspace) << "Launched" << entry.id << "as process" << *started;
+                              });
     return true;
 }
 

@@ -75,6 +75,8 @@ private:
     void reportBroken(const QString& path, const QString& reason);
     // Starts the entry's Exec line; `startupId` ends its notification when the start fails.
     bool launchExec(const DesktopEntry& entry, const QString& startupId);
+    // Says why the entry did not start and withdraws its startup notice; false.
+    bool refuseLaunch(const DesktopEntry& entry, const QString& startupId, const QString& reason);
     // Asks a D-Bus activatable application to show itself (starting it through the bus when it is not
     // running); its Exec line is the fallback when the bus cannot reach it.
     void activateOverBus(const DesktopEntry& entry, const QString& busName, const QString& startupId);

@@ -1,6 +1,9 @@
 #include "platform/workspace/DetachedProcess.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <csignal>
@@ -236,6 +239,63 @@ std::expected<qint64, int> startDetachedProcess(const DetachedProcessRequest& re
     if (failed)
         return std::unexpected(static_cast<int>(execError));
     return static_cast<qint64>(pid);
+}
+
+namespace {
+
+// Its own thread, not the shared workers: a start that hangs on a stalled mount holds only the starts
+// queued after it. Never destroyed: a start asked as the program leaves must not be waited for.
+QThreadPool& launcher()
+{
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        made->setObjectName(QStringLiteral("Launcher"));
+        return made;
+    }();
+    return *pool;
+}
+
+void closeIfOpen(int fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+} // namespace
+
+void startDetachedInBackground(DetachedProcessRequest request, QObject* context, DetachedStarted done)
+{
+    QPointer<QObject> guard(context);
+    const bool guarded = context != nullptr;
+    launcher().start([request = std::move(request), guard, guarded, done = std::move(done)]() mutable {
+        if (!request.journalIdentifier.isEmpty()) {
+            const int journal = openJournalStream(request.journalIdentifier, request.journalSocket);
+            if (request.journalErrorsOnly)
+                request.errorFd = journal;
+            else
+                request.outputFd = journal;
+        }
+        const auto started = startDetachedProcess(request);
+        closeIfOpen(request.outputFd);
+        if (request.errorFd && *request.errorFd != request.outputFd)
+            closeIfOpen(*request.errorFd);
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!done || !app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [guard, guarded, done = std::move(done), started] {
+                if (!guarded || guard)
+                    done(started);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool waitForLaunches(std::chrono::milliseconds bound)
+{
+    return launcher().waitForDone(int(bound.count()));
 }
 
 } // namespace tessarine::platform

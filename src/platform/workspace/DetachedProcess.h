@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <expected>
+#include <functional>
 #include <optional>
 
 namespace tessarine::platform {
@@ -26,6 +29,11 @@ struct DetachedProcessRequest {
     // When set, standard error goes to this descriptor instead (-1: /dev/null), so a caller can read
     // what the program prints while its complaints still go to the journal.
     std::optional<int> errorFd;
+    // A stream into the journal under this name, opened where the program is started, for its
+    // standard output (or its standard error alone when `journalErrorsOnly`).
+    QString journalIdentifier;
+    QString journalSocket = QStringLiteral("/run/systemd/journal/stdout");
+    bool journalErrorsOnly = false;
 };
 
 // A stream into the system journal under `identifier`, as the desktops give the programs they start
@@ -38,5 +46,17 @@ int openJournalStream(const QString& identifier,
 // init), with signal dispositions and mask reset and every descriptor but 0-2 closed. Returns its pid,
 // or the errno of the failed start (exec failure included, reported before this returns).
 std::expected<qint64, int> startDetachedProcess(const DetachedProcessRequest& request);
+
+using DetachedStarted = std::function<void(std::expected<qint64, int> started)>;
+
+// How the program is started from the main thread: as startDetachedProcess, on the launcher's own
+// thread, one start after another in the order asked. A fork of this large program and the wait for
+// the exec's answer took tens of milliseconds, and a program on a stalled mount holds the exec for as
+// long as the mount does. The descriptors the request names are the launcher's from here on, closed
+// once the start is done. `done` hears the outcome on the main thread, unless `context` is gone.
+void startDetachedInBackground(DetachedProcessRequest request, QObject* context = nullptr, DetachedStarted done = {});
+
+// Waits up to `bound` for the starts asked so far, as the program leaves; false when one still runs.
+bool waitForLaunches(std::chrono::milliseconds bound);
 
 } // namespace tessarine::platform

@@ -9,7 +9,6 @@
 #include "platform/work/WorkerPool.h"
 #include "platform/workspace/DesktopOpener.h"
 
-#include <QDesktopServices>
 #include <QTimer>
 
 namespace tessarine::widgets::contacts {
@@ -22,7 +21,7 @@ LinkOpener LinkOpener::desktop(std::chrono::milliseconds queryTimeout)
         [handler](const QUrl& url) {
             if (const std::optional<platform::DesktopEntry> entry = std::exchange(*handler, std::nullopt))
                 return platform::startEntryWith(*entry, {url.toString(QUrl::FullyEncoded)});
-            return QDesktopServices::openUrl(url);
+            return platform::openWithDesktopHandler(url);
         },
         [queryTimeout, handler](const QString& scheme, QObject* context, std::function<void(bool)> answer) {
             handler->reset();

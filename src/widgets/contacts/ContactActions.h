@@ -24,8 +24,8 @@ struct LinkOpener {
     std::function<void(const QString& scheme, QObject* context, std::function<void(bool found)> answer)> findHandler;
 
     // The desktop's default handler, as xdg-mime reports it, for the check; opening starts that
-    // application with the link (false when it cannot start), or asks QDesktopServices when no check
-    // named one. A query that has not answered within `queryTimeout` counts as no handler, since a
+    // application with the link (false when it cannot start), or hands the link to the desktop's handler
+    // when no check named one. A query that has not answered within `queryTimeout` counts as no handler, since a
     // desktop that cannot name one within it would not open the link either.
     static LinkOpener desktop(std::chrono::milliseconds queryTimeout);
 };

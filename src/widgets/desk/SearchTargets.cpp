@@ -182,9 +182,12 @@ void DesktopBrowserLauncher::openInBrowser(const QString& url, WebSearchBrowser 
             platform::DetachedProcessRequest request;
             request.program = command->first();
             request.arguments = command->mid(1);
-            if (platform::startDetachedProcess(request))
-                return;
-            break;
+            platform::startDetachedInBackground(std::move(request), nullptr,
+                                                [fallBack = m_defaultHandler, url](const auto& started) {
+                                                    if (!started)
+                                                        fallBack(url);
+                                                });
+            return;
         }
         m_defaultHandler(url);
     });

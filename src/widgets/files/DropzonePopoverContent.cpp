@@ -18,6 +18,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -40,13 +41,20 @@ DropzonePopoverContent::DropzonePopoverContent(DropzoneViewServices services, st
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
+    m_grid = new TileGrid(this);
+    layout->addWidget(m_grid->scroll(), 1);
     connect(&m_services.manager, &DropzoneManager::filesChanged, this, &DropzonePopoverContent::rebuild);
     rebuild();
 }
 
 QList<FileIconView*> DropzonePopoverContent::tiles() const
 {
-    return findChildren<FileIconView*>();
+    return m_grid->tilesAs<FileIconView>();
+}
+
+bool DropzonePopoverContent::tilesComplete() const
+{
+    return m_grid->complete();
 }
 
 QMenu* DropzonePopoverContent::makeContextMenu(const DroppedFile& file, QWidget* parent)
@@ -62,24 +70,30 @@ QMenu* DropzonePopoverContent::makeContextMenu(const DroppedFile& file, QWidget*
 
 void DropzonePopoverContent::rebuild()
 {
+    // The tiles follow the files by difference; only the few widgets around them are made again.
     retireWidget(m_body);
     m_body = new QWidget(this);
     auto* layout = new QVBoxLayout(m_body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     const QList<DroppedFile>& files = m_services.manager.files();
+    DropzoneManager* manager = &m_services.manager;
+    std::vector<TileGrid::Tile> tiles;
+    tiles.reserve(size_t(files.size()));
+    for (const DroppedFile& file : files) {
+        tiles.push_back(TileGrid::Tile{QString::fromUtf8(QJsonDocument(file.toJson()).toJson(QJsonDocument::Compact)),
+                                       [this, manager, file](QWidget* parent) {
+                                           return new FileIconView(
+                                               m_services, file, [manager, file] { openDroppedFile(*manager, file); },
+                                               [manager, file] { manager->removeFile(file); }, parent);
+                                       },
+                                       [this, file](QWidget* tile) { return makeContextMenu(file, tile); }});
+    }
+    m_grid->show(std::move(tiles));
+    m_grid->scroll()->setVisible(!files.isEmpty());
     if (files.isEmpty()) {
         addEmptyPopoverText(layout, QStringLiteral("Drag files onto the Drop Zone icon to add them."), m_body);
     } else {
-        TileGrid grid(m_body);
-        DropzoneManager* manager = &m_services.manager;
-        for (const DroppedFile& file : files) {
-            grid.add(new FileIconView(
-                         m_services, file, [manager, file] { openDroppedFile(*manager, file); },
-                         [manager, file] { manager->removeFile(file); }, grid.body()),
-                     [this, file](QWidget* tile) { return makeContextMenu(file, tile); });
-        }
-        layout->addWidget(grid.scroll(), 1);
         auto* clear = makeClearAllButton(
             m_body, [manager] { manager->clearFiles(); }, m_onDismissPopover);
         auto* clearRow = new QHBoxLayout;
@@ -87,7 +101,7 @@ void DropzonePopoverContent::rebuild()
         clearRow->addWidget(clear);
         layout->addLayout(clearRow);
     }
-    static_cast<QVBoxLayout*>(this->layout())->addWidget(m_body);
+    static_cast<QVBoxLayout*>(this->layout())->addWidget(m_body, files.isEmpty() ? 1 : 0);
 }
 
 } // namespace tessarine::widgets::files

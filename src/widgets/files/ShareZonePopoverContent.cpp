@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -40,6 +41,8 @@ ShareZonePopoverContent::ShareZonePopoverContent(ShareZoneViewServices services,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
+    m_grid = new TileGrid(this);
+    layout->addWidget(m_grid->scroll(), 1);
     connect(&m_services.manager, &ShareZoneManager::filesChanged, this, &ShareZonePopoverContent::rebuild);
     connect(&m_services.manager, &ShareZoneManager::hiddenFromShareIDsChanged, this, &ShareZonePopoverContent::rebuild);
     connect(&m_services.manager, &ShareZoneManager::addingChanged, this, &ShareZonePopoverContent::rebuild);
@@ -48,7 +51,12 @@ ShareZonePopoverContent::ShareZonePopoverContent(ShareZoneViewServices services,
 
 QList<ShareZoneFileIconView*> ShareZonePopoverContent::tiles() const
 {
-    return findChildren<ShareZoneFileIconView*>();
+    return m_grid->tilesAs<ShareZoneFileIconView>();
+}
+
+bool ShareZonePopoverContent::tilesComplete() const
+{
+    return m_grid->complete();
 }
 
 void ShareZonePopoverContent::requestShare(const QList<QUrl>& urls)
@@ -87,7 +95,10 @@ QMenu* ShareZonePopoverContent::makeContextMenu(const ShareZoneFile& file, QWidg
 
 void ShareZonePopoverContent::rebuild()
 {
+    // The tiles follow the files by difference; only the few widgets around them are made again.
     retireWidget(m_body);
+    retireWidget(m_footer);
+    m_footer = nullptr;
     m_footerAnchor = nullptr;
     m_body = new QWidget(this);
     auto* layout = new QVBoxLayout(m_body);
@@ -95,7 +106,26 @@ void ShareZonePopoverContent::rebuild()
     layout->setSpacing(8);
     const QList<ShareZoneFile>& files = m_services.manager.files();
     ShareZoneManager* manager = &m_services.manager;
+    std::vector<TileGrid::Tile> tiles;
+    tiles.reserve(size_t(files.size()));
+    for (const ShareZoneFile& file : files) {
+        const bool hidden = manager->hiddenFromShareIDs().contains(file.id);
+        tiles.push_back(TileGrid::Tile{QString::fromUtf8(QJsonDocument(file.toJson()).toJson(QJsonDocument::Compact))
+                                           + (hidden ? QStringLiteral(" hidden") : QString()),
+                                       [this, manager, file, hidden](QWidget* parent) {
+                                           return new ShareZoneFileIconView(
+                                               m_services, file, [manager, file] { manager->removeFile(file); }, hidden,
+                                               parent);
+                                       },
+                                       [this, file](QWidget* tile) { return makeContextMenu(file, tile); }});
+    }
+    m_grid->show(std::move(tiles));
+    m_grid->scroll()->setVisible(!files.isEmpty());
+    auto* outer = static_cast<QVBoxLayout*>(this->layout());
+    outer->insertWidget(0, m_body, files.isEmpty() ? 1 : 0);
     const QString copying = shareZoneCopyingText(*manager);
+    // Above the files it holds only the copy in progress: with none it takes no room from them.
+    m_body->setVisible(files.isEmpty() || !copying.isEmpty());
     if (!copying.isEmpty()) {
         // A copy in progress shows with the way to give it up: Clear All, here even with no file yet.
         auto* label = new QLabel(copying, m_body);
@@ -114,19 +144,11 @@ void ShareZonePopoverContent::rebuild()
                 m_body, [manager] { manager->clearFiles(); }, m_onDismissPopover);
             layout->addWidget(clear, 0, Qt::AlignRight);
         }
-        static_cast<QVBoxLayout*>(this->layout())->addWidget(m_body);
         return;
     }
-    TileGrid grid(m_body);
-    for (const ShareZoneFile& file : files) {
-        grid.add(new ShareZoneFileIconView(
-                     m_services, file, [manager, file] { manager->removeFile(file); },
-                     manager->hiddenFromShareIDs().contains(file.id), grid.body()),
-                 [this, file](QWidget* tile) { return makeContextMenu(file, tile); });
-    }
-    layout->addWidget(grid.scroll(), 1);
 
-    auto* footer = new QWidget(m_body);
+    m_footer = new QWidget(this);
+    auto* footer = m_footer;
     footer->setObjectName(QStringLiteral("footer"));
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(8, 0, 8, 8);
@@ -149,8 +171,7 @@ void ShareZonePopoverContent::rebuild()
     auto* clear = makeClearAllButton(
         footer, [manager] { manager->clearFiles(); }, m_onDismissPopover);
     row->addWidget(clear);
-    layout->addWidget(footer);
-    static_cast<QVBoxLayout*>(this->layout())->addWidget(m_body);
+    outer->addWidget(footer);
 }
 
 } // namespace tessarine::widgets::files

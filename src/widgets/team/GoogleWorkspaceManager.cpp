@@ -4,10 +4,10 @@
 #include "platform/log/LogCategories.h"
 #include "platform/net/HttpClient.h"
 #include "platform/words/TextUnits.h"
+#include "platform/workspace/DesktopOpener.h"
 #include "settings/WidgetSettingsStore.h"
 #include "widgets/team/GoogleWorkspaceSettings.h"
 
-#include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringDecoder>
@@ -93,7 +93,7 @@ GoogleWorkspaceManager::GoogleWorkspaceManager(Services services, QObject* paren
     : QObject(parent), m_services(std::move(services)), m_client(m_services.http, m_services.endpoints, this)
 {
     if (!m_services.openBrowser)
-        m_services.openBrowser = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+        m_services.openBrowser = [](const QUrl& url) { return platform::openWithDesktopHandler(url); };
     // The token is read from the secret service without waiting; once it is there, say so and fetch.
     m_services.refreshTokens.setOnLoaded([manager = QPointer(this)] {
         if (!manager)

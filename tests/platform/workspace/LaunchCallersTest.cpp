@@ -14,7 +14,7 @@
 namespace {
 
 const QStringList kStarters{QStringLiteral("QDesktopServices::openUrl("), QStringLiteral("QProcess::startDetached("),
-                            QStringLiteral("startDetachedProcess(")};
+                            QStringLiteral("startDetachedProcess("), QStringLiteral("startDetachedInBackground(")};
 
 // Places that call a starter directly, relative to src/, with the reason their failure is not silent.
 const QMap<QString, QString> kAllowed{
@@ -22,10 +22,6 @@ const QMap<QString, QString> kAllowed{
     {QStringLiteral("platform/workspace/DesktopWorkspace.cpp"), QStringLiteral("the launching functions themselves")},
     {QStringLiteral("platform/workspace/DetachedProcess.cpp"), QStringLiteral("the starter itself")},
     {QStringLiteral("platform/workspace/DetachedProcess.h"), QStringLiteral("the starter itself")},
-    {QStringLiteral("widgets/contacts/ContactActions.cpp"),
-     QStringLiteral("a link that does not open is said in the contact's popover (LinkFailure)")},
-    {QStringLiteral("widgets/team/GoogleWorkspaceManager.cpp"),
-     QStringLiteral("a browser that does not open fails the sign-in, which the settings page says")},
     {QStringLiteral("widgets/desk/SearchTargets.cpp"),
      QStringLiteral("Chrome that does not start falls back to the desktop's handler, which says its failure")},
 };

@@ -22,6 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
 
 using namespace tessarine::platform;
 using tessarine::testing::ApplicationFolders;
@@ -365,6 +368,68 @@ TEST(DetachedProcess, ReportsAProgramThatCannotBeRun)
     const auto refused = startDetachedProcess(request);
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error(), ENOEXEC);
+}
+
+// The launcher starts on its own thread: the caller hears how it went on a later turn of its loop,
+// and the descriptors it handed over are closed once the start is done (else a reader of the
+// program's output would never see its end).
+TEST(DetachedProcess, AStartInTheBackgroundIsHeardLaterAndLetsGoOfItsDescriptors)
+{
+    const struct {
+        const char* what;
+        QString program;
+        int error;
+    } cases[] = {{"a program", QStringLiteral("/bin/echo"), 0},
+                 {"no program", QStringLiteral("/nonexistent/program"), ENOENT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int output[2];
+        ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+        DetachedProcessRequest request;
+        request.program = c.program;
+        request.arguments = {QStringLiteral("said")};
+        request.outputFd = output[1];
+        std::optional<std::expected<qint64, int>> heard;
+        QObject context;
+        startDetachedInBackground(request, &context,
+                                  [&](const std::expected<qint64, int>& started) { heard = started; });
+        EXPECT_FALSE(heard.has_value()) << "heard inside the call";
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return heard.has_value(); }));
+        EXPECT_EQ(heard->has_value(), c.error == 0);
+        if (!heard->has_value()) {
+            EXPECT_EQ(heard->error(), c.error);
+        }
+        // Every writer gone: the read ends, holding what the program said.
+        QByteArray said;
+        char buffer[64];
+        ssize_t n = 0;
+        while ((n = ::read(output[0], buffer, sizeof buffer)) > 0)
+            said.append(buffer, n);
+        ::close(output[0]);
+        EXPECT_EQ(n, 0);
+        EXPECT_EQ(said, c.error == 0 ? QByteArray("said\n") : QByteArray());
+    }
+}
+
+// A program that resolves but whose exec fails is said after the click, as a refused one is, and its
+// startup notice is withdrawn.
+TEST_F(LaunchTest, AProgramWhoseExecFailsIsSaidOnceTheLauncherHearsIt)
+{
+    const QString text = apps.home.file("not-a-program");
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("plain text\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString entry = apps.app("Text.desktop", "StartupNotify=true\nExec=\"" + text.toUtf8() + "\"\n");
+    QSignalSpy said(&LaunchFailures::shared(), &LaunchFailures::failed);
+    windows.startupMessages.clear();
+    EXPECT_TRUE(workspace.launch(entry)) << "the start is the launcher's from here";
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return said.size() == 1; }));
+    EXPECT_TRUE(said.at(0).at(0).toString().startsWith("Could not open Text: it could not be started: "))
+        << said.at(0).at(0).toString().toStdString();
+    ASSERT_EQ(windows.startupMessages.size(), 2);
+    EXPECT_TRUE(windows.startupMessages[1].startsWith("remove: "));
 }
 
 TEST(DesktopWorkspace, BusNamesAndObjectPathsFollowTheEntryId)

@@ -21,7 +21,6 @@
 #include <QClipboard>
 #include <QTextDocument>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -50,15 +49,6 @@ public:
     {
         requests.append({phone, text, std::move(done)});
     }
-};
-
-// Takes the links the desktop would open, as QDesktopServices hands them to a registered handler.
-class LinkRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void record(const QUrl& url) { urls.append(url); }
 };
 
 void saveShot(QWidget* widget, const QString& name)
@@ -161,26 +151,39 @@ TEST_F(ContactViewsTest, TheCallButtonShowsTheLookUpAndSaysWhenTheCallingAppCann
 
 TEST_F(ContactViewsTest, CallsAndDraftsReachTheDesktopsUrlHandlers)
 {
-    LinkRecorder recorder;
-    QDesktopServices::setUrlHandler("tel", &recorder, "record");
-    QDesktopServices::setUrlHandler("sms", &recorder, "record");
+    // The desktop's handler, as xdg-open: each link it is given, one line each.
+    const QString bin = home.path() + QStringLiteral("/bin-opener");
+    const QString record = home.path() + QStringLiteral("/opened");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    QFile opener(bin + QStringLiteral("/xdg-open"));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record.toUtf8() + "'\n");
+    opener.close();
+    opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    tessarine::testing::EnvGuard path("PATH", bin.toUtf8() + ":/usr/bin:/bin");
     LinkOpener desktop = LinkOpener::desktop(std::chrono::seconds(5));
     desktop.findHandler = [](const QString&, QObject*, std::function<void(bool)> answer) { answer(true); };
 
     FaceTimeWidgetView call(ContactPanelMode::panel, *faceTime, *defaults, desktop);
     call.phoneField()->setText("+1 (555) 010-2000");
     call.videoButton()->click();
+    const auto opened = [&] {
+        QFile file(record);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                                              : QStringList();
+    };
+    // One link at a time, so they are recorded in the order they were opened.
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return opened().size() == 1; }));
     QuickTextWidgetView text(ContactPanelMode::panel, *quickText, *defaults, sender, desktop);
     text.phoneField()->setText("+44 20 7946 0000");
     text.messageField()->setPlainText("Say \"hi\" \\ & bye");
     text.openButton()->click();
-    QDesktopServices::unsetUrlHandler("tel");
-    QDesktopServices::unsetUrlHandler("sms");
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return opened().size() == 2; }));
 
-    ASSERT_EQ(recorder.urls.size(), 2);
-    EXPECT_EQ(recorder.urls[0].toString(QUrl::FullyEncoded), "tel:+15550102000");
-    EXPECT_EQ(recorder.urls[1].toString(QUrl::FullyEncoded), "sms:+442079460000?body=Say%20%22hi%22%20%5C%20%26%20bye");
-    EXPECT_EQ(QUrlQuery(recorder.urls[1]).queryItemValue("body", QUrl::FullyDecoded), "Say \"hi\" \\ & bye");
+    const QStringList urls = opened();
+    EXPECT_EQ(urls[0], "tel:+15550102000");
+    EXPECT_EQ(urls[1], "sms:+442079460000?body=Say%20%22hi%22%20%5C%20%26%20bye");
+    EXPECT_EQ(QUrlQuery(QUrl(urls[1])).queryItemValue("body", QUrl::FullyDecoded), "Say \"hi\" \\ & bye");
 }
 
 TEST_F(ContactViewsTest, FaceTimePopoverListsEveryFavoriteAndATapCalls)
@@ -648,5 +651,3 @@ TEST_F(ContactViewsTest, TheNamedCallingAppIsStartedWithTheLinkOrSaidToBeBroken)
 }
 
 } // namespace
-
-#include "ContactViewsTest.moc"

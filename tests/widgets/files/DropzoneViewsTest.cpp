@@ -15,10 +15,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -73,6 +75,7 @@ TEST_F(DropzoneViewsTest, TwoRowsShowWholeAndTheScrollBarNeverCoversABadge)
         DropzonePopoverContent content(services(), [] {});
         content.resize(240, 300);
         content.show();
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return content.tilesComplete(); }));
         QCoreApplication::processEvents();
         auto* scroll = content.findChild<QScrollArea*>(QStringLiteral("filesScroll"));
         ASSERT_TRUE(scroll);
@@ -188,6 +191,60 @@ TEST_F(DropzoneViewsTest, PopoverListsFilesWithTheirMenuAndClearsAll)
     EXPECT_EQ(dismissed, 1);
     ASSERT_TRUE(content.findChild<QLabel*>(QStringLiteral("emptyText")));
     EXPECT_TRUE(counting.balanced());
+}
+
+// A zone of many files opens with the rows that show, the rest made over the next turns, and a drop or
+// a removal touches only its own tile: every other file keeps the very tile it had.
+TEST_F(DropzoneViewsTest, ThePopoverMakesItsTilesOverTurnsAndKeepsThoseOfUnchangedFiles)
+{
+    constexpr int kFiles = 40;
+    for (int i = 0; i < kFiles; ++i)
+        dropzone().addFile(QUrl::fromLocalFile(makeFile(QStringLiteral("file %1.txt").arg(i))));
+    DropzonePopoverContent content(services(), [] {});
+    content.resize(240, 300);
+    content.show();
+    EXPECT_LT(content.tiles().size(), kFiles) << "every tile was made at once";
+    EXPECT_GE(content.tiles().size(), 3) << "the first row shows at once";
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return content.tilesComplete(); }));
+    const auto byPath = [&] {
+        QHash<QString, QPointer<FileIconView>> tiles;
+        for (FileIconView* tile : content.tiles())
+            tiles.insert(tile->file().path, tile);
+        return tiles;
+    };
+    const auto inOrder = [&] {
+        QStringList paths;
+        for (FileIconView* tile : content.tiles())
+            paths << tile->file().path;
+        return paths;
+    };
+    const auto before = byPath();
+    ASSERT_EQ(before.size(), kFiles);
+
+    const QString added = makeFile(QStringLiteral("added.txt"));
+    dropzone().addFile(QUrl::fromLocalFile(added));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return content.tilesComplete(); }));
+    auto after = byPath();
+    ASSERT_EQ(after.size(), kFiles + 1);
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        EXPECT_EQ(after.value(it.key()), it.value()) << "a new tile for " << it.key().toStdString();
+    ASSERT_TRUE(after.value(added));
+
+    const DroppedFile removed = dropzone().files().at(10);
+    dropzone().removeFile(removed);
+    after = byPath();
+    EXPECT_FALSE(after.contains(removed.path));
+    EXPECT_EQ(after.size(), kFiles);
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (it.key() != added) {
+            EXPECT_EQ(it.value(), before.value(it.key())) << "a new tile for " << it.key().toStdString();
+        }
+    }
+    QStringList expected;
+    for (const DroppedFile& file : dropzone().files())
+        expected << file.path;
+    EXPECT_EQ(inOrder(), expected) << "the tiles follow the files' order";
+    saveScreenshot(&content, QStringLiteral("dropzone-popover-many"));
 }
 
 TEST_F(DropzoneViewsTest, RemoveBadgeFollowsTheScale)

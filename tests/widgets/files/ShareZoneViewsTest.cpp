@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -471,6 +472,29 @@ TEST_F(ShareZoneViewsTest, WidgetViewCountsVisibleFilesAndMarksHiddenOnes)
     auto* content = view.popoverAnchor()->popover()->findChild<ShareZonePopoverContent*>();
     ASSERT_TRUE(content);
     EXPECT_TRUE(content->footerAnchor()) << "without a share handler the popover opens its own menu";
+}
+
+// Hiding a file from the strip remakes its tile alone, now with the mark: the others stay as they were.
+TEST_F(ShareZoneViewsTest, APopoverChangeRemakesOnlyTheTilesItChanges)
+{
+    addFiles({QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")});
+    ShareZonePopoverContent content(services(), {}, [] {});
+    content.resize(240, 300);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return content.tilesComplete(); }));
+    const QList<ShareZoneFileIconView*> before = content.tiles();
+    ASSERT_EQ(before.size(), 3);
+    const QStringList titlesBefore = titles(before);
+    const QPointer<ShareZoneFileIconView> hiddenBefore = before[1];
+    EXPECT_FALSE(hiddenBefore->showsHiddenMark());
+
+    shareZone().setHiddenFromShareIDs({shareZone().files()[1].id});
+    const QList<ShareZoneFileIconView*> after = content.tiles();
+    ASSERT_EQ(after.size(), 3);
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_EQ(after[2], before[2]);
+    EXPECT_NE(after[1], hiddenBefore.data());
+    EXPECT_TRUE(after[1]->showsHiddenMark());
+    EXPECT_EQ(titles(after), titlesBefore);
 }
 
 TEST_F(ShareZoneViewsTest, PopoverListsEveryFileWithItsMenuAndFooter)
