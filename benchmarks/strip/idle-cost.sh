@@ -60,6 +60,10 @@
 # Each widget's share: at rest, and beside the nine busy terminals, the strip is also run with each of
 # the default 7 alone ("+ pomodoro", ...); after those rows one line gives each widget's CPU and
 # wake-ups over the empty strip's in the same situation. IDLE_COST_SHARES=0 leaves them out.
+# IDLE_COST_BUSY=1 keeps the other cores busy for the whole run, the same for all three programs: one
+# plain busy loop on each online CPU outside the script's own affinity (run it pinned, e.g. under
+# `taskset -c 0,1`), so every row is measured beside a machine whose other cores never idle. The loops run
+# at the lowest priority so that they only take what nothing else on the machine wants.
 # Needs Xvfb, openbox, xcompmgr, dbus-daemon, xterm, mousepad, xdotool and polybar (without polybar its
 # columns stay "-").
 set -euo pipefail
@@ -81,6 +85,26 @@ done
 
 source "$root/scripts/lib/workdir.sh"
 use_workdir idle
+
+# A CPU list as the kernel writes it ("0-1,4") as one number a line.
+cpu_list() {
+  local part
+  for part in ${1//,/ }; do
+    if [[ "$part" == *-* ]]; then seq "${part%-*}" "${part#*-}"; else echo "$part"; fi
+  done
+}
+busy_cpus=()
+if [[ "${IDLE_COST_BUSY:-0}" != 0 ]]; then
+  mine="$(awk '/^Cpus_allowed_list:/ {print $2}' /proc/self/status)"
+  while read -r cpu; do
+    grep -qx "$cpu" < <(cpu_list "$mine") || busy_cpus+=("$cpu")
+  done < <(cpu_list "$(cat /sys/devices/system/cpu/online)")
+  ((${#busy_cpus[@]} > 0)) || { echo "idle-cost: IDLE_COST_BUSY needs the script pinned to fewer CPUs than the machine has (taskset -c 0,1)" >&2; exit 1; }
+  for cpu in "${busy_cpus[@]}"; do
+    nice -n 19 taskset -c "$cpu" bash -c 'while :; do :; done' &
+    pids+=($!)
+  done
+fi
 
 mkfifo "$workdir/displayfd"
 Xvfb -displayfd 9 -screen 0 1512x982x24 -nolisten tcp 9>"$workdir/displayfd" >"$workdir/xvfb.log" 2>&1 &
@@ -275,6 +299,9 @@ default_ids=(pomodoro timer calendar weather clipboard git systemmonitor)
 more_ids=(music websearch stocks quicknote todos drives quicksettings emoji)
 
 printf 'Over %s s after 5 s of start-up: CPU %% of one core, wake-ups per second (all threads), RSS/PSS at the end, first window in s\n' "$seconds"
+if ((${#busy_cpus[@]} > 0)); then
+  printf 'Other cores busy: a busy loop on each of CPU %s, the programs on CPU %s\n' "${busy_cpus[*]}" "$mine"
+fi
 printf '%-18s | %-42s | %-42s | %-42s\n' "" "tessarine" "polybar (4 modules)" "bare Qt window"
 measure() {
   local label="$1" first="$2" pid="$3" a b c d e f ours theirs="-" yard i began
