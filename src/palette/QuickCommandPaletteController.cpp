@@ -32,11 +32,43 @@ Q_LOGGING_CATEGORY(lcPalette, "tessarine.palette", QtInfoMsg)
 // a quarter of it at a time stays well inside a slice.
 constexpr int kPreparingBandHeight = QuickCommandPaletteController::kHeight / 4;
 
-QRect startFrame(const QRect& frame)
+// Where the content starts its growth (and ends its shrinking) inside a panel of `size`.
+QRect grownFrom(const QSize& size)
 {
-    const double w = frame.width() * 0.965;
-    const double h = frame.height() * 0.965;
-    return QRectF(frame.x() + (frame.width() - w) / 2, frame.y() + (frame.height() - h) / 2 + 6, w, h).toRect();
+    const double w = size.width() * 0.965;
+    const double h = size.height() * 0.965;
+    return QRectF((size.width() - w) / 2, (size.height() - h) / 2 + 6, w, h).toRect();
+}
+
+// Fades the panel and moves its content between two places inside it. The panel keeps its size: a
+// window resized at every frame cost a round trip to the display for its frame and a new backing store
+// each time, for content that grows by a few pixels. The layout waits meanwhile, or it would put the
+// content back at once; it takes over again at the end.
+QParallelAnimationGroup* animatePanel(QWidget* panel, QWidget* content, double opacityTo, const QRect& contentTo,
+                                      int durationMs, QEasingCurve::Type easing)
+{
+    auto* group = new QParallelAnimationGroup(panel);
+    auto* fade = new QPropertyAnimation(panel, "windowOpacity", group);
+    fade->setDuration(durationMs);
+    fade->setEndValue(opacityTo);
+    fade->setEasingCurve(easing);
+    auto* move = new QPropertyAnimation(content, "geometry", group);
+    move->setDuration(durationMs);
+    move->setEndValue(contentTo);
+    move->setEasingCurve(easing);
+    group->addAnimation(fade);
+    group->addAnimation(move);
+    panel->layout()->setEnabled(false);
+    const QPointer<QWidget> guarded(panel);
+    // Only at its end: one stopped for the closing leaves the content where it was, for the closing to
+    // go on from there.
+    QObject::connect(group, &QAbstractAnimation::finished, panel, [guarded] {
+        if (guarded && guarded->layout()) {
+            guarded->layout()->setEnabled(true);
+            guarded->layout()->activate();
+        }
+    });
+    return group;
 }
 
 } // namespace
@@ -268,7 +300,8 @@ void QuickCommandPaletteController::toggle(quint32 keyTime)
     panel->raise();
     panel->activateWindow();
     // Asking the display where the windows are waits for the next turn: the panel shows first. The
-    // sources' refresh waits for the opening to end: it maps the modules that list files and more.
+    // catcher follows the panel by itself once the window manager has mapped it. The sources' refresh
+    // waits for the opening to end: it maps the modules that list files and more.
     const QPointer<QuickCommandPaletteController> self(this);
     QMetaObject::invokeMethod(
         panel,
@@ -279,19 +312,9 @@ void QuickCommandPaletteController::toggle(quint32 keyTime)
         Qt::QueuedConnection);
     QTimer::singleShot(kOpeningMs, content, &QuickCommandsPaletteView::refreshSources);
 
-    auto* group = new QParallelAnimationGroup(panel);
-    auto* fade = new QPropertyAnimation(panel, "windowOpacity", group);
-    fade->setDuration(kOpeningMs);
-    fade->setStartValue(0.0);
-    fade->setEndValue(1.0);
-    fade->setEasingCurve(QEasingCurve::OutCubic);
-    auto* grow = new QPropertyAnimation(panel, "geometry", group);
-    grow->setDuration(kOpeningMs);
-    grow->setStartValue(startFrame(frame));
-    grow->setEndValue(frame);
-    grow->setEasingCurve(QEasingCurve::OutCubic);
-    group->addAnimation(fade);
-    group->addAnimation(grow);
+    auto* group =
+        animatePanel(panel, content, 1.0, QRect(QPoint(0, 0), frame.size()), kOpeningMs, QEasingCurve::OutCubic);
+    content->setGeometry(grownFrom(frame.size()));
     m_animation = group;
     group->start(QAbstractAnimation::DeleteWhenStopped);
 
@@ -309,9 +332,6 @@ void QuickCommandPaletteController::focusSearchField()
     QuickCommandsPaletteView* content = view();
     if (!content || !m_panel)
         return;
-    // The window manager maps the panel in its own time; the catcher goes under it once it has.
-    if (m_catcher)
-        m_catcher->keepBelow({m_panel->windowHandle(), stripWindow()});
     m_panel->activateWindow();
     content->searchField()->setFocus(Qt::OtherFocusReason);
 }
@@ -329,17 +349,7 @@ void QuickCommandPaletteController::dismiss(bool animated)
         if (m_animation)
             m_animation->stop();
         QWidget* panel = m_panel;
-        auto* group = new QParallelAnimationGroup(panel);
-        auto* fade = new QPropertyAnimation(panel, "windowOpacity", group);
-        fade->setDuration(120);
-        fade->setEndValue(0.0);
-        fade->setEasingCurve(QEasingCurve::InCubic);
-        auto* shrink = new QPropertyAnimation(panel, "geometry", group);
-        shrink->setDuration(120);
-        shrink->setEndValue(startFrame(panel->geometry()));
-        shrink->setEasingCurve(QEasingCurve::InCubic);
-        group->addAnimation(fade);
-        group->addAnimation(shrink);
+        auto* group = animatePanel(panel, view(), 0.0, grownFrom(panel->size()), 120, QEasingCurve::InCubic);
         const QPointer<QuickCommandPaletteController> self(this);
         connect(group, &QAbstractAnimation::finished, this, [self] {
             if (!self)

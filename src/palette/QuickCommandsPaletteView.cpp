@@ -111,6 +111,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
     void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+    // The toolkit's own handler asks the display where the pointer is, a round trip, at every scroll
+    // (each key press that moves the highlight, each resize of the opening), to track the row under
+    // it: this list draws no row under the pointer and the pointer never moves the highlight.
+    void verticalScrollbarValueChanged(int) override {}
     void resizeEvent(QResizeEvent* event) override
     {
         QListView::resizeEvent(event);
@@ -723,6 +727,13 @@ void QuickCommandsPaletteView::updateWindowShape()
 void QuickCommandsPaletteView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    updateWindowShape();
+}
+
+void QuickCommandsPaletteView::moveEvent(QMoveEvent* event)
+{
+    // The panel's shape follows the body as the opening moves it inside the panel.
+    QWidget::moveEvent(event);
     updateWindowShape();
 }
 

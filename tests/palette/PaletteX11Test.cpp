@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <tuple>
 
 using namespace tessarine;
 using tessarine::testing::X11Session;
@@ -171,6 +172,69 @@ bool isMapped(xcb_connection_t* c, xcb_window_t window)
     const bool mapped = reply && reply->map_state != XCB_MAP_STATE_UNMAPPED;
     std::free(reply);
     return mapped;
+}
+
+// The root's children, bottom first.
+QList<xcb_window_t> stackingOrder(xcb_connection_t* c, xcb_window_t root)
+{
+    QList<xcb_window_t> order;
+    if (auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        order = QList<xcb_window_t>(children, children + xcb_query_tree_children_length(tree));
+        std::free(tree);
+    }
+    return order;
+}
+
+// The child of the root that holds `window`: its frame, or itself.
+xcb_window_t frameOf(xcb_connection_t* c, xcb_window_t root, xcb_window_t window)
+{
+    for (int depth = 0; depth < 16; ++depth) {
+        auto* reply = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+        const xcb_window_t parent = reply ? reply->parent : xcb_window_t(XCB_WINDOW_NONE);
+        std::free(reply);
+        if (parent == root || parent == XCB_WINDOW_NONE)
+            return window;
+        window = parent;
+    }
+    return window;
+}
+
+// The panel's window exists long before its opening, and the window manager maps it in a frame of
+// its own, elsewhere in the stacking order, after the catcher was placed under it. The catcher then
+// goes under that frame by itself: left where it was, it lay over the panel and took its clicks.
+TEST_F(PaletteX11Test, TheClickCatcherFollowsAPanelTheWindowManagerMapsAfterIt)
+{
+    auto* c = session->x().connection();
+    const xcb_window_t root = session->x().root();
+    QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    panel.setGeometry(500, 100, 300, 200);
+    const auto panelWindow = xcb_window_t(panel.winId());
+    QWidget other;
+    other.setGeometry(100, 400, 300, 200);
+    other.show();
+    ASSERT_TRUE(X11Session::waitUntil([&] {
+        return isMapped(c, xcb_window_t(other.winId()))
+               && frameOf(c, root, xcb_window_t(other.winId())) != xcb_window_t(other.winId());
+    }));
+
+    platform::ClickCatcher catcher;
+    ASSERT_TRUE(catcher.show(QGuiApplication::primaryScreen()->geometry(), 1.0));
+    catcher.keepBelow({panel.windowHandle()});
+    panel.show();
+
+    const auto placement = [&] {
+        const QList<xcb_window_t> order = stackingOrder(c, root);
+        return std::tuple{order.indexOf(xcb_window_t(catcher.windowId())), order.indexOf(frameOf(c, root, panelWindow)),
+                          order.indexOf(frameOf(c, root, xcb_window_t(other.winId())))};
+    };
+    EXPECT_TRUE(X11Session::waitUntil([&] {
+        const auto [at, panelAt, otherAt] = placement();
+        return isMapped(c, panelWindow) && frameOf(c, root, panelWindow) != panelWindow && at == panelAt - 1
+               && at > otherAt;
+    })) << "catcher at "
+        << std::get<0>(placement()) << ", the panel's frame at " << std::get<1>(placement()) << ", another window at "
+        << std::get<2>(placement());
 }
 
 // The panel made ahead opens as its own window was made, unmapped until then: the keyboard alone

@@ -7,6 +7,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -15,30 +16,54 @@ namespace tessarine::platform {
 namespace {
 
 // Each window's ancestor that is a child of the root: the frame a window manager put around it. The
-// windows are walked up side by side, one round trip to the display per level, not one per window and
-// level.
-QList<xcb_window_t> topLevelsOf(xcb_connection_t* c, QList<xcb_window_t> windows, xcb_window_t root)
+// first level is asked together with the root's children, which answer it for a window manager that
+// puts each window straight into a frame: one round trip in all. Deeper nestings are walked up side by
+// side, one more round trip per level.
+struct Stacking {
+    QList<xcb_window_t> frames;
+    // The root's children, bottom first.
+    QList<xcb_window_t> children;
+};
+
+Stacking readStacking(xcb_connection_t* c, QList<xcb_window_t> windows, xcb_window_t root)
 {
-    QList<bool> done(windows.size(), false);
-    for (int depth = 0; depth < 16 && done.contains(false); ++depth) {
-        QList<xcb_query_tree_cookie_t> asked(windows.size());
-        for (qsizetype i = 0; i < windows.size(); ++i) {
+    Stacking stacking;
+    const auto ask = [c](const QList<xcb_window_t>& asked, const QList<bool>& done) {
+        QList<xcb_query_tree_cookie_t> cookies(asked.size());
+        for (qsizetype i = 0; i < asked.size(); ++i) {
             if (!done[i])
-                asked[i] = xcb_query_tree(c, windows[i]);
+                cookies[i] = xcb_query_tree(c, asked[i]);
         }
+        return cookies;
+    };
+    QList<bool> done(windows.size(), false);
+    const xcb_query_tree_cookie_t rootCookie = xcb_query_tree(c, root);
+    QList<xcb_query_tree_cookie_t> asked = ask(windows, done);
+    if (auto* tree = xcb_query_tree_reply(c, rootCookie, nullptr)) {
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        stacking.children = QList<xcb_window_t>(children, children + xcb_query_tree_children_length(tree));
+        std::free(tree);
+    }
+    for (int depth = 0; depth < 16; ++depth) {
         for (qsizetype i = 0; i < windows.size(); ++i) {
             if (done[i])
                 continue;
             auto* reply = xcb_query_tree_reply(c, asked[i], nullptr);
             const xcb_window_t parent = reply ? reply->parent : xcb_window_t(XCB_WINDOW_NONE);
             std::free(reply);
-            if (parent == root || parent == XCB_WINDOW_NONE)
+            if (parent == root || parent == XCB_WINDOW_NONE) {
                 done[i] = true;
-            else
+            } else {
                 windows[i] = parent;
+                done[i] = stacking.children.contains(parent);
+            }
         }
+        if (!done.contains(false))
+            break;
+        asked = ask(windows, done);
     }
-    return windows;
+    stacking.frames = windows;
+    return stacking;
 }
 
 } // namespace
@@ -81,32 +106,28 @@ bool ClickCatcher::show(const QRect& rect, double devicePixelRatio)
 
 void ClickCatcher::keepBelow(const QList<QWindow*>& windows)
 {
-    if (!m_window || !m_connection)
-        return;
-    xcb_connection_t* c = m_connection->connection();
-    QList<xcb_window_t> ids;
+    m_kept.clear();
     for (QWindow* window : windows) {
         if (window && window->handle())
-            ids.append(static_cast<xcb_window_t>(window->winId()));
+            m_kept.append(static_cast<xcb_window_t>(window->winId()));
     }
-    // The stacking order is asked for together with the walk's first level: no round trip of its own.
-    const xcb_query_tree_cookie_t stacking = xcb_query_tree(c, m_connection->root());
-    const QList<xcb_window_t> frames = topLevelsOf(c, ids, m_connection->root());
-    auto* tree = xcb_query_tree_reply(c, stacking, nullptr);
-    if (!tree)
+    restack();
+}
+
+void ClickCatcher::restack()
+{
+    m_restackQueued = false;
+    if (!m_window || !m_connection || m_kept.isEmpty())
         return;
-    // The root's children come bottom first.
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    const int count = xcb_query_tree_children_length(tree);
-    xcb_window_t lowest = XCB_WINDOW_NONE;
-    for (int i = 0; i < count && lowest == XCB_WINDOW_NONE; ++i) {
-        if (frames.contains(children[i]))
-            lowest = children[i];
-    }
-    std::free(tree);
-    if (lowest == XCB_WINDOW_NONE)
+    xcb_connection_t* c = m_connection->connection();
+    const Stacking stacking = readStacking(c, m_kept, m_connection->root());
+    const auto lowest = std::find_if(stacking.children.cbegin(), stacking.children.cend(),
+                                     [&](xcb_window_t child) { return stacking.frames.contains(child); });
+    if (lowest == stacking.children.cend())
         return;
-    const uint32_t stack[] = {lowest, XCB_STACK_MODE_BELOW};
+    if (lowest != stacking.children.cbegin() && *(lowest - 1) == m_window)
+        return;
+    const uint32_t stack[] = {*lowest, XCB_STACK_MODE_BELOW};
     xcb_configure_window(c, m_window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, stack);
     m_connection->flush();
 }
@@ -118,6 +139,7 @@ void ClickCatcher::hide()
     xcb_destroy_window(m_connection->connection(), m_window);
     m_connection->flush();
     m_window = 0;
+    m_kept.clear();
 }
 
 bool ClickCatcher::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
@@ -125,7 +147,20 @@ bool ClickCatcher::nativeEventFilter(const QByteArray& eventType, void* message,
     if (!m_window || eventType != "xcb_generic_event_t")
         return false;
     auto* event = static_cast<xcb_generic_event_t*>(message);
-    if ((event->response_type & ~0x80) != XCB_BUTTON_PRESS)
+    const uint8_t type = event->response_type & ~0x80;
+    // A window kept above the catcher gets its frame and is mapped by the window manager in its own
+    // time, after the opening asked: the catcher follows it then, once for both notices.
+    if (type == XCB_MAP_NOTIFY || type == XCB_REPARENT_NOTIFY) {
+        const xcb_window_t window = type == XCB_MAP_NOTIFY
+                                        ? reinterpret_cast<xcb_map_notify_event_t*>(event)->window
+                                        : reinterpret_cast<xcb_reparent_notify_event_t*>(event)->window;
+        if (m_kept.contains(window) && !m_restackQueued) {
+            m_restackQueued = true;
+            QMetaObject::invokeMethod(this, &ClickCatcher::restack, Qt::QueuedConnection);
+        }
+        return false;
+    }
+    if (type != XCB_BUTTON_PRESS)
         return false;
     auto* press = reinterpret_cast<xcb_button_press_event_t*>(event);
     if (press->event != m_window)

@@ -25,7 +25,8 @@ public:
 
     // `rect` in Qt's global coordinates (device-independent); false without X11.
     bool show(const QRect& rect, double devicePixelRatio);
-    // Restacks it under the lowest of these windows' frames (call again once a window is mapped).
+    // Restacks it under the lowest of these windows' frames, now and again whenever one of them is
+    // mapped or framed by the window manager.
     void keepBelow(const QList<QWindow*>& windows);
     void hide();
     bool isShown() const { return m_window != 0; }
@@ -37,8 +38,12 @@ signals:
     void clicked();
 
 private:
+    void restack();
+
     X11Connection* m_connection;
     uint32_t m_window = 0;
+    QList<uint32_t> m_kept;
+    bool m_restackQueued = false;
     bool m_filterInstalled = false;
 };
 
