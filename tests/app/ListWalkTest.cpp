@@ -734,7 +734,21 @@ TEST_F(ListWalkTest, EveryStripItemAndPopoverKeepsTheWidgetsOfTheItemsAChangeLef
             settle();
         };
         // What the kind changes of its own (a load that ends, what the opening press set off) settles
-        // first: the widgets watched are those a quiet turn of the loop leaves as they are.
+        // first: a load shown in flight (a spinning indicator) ends, however long a busy machine takes,
+        // then the widgets watched are those a quiet turn of the loop leaves as they are.
+        const auto loadShown = [&] {
+            for (QWidget* place : {static_cast<QWidget*>(item.data()), static_cast<QWidget*>(popover.data())}) {
+                if (!place)
+                    continue;
+                for (const QWidget* w : place->findChildren<QWidget*>()) {
+                    if (w->isVisible() && QLatin1String(w->metaObject()->className()).endsWith(QLatin1String("Indicator")))
+                        return true;
+                }
+            }
+            return false;
+        };
+        EXPECT_TRUE(tessarine::testing::waitUntil([&] { return !loadShown(); }))
+            << id.toStdString() << ": a load shown in flight never ended";
         WatchedWidgets watched = watch();
         for (int attempt = 0; attempt < 5; ++attempt) {
             turn();
