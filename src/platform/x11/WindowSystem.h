@@ -45,6 +45,8 @@ struct WindowInfo {
 
     // In the normal layer, like an application's document window.
     bool isNormalLayer() const { return kind == WindowKind::Normal && !keptAbove; }
+
+    bool operator==(const WindowInfo&) const = default;
 };
 
 // A managed top-level window as the list of clients names it: enough to tell which program it
@@ -86,6 +88,8 @@ public:
     virtual std::optional<WindowInfo> window(WindowId id) const = 0;
     // As window(), but with the title as it was last read: for questions about a window's place, layer
     // or state, which a new title cannot change, so a terminal retitling itself costs no round trip.
+    // The active window's is the answer at hand, which never waits for the X server: when it may be
+    // out of date it is read again meanwhile, and a change found is told (activeWindowStateChanged).
     virtual std::optional<WindowInfo> windowPlacement(WindowId id) const { return window(id); }
     // Managed windows from bottom to top (_NET_CLIENT_LIST_STACKING), with their titles as last read
     // (window() reads a title afresh).

@@ -25,17 +25,31 @@ X11EventReader::~X11EventReader()
     if (m_thread.joinable()) {
         // The thread waits for the next event; this is one, and its last.
         m_stop = true;
-        xcb_client_message_event_t stop{};
-        stop.response_type = XCB_CLIENT_MESSAGE;
-        stop.format = 32;
-        stop.window = m_stopWindow;
-        stop.type = XCB_ATOM_NONE;
-        xcb_send_event(m_connection, 0, m_stopWindow, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&stop));
-        xcb_flush(m_connection);
+        knock();
         m_thread.join();
     }
     xcb_destroy_window(m_connection, m_stopWindow);
     xcb_flush(m_connection);
+}
+
+void X11EventReader::knock()
+{
+    xcb_client_message_event_t word{};
+    word.response_type = XCB_CLIENT_MESSAGE;
+    word.format = 32;
+    word.window = m_stopWindow;
+    word.type = XCB_ATOM_NONE;
+    xcb_send_event(m_connection, 0, m_stopWindow, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&word));
+    xcb_flush(m_connection);
+}
+
+void X11EventReader::post(Job job)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+    }
+    knock();
 }
 
 std::vector<X11EventReader::Event> X11EventReader::take()
@@ -51,18 +65,26 @@ void X11EventReader::run()
     // socket, which a wait on the socket itself would miss.
     while (xcb_generic_event_t* first = xcb_wait_for_event(m_connection)) {
         std::vector<Event> batch;
+        bool wake = false;
         Event event(first);
         do {
             if ((event->response_type & ~0x80) == XCB_CLIENT_MESSAGE
                 && reinterpret_cast<xcb_client_message_event_t*>(event.get())->window == m_stopWindow) {
                 if (m_stop)
                     return;
+                std::vector<Job> jobs;
+                {
+                    const std::lock_guard lock(m_mutex);
+                    jobs.swap(m_jobs);
+                }
+                for (const Job& job : jobs)
+                    wake = job() || wake;
                 continue;
             }
             if (m_filter(*event))
                 batch.push_back(std::move(event));
         } while ((event = Event(xcb_poll_for_event(m_connection))));
-        if (batch.empty())
+        if (batch.empty() && !wake)
             continue;
         bool announce = false;
         {

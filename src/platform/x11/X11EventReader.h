@@ -39,6 +39,12 @@ public:
     // The events kept since the last call, oldest first.
     std::vector<Event> take();
 
+    // Runs `job` on the reading thread, between two batches of events, where it may wait for replies
+    // without holding up the event loop; it returns whether the event loop is to be woken
+    // (eventsWaiting) though no event was kept.
+    using Job = std::function<bool()>;
+    void post(Job job);
+
 signals:
     // Events were kept; sent once until they are taken.
     void eventsWaiting();
@@ -47,6 +53,8 @@ signals:
 
 private:
     void run();
+    // Sends the reading thread a word on its own window, which wakes it from its wait for events.
+    void knock();
 
     xcb_connection_t* m_connection;
     Filter m_filter;
@@ -55,6 +63,7 @@ private:
     std::atomic_bool m_stop{false};
     std::mutex m_mutex;
     std::vector<Event> m_kept;
+    std::vector<Job> m_jobs;
     bool m_announced = false;
 };
 

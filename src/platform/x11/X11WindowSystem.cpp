@@ -73,10 +73,15 @@ X11WindowSystem::X11WindowSystem(const QByteArray& displayName, QObject* parent)
     auto* c = m_x->connection();
     xcb_change_window_attributes(c, m_x->root(), XCB_CW_EVENT_MASK, &kRootEvents);
     m_x->flush();
+    m_applicationIdAtoms[0] = m_x->atom("_GTK_APPLICATION_ID");
+    m_applicationIdAtoms[1] = m_x->atom("_KDE_NET_WM_DESKTOP_FILE");
     // Whether the active window is the size of a screen decides how it is followed.
     noteScreenSizes();
-    m_activeWindow = readActiveWindow();
-    watchActiveWindow(m_activeWindow);
+    // Before the reading thread starts, which owns what is read of the active window from then on.
+    m_currentDesktop = readCurrentDesktop().value_or(0);
+    followActive(readActiveWindow());
+    if (m_activeHeard)
+        takeActiveAnswer(*std::exchange(m_activeHeard, std::nullopt));
     watchCompositor();
     if (qGuiApp) {
         const auto watchScreen = [this](QScreen* screen) {
@@ -123,6 +128,22 @@ void X11WindowSystem::startReading()
             const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
             if (notify.window != root || std::find(rootAtoms.begin(), rootAtoms.end(), notify.atom) == rootAtoms.end())
                 return false;
+            // A window manager rewrites the active window at every click too, naming the same one: the
+            // event loop hears only of another window.
+            if (notify.atom == rootAtoms[0]) {
+                const WindowId active = readActiveWindow();
+                if (active == m_reading.active.id)
+                    return false;
+                followActive(active);
+                return true;
+            }
+            if (notify.atom == rootAtoms[1]) {
+                const std::optional<int> desktop = readCurrentDesktop();
+                if (!desktop || *desktop == m_currentDesktop.load())
+                    return false;
+                m_currentDesktop = *desktop;
+                return true;
+            }
             if (notify.atom != rootAtoms[2])
                 return true;
             // A window manager rewrites the stacking list at every click in a window, raising the one
@@ -140,9 +161,18 @@ void X11WindowSystem::startReading()
             }
             return stackingListDiffers(stacking);
         }
-        case XCB_CONFIGURE_NOTIFY:
-            return keepConfigureNotice(reinterpret_cast<const xcb_configure_notify_event_t&>(event), last.window,
-                                       last.width, last.height);
+        case XCB_CONFIGURE_NOTIFY: {
+            const auto& notice = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+            const bool active = notice.window == m_reading.active.id && notice.window != 0;
+            // A real notice tells the size (a move of its frame sends only the window manager's).
+            if (active && !(event.response_type & 0x80))
+                followActivePlace(screenSized(notice.width, notice.height));
+            if (!keepConfigureNotice(notice, last.window, last.width, last.height))
+                return false;
+            // A notice that leaves the place as it was (a restack inside the frame, a repeated
+            // synthetic notice) changes nothing the strip reads.
+            return !active || rereadActive();
+        }
         case XCB_MAP_NOTIFY:
         case XCB_UNMAP_NOTIFY:
         case XCB_DESTROY_NOTIFY:
@@ -150,7 +180,20 @@ void X11WindowSystem::startReading()
             // The same layout begins all four: the window told and the one it is told about. A frame
             // tells of its decorations too, which the strip never reads.
             const auto& notice = reinterpret_cast<const xcb_map_notify_event_t&>(event);
-            return notice.event == notice.window || notice.window == m_activeForReader.load(std::memory_order_relaxed);
+            if (notice.window != m_reading.active.id || notice.window == 0)
+                return notice.event == notice.window;
+            // Its end makes the next window named an activation, even when the X server gives it the id
+            // the old one had (ids of a program that quit are handed out again); until the window
+            // manager names another, none is active. Framed anew (a window manager took over) or given
+            // back to the root, it is followed afresh; minimised or restored, the window manager's
+            // states changed with the mapping.
+            if (type == XCB_DESTROY_NOTIFY)
+                followActive(0);
+            else if (type == XCB_REPARENT_NOTIFY)
+                followActive(notice.window);
+            else
+                return rereadActive();
+            return true;
         }
         default:
             return selectionNotify != 0 && type == selectionNotify;
@@ -179,6 +222,10 @@ bool X11WindowSystem::stackingListDiffers(std::optional<std::vector<uint32_t>>& 
     std::vector<uint32_t> list(ids, ids + xcb_get_property_value_length(reply.get()) / 4);
     if (lastRead && *lastRead == list)
         return false;
+    {
+        const std::lock_guard lock(m_heardMutex);
+        m_stackingHeard = QList<WindowId>(list.begin(), list.end());
+    }
     lastRead = std::move(list);
     return true;
 }
@@ -186,7 +233,7 @@ bool X11WindowSystem::stackingListDiffers(std::optional<std::vector<uint32_t>>& 
 bool X11WindowSystem::keepConfigureNotice(const xcb_configure_notify_event_t& notice, WindowId& lastWindow,
                                           uint16_t& lastWidth, uint16_t& lastHeight)
 {
-    const WindowId active = m_activeForReader.load(std::memory_order_relaxed);
+    const WindowId active = m_reading.active.id;
     bool keep = false;
     if (notice.window == active) {
         // What the strip reads of the active window (full screen or not) can change with its size, or
@@ -219,8 +266,10 @@ void X11WindowSystem::noteScreenSizes()
     QList<QSize> sizes;
     for (const QScreen* screen : QGuiApplication::screens())
         sizes.append((QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize());
+    const QScreen* primary = QGuiApplication::primaryScreen();
     const std::lock_guard lock(m_heardMutex);
     m_screenSizes = sizes;
+    m_pixelRatio = primary ? primary->devicePixelRatio() : 1.0;
 }
 
 void X11WindowSystem::takeChangesHeard() const
@@ -446,18 +495,17 @@ void X11WindowSystem::followWindow(WindowId id) const
     xcb_change_window_attributes(m_x->connection(), id, XCB_CW_EVENT_MASK, &kWindowEvents);
 }
 
-void X11WindowSystem::followPlace(bool follow)
+void X11WindowSystem::followActivePlace(bool follow)
 {
-    if (m_watchedFrame == 0 || m_watchedWindow == 0 || follow == m_watchedPlaceFollowed)
+    Reading& reading = m_reading;
+    if (reading.frame == 0 || reading.active.id == 0 || follow == reading.active.placeFollowed)
         return;
-    m_watchedPlaceFollowed = follow;
+    reading.active.placeFollowed = follow;
     if (follow) {
-        followWindow(m_watchedWindow);
-        // Moves went unheard until now.
-        m_staleWindows.insert(m_watchedWindow);
+        followWindow(reading.active.id);
     } else {
         const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
-        xcb_change_window_attributes(m_x->connection(), m_watchedWindow, XCB_CW_EVENT_MASK, &none);
+        xcb_change_window_attributes(m_x->connection(), reading.active.id, XCB_CW_EVENT_MASK, &none);
     }
     m_x->flush();
 }
@@ -474,7 +522,7 @@ void X11WindowSystem::refreshWindows(const QList<WindowId>& ids, bool titles) co
             continue;
         // Only the active window's entry is kept up to date by its notices; any other is read afresh.
         const bool known = m_windowCache.contains(id);
-        if (known && id == m_watchedWindow && m_watchedPlaceFollowed && !m_staleWindows.contains(id)) {
+        if (known && id == m_activeWindow && m_activePlaceFollowed && !m_staleWindows.contains(id)) {
             // No title is followed: it is asked for whenever it is wanted.
             if (titles)
                 titleQueries.emplace_back(id,
@@ -509,28 +557,6 @@ void X11WindowSystem::refreshWindows(const QList<WindowId>& ids, bool titles) co
     }
 }
 
-bool X11WindowSystem::noteConfigure(const xcb_configure_notify_event_t& event, bool synthetic)
-{
-    const auto it = m_windowCache.find(event.window);
-    if (it == m_windowCache.end() || !it->has_value())
-        return false;
-    if (m_staleWindows.contains(event.window))
-        return true;
-    // The window manager tells a client of a move by a synthetic notice in root coordinates (the
-    // border's outer corner); a real notice of a framed window is relative to its frame and says
-    // nothing of where it is on screen, so the entry is read again.
-    if (!synthetic) {
-        m_staleWindows.insert(event.window);
-        return true;
-    }
-    const QRect geometry =
-        toQt(QRect(event.x + event.border_width, event.y + event.border_width, event.width, event.height));
-    if ((*it)->geometry == geometry)
-        return false;
-    (*it)->geometry = geometry;
-    return true;
-}
-
 void X11WindowSystem::forgetWindow(WindowId id)
 {
     m_windowCache.remove(id);
@@ -549,22 +575,35 @@ std::optional<WindowInfo> X11WindowSystem::windowPlacement(WindowId id) const
 {
     if (!m_x || id == 0)
         return std::nullopt;
+    if (id == m_activeWindow && m_windowCache.contains(id)) {
+        // The answer at hand now; a move that was not heard is read on the reading thread, and a
+        // change found there is told as a change of the active window.
+        takeChangesHeard();
+        if (!m_activePlaceFollowed || m_staleWindows.contains(id))
+            askActiveAgain();
+        return m_windowCache.value(id);
+    }
     refreshWindows({id}, false);
     return m_windowCache.value(id);
 }
 
-bool X11WindowSystem::readStackingList() const
+bool X11WindowSystem::readStackingList(std::optional<QList<WindowId>> heard) const
 {
-    auto* ewmh = m_x->ewmh();
-    xcb_ewmh_get_windows_reply_t windows;
     QList<WindowId> ids;
-    const bool answered = xcb_ewmh_get_client_list_stacking_reply(
-        ewmh, xcb_ewmh_get_client_list_stacking(ewmh, m_x->screenNumber()), &windows, nullptr);
-    if (answered) {
-        ids.reserve(int(windows.windows_len));
-        for (uint32_t i = 0; i < windows.windows_len; ++i)
-            ids.append(windows.windows[i]);
-        xcb_ewmh_get_windows_reply_wipe(&windows);
+    bool answered = heard.has_value();
+    if (heard) {
+        ids = std::move(*heard);
+    } else {
+        auto* ewmh = m_x->ewmh();
+        xcb_ewmh_get_windows_reply_t windows;
+        answered = xcb_ewmh_get_client_list_stacking_reply(
+            ewmh, xcb_ewmh_get_client_list_stacking(ewmh, m_x->screenNumber()), &windows, nullptr);
+        if (answered) {
+            ids.reserve(int(windows.windows_len));
+            for (uint32_t i = 0; i < windows.windows_len; ++i)
+                ids.append(windows.windows[i]);
+            xcb_ewmh_get_windows_reply_wipe(&windows);
+        }
     }
     if (answered && !m_stackingStale && ids == m_stackingIds)
         return false;
@@ -573,7 +612,7 @@ bool X11WindowSystem::readStackingList() const
     // Windows no longer listed are dropped, unless one is still the active window.
     const QSet<WindowId> listed(m_stackingIds.begin(), m_stackingIds.end());
     for (auto it = m_windowCache.begin(); it != m_windowCache.end();) {
-        if (!listed.contains(it.key()) && it.key() != m_watchedWindow) {
+        if (!listed.contains(it.key()) && it.key() != m_activeWindow) {
             m_staleWindows.remove(it.key());
             it = m_windowCache.erase(it);
         } else {
@@ -611,10 +650,6 @@ X11WindowSystem::ClientQuery X11WindowSystem::askClient(WindowId id) const
 {
     auto* c = m_x->connection();
     auto* ewmh = m_x->ewmh();
-    if (m_applicationIdAtoms[0] == XCB_NONE) {
-        m_applicationIdAtoms[0] = m_x->atom("_GTK_APPLICATION_ID");
-        m_applicationIdAtoms[1] = m_x->atom("_KDE_NET_WM_DESKTOP_FILE");
-    }
     ClientQuery query;
     query.id = id;
     query.pid = xcb_ewmh_get_wm_pid(ewmh, id);
@@ -689,23 +724,27 @@ std::optional<ClientWindow> X11WindowSystem::clientWindow(WindowId id) const
 {
     if (!m_x || id == 0)
         return std::nullopt;
-    if (id == m_watchedWindow && m_watchedClient && m_watchedClient->id == id)
-        return m_watchedClient;
+    if (id == m_activeWindow && m_activeClient && m_activeClient->id == id)
+        return m_activeClient;
     std::optional<ClientWindow> client = collectClient(askClient(id));
-    if (id == m_watchedWindow)
-        m_watchedClient = client;
+    if (id == m_activeWindow)
+        m_activeClient = client;
     return client;
 }
 
 int X11WindowSystem::currentDesktop() const
 {
-    if (!m_x)
-        return 0;
+    // Read at start and again, on the reading thread, at each change of the root property.
+    return m_currentDesktop.load();
+}
+
+std::optional<int> X11WindowSystem::readCurrentDesktop() const
+{
     uint32_t desktop = 0;
     auto* ewmh = m_x->ewmh();
     if (!xcb_ewmh_get_current_desktop_reply(ewmh, xcb_ewmh_get_current_desktop(ewmh, m_x->screenNumber()), &desktop,
                                             nullptr))
-        return 0;
+        return std::nullopt;
     return static_cast<int>(desktop);
 }
 
@@ -820,27 +859,19 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
         return;
     takeChangesHeard();
     auto* ewmh = m_x->ewmh();
-    bool activeChanged = false;
-    // The active window ended in this batch, and whether the root property named a window after that.
-    WindowId activeGone = 0;
-    bool activeNamedAfterEnd = false;
-    bool activeStateChanged = false;
     bool desktopChanged = false;
     bool stackingNoticed = false;
     bool clientsChanged = false;
     bool compositorOwnerChanged = false;
     bool pictureChanged = false;
-    bool rewatch = false;
     QList<QByteArray> ownersChanged;
     for (const X11EventReader::Event& event : events) {
         const uint8_t type = event->response_type & ~0x80;
         if (type == XCB_PROPERTY_NOTIFY) {
             auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
             if (notify->window == m_x->root()) {
-                if (notify->atom == ewmh->_NET_ACTIVE_WINDOW) {
-                    activeChanged = true;
-                    activeNamedAfterEnd = activeGone != 0;
-                } else if (notify->atom == ewmh->_NET_CURRENT_DESKTOP)
+                // The active window's notice brings its answer, taken after the batch.
+                if (notify->atom == ewmh->_NET_CURRENT_DESKTOP)
                     desktopChanged = true;
                 else if (notify->atom == ewmh->_NET_CLIENT_LIST_STACKING)
                     stackingNoticed = true;
@@ -854,40 +885,14 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
                          && !(event->response_type & 0x80))
                     m_toolkit->tellRootPropertyChanged(notify->atom);
             }
-        } else if (type == XCB_CONFIGURE_NOTIFY) {
-            const auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event.get());
-            const bool known = m_windowCache.contains(configure->window);
-            const bool synthetic = (event->response_type & 0x80) != 0;
-            const bool changed = noteConfigure(*configure, synthetic);
-            // A real notice tells the size (a move of its frame sends only the window manager's).
-            if (configure->window == m_watchedWindow && !synthetic)
-                followPlace(screenSized(configure->width, configure->height));
-            // A notice that leaves the known place as it was (a restack inside the frame, a repeated
-            // synthetic notice) changes nothing the strip reads.
-            if (configure->window == m_watchedWindow && (changed || !known))
-                activeStateChanged = true;
-        } else if (type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY) {
-            // Minimised or restored: the window manager's states changed with the mapping.
-            const xcb_window_t window = type == XCB_MAP_NOTIFY
-                                            ? reinterpret_cast<xcb_map_notify_event_t*>(event.get())->window
-                                            : reinterpret_cast<xcb_unmap_notify_event_t*>(event.get())->window;
+        } else if (type == XCB_CONFIGURE_NOTIFY || type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY) {
+            // The same layout begins all three. Another window's entry is read afresh when next asked
+            // for; the active window's comes read with its answer.
+            const xcb_window_t window = reinterpret_cast<xcb_map_notify_event_t*>(event.get())->window;
             if (m_windowCache.contains(window))
                 m_staleWindows.insert(window);
-            if (window == m_watchedWindow)
-                activeStateChanged = true;
-        } else if (type == XCB_REPARENT_NOTIFY) {
-            // Framed anew (a window manager took over) or given back to the root: followed afresh.
-            if (reinterpret_cast<xcb_reparent_notify_event_t*>(event.get())->window == m_watchedWindow)
-                rewatch = true;
         } else if (type == XCB_DESTROY_NOTIFY) {
-            const xcb_window_t window = reinterpret_cast<xcb_destroy_notify_event_t*>(event.get())->window;
-            forgetWindow(window);
-            if (window == m_watchedWindow) {
-                unwatchActiveWindow();
-                rewatch = false;
-            }
-            if (window == m_activeWindow && window != 0)
-                activeGone = window;
+            forgetWindow(reinterpret_cast<xcb_destroy_notify_event_t*>(event.get())->window);
         } else if (m_xfixesFirstEvent != 0 && type == m_xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
             const xcb_atom_t selection = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event.get())->selection;
             if (selection == m_compositorSelection)
@@ -898,26 +903,20 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
     }
     // A burst of events (a window going full screen sends state, geometry and stacking changes) is
     // reported once per kind, after the burst.
-    // The property rewritten with the same window is no activation.
-    // The active window's end makes the next one an activation, even when the X server gives the new
-    // window the id the old one had (ids of a program that quit are handed out again). Until the window
-    // manager names another, a root property still naming the ended window names none.
-    if (activeGone != 0)
-        m_activeWindow = 0;
-    WindowId active = activeChanged || activeGone != 0 ? readActiveWindow() : m_activeWindow;
-    if (activeGone != 0 && active == activeGone && !activeNamedAfterEnd)
-        active = 0;
-    if (rewatch) {
-        unwatchActiveWindow();
-        activeStateChanged = true;
+    std::optional<ActiveAnswer> answer;
+    std::optional<QList<WindowId>> stackingHeard;
+    {
+        const std::lock_guard lock(m_heardMutex);
+        answer = std::exchange(m_activeHeard, std::nullopt);
+        stackingHeard = std::exchange(m_stackingHeard, std::nullopt);
     }
-    if (active != m_activeWindow) {
-        m_activeWindow = active;
-        watchActiveWindow(active);
-        emit activeWindowChanged(active);
-    } else if (activeStateChanged && active != 0) {
-        watchActiveWindow(active);
-        emit activeWindowStateChanged(active);
+    if (answer) {
+        const WindowId before = m_activeWindow;
+        const bool stateChanged = takeActiveAnswer(*answer);
+        if (answer->id != before)
+            emit activeWindowChanged(answer->id);
+        else if (stateChanged && answer->id != 0)
+            emit activeWindowStateChanged(answer->id);
     }
     if (desktopChanged)
         emit currentDesktopChanged(currentDesktop());
@@ -926,7 +925,7 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
     // read every window again. A window that changes layer without moving in the list (one already at
     // the top of the normal layer made "kept above") is told by no restack; its entry is read afresh
     // when it is next asked about while not active.
-    if (stackingNoticed && readStackingList()) {
+    if (stackingNoticed && readStackingList(std::move(stackingHeard))) {
         forgetLayers();
         emit stackingOrderChanged();
     }
@@ -951,59 +950,114 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
     }
 }
 
-void X11WindowSystem::unwatchActiveWindow()
+bool X11WindowSystem::takeActiveAnswer(const ActiveAnswer& answer)
 {
-    const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
-    auto* c = m_x->connection();
-    if (m_watchedWindow != 0)
-        xcb_change_window_attributes(c, m_watchedWindow, XCB_CW_EVENT_MASK, &none);
-    if (m_watchedFrame != 0)
-        xcb_change_window_attributes(c, m_watchedFrame, XCB_CW_EVENT_MASK, &none);
-    m_watchedWindow = 0;
-    m_watchedFrame = 0;
-    m_watchedPlaceFollowed = true;
-    m_watchedClient.reset();
-    m_activeForReader.store(0, std::memory_order_relaxed);
+    const bool sameWindow = answer.id == m_activeWindow;
+    // Against the answer before, not the entry kept: a question asked meanwhile may have read the
+    // change into the entry already, and it is still to be told.
+    const bool changed = !sameWindow || answer.placement != m_activeAnswered;
+    if (!sameWindow)
+        m_activeClient.reset();
+    m_activeAnswered = answer.placement;
+    m_activeWindow = answer.id;
+    m_activePlaceFollowed = answer.placeFollowed;
+    if (answer.id == 0)
+        return false;
+    if (answer.client)
+        m_activeClient = answer.client;
+    m_staleWindows.remove(answer.id);
+    if (answer.placement)
+        m_windowCache.insert(answer.id, answer.placement);
+    else
+        m_windowCache.remove(answer.id); // gone: asked again if anyone asks, never kept
+    return changed;
 }
 
-void X11WindowSystem::watchActiveWindow(WindowId id)
+void X11WindowSystem::askActiveAgain() const
 {
-    if (id == m_watchedWindow)
+    if (!m_reader || m_activeAskedAgain.exchange(true))
         return;
+    auto* self = const_cast<X11WindowSystem*>(this);
+    m_reader->post([self] {
+        self->m_activeAskedAgain = false;
+        if (self->m_reading.active.id == 0)
+            return false;
+        // Handed on even when it reads as before, so the event loop's entry is no longer stale.
+        if (!self->rereadActive())
+            self->handOnActive();
+        return true;
+    });
+}
+
+void X11WindowSystem::handOnActive()
+{
+    const std::lock_guard lock(m_heardMutex);
+    m_activeHeard = m_reading.active;
+}
+
+bool X11WindowSystem::rereadActive()
+{
+    ActiveAnswer& active = m_reading.active;
+    if (active.id == 0)
+        return false;
+    WindowQuery query = askWindow(active.id);
+    std::optional<WindowInfo> placement = collectWindow(query);
+    if (placement == active.placement)
+        return false;
+    active.placement = std::move(placement);
+    handOnActive();
+    return true;
+}
+
+void X11WindowSystem::followActive(WindowId id)
+{
     auto* c = m_x->connection();
+    Reading& reading = m_reading;
     // Event masks are kept per connection, so this never changes what the window's owner receives. The
     // window that was active is no longer followed: its entry is read afresh whenever it is asked for.
-    unwatchActiveWindow();
-    m_watchedWindow = id;
-    m_activeForReader.store(id, std::memory_order_relaxed);
+    const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+    if (reading.active.id != 0)
+        xcb_change_window_attributes(c, reading.active.id, XCB_CW_EVENT_MASK, &none);
+    if (reading.frame != 0)
+        xcb_change_window_attributes(c, reading.frame, XCB_CW_EVENT_MASK, &none);
+    reading.active = ActiveAnswer{id, std::nullopt, std::nullopt, true};
+    reading.frame = 0;
     if (id != 0) {
-        // Selected before the question about it, so no change after the answer is missed. The answer
-        // is waited for here: the X server takes other programs' requests in any order against a
+        // Selected before the questions about it, so no change after the answers is missed. The answers
+        // are waited for here: the X server takes other programs' requests in any order against a
         // request of ours that is only sent, so a window going full screen just after it was activated
         // could otherwise change before the selection took effect and never be told; once answered,
-        // what the entry says is the window as it was after the selection.
+        // what is kept is the window as it was after the selection. Every question goes out before
+        // the first answer is read: one round trip.
         followWindow(id);
         const xcb_query_tree_cookie_t tree = xcb_query_tree(c, id);
         const xcb_get_geometry_cookie_t size = xcb_get_geometry(c, id);
-        m_staleWindows.insert(id);
-        refreshWindows({id}, false);
+        WindowQuery query = askWindow(id);
+        const ClientQuery client = askClient(id);
+        reading.active.placement = collectWindow(query);
+        reading.active.client = collectClient(client);
         Reply<xcb_query_tree_reply_t> treeReply(xcb_query_tree_reply(c, tree, nullptr));
         Reply<xcb_get_geometry_reply_t> sizeReply(xcb_get_geometry_reply(c, size, nullptr));
         // Its frame's notices take over from its own, which stay selected until then, so nothing
         // between the answers and the switch goes unheard.
         if (treeReply && sizeReply && treeReply->parent != XCB_NONE && treeReply->parent != m_x->root()) {
-            m_watchedFrame = treeReply->parent;
-            xcb_change_window_attributes(c, m_watchedFrame, XCB_CW_EVENT_MASK, &kFrameEvents);
-            followPlace(screenSized(sizeReply->width, sizeReply->height));
+            reading.frame = treeReply->parent;
+            xcb_change_window_attributes(c, reading.frame, XCB_CW_EVENT_MASK, &kFrameEvents);
+            followActivePlace(screenSized(sizeReply->width, sizeReply->height));
         }
     }
     m_x->flush();
+    handOnActive();
 }
 
 QRect X11WindowSystem::toQt(const QRect& native) const
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    // Also asked on the reading thread, which leaves Qt's screens alone.
+    qreal ratio = 1.0;
+    {
+        const std::lock_guard lock(m_heardMutex);
+        ratio = m_pixelRatio;
+    }
     if (qFuzzyCompare(ratio, 1.0))
         return native;
     return QRect(qRound(native.x() / ratio), qRound(native.y() / ratio), qRound(native.width() / ratio),

@@ -27,9 +27,14 @@ namespace tessarine::platform {
 // only when it may change the full-screen answer (resized, or moved at the size of a screen); other
 // moves only mark its entry for a fresh read.
 //
-// What it learns of the active window is kept until an event names it; any other window is asked about
-// afresh each time (a question about the stacking order asks about all of them in one round trip), so a
-// window that moves, glides or retitles itself in the background costs nothing until someone asks.
+// The active window is asked about on the reading thread: which window it is, its place and state and
+// its program are read there when it changes (or its size or mapping does) and reach the event loop
+// with the notice, so the answers its listeners read cost the event loop no round trip; an answer that
+// reads as the one before wakes nothing. The X server is busiest just when the active window changes
+// (one of the program's own windows opening), and a wait for it there held up the program's drawing.
+// Any other window is asked about afresh each time (a question about the stacking order asks about all
+// of them in one round trip), so a window that moves, glides or retitles itself in the background costs
+// nothing until someone asks.
 class X11WindowSystem final : public WindowSystem {
     Q_OBJECT
 public:
@@ -69,16 +74,40 @@ private:
     // Brings these windows' entries up to date, asking about all stale ones at once.
     void refreshWindows(const QList<WindowId>& ids, bool titles = true) const;
     WindowId readActiveWindow() const;
-    // Reads the stacking list into what is kept; true when it differs from the list kept before.
-    bool readStackingList() const;
-    // A move or resize of a known window: true when what is kept of it changed or is now stale.
-    bool noteConfigure(const xcb_configure_notify_event_t& event, bool synthetic);
+    std::optional<int> readCurrentDesktop() const;
+    // Takes the stacking list into what is kept, as the reading thread read it or else read now; true
+    // when it differs from the list kept before.
+    bool readStackingList(std::optional<QList<WindowId>> heard = std::nullopt) const;
     void followWindow(WindowId id) const;
-    // Follows the watched window's moves (its own notices) or only what changes inside its frame.
-    void followPlace(bool follow);
     void forgetWindow(WindowId id);
     void startReading();
     void readEvents(std::vector<X11EventReader::Event> events);
+
+    // What the reading thread knows of the active window, and hands on to the event loop.
+    struct ActiveAnswer {
+        WindowId id = 0;
+        std::optional<WindowInfo> placement; // none when the window is gone or none is active
+        std::optional<ClientWindow> client;
+        // Its moves are heard (it is the size of a screen), so the place kept is where it is.
+        bool placeFollowed = true;
+    };
+    // On the reading thread (or before it starts): follows `id` as the active window from now on and
+    // reads what is kept of it.
+    void followActive(WindowId id);
+    // On the reading thread: reads the active window's place and state again; true when they read
+    // differently from the answer last handed on, which is then handed on.
+    bool rereadActive();
+    // On the reading thread: follows the active window's own notices (its moves) or only what changes
+    // inside its frame.
+    void followActivePlace(bool follow);
+    void handOnActive();
+    // On the event loop: takes the reading thread's latest answer; true when it says something new of
+    // the active window's place or state.
+    bool takeActiveAnswer(const ActiveAnswer& answer);
+    // On the event loop: has the reading thread read the active window again, when what is kept of it
+    // may be out of date.
+    void askActiveAgain() const;
+
     // On the reading thread: whether a move or resize reaches the event loop. The three last ones are
     // the reading thread's own memory of the active window's size.
     bool keepConfigureNotice(const xcb_configure_notify_event_t& notice, WindowId& lastWindow, uint16_t& lastWidth,
@@ -95,8 +124,6 @@ private:
     void noteScreenSizes();
     // Marks stale the kept entries of the windows the reader heard move.
     void takeChangesHeard() const;
-    void watchActiveWindow(WindowId id);
-    void unwatchActiveWindow();
     void watchCompositor();
     bool readCompositorOwner() const;
     // X11 reports device pixels; Qt's coordinates are device-independent.
@@ -115,24 +142,32 @@ private:
     mutable std::mutex m_heardMutex;
     mutable QSet<WindowId> m_placesHeard;
     mutable bool m_restackHeard = false;
-    std::atomic<bool> m_restacksWanted{false};
+    std::optional<ActiveAnswer> m_activeHeard;
+    mutable std::optional<QList<WindowId>> m_stackingHeard;
     QList<QSize> m_screenSizes; // in device pixels
-    std::atomic<WindowId> m_activeForReader{0};
+    qreal m_pixelRatio = 1.0;
+    std::atomic<bool> m_restacksWanted{false};
+    mutable std::atomic<bool> m_activeAskedAgain{false};
+    std::atomic<int> m_currentDesktop{0};
     static constexpr int kScreenSizeSlack = 4;
-    WindowId m_watchedWindow = 0;
-    // The window manager's frame around it, whose notices about its children tell the watched window's
-    // size, mapping and end but none of its moves; 0 when the window has no frame.
-    WindowId m_watchedFrame = 0;
-    // Its own notices are heard, moves among them, so its kept place is up to date.
-    bool m_watchedPlaceFollowed = true;
-    mutable std::optional<ClientWindow> m_watchedClient;
-    mutable std::optional<QList<ClientWindow>> m_clientList;
+    // The reading thread's own (and the constructor's, before it starts).
+    struct Reading {
+        ActiveAnswer active;
+        // The window manager's frame around it, whose notices about its children tell the active
+        // window's size, mapping and end but none of its moves; 0 when the window has no frame.
+        WindowId frame = 0;
+    } m_reading;
+    // On the event loop: the active window as last handed on.
     WindowId m_activeWindow = 0;
+    bool m_activePlaceFollowed = true;
+    std::optional<WindowInfo> m_activeAnswered;
+    mutable std::optional<ClientWindow> m_activeClient;
+    mutable std::optional<QList<ClientWindow>> m_clientList;
     xcb_atom_t m_compositorSelection = XCB_NONE;
     uint8_t m_xfixesFirstEvent = 0;
     bool m_compositorActive = false;
-    // _GTK_APPLICATION_ID and _KDE_NET_WM_DESKTOP_FILE, interned on first use.
-    mutable xcb_atom_t m_applicationIdAtoms[2] = {XCB_NONE, XCB_NONE};
+    // _GTK_APPLICATION_ID and _KDE_NET_WM_DESKTOP_FILE.
+    xcb_atom_t m_applicationIdAtoms[2] = {XCB_NONE, XCB_NONE};
     QHash<xcb_atom_t, QByteArray> m_watchedSelections;
     mutable QHash<WindowId, std::optional<WindowInfo>> m_windowCache;
     mutable QSet<WindowId> m_staleWindows;

@@ -3,6 +3,7 @@
 #include "support/OutsidePrograms.h"
 #include "support/WaitUntil.h"
 
+#include "RepliesWaited.h"
 #include "platform/x11/X11Connection.h"
 #include "support/PlainWindow.h"
 #include "support/ProcessState.h"
@@ -208,6 +209,62 @@ TEST_F(X11WindowSystemTest, WindowsProgramsAreKeptUntilTheActiveWindowOrTheListC
     EXPECT_TRUE(listed(idOf(*front)));
 }
 
+// The active window changes whenever one of the program's own windows opens, and the X server is busiest
+// then: the answers about the new active window (which it is, its place and state, its program, the
+// desktop) reach the event loop read already, and everyone told of the change reads them without a
+// round trip, however often it changes. Asked again, they are the window's as it is.
+TEST_F(X11WindowSystemTest, ActiveWindowChangesWaitForNoReplyOnTheMainThread)
+{
+    tessarine::testing::PlainWindow left(*session, QRect(60, 60, 300, 200), QStringLiteral("left"));
+    ASSERT_TRUE(left.activate());
+    tessarine::testing::PlainWindow right(*session, QRect(500, 300, 400, 300), QStringLiteral("right"));
+    ASSERT_TRUE(right.activate());
+    ASSERT_TRUE(X11Session::waitUntil([&] { return windows->activeWindow() == right.id(); }));
+
+    // What the strip, the quick actions, the palette and the workspace read when told.
+    int told = 0;
+    bool answered = true;
+    const auto readAsTheProgramDoes = [&] {
+        const WindowId active = windows->activeWindow();
+        // The window manager names no window for a moment between two.
+        if (active == 0)
+            return;
+        ++told;
+        const auto placement = windows->windowPlacement(active);
+        const auto program = windows->clientWindow(active);
+        answered = answered && placement && program && placement->id == active && program->id == active;
+        windows->currentDesktop();
+    };
+    QObject::connect(windows.get(), &X11WindowSystem::activeWindowChanged, windows.get(), readAsTheProgramDoes);
+    QObject::connect(windows.get(), &X11WindowSystem::activeWindowStateChanged, windows.get(), readAsTheProgramDoes);
+
+    const tessarine::testing::RepliesWaited waited(
+        {session->x().connection(), tessarine::platform::X11Connection::forApplication()
+                                        ? tessarine::platform::X11Connection::forApplication()->connection()
+                                        : nullptr});
+    for (int round = 0; round < 10; ++round) {
+        for (const tessarine::testing::PlainWindow* window : {&left, &right}) {
+            ASSERT_TRUE(windows->activate(window->id()));
+            ASSERT_TRUE(X11Session::waitUntil([&] { return windows->activeWindow() == window->id(); }))
+                << "round " << round;
+        }
+    }
+    EXPECT_GE(told, 20);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(waited.count(), 0) << "the main thread waited for " << waited.count() << " replies";
+
+    // The count is real: a question that has to be asked afresh is counted.
+    EXPECT_TRUE(windows->window(left.id()));
+    EXPECT_GT(waited.count(), 0);
+
+    const X11WindowSystem fresh(session->display());
+    const auto kept = windows->windowPlacement(right.id());
+    const auto read = fresh.window(right.id());
+    ASSERT_TRUE(kept && read);
+    EXPECT_EQ(kept->geometry, read->geometry);
+    EXPECT_EQ(kept->pid, read->pid);
+}
+
 TEST_F(X11WindowSystemTest, StackingActivationAndIconify)
 {
     auto below = showActiveWindow(QStringLiteral("below"), QRect(50, 50, 300, 200));
@@ -332,12 +389,16 @@ TEST_F(X11WindowSystemTest, RetitlesAndKeyPressTimesWakeNothing)
     ASSERT_TRUE(settle(20));
     EXPECT_LE(wakes, 3);
     EXPECT_EQ(windows->window(idOf(*background))->title, QStringLiteral("background: step 39"));
+    // The active window's moves were not heard: asked about, it is answered at once and read again
+    // on the reading thread, so the answer comes to where it is.
     const X11WindowSystem fresh(session->display());
     for (const QWidget* widget : {background.get(), front.get()}) {
-        const auto kept = windows->windowPlacement(idOf(*widget));
-        const auto read = fresh.window(idOf(*widget));
-        ASSERT_TRUE(kept && read);
-        EXPECT_EQ(kept->geometry, read->geometry) << widget->windowTitle().toStdString();
+        const auto placedAsRead = [&] {
+            const auto kept = windows->windowPlacement(idOf(*widget));
+            const auto read = fresh.window(idOf(*widget));
+            return kept && read && kept->geometry == read->geometry;
+        };
+        EXPECT_TRUE(X11Session::waitUntil(placedAsRead)) << widget->windowTitle().toStdString();
     }
     front->setWindowTitle(QStringLiteral("front: typing"));
     EXPECT_TRUE(
