@@ -741,7 +741,8 @@ TEST_F(ListWalkTest, EveryStripItemAndPopoverKeepsTheWidgetsOfTheItemsAChangeLef
                 if (!place)
                     continue;
                 for (const QWidget* w : place->findChildren<QWidget*>()) {
-                    if (w->isVisible() && QLatin1String(w->metaObject()->className()).endsWith(QLatin1String("Indicator")))
+                    if (w->isVisible()
+                        && QLatin1String(w->metaObject()->className()).endsWith(QLatin1String("Indicator")))
                         return true;
                 }
             }
