@@ -318,6 +318,10 @@ void QuickCommandPaletteController::toggle(quint32 keyTime)
     m_animation = group;
     group->start(QAbstractAnimation::DeleteWhenStopped);
 
+    if (m_hotKey) {
+        m_hotKey->setHoldKeysOnPress(false);
+        m_hotKey->holdKeysFor(quint32(panel->winId()));
+    }
     for (const int delay : {20, 60, 120, 250}) {
         QTimer::singleShot(delay, panel, [self] {
             if (self)
@@ -330,14 +334,25 @@ void QuickCommandPaletteController::toggle(quint32 keyTime)
 void QuickCommandPaletteController::focusSearchField()
 {
     QuickCommandsPaletteView* content = view();
-    if (!content || !m_panel)
+    // A closing panel asking for the focus would take it back from the window it is given to.
+    if (!content || !m_panel || m_closingAnimated)
         return;
     m_panel->activateWindow();
     content->searchField()->setFocus(Qt::OtherFocusReason);
+    handOverHeldKeysWhenFocused();
+}
+
+void QuickCommandPaletteController::handOverHeldKeysWhenFocused()
+{
+    QuickCommandsPaletteView* content = view();
+    if (m_hotKey && content && m_panel->isActiveWindow() && content->searchField()->hasFocus())
+        m_hotKey->handOverHeldKeys();
 }
 
 void QuickCommandPaletteController::dismiss(bool animated)
 {
+    if (m_hotKey)
+        m_hotKey->letGoOfHeldKeys();
     if (m_closingAnimated)
         return;
     if (!m_panel) {
@@ -377,6 +392,8 @@ void QuickCommandPaletteController::tearDown()
         panel->deleteLater();
     }
     if (wasOpen) {
+        if (m_hotKey)
+            m_hotKey->setHoldKeysOnPress(true);
         // The user's window gets its focus back.
         if (m_hooks.windows && m_previousWindow)
             m_hooks.windows->activate(m_previousWindow);
@@ -432,7 +449,20 @@ bool QuickCommandPaletteController::registerHotKey()
 {
     if (!m_hotKey) {
         m_hotKey = std::make_unique<platform::GlobalHotKey>();
-        connect(m_hotKey.get(), &platform::GlobalHotKey::pressed, this, [this](quint32 time) { toggle(time); });
+        connect(m_hotKey.get(), &platform::GlobalHotKey::pressed, this, [this](quint32 time) {
+            toggle(time);
+            // Keys typed after the press are held for the palette's field: when no palette opens
+            // they have nowhere to go, and the keyboard must not stay held meanwhile.
+            if (!isOpen() || m_closingAnimated)
+                m_hotKey->letGoOfHeldKeys();
+        });
+        // The window manager gives the panel the focus in its own time; the keys held go to the field
+        // then.
+        connect(qApp, &QGuiApplication::focusObjectChanged, this, [this] {
+            if (m_panel)
+                handOverHeldKeysWhenFocused();
+        });
+        m_hotKey->setHoldKeysOnPress(!isOpen());
     }
     return m_hotKey->registerControlSpace();
 }

@@ -115,6 +115,7 @@ private:
     bool drawNextPiece();
     void stepPreparing();
     void focusSearchField();
+    void handOverHeldKeysWhenFocused();
     QWindow* stripWindow() const { return m_hooks.stripWindow ? m_hooks.stripWindow() : nullptr; }
     void runWhenFocusReturns(std::vector<std::function<void()>> work);
 

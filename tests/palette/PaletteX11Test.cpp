@@ -7,9 +7,11 @@
 #include "support/LogCapture.h"
 #include "support/X11Session.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QWidget>
@@ -18,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <tuple>
 
@@ -73,8 +78,45 @@ protected:
         return hooks;
     }
 
+    // A user's window with a field holding the focus, as the palette is opened over.
+    bool activateUserField(QLineEdit& field)
+    {
+        field.setGeometry(100, 500, 300, 40);
+        field.show();
+        field.activateWindow();
+        field.setFocus();
+        // Not just any active window: one an earlier test closed may still be named active for a moment.
+        return X11Session::waitUntil(
+            [&] { return field.hasFocus() && session->activeWindow() == xcb_window_t(field.winId()); });
+    }
+
+    // The user's field has the focus again, as the toolkit and the server see it: the toolkit takes a
+    // window it hides for gone before the server has heard of it.
+    bool userHasTheFocus(const QLineEdit& field)
+    {
+        xcb_connection_t* c = session->x().connection();
+        auto* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+        const bool serverFocus = focus && focus->focus == xcb_window_t(field.winId());
+        std::free(focus);
+        return field.hasFocus() && field.isActiveWindow() && serverFocus
+               && session->activeWindow() == xcb_window_t(field.winId());
+    }
+
     X11Session* session = nullptr;
 };
+
+// Whether a client other than the hot key's may take the keyboard now: no one holds it.
+bool keyboardIsFree(platform::X11Connection& other)
+{
+    xcb_connection_t* c = other.connection();
+    auto* reply = xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 0, other.root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    const bool free = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(reply);
+    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    return free;
+}
 
 TEST_F(PaletteX11Test, ControlSpaceTogglesWithTheLocksAndOnlyWithControl)
 {
@@ -318,6 +360,135 @@ TEST_F(PaletteX11Test, WithoutACompositorTheCornersShowWhatLiesBehindInsteadOfBl
         << pixelAt(frame.topLeft() + QPoint(1, 1)).name().toStdString() << ", edge "
         << pixelAt(QPoint(frame.left() + 2, frame.center().y())).name().toStdString();
     controller.dismiss(false);
+}
+
+// Keys typed at once after Control-Space, before the window manager gave the panel the focus, all land
+// in the palette's field in order, editing keys acting as keys, and none in the window the user left;
+// the keyboard is the user's again afterwards. The GUI thread is busy with xdotool meanwhile, so every
+// key is typed before the palette even starts opening.
+TEST_F(PaletteX11Test, KeysTypedRightAfterControlSpaceAllReachTheField)
+{
+    struct Case {
+        const char* name;
+        bool madeAhead;
+        QStringList keys;
+        QString query;
+    };
+    const QList<Case> cases{
+        {"made ahead", true, {"key", "ctrl+space", "type", "toggle dark"}, "toggle dark"},
+        {"made at the opening", false, {"key", "ctrl+space", "type", "toggle dark"}, "toggle dark"},
+        // xdotool types every word after "type": the editing keys come first.
+        {"with Backspace and Shift",
+         true,
+         {"key", "ctrl+space", "x", "BackSpace", "type", "Toggle dark"},
+         "Toggle dark"},
+        {"made at the opening, with Backspace", false, {"key", "ctrl+space", "x", "BackSpace", "type", "dark"}, "dark"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        QLineEdit userField;
+        ASSERT_TRUE(activateUserField(userField));
+        palette::QuickCommandPaletteController controller;
+        controller.setHooks(paletteHooks());
+        ASSERT_TRUE(controller.registerHotKey());
+        if (row.madeAhead)
+            controller.prepare();
+
+        ASSERT_TRUE(session->xdotool(row.keys));
+        EXPECT_TRUE(X11Session::waitUntil([&] { return controller.view() && controller.view()->query() == row.query; }))
+            << (controller.view() ? controller.view()->query().toStdString() : "no palette");
+        // What is typed from then on goes on through the toolkit's own keys, after the held ones.
+        ASSERT_TRUE(session->xdotool({"type", " on"}));
+        EXPECT_TRUE(X11Session::waitUntil([&] {
+            return controller.view() && controller.view()->query() == row.query + " on";
+        })) << (controller.view() ? controller.view()->query().toStdString() : "no palette");
+        EXPECT_TRUE(userField.text().isEmpty()) << userField.text().toStdString();
+
+        ASSERT_TRUE(session->xdotool({"key", "Escape"}));
+        ASSERT_TRUE(X11Session::waitUntil([&] { return !controller.panel(); }));
+        ASSERT_TRUE(X11Session::waitUntil([&] { return userHasTheFocus(userField); }));
+        ASSERT_TRUE(session->xdotool({"type", "free"}));
+        EXPECT_TRUE(X11Session::waitUntil([&] { return userField.text() == QStringLiteral("free"); }))
+            << userField.text().toStdString();
+    }
+}
+
+// A palette closed as soon as it opened (Escape typed at once, or the hot key twice) gives the
+// keyboard back: the user's window gets the keys typed next.
+TEST_F(PaletteX11Test, APaletteClosedAtOnceLeavesTheKeyboardFree)
+{
+    struct Case {
+        const char* name;
+        QStringList keys;
+    };
+    const QList<Case> cases{
+        {"Escape at once", {"key", "ctrl+space", "Escape"}},
+        {"the hot key twice", {"key", "ctrl+space", "ctrl+space"}},
+        {"typed, then the hot key again", {"key", "ctrl+space", "a", "b", "c", "ctrl+space"}},
+    };
+    auto other = platform::X11Connection::open();
+    ASSERT_TRUE(other);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        QLineEdit userField;
+        ASSERT_TRUE(activateUserField(userField));
+        palette::QuickCommandPaletteController controller;
+        controller.setHooks(paletteHooks());
+        ASSERT_TRUE(controller.registerHotKey());
+        controller.prepare();
+        QSignalSpy openChanged(&controller, &palette::QuickCommandPaletteController::openChanged);
+        ASSERT_TRUE(session->xdotool(row.keys));
+        // Opened, then closed.
+        ASSERT_TRUE(X11Session::waitUntil([&] { return openChanged.count() >= 2 && !controller.panel(); }))
+            << openChanged.count() << " changes";
+        ASSERT_TRUE(X11Session::waitUntil([&] { return userHasTheFocus(userField); }));
+        EXPECT_TRUE(X11Session::waitUntil([&] { return keyboardIsFree(*other); }));
+        EXPECT_TRUE(userField.text().isEmpty()) << userField.text().toStdString();
+        ASSERT_TRUE(session->xdotool({"type", "free"}));
+        EXPECT_TRUE(X11Session::waitUntil([&] { return userField.text() == QStringLiteral("free"); }))
+            << userField.text().toStdString();
+    }
+}
+
+// The keyboard held after the press is let go by the hot key's own thread at its bound, though the
+// GUI thread never takes an event meanwhile (this test holds it): a stuck program never keeps the
+// user's keyboard.
+TEST_F(PaletteX11Test, AStuckGuiThreadDoesNotKeepTheKeyboard)
+{
+    QLineEdit userField;
+    ASSERT_TRUE(activateUserField(userField));
+    platform::GlobalHotKey hotKey;
+    ASSERT_TRUE(hotKey.registerControlSpace());
+    hotKey.setHoldKeysOnPress(true);
+    auto other = platform::X11Connection::open();
+    ASSERT_TRUE(other);
+    xcb_connection_t* c = other->connection();
+    // The window with the focus is told when the keyboard comes back to it.
+    auto* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    ASSERT_TRUE(focus);
+    const xcb_window_t focused = focus->focus;
+    std::free(focus);
+    const uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(c, focused, XCB_CW_EVENT_MASK, &mask);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+
+    ASSERT_TRUE(session->xdotool({"key", "ctrl+space", "type", "held"}));
+    EXPECT_FALSE(keyboardIsFree(*other)) << "held at once after the press";
+    const auto deadline =
+        std::chrono::steady_clock::now() + platform::GlobalHotKey::kHoldBound + tessarine::testing::kEventBound;
+    bool back = false;
+    while (!back && std::chrono::steady_clock::now() < deadline) {
+        pollfd readable{xcb_get_file_descriptor(c), POLLIN, 0};
+        poll(&readable, 1, 1000);
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            const auto* in = reinterpret_cast<xcb_focus_in_event_t*>(event);
+            back = back || ((event->response_type & ~0x80) == XCB_FOCUS_IN && in->mode == XCB_NOTIFY_MODE_UNGRAB);
+            std::free(event);
+        }
+    }
+    EXPECT_TRUE(back) << "the keyboard was not let go";
+    EXPECT_TRUE(keyboardIsFree(*other));
+    EXPECT_TRUE(userField.text().isEmpty()) << userField.text().toStdString();
 }
 
 } // namespace

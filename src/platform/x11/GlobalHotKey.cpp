@@ -1,13 +1,14 @@
 #include "platform/x11/GlobalHotKey.h"
 
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11EventReader.h"
 
-#include <QCoreApplication>
 #include <QLoggingCategory>
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcHotKey, "tessarine.hotkey", QtInfoMsg)
 
@@ -64,16 +65,26 @@ uint16_t numLockMaskFor(xcb_connection_t* c, uint8_t numLockCode)
 
 } // namespace
 
-GlobalHotKey::GlobalHotKey(X11Connection* connection, QObject* parent)
-    : QObject(parent), m_connection(connection ? connection : X11Connection::forApplication())
+GlobalHotKey::GlobalHotKey(QObject* parent) : QObject(parent)
 {
 }
 
 GlobalHotKey::~GlobalHotKey()
 {
     unregister();
-    if (m_filterInstalled && QCoreApplication::instance())
-        QCoreApplication::instance()->removeNativeEventFilter(this);
+    if (m_boundThread.joinable()) {
+        {
+            const std::lock_guard lock(m_boundMutex);
+            m_stopBound = true;
+        }
+        m_boundChanged.notify_all();
+        m_boundThread.join();
+    }
+    m_reader.reset();
+    if (m_x && m_noticeWindow != XCB_NONE) {
+        xcb_destroy_window(m_x->connection(), m_noticeWindow);
+        m_x->flush();
+    }
 }
 
 QList<uint16_t> GlobalHotKey::grabModifiers() const
@@ -96,7 +107,9 @@ bool GlobalHotKey::registerSpace(Qt::KeyboardModifiers modifiers, const QString&
 {
     if (m_registered)
         return true;
-    if (!m_connection) {
+    if (!m_x && X11Connection::forApplication())
+        m_x = X11Connection::open();
+    if (!m_x) {
         qCWarning(lcHotKey).noquote() << name << "is not available without an X11 session; bind"
                                       << ('"' + instead + '"') << "to a shortcut in the desktop's settings instead";
         return false;
@@ -110,17 +123,19 @@ bool GlobalHotKey::registerSpace(Qt::KeyboardModifiers modifiers, const QString&
         m_modifiers |= XCB_MOD_MASK_1;
     if (modifiers & Qt::MetaModifier)
         m_modifiers |= XCB_MOD_MASK_4;
-    xcb_connection_t* c = m_connection->connection();
+    xcb_connection_t* c = m_x->connection();
     m_keyCode = keyCodeFor(c, kSpaceKeysym);
     m_numLockMask = numLockMaskFor(c, keyCodeFor(c, kNumLockKeysym));
     if (!m_keyCode) {
         qCWarning(lcHotKey).noquote() << "The keyboard has no Space key;" << name << "is not registered";
         return false;
     }
+    // The keyboard freezes at the key's press until the reading thread lets it go on: any key typed
+    // right after it waits in the server until the reading thread has decided where keys go.
     QList<xcb_void_cookie_t> cookies;
     for (const uint16_t variant : grabModifiers()) {
-        cookies.append(xcb_grab_key_checked(c, 1, m_connection->root(), variant, m_keyCode, XCB_GRAB_MODE_ASYNC,
-                                            XCB_GRAB_MODE_ASYNC));
+        cookies.append(
+            xcb_grab_key_checked(c, 1, m_x->root(), variant, m_keyCode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC));
     }
     bool clash = false;
     for (const xcb_void_cookie_t& cookie : cookies) {
@@ -131,66 +146,237 @@ bool GlobalHotKey::registerSpace(Qt::KeyboardModifiers modifiers, const QString&
     }
     if (clash) {
         for (const uint16_t variant : grabModifiers())
-            xcb_ungrab_key(c, m_keyCode, m_connection->root(), variant);
-        m_connection->flush();
+            xcb_ungrab_key(c, m_keyCode, m_x->root(), variant);
+        m_x->flush();
         qCWarning(lcHotKey).noquote() << name << "is taken by another program (an input method, say); bind"
                                       << ('"' + instead + '"') << "to a shortcut in the desktop's settings instead";
         return false;
     }
-    m_connection->flush();
-    if (!m_filterInstalled && QCoreApplication::instance()) {
-        QCoreApplication::instance()->installNativeEventFilter(this);
-        m_filterInstalled = true;
+    if (!m_reader) {
+        m_noticeWindow = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, m_noticeWindow, m_x->root(), -1, -1, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        m_reader = std::make_unique<X11EventReader>(
+            c, m_x->root(), "hot key", [this](const xcb_generic_event_t& event) { return readEvent(event); });
+        connect(m_reader.get(), &X11EventReader::eventsWaiting, this, &GlobalHotKey::takePresses);
+        m_boundThread = std::thread([this] { watchBound(); });
     }
+    m_x->flush();
     m_registered = true;
     return true;
 }
 
 void GlobalHotKey::unregister()
 {
-    if (!m_registered || !m_connection)
+    if (!m_registered)
         return;
     for (const uint16_t modifiers : grabModifiers())
-        xcb_ungrab_key(m_connection->connection(), m_keyCode, m_connection->root(), modifiers);
-    m_connection->flush();
+        xcb_ungrab_key(m_x->connection(), m_keyCode, m_x->root(), modifiers);
+    m_x->flush();
     m_registered = false;
-    m_held = false;
+    m_reader->post([this] {
+        m_held = false;
+        if (m_hold != Hold::none)
+            endHold(false);
+        return false;
+    });
 }
 
-bool GlobalHotKey::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+void GlobalHotKey::holdKeysFor(quint32 window)
 {
-    if (!m_registered || eventType != "xcb_generic_event_t")
+    if (!m_reader)
+        return;
+    m_reader->post([this, window] {
+        if (m_hold != Hold::none)
+            m_target = window;
         return false;
-    auto* event = static_cast<xcb_generic_event_t*>(message);
-    const uint8_t type = event->response_type & ~0x80;
-    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
-        return false;
-    auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
-    // The grab reports owner events: while one of our own windows has the focus (the palette, just
-    // after it opened) the key comes reported to that window instead of the root. Missing the release
-    // there would leave the key counted as held and swallow the next press as a repeat.
-    if (key->detail != m_keyCode)
-        return false;
-    const uint16_t modifiers = key->state & ~(XCB_MOD_MASK_LOCK | m_numLockMask) & 0xff;
-    if (type == XCB_KEY_RELEASE) {
-        // Only the release that ends a hold of the hot key is ours: a plain Space released in one of
-        // our windows must reach it, or no check box and no button would ever take Space. The release
-        // of a hold may come without Control (the user let go of Control first).
-        if (!m_held)
+    });
+}
+
+void GlobalHotKey::handOverHeldKeys()
+{
+    if (!m_reader || !m_holding)
+        return;
+    m_reader->post([this] {
+        if (m_hold != Hold::holding)
             return false;
-        // A repeat sends a release and a press with the same time; a real release is followed by
-        // nothing, or by a press at a later time.
+        // Keys typed up to now may still be on their way here. The keyboard freezes, and the notice
+        // sent after the freeze comes after the last of them; the keys typed from then on wait in the
+        // server, and reach the window after the kept ones once the keyboard is let go.
+        m_hold = Hold::handingOver;
+        xcb_connection_t* c = m_x->connection();
+        xcb_grab_keyboard(c, 0, m_x->root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC);
+        notice(frozen, m_generation);
+        return false;
+    });
+}
+
+void GlobalHotKey::letGoOfHeldKeys()
+{
+    if (!m_reader || !m_holding)
+        return;
+    m_reader->post([this] {
+        if (m_hold != Hold::none)
+            endHold(false);
+        return false;
+    });
+}
+
+void GlobalHotKey::takePresses()
+{
+    for (const X11EventReader::Event& event : m_reader->take())
+        emit pressed(reinterpret_cast<const xcb_key_press_event_t*>(event.get())->time);
+}
+
+bool GlobalHotKey::readEvent(const xcb_generic_event_t& event)
+{
+    const uint8_t type = event.response_type & ~0x80;
+    if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE)
+        return readKey(reinterpret_cast<const xcb_key_press_event_t&>(event));
+    if (type != XCB_CLIENT_MESSAGE)
+        return false;
+    const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
+    if (message.window != m_noticeWindow || message.data.data32[1] != m_generation || m_hold == Hold::none)
+        return false;
+    if (message.data.data32[0] == frozen && m_hold == Hold::handingOver) {
+        endHold(true);
+    } else if (message.data.data32[0] == boundReached) {
+        qCWarning(lcHotKey).noquote() << "The window the keys were held for did not take the focus within"
+                                      << kHoldBound.count() << "ms; the keyboard is let go";
+        endHold(true);
+    }
+    return false;
+}
+
+bool GlobalHotKey::readKey(const xcb_key_press_event_t& key)
+{
+    const bool press = (key.response_type & ~0x80) == XCB_KEY_PRESS;
+    const uint16_t modifiers = key.state & ~(XCB_MOD_MASK_LOCK | m_numLockMask) & 0xff;
+    if (key.detail == m_keyCode && !press && m_held) {
+        // Only the release that ends a hold of the hot key is ours: a plain Space released while the
+        // keys are held is the user's. The release of a hold may come without Control (the user let
+        // go of Control first). A repeat sends a release and a press with the same time; a real
+        // release is followed by nothing, or by a press at a later time.
         m_held = false;
-        m_lastReleaseTime = key->time;
+        m_lastReleaseTime = key.time;
+        return false;
+    }
+    if (key.detail == m_keyCode && press && modifiers == m_modifiers) {
+        const bool repeat = m_held || (m_lastReleaseTime && key.time == m_lastReleaseTime);
+        m_held = true;
+        if (repeat) {
+            // Each new activation of the passive grab froze the keyboard again.
+            xcb_allow_events(m_x->connection(), XCB_ALLOW_ASYNC_KEYBOARD, XCB_CURRENT_TIME);
+            m_x->flush();
+            return false;
+        }
+        if (m_hold != Hold::none) {
+            // Pressed again before the window took the focus: it closes, and what was typed for it
+            // goes with it.
+            endHold(false);
+        } else if (m_holdOnPress) {
+            startHold(key.time);
+        } else {
+            xcb_allow_events(m_x->connection(), XCB_ALLOW_ASYNC_KEYBOARD, XCB_CURRENT_TIME);
+            m_x->flush();
+        }
         return true;
     }
-    if (modifiers != m_modifiers)
-        return false;
-    const bool repeat = m_held || (m_lastReleaseTime && key->time == m_lastReleaseTime);
-    m_held = true;
-    if (!repeat)
-        emit pressed(key->time);
-    return true;
+    if (m_hold != Hold::none)
+        m_kept.push_back(key);
+    return false;
+}
+
+void GlobalHotKey::startHold(xcb_timestamp_t time)
+{
+    xcb_connection_t* c = m_x->connection();
+    // Taken while the key's own grab still holds the keyboard frozen, so no key slips past between
+    // the two; the frozen keyboard goes on either way, held by this grab or, refused, as before.
+    const xcb_grab_keyboard_cookie_t cookie =
+        xcb_grab_keyboard(c, 0, m_x->root(), time, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    xcb_allow_events(c, XCB_ALLOW_ASYNC_KEYBOARD, XCB_CURRENT_TIME);
+    m_x->flush();
+    auto* reply = xcb_grab_keyboard_reply(c, cookie, nullptr);
+    const uint8_t status = reply ? reply->status : uint8_t(XCB_GRAB_STATUS_NOT_VIEWABLE);
+    std::free(reply);
+    if (status != XCB_GRAB_STATUS_SUCCESS) {
+        qCInfo(lcHotKey) << "The keyboard could not be held for the window the hot key opens (status" << status
+                         << "); keys typed before it has the focus go where the focus is";
+        return;
+    }
+    m_hold = Hold::holding;
+    m_holding = true;
+    m_kept.clear();
+    m_target = XCB_NONE;
+    ++m_generation;
+    setDeadline(std::chrono::steady_clock::now() + kHoldBound);
+}
+
+void GlobalHotKey::endHold(bool deliver)
+{
+    xcb_connection_t* c = m_x->connection();
+    if (deliver && m_target != XCB_NONE) {
+        // Sent to the window's own client as the server would have sent them, state and all: the
+        // toolkit reads keys it is sent with the keyboard map and the modifiers each one carries.
+        for (xcb_key_press_event_t key : m_kept) {
+            key.event = m_target;
+            key.child = XCB_NONE;
+            key.same_screen = 1;
+            xcb_send_event(c, 0, m_target, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&key));
+        }
+    }
+    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    m_x->flush();
+    m_kept.clear();
+    m_target = XCB_NONE;
+    m_hold = Hold::none;
+    m_holding = false;
+    setDeadline(std::nullopt);
+}
+
+void GlobalHotKey::notice(Notice what, uint32_t generation) const
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = m_noticeWindow;
+    message.type = XCB_ATOM_NONE;
+    message.data.data32[0] = what;
+    message.data.data32[1] = generation;
+    xcb_send_event(m_x->connection(), 0, m_noticeWindow, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&message));
+    m_x->flush();
+}
+
+void GlobalHotKey::setDeadline(std::optional<std::chrono::steady_clock::time_point> deadline)
+{
+    {
+        const std::lock_guard lock(m_boundMutex);
+        m_deadline = deadline;
+        m_deadlineGeneration = m_generation;
+    }
+    m_boundChanged.notify_all();
+}
+
+void GlobalHotKey::watchBound()
+{
+    std::unique_lock lock(m_boundMutex);
+    while (!m_stopBound) {
+        if (!m_deadline) {
+            m_boundChanged.wait(lock);
+            continue;
+        }
+        if (std::chrono::steady_clock::now() < *m_deadline) {
+            m_boundChanged.wait_until(lock, *m_deadline);
+            continue;
+        }
+        // Told on the reading thread, in order with the keys: the GUI thread may be stuck.
+        m_deadline.reset();
+        const uint32_t generation = m_deadlineGeneration;
+        lock.unlock();
+        notice(boundReached, generation);
+        lock.lock();
+    }
 }
 
 } // namespace tessarine::platform
