@@ -187,8 +187,18 @@ void GlobalHotKey::holdKeysFor(quint32 window)
     if (!m_reader)
         return;
     m_reader->post([this, window] {
-        if (m_hold != Hold::none)
-            m_target = window;
+        if (m_hold == Hold::none)
+            return false;
+        m_target = window;
+        // The toolkit may take the window for active before the server gives it the keyboard (the
+        // window manager can focus it and give the focus back): what counts is the server's focus.
+        xcb_connection_t* c = m_x->connection();
+        const uint32_t focusChanges = XCB_EVENT_MASK_FOCUS_CHANGE;
+        xcb_change_window_attributes(c, m_target, XCB_CW_EVENT_MASK, &focusChanges);
+        auto* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+        m_targetFocused = focus && focus->focus == m_target;
+        std::free(focus);
+        handOverWhenFocused();
         return false;
     });
 }
@@ -198,17 +208,22 @@ void GlobalHotKey::handOverHeldKeys()
     if (!m_reader || !m_holding)
         return;
     m_reader->post([this] {
-        if (m_hold != Hold::holding)
-            return false;
-        // Keys typed up to now may still be on their way here. The keyboard freezes, and the notice
-        // sent after the freeze comes after the last of them; the keys typed from then on wait in the
-        // server, and reach the window after the kept ones once the keyboard is let go.
-        m_hold = Hold::handingOver;
-        xcb_connection_t* c = m_x->connection();
-        xcb_grab_keyboard(c, 0, m_x->root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC);
-        notice(frozen, m_generation);
+        m_handOverWanted = true;
+        handOverWhenFocused();
         return false;
     });
+}
+
+void GlobalHotKey::handOverWhenFocused()
+{
+    if (m_hold != Hold::holding || !m_handOverWanted || !m_targetFocused)
+        return;
+    // Keys typed up to now may still be on their way here. The keyboard freezes, and the notice sent
+    // after the freeze comes after the last of them; the keys typed from then on wait in the server,
+    // and reach the window after the kept ones once the keyboard is let go.
+    m_hold = Hold::handingOver;
+    xcb_grab_keyboard(m_x->connection(), 0, m_x->root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC);
+    notice(frozen, m_generation);
 }
 
 void GlobalHotKey::letGoOfHeldKeys()
@@ -233,13 +248,32 @@ bool GlobalHotKey::readEvent(const xcb_generic_event_t& event)
     const uint8_t type = event.response_type & ~0x80;
     if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE)
         return readKey(reinterpret_cast<const xcb_key_press_event_t&>(event));
+    if (type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT) {
+        // Focus notices share one layout. Those of the pointer's window, or of the focus moving to a
+        // window inside, say nothing of the target having the keyboard.
+        const auto& focus = reinterpret_cast<const xcb_focus_in_event_t&>(event);
+        if (focus.event != m_target || focus.detail == XCB_NOTIFY_DETAIL_POINTER
+            || focus.detail == XCB_NOTIFY_DETAIL_INFERIOR)
+            return false;
+        m_targetFocused = type == XCB_FOCUS_IN;
+        handOverWhenFocused();
+        return false;
+    }
     if (type != XCB_CLIENT_MESSAGE)
         return false;
     const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
     if (message.window != m_noticeWindow || message.data.data32[1] != m_generation || m_hold == Hold::none)
         return false;
     if (message.data.data32[0] == frozen && m_hold == Hold::handingOver) {
-        endHold(true);
+        if (m_targetFocused) {
+            endHold(true);
+        } else {
+            // The window lost the keyboard again before the freeze: the keys go on being kept.
+            m_hold = Hold::holding;
+            xcb_grab_keyboard(m_x->connection(), 0, m_x->root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                              XCB_GRAB_MODE_ASYNC);
+            m_x->flush();
+        }
     } else if (message.data.data32[0] == boundReached) {
         qCWarning(lcHotKey).noquote() << "The window the keys were held for did not take the focus within"
                                       << kHoldBound.count() << "ms; the keyboard is let go";
@@ -308,6 +342,8 @@ void GlobalHotKey::startHold(xcb_timestamp_t time)
     m_holding = true;
     m_kept.clear();
     m_target = XCB_NONE;
+    m_targetFocused = false;
+    m_handOverWanted = false;
     ++m_generation;
     setDeadline(std::chrono::steady_clock::now() + kHoldBound);
 }
@@ -326,9 +362,15 @@ void GlobalHotKey::endHold(bool deliver)
         }
     }
     xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    if (m_target != XCB_NONE) {
+        const uint32_t none = 0;
+        xcb_change_window_attributes(c, m_target, XCB_CW_EVENT_MASK, &none);
+    }
     m_x->flush();
     m_kept.clear();
     m_target = XCB_NONE;
+    m_targetFocused = false;
+    m_handOverWanted = false;
     m_hold = Hold::none;
     m_holding = false;
     setDeadline(std::nullopt);

@@ -53,7 +53,8 @@ public:
     // The X window the keys held since the last press are for; they go there at the latest when the
     // hold's bound is reached.
     void holdKeysFor(quint32 window);
-    // That window has the focus: the keys held go to it, in order, ahead of any typed after.
+    // That window's field has the focus: the keys held go to it, in order, ahead of any typed after,
+    // once the server has given it the keyboard too.
     void handOverHeldKeys();
     // The window is not coming (the palette failed to open, or closed): the keys held are dropped.
     void letGoOfHeldKeys();
@@ -75,6 +76,9 @@ private:
     void startHold(xcb_timestamp_t time);
     // Sends the keys kept to the target window (when there is one) and lets go of the keyboard.
     void endHold(bool deliver);
+    // Begins handing the keys over once the GUI thread has asked and the server gives the target the
+    // keyboard, whichever comes last.
+    void handOverWhenFocused();
     void notice(Notice what, uint32_t generation) const;
     void watchBound();
     void setDeadline(std::optional<std::chrono::steady_clock::time_point> deadline);
@@ -99,6 +103,8 @@ private:
     uint32_t m_generation = 0;
     std::vector<xcb_key_press_event_t> m_kept;
     xcb_window_t m_target = XCB_NONE;
+    bool m_targetFocused = false;
+    bool m_handOverWanted = false;
 
     // The thread that ends a hold at its bound, and the deadline it waits for.
     std::thread m_boundThread;
