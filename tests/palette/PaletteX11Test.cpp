@@ -90,6 +90,19 @@ protected:
             [&] { return field.hasFocus() && session->activeWindow() == xcb_window_t(field.winId()); });
     }
 
+    // The palette under Control-Space, opened over the user's field, which has the focus.
+    bool paletteOverUserField(palette::QuickCommandPaletteController& controller, QLineEdit& userField, bool madeAhead)
+    {
+        if (!activateUserField(userField))
+            return false;
+        controller.setHooks(paletteHooks());
+        if (!controller.registerHotKey())
+            return false;
+        if (madeAhead)
+            controller.prepare();
+        return true;
+    }
+
     // The user's field has the focus again, as the toolkit and the server see it: the toolkit takes a
     // window it hides for gone before the server has heard of it.
     bool userHasTheFocus(const QLineEdit& field)
@@ -387,12 +400,8 @@ TEST_F(PaletteX11Test, KeysTypedRightAfterControlSpaceAllReachTheField)
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         QLineEdit userField;
-        ASSERT_TRUE(activateUserField(userField));
         palette::QuickCommandPaletteController controller;
-        controller.setHooks(paletteHooks());
-        ASSERT_TRUE(controller.registerHotKey());
-        if (row.madeAhead)
-            controller.prepare();
+        ASSERT_TRUE(paletteOverUserField(controller, userField, row.madeAhead));
 
         ASSERT_TRUE(session->xdotool(row.keys));
         EXPECT_TRUE(X11Session::waitUntil([&] { return controller.view() && controller.view()->query() == row.query; }))
@@ -431,11 +440,8 @@ TEST_F(PaletteX11Test, APaletteClosedAtOnceLeavesTheKeyboardFree)
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         QLineEdit userField;
-        ASSERT_TRUE(activateUserField(userField));
         palette::QuickCommandPaletteController controller;
-        controller.setHooks(paletteHooks());
-        ASSERT_TRUE(controller.registerHotKey());
-        controller.prepare();
+        ASSERT_TRUE(paletteOverUserField(controller, userField, true));
         QSignalSpy openChanged(&controller, &palette::QuickCommandPaletteController::openChanged);
         ASSERT_TRUE(session->xdotool(row.keys));
         // Opened, then closed.
