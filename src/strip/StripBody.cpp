@@ -194,9 +194,14 @@ QRegion StripBody::drawnRegion() const
 
 void StripBody::paintEvent(QPaintEvent*)
 {
+    const bool dock = m_dock && !m_dockRect.isEmpty();
+    const bool notch = m_notch && !m_notchBodyRect.isEmpty();
+    // The plain style draws nothing here, and an item's figure changing repaints through the body.
+    if (!dock && !notch)
+        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (m_dock && !m_dockRect.isEmpty()) {
+    if (dock) {
         const double radius = 20 * m_scale;
         // Shadow: black at 0.22, blurred by about 6 x s, 2 x s down. Without a compositor it would
         // only be cut away with the window's shape.
@@ -217,7 +222,7 @@ void StripBody::paintEvent(QPaintEvent*)
         painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.28), 0.5));
         painter.drawRoundedRect(m_dockRect.adjusted(0.25, 0.25, -0.25, -0.25), radius, radius);
     }
-    if (m_notch && !m_notchBodyRect.isEmpty()) {
+    if (notch) {
         painter.fillPath(notchPath(), Qt::black);
     }
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <tuple>
 
 namespace tessarine::strip {
@@ -174,8 +175,16 @@ bool StripItemChrome::event(QEvent* event)
 void StripItemChrome::paintEvent(QPaintEvent*)
 {
     const QRectF bounds = QRectF(rect());
-    QPainterPath shape;
-    shape.addRoundedRect(bounds, m_cornerRadius, m_cornerRadius);
+    // The rounded outline is laid out only when the kept picture is drawn again or a drop outline needs
+    // it: an item whose text changes every few seconds repaints its background each time.
+    std::optional<QPainterPath> outline;
+    auto shape = [&]() -> const QPainterPath& {
+        if (!outline) {
+            outline.emplace();
+            outline->addRoundedRect(bounds, m_cornerRadius, m_cornerRadius);
+        }
+        return *outline;
+    };
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (m_backgroundPicture.size() != pixels || m_backgroundPictureColour != m_background
@@ -185,7 +194,7 @@ void StripItemChrome::paintEvent(QPaintEvent*)
         m_backgroundPicture.fill(Qt::transparent);
         QPainter picture(&m_backgroundPicture);
         picture.setRenderHint(QPainter::Antialiasing);
-        picture.fillPath(shape, m_background);
+        picture.fillPath(shape(), m_background);
         m_backgroundPictureColour = m_background;
     }
     QPainter painter(this);
@@ -194,7 +203,7 @@ void StripItemChrome::paintEvent(QPaintEvent*)
     if (m_spec.kind != ItemChromeSpec::Kind::dropTarget)
         return;
     if (m_dropTargeted)
-        painter.fillPath(shape, QColor::fromRgbF(1, 1, 1, 0.1));
+        painter.fillPath(shape(), QColor::fromRgbF(1, 1, 1, 0.1));
     const double lineWidth = std::max(1.5 * m_scale, 1.0);
     QPen pen(m_dropTargeted ? palette().color(QPalette::Highlight) : QColor::fromRgbF(1, 1, 1, 0.3));
     pen.setWidthF(lineWidth);

@@ -1,6 +1,9 @@
 #include "platform/systemstats/ProcParsers.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
+#include <utility>
 
 namespace tessarine::platform {
 
@@ -155,39 +158,31 @@ std::optional<VmStatistics> parseMeminfo(QByteArrayView text, std::uint64_t page
 {
     if (pageSize == 0)
         return std::nullopt;
-    std::optional<std::uint64_t> memFree, active, inactive, memTotal, memAvailable;
-    std::uint64_t unevictable = 0, sUnreclaim = 0, kernelStack = 0, pageTables = 0, zswap = 0;
+    std::optional<std::uint64_t> memFree, active, inactive, memTotal, memAvailable, unevictable, sUnreclaim,
+        kernelStack, pageTables, zswap;
+    // The file has some fifty lines and a sample wants ten: a line's number is read only for those.
+    const std::pair<QByteArrayView, std::optional<std::uint64_t>*> wanted[] = {
+        {"MemTotal", &memTotal},     {"MemFree", &memFree},         {"MemAvailable", &memAvailable},
+        {"Active", &active},         {"Inactive", &inactive},       {"Unevictable", &unevictable},
+        {"SUnreclaim", &sUnreclaim}, {"KernelStack", &kernelStack}, {"PageTables", &pageTables},
+        {"Zswap", &zswap},
+    };
     forEachLine(text, [&](QByteArrayView line) {
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0)
             return true;
         const QByteArrayView name = line.first(colon);
+        const auto slot =
+            std::find_if(std::begin(wanted), std::end(wanted), [name](const auto& w) { return w.first == name; });
+        if (slot == std::end(wanted))
+            return true;
         QByteArrayView rest = trimmed(line.sliced(colon + 1));
         if (rest.endsWith("kB"))
             rest = trimmed(rest.chopped(2));
         const auto value = parseUnsigned(rest);
         if (!value)
             return true;
-        if (name == "MemFree")
-            memFree = *value;
-        else if (name == "Active")
-            active = *value;
-        else if (name == "Inactive")
-            inactive = *value;
-        else if (name == "Unevictable")
-            unevictable = *value;
-        else if (name == "SUnreclaim")
-            sUnreclaim = *value;
-        else if (name == "KernelStack")
-            kernelStack = *value;
-        else if (name == "PageTables")
-            pageTables = *value;
-        else if (name == "Zswap")
-            zswap = *value;
-        else if (name == "MemTotal")
-            memTotal = *value;
-        else if (name == "MemAvailable")
-            memAvailable = *value;
+        *slot->second = *value;
         return true;
     });
     if (!memFree || !active || !inactive)
@@ -196,8 +191,10 @@ std::optional<VmStatistics> parseMeminfo(QByteArrayView text, std::uint64_t page
     stats.free = kilobytesToPages(*memFree, pageSize);
     stats.active = kilobytesToPages(*active, pageSize);
     stats.inactive = kilobytesToPages(*inactive, pageSize);
-    stats.wired = kilobytesToPages(add(add(add(unevictable, sUnreclaim), kernelStack), pageTables), pageSize);
-    stats.compressor = kilobytesToPages(zswap, pageSize);
+    stats.wired = kilobytesToPages(
+        add(add(add(unevictable.value_or(0), sUnreclaim.value_or(0)), kernelStack.value_or(0)), pageTables.value_or(0)),
+        pageSize);
+    stats.compressor = kilobytesToPages(zswap.value_or(0), pageSize);
     if (memTotal)
         stats.total = kilobytesToPages(*memTotal, pageSize);
     if (memAvailable)

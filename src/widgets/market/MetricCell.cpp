@@ -14,6 +14,15 @@ namespace {
 
 constexpr double kMetricLabelPixels = 10;
 
+QStaticText laidOut(const QString& text, const QFont& font)
+{
+    QStaticText laid(text);
+    laid.setTextFormat(Qt::PlainText);
+    laid.setPerformanceHint(QStaticText::AggressiveCaching);
+    laid.prepare(QTransform(), font);
+    return laid;
+}
+
 } // namespace
 
 MetricCell::MetricCell(QString label, QString value, QString templateText, double scale, QWidget* parent)
@@ -60,7 +69,7 @@ const MetricCell::Measures& MetricCell::measures() const
         const double figureHeight =
             std::max(value.capHeight(), -value.tightBoundingRect(QStringLiteral("0123456789%°")).top());
         // The two lines sit 4 closer than their natural height.
-        m_measures.emplace(Measures{labelFont, valueFont, label, value,
+        m_measures.emplace(Measures{labelFont, valueFont, label, value, laidOut(m_label, labelFont),
                                     std::max(label.horizontalAdvance(m_label), value.horizontalAdvance(m_template)),
                                     figureHeight, label.height() + value.height() - 4});
     }
@@ -72,27 +81,26 @@ void MetricCell::changeEvent(QEvent* event)
     if (event->type() == QEvent::ApplicationFontChange || event->type() == QEvent::FontChange
         || event->type() == QEvent::StyleChange) {
         m_measures.reset();
-        m_valueAdvances.clear();
+        m_values.clear();
     }
     QWidget::changeEvent(event);
 }
 
-double MetricCell::valueAdvance() const
+const MetricCell::LaidOutValue& MetricCell::laidOutValue() const
 {
-    if (const auto known = m_valueAdvances.constFind(m_value); known != m_valueAdvances.cend())
+    if (const auto known = m_values.constFind(m_value); known != m_values.cend())
         return *known;
-    constexpr qsizetype kKeptAdvances = 256;
-    if (m_valueAdvances.size() >= kKeptAdvances)
-        m_valueAdvances.clear();
-    const double advance = measures().value.horizontalAdvance(m_value);
-    m_valueAdvances.insert(m_value, advance);
-    return advance;
+    constexpr qsizetype kKeptValues = 256;
+    if (m_values.size() >= kKeptValues)
+        m_values.clear();
+    const Measures& m = measures();
+    return *m_values.insert(m_value, LaidOutValue{m.value.horizontalAdvance(m_value), laidOut(m_value, m.valueFont)});
 }
 
 QSize MetricCell::sizeHint() const
 {
     const Measures& m = measures();
-    const double width = std::max({m.fixedWidth, valueAdvance(), double(m_keptWidth)});
+    const double width = std::max({m.fixedWidth, laidOutValue().advance, double(m_keptWidth)});
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(m.height)));
 }
 
@@ -110,12 +118,13 @@ void MetricCell::paintEvent(QPaintEvent*)
     const double top = (height() - ink) / 2.0;
     const double labelBaseline = top + m.label.capHeight();
     const double valueBaseline = top + labelInk + kGap + m.figureHeight;
+    // Laid-out texts are placed by their top, a font's ascent above the baseline.
     painter.setFont(m.labelFont);
     painter.setPen(toneColor(Tone::secondary, palette()));
-    painter.drawText(QPointF(0, labelBaseline), m_label);
+    painter.drawStaticText(QPointF(0, labelBaseline - m.label.ascent()), m.labelText);
     painter.setFont(m.valueFont);
     painter.setPen(toneColor(Tone::label, palette()));
-    painter.drawText(QPointF(0, valueBaseline), m_value);
+    painter.drawStaticText(QPointF(0, valueBaseline - m.value.ascent()), laidOutValue().text);
 }
 
 } // namespace tessarine::widgets::market

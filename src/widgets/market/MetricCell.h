@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QStaticText>
 #include <QWidget>
 
 #include <optional>
@@ -41,17 +42,23 @@ private:
         QFont valueFont;
         QFontMetricsF label;
         QFontMetricsF value;
+        QStaticText labelText;
         double fixedWidth;
         double figureHeight;
         double height;
     };
+    // A figure's width and its glyphs, laid out once for every sample that shows it again.
+    struct LaidOutValue {
+        double advance;
+        QStaticText text;
+    };
     const Measures& measures() const;
-    double valueAdvance() const;
+    const LaidOutValue& laidOutValue() const;
 
     mutable std::optional<Measures> m_measures;
-    // The widths of the figures shown so far: laying a text out is the dearest part of a sample, and a
-    // figure at rest swings among a few values, so each is measured once (a bounded number of them).
-    mutable QHash<QString, double> m_valueAdvances;
+    // The figures shown so far: laying a text out is the dearest part of a sample, and a figure at rest
+    // swings among a few values, so each is laid out once (a bounded number of them).
+    mutable QHash<QString, LaidOutValue> m_values;
     QString m_label;
     QString m_value;
     QString m_template;

@@ -212,6 +212,7 @@ TEST_F(MonitorViewsTest, PopoverListsTheFiguresInFullFromTheStripsSampler)
     auto* content = view.popover()->findChild<SystemMonitorPopoverContent*>();
     ASSERT_TRUE(content);
     EXPECT_EQ(statsProvider.timer(), loop.data()) << "the popover runs no loop of its own";
+    EXPECT_TRUE(statsProvider.figuresRead().thermalState) << "the popover lists the thermal state beside the sensor";
     QStringList rows;
     for (StatRow* row : content->rows())
         rows.append(row->label() + u'=' + row->value());
@@ -227,6 +228,7 @@ TEST_F(MonitorViewsTest, PopoverListsTheFiguresInFullFromTheStripsSampler)
     view.togglePopover();
     ASSERT_TRUE(waitUntil([&] { return view.popover() == nullptr && first.isNull(); }));
     EXPECT_EQ(statsProvider.timer(), loop.data());
+    EXPECT_FALSE(statsProvider.figuresRead().thermalState) << "a closed popover's figures are no longer read";
     view.togglePopover();
     ASSERT_TRUE(view.popover());
 
