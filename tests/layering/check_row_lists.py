@@ -55,8 +55,6 @@ ALLOWED = [
     ("src/widgets/agenda/CalendarWidgetView.cpp",
      "for (const CalendarEvent& event : m_services.manager.todaysEvents()) {",
      "today's events as the manager cuts them"),
-    ("src/widgets/agenda/TodosMenuBarPopoverContent.cpp", "for (const TodoItem& item : visible) {",
-     "the tasks the popover shows, cut to its count setting"),
     ("src/widgets/contacts/ContactFavoritesSettingsPage.cpp",
      "for (const ContactFavorite& favorite : m_manager.favorites())",
      "favourites: the manager refuses more than its limit"),

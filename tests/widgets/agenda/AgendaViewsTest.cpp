@@ -846,6 +846,56 @@ struct RowSignals {
 
 // Thousands of the user's tasks on the page: one list widget however many there are, every task a row
 // of it, and the minute's poll touches nothing when nothing changed and one row when one task did.
+// A task added, removed or ticked remakes that task's row at most: the rows of the other tasks in the
+// popover and the full view stay the objects they were (the one under the pointer keeps its click).
+TEST_F(AgendaViewsTest, TodoListsKeepTheRowsOfTheTasksAChangeLeaves)
+{
+    for (const char* title : {"one", "two", "three"})
+        todos().addTodo(title);
+    TodosWidgetView full(todoServices());
+    TodosMenuBarPopoverContent popover(todoServices());
+    const std::pair<const char*, std::function<QList<QPushButton*>()>> views[] = {
+        {"full view", [&] { return full.rows(); }},
+        {"popover", [&] { return popover.rows(); }},
+    };
+    auto byName = [](const QList<QPushButton*>& rows) {
+        QHash<QString, QPointer<QPushButton>> named;
+        for (QPushButton* row : rows)
+            named.insert(row->objectName(), row);
+        return named;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        QString remade;
+    } steps[] = {
+        {"a task comes", [&] { todos().addTodo("four"); }, {}},
+        {"a task goes", [&] { todos().modifyLocalTodos([](QList<TodoItem>& list) { list.removeAt(1); }); }, {}},
+        {"a task is ticked", [&] { todos().toggleTodo(todos().localTodos().at(0)); }, QStringLiteral("task:one")},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        QList<QHash<QString, QPointer<QPushButton>>> before;
+        for (const auto& [name, rows] : views)
+            before.append(byName(rows()));
+        step.change();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (qsizetype v = 0; v < qsizetype(std::size(views)); ++v) {
+            SCOPED_TRACE(views[v].first);
+            const QHash<QString, QPointer<QPushButton>> after = byName(views[v].second());
+            EXPECT_EQ(after.size(), todos().localTodos().size());
+            int kept = 0;
+            for (auto it = after.cbegin(); it != after.cend(); ++it) {
+                if (it.key() == step.remade || !before.at(v).contains(it.key()))
+                    continue;
+                EXPECT_EQ(it.value(), before.at(v).value(it.key())) << it.key().toStdString() << " made again";
+                ++kept;
+            }
+            EXPECT_GE(kept, 2);
+        }
+    }
+}
+
 TEST_F(AgendaViewsTest, TodosPageWithThousandsOfTasksIsOneListUpdatedByDifference)
 {
     constexpr int kTasks = 2000;
