@@ -1315,8 +1315,10 @@ TEST_F(AgendaViewsTest, QuickNotePopoverAddsCopiesDeletesAndLimits)
     quickNoteSettings::maxCount.set(settings(), 3);
     ASSERT_EQ(view->rows().size(), 3);
     EXPECT_EQ(view->rows()[0]->findChild<QLabel*>("noteText")->text(), "note 12");
+    const QList<QWidget*> left = view->rows().mid(1);
     view->rows()[0]->findChild<QPushButton*>("delete")->click();
     ASSERT_EQ(view->rows().size(), 3);
+    EXPECT_EQ(view->rows().mid(0, 2), left) << "the notes still listed keep their rows";
     EXPECT_EQ(view->rows()[2]->findChild<QLabel*>("noteText")->text(), "note 9");
     EXPECT_EQ(notes().notes().size(), 11);
     for (int turn = 0; turn < 3; ++turn)
