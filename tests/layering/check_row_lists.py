@@ -66,8 +66,6 @@ ALLOWED = [
      "one category's items, cut to its count setting (at most 20)"),
     ("src/widgets/desk/ClipboardSettingsPage.cpp", "for (const auto& row : rows) {",
      "the clipboard's fixed categories"),
-    ("src/widgets/desk/ClipboardWidgetView.cpp", "for (const ClipboardItem& item : displayItems()) {",
-     "the clipboard's shown items, cut to the count settings"),
     ("src/widgets/desk/EmojiMenuBarView.cpp", "for (const QString& emoji : std::as_const(shown)) {",
      "the emojis the strip shows, at most the count setting (12)"),
     ("src/widgets/desk/EmojiWidgetView.cpp", "for (const QString& emoji : shown) {",
