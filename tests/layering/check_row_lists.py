@@ -92,8 +92,6 @@ ALLOWED = [
     ("src/widgets/trackers/MoodWidgetView.cpp", "for (const Mood& mood : moods) {", "the mood kinds, a fixed set"),
     ("src/widgets/desk/SearchFieldWithSuggestions.cpp", "for (const SearchHistoryEntry& entry : current) {",
      "the suggestions under the field, a few of the history's entries"),
-    ("src/widgets/desk/SearchSettingsPage.cpp", "for (const SearchHistoryEntry& entry : entries) {",
-     "the search history, which keeps at most 200 entries"),
     ("src/widgets/files/QuickFilesSettingsPage.cpp", "for (const auto& [label, shown] : toggles)",
      "the four folders"),
     ("src/widgets/git/GitStagePopoverContent.cpp", "for (const ChangedFile& file : files) {",

@@ -56,7 +56,6 @@ LEFT = [
     ("src/widgets/desk/EmojiMenuBarView.cpp", "EmojiMenuBarView::rebuild", "left to move"),
     ("src/widgets/desk/EmojiWidgetView.cpp", "EmojiWidgetView::rebuild", "left to move"),
     ("src/widgets/desk/SearchFieldWithSuggestions.cpp", "SearchFieldWithSuggestions::refresh", "left to move"),
-    ("src/widgets/desk/SearchSettingsPage.cpp", "SearchSettingsPage::rebuildHistory", "left to move"),
     ("src/widgets/files/FolderSection.cpp", "FolderSection::updateCells", "left to move"),
     ("src/widgets/launcher/AppLauncherMenuBarView.cpp", "AppLauncherMenuBarView::rebuild", "left to move"),
     ("src/widgets/launcher/AppLauncherSettingsPage.cpp", "AppLauncherSettingsPage::fillTiles", "left to move"),
