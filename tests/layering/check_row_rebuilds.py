@@ -52,7 +52,6 @@ ALLOWED = [
 LEFT = [
     ("src/widgets/agenda/CalendarPopoverContent.cpp", "CalendarPopoverContent::rebuild", "left to move"),
     ("src/widgets/agenda/CalendarWidgetView.cpp", "CalendarWidgetView::rebuild", "left to move"),
-    ("src/widgets/contacts/ContactFavoritesSettingsPage.cpp", "ContactFavoritesSettingsPage::rebuildRows", "left to move"),
     ("src/widgets/desk/EmojiMenuBarView.cpp", "EmojiMenuBarView::rebuild", "left to move"),
     ("src/widgets/desk/EmojiWidgetView.cpp", "EmojiWidgetView::rebuild", "left to move"),
     ("src/widgets/desk/SearchFieldWithSuggestions.cpp", "SearchFieldWithSuggestions::refresh", "left to move"),
