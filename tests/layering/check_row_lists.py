@@ -93,8 +93,6 @@ ALLOWED = [
      "the four folders"),
     ("src/widgets/git/GitStagePopoverContent.cpp", "for (const ChangedFile& file : files) {",
      "the changed files, cut to the popover's 500 rows"),
-    ("src/widgets/launcher/AppLauncherMenuBarView.cpp", "for (const FavouriteApp& app : visibleApps()) {",
-     "the launcher's apps, at most 24"),
     ("src/widgets/launcher/AppLauncherSettingsPage.cpp", "for (qsizetype i = 0; i < apps.size(); ++i) {",
      "the launcher's apps, at most 24"),
     ("src/widgets/market/SystemMonitorWidgetView.cpp", "for (int i = 0; i < titles.size(); ++i)",

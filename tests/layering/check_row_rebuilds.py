@@ -26,11 +26,11 @@ from check_row_lists import MAKES_WIDGET, PLACES_WIDGET, loops
 
 # Taking a layout's items out, deleting a list of widgets, or deleting the children found under a widget.
 EMPTIES = re.compile(
-    r"\btakeAt\s*\("
-    r"|\bqDeleteAll\s*\("
+    r"\bqDeleteAll\s*\("
     r"|\bdelete\s+\w+(?:->|\.)widget\(\)"
     r"|\bdelete\s+m_\w+\s*;|\bm_\w+->deleteLater\s*\(")
 TAKES = re.compile(r"\btakeAt\s*\(")
+TAKEN_WIDGET = re.compile(r"\bwidget\s*\(\s*\)|\bdeleteLater\s*\(")
 LAYOUT_PARAMETER = re.compile(r"\bQ\w*Layout\s*\*")
 # A loop over a widget's children, or over the widgets a view keeps ({m_list, m_buttons}).
 CHILDREN = re.compile(r"\b(?:findChildren\s*<[^>]*>\s*\(|children\s*\(\s*\))|:\s*\{[^}]*\bm_\w+")
@@ -52,11 +52,9 @@ ALLOWED = [
 LEFT = [
     ("src/widgets/agenda/CalendarPopoverContent.cpp", "CalendarPopoverContent::rebuild", "left to move"),
     ("src/widgets/agenda/CalendarWidgetView.cpp", "CalendarWidgetView::rebuild", "left to move"),
-    ("src/widgets/desk/EmojiMenuBarView.cpp", "EmojiMenuBarView::rebuild", "left to move"),
     ("src/widgets/desk/EmojiWidgetView.cpp", "EmojiWidgetView::rebuild", "left to move"),
     ("src/widgets/desk/SearchFieldWithSuggestions.cpp", "SearchFieldWithSuggestions::refresh", "left to move"),
     ("src/widgets/files/FolderSection.cpp", "FolderSection::updateCells", "left to move"),
-    ("src/widgets/launcher/AppLauncherMenuBarView.cpp", "AppLauncherMenuBarView::rebuild", "left to move"),
     ("src/widgets/launcher/AppLauncherSettingsPage.cpp", "AppLauncherSettingsPage::fillTiles", "left to move"),
     ("src/widgets/market/StocksWidgetView.cpp", "StocksWidgetView::rebuildQuoteArea", "left to move"),
 ]
@@ -97,8 +95,14 @@ def functions(text):
         i += 1
 
 
+def takes_widgets(body):
+    """Whether a loop takes a layout's items out and deletes their widgets (taking the items alone, to
+    put the same widgets back, is no rebuild)."""
+    return any(TAKES.search(header + loop) and TAKEN_WIDGET.search(loop) for _, header, loop in loops(body))
+
+
 def empties(body, helpers):
-    if EMPTIES.search(body):
+    if EMPTIES.search(body) or takes_widgets(body):
         return True
     if any(re.search(r"\b" + re.escape(h) + r"\s*\(", body) for h in helpers):
         return True
@@ -127,7 +131,7 @@ def scan(src, entries):
     files = list(read(src))
     # A helper that empties the layout it is given, by its last name (clearLayout).
     helpers = {name.split("::")[-1] for _, found in files for _, name, signature, body in found
-               if LAYOUT_PARAMETER.search(signature) and TAKES.search(body) and not makes_rows(body)}
+               if LAYOUT_PARAMETER.search(signature) and takes_widgets(body) and not makes_rows(body)}
     allowed = {(path, name) for path, name, _ in entries}
     used = set()
     found = []
