@@ -51,7 +51,6 @@ ALLOWED = [
 # goes when its list keeps its rows.
 LEFT = [
     ("src/widgets/agenda/CalendarPopoverContent.cpp", "CalendarPopoverContent::rebuild", "left to move"),
-    ("src/widgets/agenda/CalendarWidgetView.cpp", "CalendarWidgetView::rebuild", "left to move"),
     ("src/widgets/desk/EmojiWidgetView.cpp", "EmojiWidgetView::rebuild", "left to move"),
     ("src/widgets/desk/SearchFieldWithSuggestions.cpp", "SearchFieldWithSuggestions::refresh", "left to move"),
     ("src/widgets/files/FolderSection.cpp", "FolderSection::updateCells", "left to move"),

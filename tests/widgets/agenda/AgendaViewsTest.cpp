@@ -578,6 +578,12 @@ TEST_F(AgendaViewsTest, CalendarPageFollowsAccessAndTheSettings)
     EXPECT_EQ(labelTexts(page.eventRows()[0], "time"), QStringList{"09:00"});
     EXPECT_EQ(labelTexts(page.eventRows()[0], "location"), QStringList{"Room 4"});
     EXPECT_TRUE(labelTexts(page.eventRows()[1], "location").isEmpty());
+    // An event coming leaves the other events' rows the widgets they were.
+    const QList<QWidget*> two = page.eventRows();
+    loadEvents({viewEvent("Standup", viewTime(9), viewTime(9, 30), {}, QStringLiteral("Room 4")),
+                viewEvent("Lunch", viewTime(12), viewTime(13)), viewEvent("Review", viewTime(15), viewTime(16))});
+    ASSERT_EQ(page.eventRows().size(), 3);
+    EXPECT_EQ(page.eventRows().mid(0, 2), two);
     page.resize(480, 640);
     saveScreenshot(&page, "calendar-page", QColor(246, 246, 248));
 
