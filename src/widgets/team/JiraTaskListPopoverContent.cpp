@@ -168,6 +168,7 @@ JiraTaskProjectGroup::JiraTaskProjectGroup(QWidget* parent) : QWidget(parent)
     m_columnRow->addStretch(1);
     row->setWidget(columns);
     groupLayout->addWidget(row);
+    m_scroll = row;
     m_columns.setAlignment(Qt::AlignTop);
 }
 
@@ -187,6 +188,8 @@ void JiraTaskProjectGroup::setGroup(const JiraProjectGroup& group,
     const QList<JiraTaskKanbanColumnView*> views = m_columns.widgets();
     for (qsizetype i = 0; i < views.size(); ++i)
         views.at(i)->setIssues(columns.at(i).issues);
+    // A scroll area's content is no part of the layout around it: the size it asks for is asked again.
+    m_scroll->updateGeometry();
 }
 
 void JiraTaskListPopoverContent::syncGroups(const QList<JiraProjectGroup>& groups)
@@ -204,6 +207,7 @@ void JiraTaskListPopoverContent::syncGroups(const QList<JiraProjectGroup>& group
     const QList<JiraTaskProjectGroup*> boxes = m_groups.widgets();
     for (qsizetype i = 0; i < boxes.size(); ++i)
         boxes.at(i)->setGroup(groups.at(i), select);
+    m_list->updateGeometry();
 }
 
 } // namespace tessarine::widgets::team

@@ -32,6 +32,7 @@ public:
 
 private:
     QLabel* m_key;
+    QWidget* m_scroll;
     QHBoxLayout* m_columnRow;
     strip::KeyedWidgets<JiraTaskKanbanColumnView> m_columns;
 };

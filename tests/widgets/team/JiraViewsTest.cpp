@@ -10,6 +10,7 @@
 #include "support/WaitUntil.h"
 #include "widgets/team/JiraBoardCard.h"
 #include "widgets/team/JiraBoardDropArea.h"
+#include "widgets/team/JiraFittingScrollArea.h"
 #include "widgets/team/JiraForwardControl.h"
 #include "widgets/team/JiraForwardTransitionsPopoverContent.h"
 #include "widgets/team/JiraLabelButton.h"
@@ -558,6 +559,7 @@ TEST_F(JiraViewsTest, TaskListKeepsTheButtonsOfTheIssuesARefreshLeaves)
     serveBoard({kOther, kReview, kViewsTodo});
     ASSERT_TRUE(refresh());
     JiraTaskListPopoverContent content(manager, store, {});
+    content.show();
     auto buttons = [&] {
         QHash<QString, QPointer<JiraLabelButton>> byKey;
         for (JiraLabelButton* button : content.findChildren<JiraLabelButton*>())
@@ -587,6 +589,15 @@ TEST_F(JiraViewsTest, TaskListKeepsTheButtonsOfTheIssuesARefreshLeaves)
         EXPECT_EQ(after.size(), step.issues.size());
         EXPECT_TRUE(project) << "the project box stays";
         EXPECT_TRUE(column) << "the status column stays";
+        // Each project's row of columns, kept or new, is laid out whole around the buttons it now holds.
+        EXPECT_TRUE(tessarine::testing::waitUntil([&] {
+            content.resize(content.sizeHint());
+            const auto areas = content.findChildren<JiraFittingScrollArea*>();
+            return std::all_of(areas.begin(), areas.end(), [](const JiraFittingScrollArea* area) {
+                return !area->parentWidget()->objectName().startsWith(QStringLiteral("jiraProjectGroup:"))
+                       || area->height() >= area->widget()->sizeHint().height();
+            });
+        }));
     }
 }
 
