@@ -41,6 +41,17 @@ QToolButton* linkButton(const QString& text, QWidget* parent)
     return button;
 }
 
+// A row of a section's list, its lines one under the other.
+std::pair<QWidget*, QVBoxLayout*> sectionRow(QWidget* list, const QString& name)
+{
+    auto* row = new QWidget(list);
+    row->setObjectName(name);
+    auto* lines = new QVBoxLayout(row);
+    lines->setContentsMargins(0, 2, 0, 2);
+    lines->setSpacing(2);
+    return {row, lines};
+}
+
 QBoxLayout* rowsOf(QWidget* list)
 {
     return static_cast<QBoxLayout*>(list->layout());
@@ -213,12 +224,7 @@ void GoogleWorkspaceWidgetView::rebuild()
 
 QWidget* GoogleWorkspaceWidgetView::makeEventRow(const GoogleWorkspaceCalendarEvent& event)
 {
-    QWidget* list = m_eventRows;
-    auto* row = new QWidget(list);
-    row->setObjectName(QStringLiteral("googleEventRow"));
-    auto* lines = new QVBoxLayout(row);
-    lines->setContentsMargins(0, 2, 0, 2);
-    lines->setSpacing(2);
+    const auto [row, lines] = sectionRow(m_eventRows, QStringLiteral("googleEventRow"));
     auto* first = new QHBoxLayout;
     first->setSpacing(6);
     first->addWidget(textLine(workspaceTime(event.start), JiraTextStyle::caption, JiraTextColor::secondary,
@@ -251,12 +257,7 @@ QWidget* GoogleWorkspaceWidgetView::makeEventRow(const GoogleWorkspaceCalendarEv
 
 QWidget* GoogleWorkspaceWidgetView::makeMailRow(const GoogleWorkspaceMailPreview& mail)
 {
-    QWidget* list = m_mailRows;
-    auto* row = new QWidget(list);
-    row->setObjectName(QStringLiteral("googleMailRow"));
-    auto* lines = new QVBoxLayout(row);
-    lines->setContentsMargins(0, 2, 0, 2);
-    lines->setSpacing(2);
+    const auto [row, lines] = sectionRow(m_mailRows, QStringLiteral("googleMailRow"));
     lines->addWidget(textLine(mail.subject, JiraTextStyle::caption, JiraTextColor::primary,
                               QStringLiteral("googleMailSubject"), row, 2));
     lines->addWidget(textLine(mail.fromLine, JiraTextStyle::caption2, JiraTextColor::secondary,
@@ -266,10 +267,9 @@ QWidget* GoogleWorkspaceWidgetView::makeMailRow(const GoogleWorkspaceMailPreview
 
 QWidget* GoogleWorkspaceWidgetView::makeTaskRow(const GoogleWorkspaceTaskItem& task)
 {
-    QWidget* list = m_taskRows;
     const QColor secondary = jiraTextColor(palette(), JiraTextColor::secondary);
     const bool completing = m_manager.completingTaskIds().contains(task.id);
-    auto* row = new QWidget(list);
+    auto* row = new QWidget(m_taskRows);
     row->setObjectName(QStringLiteral("googleTaskRow"));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 2, 0, 2);
