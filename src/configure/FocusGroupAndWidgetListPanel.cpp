@@ -7,6 +7,7 @@
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetCatalogue.h"
 #include "settings/WidgetIconView.h"
+#include "strip/HoverKeptView.h"
 #include "strip/TextStyle.h"
 #include "settings/WidgetSettingsStore.h"
 
@@ -116,9 +117,9 @@ protected:
 // The list of pages: the keys move its current row without opening that row's page, as Tab moving
 // into it would otherwise open the first one and leave the page the user was on. Return, Enter,
 // Space or a click opens the current row's page.
-class PageList final : public QListWidget {
+class PageList final : public strip::HoverKeptView<QListWidget> {
 public:
-    using QListWidget::QListWidget;
+    using strip::HoverKeptView<QListWidget>::HoverKeptView;
 
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override

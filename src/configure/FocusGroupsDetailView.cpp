@@ -8,6 +8,7 @@
 #include "settings/WidgetCatalogue.h"
 #include "settings/WidgetIconView.h"
 #include "settings/WidgetSettingsStore.h"
+#include "strip/HoverKeptView.h"
 #include "strip/KeyedListModel.h"
 #include "strip/TextRowList.h"
 
@@ -232,7 +233,7 @@ FocusGroupsDetailView::FocusGroupsDetailView(ConfigureServices& services, Config
     m_chipModel = new strip::KeyedListModel<Chip>(
         [](const Chip& chip) { return chip.id; },
         [this](const Chip& chip, int role) { return chipData(chip, role, m_chips->font()); }, this);
-    m_chips = new QListView(m_editor);
+    m_chips = new strip::HoverKeptView<QListView>(m_editor);
     m_chips->setObjectName(QStringLiteral("focusGroupChips"));
     m_chips->setAccessibleName(QStringLiteral("Focus Groups"));
     m_chips->setModel(m_chipModel);

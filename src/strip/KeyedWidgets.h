@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QWidget>
 
 #include <functional>
@@ -70,6 +71,21 @@ public:
         }
         m_widgets = placed;
         m_keys = wanted;
+        m_shown.clear();
+    }
+
+    // As sync, for widgets that cannot follow their item in place: `shown[index]` is what the widget of
+    // item `index` shows (its item's value), and a kept widget whose item now shows something else is
+    // made again; the others stay the objects they were.
+    void sync(QBoxLayout* layout, int first, const QStringList& keys, const QVariantList& shown, const Make& make)
+    {
+        QHash<QString, QVariant> before;
+        for (qsizetype i = 0; i < m_keys.size() && i < m_shown.size(); ++i)
+            before.insert(m_keys.at(i), m_shown.at(i));
+        const QStringList wanted = distinct(keys);
+        sync(layout, first, keys, make,
+             [&](W*, int index) { return before.value(wanted.at(index)) == shown.value(index); });
+        m_shown = shown;
     }
 
     // Drops every widget (a row that shows a placeholder instead).
@@ -79,6 +95,7 @@ public:
             release(layout, widget);
         m_widgets.clear();
         m_keys.clear();
+        m_shown.clear();
     }
 
     // How widgets placed from now on sit across the layout.
@@ -130,6 +147,7 @@ private:
 
     QList<QPointer<W>> m_widgets;
     QStringList m_keys;
+    QVariantList m_shown;
     Qt::Alignment m_alignment;
 };
 

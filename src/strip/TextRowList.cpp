@@ -121,7 +121,7 @@ void makeListAsTallAsItsRows(QListView& view, const std::function<void()>& fitHe
 }
 
 TextRowList::TextRowList(TextRowLook look, QWidget* parent)
-    : QListView(parent)
+    : HoverKeptView<QListView>(parent)
     , m_model(new KeyedListModel<TextRow>([](const TextRow& row) { return row.key; }, &textRowData, this))
     , m_delegate(new TextRowDelegate(std::move(look), this))
 {

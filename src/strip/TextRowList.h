@@ -1,5 +1,6 @@
 #pragma once
 
+#include "strip/HoverKeptView.h"
 #include "strip/KeyedListModel.h"
 
 #include <QColor>
@@ -75,7 +76,7 @@ private:
 // step with the stored list by difference: `setRows` with one more entry inserts one row. The list is
 // as tall as its rows (the page around it scrolls). A click on a row's mark, or Delete on the current
 // row, hands the row to `onRemove`; a right click hands it and the pointer to `onContextMenu`.
-class TextRowList : public QListView {
+class TextRowList : public HoverKeptView<QListView> {
     Q_OBJECT
 public:
     explicit TextRowList(TextRowLook look, QWidget* parent = nullptr);

@@ -19,6 +19,23 @@
 
 namespace tessarine::widgets::agenda {
 
+namespace {
+
+// An event's row follows the occurrence it names: its identifier and where it stood in its series.
+QStringList calendarEventKeys(const QList<CalendarEvent>& events)
+{
+    QStringList keys;
+    keys.reserve(events.size());
+    for (const CalendarEvent& event : events) {
+        const std::optional<QDateTime> at = event.occurrenceDate ? event.occurrenceDate : event.startDate;
+        keys.append(event.eventIdentifier.value_or(QString()) + u'\n'
+                    + (at ? at->toString(Qt::ISODateWithMs) : QString()));
+    }
+    return keys;
+}
+
+} // namespace
+
 CalendarWidgetView::CalendarWidgetView(CalendarViewServices services, QWidget* parent)
     : QWidget(parent), m_services(std::move(services))
 {
@@ -97,19 +114,24 @@ void CalendarWidgetView::rebuild()
     const bool authorized = m_services.manager.isAuthorized();
     m_access->setVisible(!authorized);
     m_settings->setVisible(authorized);
-    clearLayout(m_eventList);
-    m_rows.clear();
     // Read at every rebuild, not observed.
     const double c = strip::currentMenuBarScale(m_services.defaults);
     QWidget* parent = m_eventList->parentWidget();
-    for (const CalendarEvent& event : m_services.manager.todaysEvents()) {
+    const QList<CalendarEvent>& events = m_services.manager.todaysEvents();
+    QVariantList shown;
+    QStringList times;
+    for (const CalendarEvent& event : events) {
+        times.append(CalendarManager::eventTimeText(event, calendarSettings::showStartTime.get(m_services.store),
+                                                    calendarSettings::showEndTimes.get(m_services.store)));
+        shown.append(QVariant(QVariantList{QVariant::fromValue(event), times.constLast(), c}));
+    }
+    m_rows.sync(m_eventList, 0, calendarEventKeys(events), shown, [&](int index) {
+        const CalendarEvent& event = events.at(index);
+        const QString& time = times.at(index);
         auto* row = new QWidget(parent);
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 4, 0, 4);
         rowLayout->setSpacing(8);
-        const QString time =
-            CalendarManager::eventTimeText(event, calendarSettings::showStartTime.get(m_services.store),
-                                           calendarSettings::showEndTimes.get(m_services.store));
         if (!time.isEmpty()) {
             auto* timeLabel = makeCalendarSecondaryLabel(time, systemFont(13 * c), row);
             timeLabel->setObjectName(QStringLiteral("time"));
@@ -131,9 +153,8 @@ void CalendarWidgetView::rebuild()
             column->addWidget(location);
         }
         rowLayout->addLayout(column, 1);
-        m_eventList->addWidget(row);
-        m_rows.append(row);
-    }
+        return row;
+    });
     m_noEvents->setVisible(m_rows.isEmpty());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "strip/KeyedWidgets.h"
 #include "widgets/agenda/CalendarViewServices.h"
 
 #include <QWidget>
@@ -21,7 +22,7 @@ public:
     QWidget* accessSection() const { return m_access; }
     QWidget* settingsSections() const { return m_settings; }
     // The event rows of "Today's events", in order.
-    QList<QWidget*> eventRows() const { return m_rows; }
+    QList<QWidget*> eventRows() const { return m_rows.widgets(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -34,7 +35,7 @@ private:
     QWidget* m_settings = nullptr;
     QVBoxLayout* m_eventList = nullptr;
     QLabel* m_noEvents = nullptr;
-    QList<QWidget*> m_rows;
+    strip::KeyedWidgets<QWidget> m_rows;
 };
 
 } // namespace tessarine::widgets::agenda

@@ -153,18 +153,19 @@ void QuickNoteWidgetView::submitNote()
 
 void QuickNoteWidgetView::rebuild()
 {
-    clearLayout(m_list);
-    m_rows.clear();
     const QList<QuickNoteItem>& notes = m_services.manager.notes();
     m_empty->setVisible(notes.isEmpty());
     m_scroll->setVisible(!notes.isEmpty());
     QWidget* body = m_list->parentWidget();
-    for (const QuickNoteItem& note : notes.mid(0, effectiveMaxNotes())) {
-        auto* row = new NoteRow(note, m_services, body);
-        m_list->addWidget(row);
-        row->show();
-        m_rows.append(row);
+    const QList<QuickNoteItem> shown = notes.mid(0, effectiveMaxNotes());
+    QStringList keys;
+    QVariantList values;
+    for (const QuickNoteItem& note : shown) {
+        keys.append(note.id.toString());
+        values.append(QVariant::fromValue(note));
     }
+    m_rows.sync(m_list, 0, keys, values,
+                [&](int index) -> QWidget* { return new NoteRow(shown.at(index), m_services, body); });
     m_scroll->setFixedHeight(std::min(200, body->sizeHint().height()));
 }
 

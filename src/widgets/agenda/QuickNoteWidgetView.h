@@ -1,5 +1,6 @@
 #pragma once
 
+#include "strip/KeyedWidgets.h"
 #include "widgets/agenda/NoteInputField.h"
 #include "widgets/agenda/QuickNoteViewServices.h"
 
@@ -26,7 +27,7 @@ public:
     QPushButton* addButton() const { return m_add; }
     QLabel* emptyLabel() const { return m_empty; }
     // The rows shown, newest first.
-    QList<QWidget*> rows() const { return m_rows; }
+    QList<QWidget*> rows() const { return m_rows.widgets(); }
     void submitNote();
 
 protected:
@@ -42,7 +43,7 @@ private:
     QLabel* m_empty = nullptr;
     QWidget* m_scroll = nullptr;
     QVBoxLayout* m_list = nullptr;
-    QList<QWidget*> m_rows;
+    strip::KeyedWidgets<QWidget> m_rows;
 };
 
 } // namespace tessarine::widgets::agenda

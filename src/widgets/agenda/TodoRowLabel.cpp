@@ -27,6 +27,42 @@ QPushButton* makeTodoTaskButton(const TodoItem& item, strip::TextStyle style, in
     return button;
 }
 
+TodoRows::TodoRows(QVBoxLayout* layout, strip::TextStyle style, int lines, std::function<QLabel*(QWidget*)> makeEmpty,
+                   std::function<void(const TodoItem&)> toggle)
+    : m_layout(layout), m_style(style), m_lines(lines), m_makeEmpty(std::move(makeEmpty)), m_toggle(std::move(toggle))
+{
+}
+
+void TodoRows::show(const QList<TodoItem>& items, QWidget* parent)
+{
+    if (items.isEmpty()) {
+        m_rows.clear(m_layout);
+        if (!m_empty) {
+            m_empty = m_makeEmpty(parent);
+            m_layout->addWidget(m_empty);
+        }
+        return;
+    }
+    if (m_empty) {
+        m_layout->removeWidget(m_empty);
+        m_empty->hide();
+        m_empty->deleteLater();
+        m_empty = nullptr;
+    }
+    QStringList keys;
+    QVariantList shown;
+    for (const TodoItem& item : items) {
+        keys.append(item.reminderId.value_or(item.id.toString()));
+        shown.append(QVariant::fromValue(item));
+    }
+    m_rows.sync(m_layout, 0, keys, shown, [&](int index) {
+        const TodoItem& item = items.at(index);
+        QPushButton* row = makeTodoTaskButton(item, m_style, m_lines, parent);
+        QObject::connect(row, &QPushButton::clicked, row, [toggle = m_toggle, item] { toggle(item); });
+        return row;
+    });
+}
+
 QString doneOccurrenceCaption(const TodoItem& item)
 {
     if (!item.occurrenceDone)

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "strip/KeyedWidgets.h"
 #include "strip/SymbolView.h"
 #include "strip/TextStyle.h"
 #include "widgets/agenda/TodoManager.h"
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace tessarine::widgets::agenda {
 
@@ -15,6 +19,27 @@ using strip::SymbolView;
 
 // A task as a flat button as wide as its row: its mark and its title on up to `lines` lines (0: no limit).
 QPushButton* makeTodoTaskButton(const TodoItem& item, strip::TextStyle style, int lines, QWidget* parent);
+
+// The rows of a task list, kept by task: ticking one task or adding one remakes that task's row only,
+// so the row under the pointer stays the one the user clicks. With no tasks, a line says so instead.
+class TodoRows {
+public:
+    TodoRows(QVBoxLayout* layout, strip::TextStyle style, int lines, std::function<QLabel*(QWidget*)> makeEmpty,
+             std::function<void(const TodoItem&)> toggle);
+
+    void show(const QList<TodoItem>& items, QWidget* parent);
+    QList<QPushButton*> rows() const { return m_rows.widgets(); }
+    QLabel* emptyLabel() const { return m_empty; }
+
+private:
+    QVBoxLayout* m_layout;
+    strip::TextStyle m_style;
+    int m_lines;
+    std::function<QLabel*(QWidget*)> m_makeEmpty;
+    std::function<void(const TodoItem&)> m_toggle;
+    strip::KeyedWidgets<QPushButton> m_rows;
+    QLabel* m_empty = nullptr;
+};
 
 // What the row of a repeating task just done says under its title: "Done · next Tue 20 Jan, 09:00"
 // (the day alone for a task due on a whole day), with ", overdue" when that one is due already;

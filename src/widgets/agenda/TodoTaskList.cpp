@@ -165,7 +165,7 @@ void TodoTaskDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 }
 
 TodoTaskListView::TodoTaskListView(TodoTaskListModel& model, QWidget* parent)
-    : QListView(parent), m_model(model), m_delegate(new TodoTaskDelegate(this))
+    : strip::HoverKeptView<QListView>(parent), m_model(model), m_delegate(new TodoTaskDelegate(this))
 {
     setModel(&model);
     setItemDelegate(m_delegate);

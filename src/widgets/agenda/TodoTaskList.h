@@ -1,6 +1,7 @@
 #pragma once
 
 #include "strip/KeyedListModel.h"
+#include "strip/HoverKeptView.h"
 #include "strip/TextStyle.h"
 #include "widgets/agenda/TodoItem.h"
 
@@ -57,7 +58,7 @@ private:
 
 // A list of tasks as tall as its rows (the page scrolls, not the list). A click on a row ticks its task,
 // a click on its remove mark removes it; Space or Return ticks the current task and Delete removes it.
-class TodoTaskListView : public QListView {
+class TodoTaskListView : public strip::HoverKeptView<QListView> {
     Q_OBJECT
 public:
     TodoTaskListView(TodoTaskListModel& model, QWidget* parent = nullptr);

@@ -45,6 +45,15 @@ TodosMenuBarPopoverContent::TodosMenuBarPopoverContent(TodoViewServices services
     m_list->setSpacing(6);
     m_list->setAlignment(Qt::AlignTop);
     scroll->setWidget(body);
+    m_rows = std::make_unique<TodoRows>(
+        m_list, kTodoPopoverSubheadline, 2,
+        [](QWidget* parent) {
+            auto* empty = new QLabel(QStringLiteral("No tasks"), parent);
+            empty->setFont(strip::textStyleFont(kTodoPopoverSubheadline));
+            setSecondaryTextColor(empty);
+            return empty;
+        },
+        [this](const TodoItem& item) { m_services.manager.toggleTodo(item); });
     outer->addWidget(scroll);
     connect(&m_services.manager, &TodoManager::localTodosChanged, this, &TodosMenuBarPopoverContent::rebuild);
     connect(&m_services.manager, &TodoManager::reminderTodosChanged, this, &TodosMenuBarPopoverContent::rebuild);
@@ -55,24 +64,7 @@ TodosMenuBarPopoverContent::TodosMenuBarPopoverContent(TodoViewServices services
 
 void TodosMenuBarPopoverContent::rebuild()
 {
-    clearLayout(m_list);
-    m_rows.clear();
-    m_empty = nullptr;
-    QWidget* body = m_list->parentWidget();
-    const QList<TodoItem> visible = m_services.manager.visibleTodos();
-    if (visible.isEmpty()) {
-        m_empty = new QLabel(QStringLiteral("No tasks"), body);
-        m_empty->setFont(strip::textStyleFont(kTodoPopoverSubheadline));
-        setSecondaryTextColor(m_empty);
-        m_list->addWidget(m_empty);
-        return;
-    }
-    for (const TodoItem& item : visible) {
-        QPushButton* row = makeTodoTaskButton(item, kTodoPopoverSubheadline, 2, body);
-        connect(row, &QPushButton::clicked, this, [this, item] { m_services.manager.toggleTodo(item); });
-        m_list->addWidget(row);
-        m_rows.append(row);
-    }
+    m_rows->show(m_services.manager.visibleTodos(), m_list->parentWidget());
 }
 
 } // namespace tessarine::widgets::agenda

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "widgets/agenda/TodoRowLabel.h"
 #include "widgets/agenda/TodoViewServices.h"
 
 #include <QWidget>
+
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -15,16 +18,15 @@ class TodosMenuBarPopoverContent : public QWidget {
     Q_OBJECT
 public:
     explicit TodosMenuBarPopoverContent(TodoViewServices services, QWidget* parent = nullptr);
-    QList<QPushButton*> rows() const { return m_rows; }
-    QLabel* emptyLabel() const { return m_empty; }
+    QList<QPushButton*> rows() const { return m_rows->rows(); }
+    QLabel* emptyLabel() const { return m_rows->emptyLabel(); }
 
 private:
     void rebuild();
 
     TodoViewServices m_services;
     QVBoxLayout* m_list = nullptr;
-    QList<QPushButton*> m_rows;
-    QLabel* m_empty = nullptr;
+    std::unique_ptr<TodoRows> m_rows;
 };
 
 } // namespace tessarine::widgets::agenda

@@ -41,6 +41,17 @@ TodosWidgetView::TodosWidgetView(TodoViewServices services, QWidget* parent)
     m_list = new QVBoxLayout;
     m_list->setSpacing(0);
     layout->addLayout(m_list);
+    m_rows = std::make_unique<TodoRows>(
+        m_list, kTodoWidgetSubheadline, 1,
+        [](QWidget* parent) {
+            auto* empty = new QLabel(QStringLiteral("No tasks yet"), parent);
+            empty->setFont(strip::textStyleFont(kTodoWidgetSubheadline));
+            empty->setAlignment(Qt::AlignCenter);
+            empty->setContentsMargins(0, 4, 0, 4);
+            setSecondaryTextColor(empty);
+            return empty;
+        },
+        [this](const TodoItem& item) { m_services.manager.toggleTodo(item); });
     layout->addStretch(1);
     connect(&m_services.manager, &TodoManager::localTodosChanged, this, &TodosWidgetView::rebuild);
     connect(&m_services.manager, &TodoManager::reminderTodosChanged, this, &TodosWidgetView::rebuild);
@@ -51,25 +62,8 @@ TodosWidgetView::TodosWidgetView(TodoViewServices services, QWidget* parent)
 
 void TodosWidgetView::rebuild()
 {
-    clearLayout(m_list);
-    m_rows.clear();
-    m_empty = nullptr;
     const QList<TodoItem> visible = m_services.manager.visibleTodos();
-    if (visible.isEmpty()) {
-        m_empty = new QLabel(QStringLiteral("No tasks yet"), this);
-        m_empty->setFont(strip::textStyleFont(kTodoWidgetSubheadline));
-        m_empty->setAlignment(Qt::AlignCenter);
-        m_empty->setContentsMargins(0, 4, 0, 4);
-        setSecondaryTextColor(m_empty);
-        m_list->addWidget(m_empty);
-        return;
-    }
-    for (const TodoItem& item : visible.mid(0, todoSettings::effectiveCount(m_services.store))) {
-        QPushButton* row = makeTodoTaskButton(item, kTodoWidgetSubheadline, 1, this);
-        connect(row, &QPushButton::clicked, this, [this, item] { m_services.manager.toggleTodo(item); });
-        m_list->addWidget(row);
-        m_rows.append(row);
-    }
+    m_rows->show(visible.mid(0, todoSettings::effectiveCount(m_services.store)), this);
 }
 
 void TodosWidgetView::showEvent(QShowEvent* event)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "widgets/agenda/TodoRowLabel.h"
 #include "widgets/agenda/TodoViewServices.h"
 
 #include <QWidget>
+
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -15,8 +18,8 @@ class TodosWidgetView : public QWidget {
     Q_OBJECT
 public:
     explicit TodosWidgetView(TodoViewServices services, QWidget* parent = nullptr);
-    QList<QPushButton*> rows() const { return m_rows; }
-    QLabel* emptyLabel() const { return m_empty; }
+    QList<QPushButton*> rows() const { return m_rows->rows(); }
+    QLabel* emptyLabel() const { return m_rows->emptyLabel(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -26,8 +29,7 @@ private:
 
     TodoViewServices m_services;
     QVBoxLayout* m_list = nullptr;
-    QList<QPushButton*> m_rows;
-    QLabel* m_empty = nullptr;
+    std::unique_ptr<TodoRows> m_rows;
 };
 
 } // namespace tessarine::widgets::agenda

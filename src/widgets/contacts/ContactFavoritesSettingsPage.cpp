@@ -38,28 +38,6 @@ QToolButton* symbolButton(const QString& symbol, const QString& toolTip, QWidget
     return button;
 }
 
-// Rows go on the next turn: one of them may hold the button whose click led here.
-void clearRows(QVBoxLayout* rows)
-{
-    while (QLayoutItem* item = rows->takeAt(0)) {
-        if (QWidget* row = item->widget()) {
-            row->hide();
-            row->deleteLater();
-        }
-        delete item;
-    }
-}
-
-QList<QWidget*> rowsIn(const QVBoxLayout* rows)
-{
-    QList<QWidget*> result;
-    for (int i = 0; i < rows->count(); ++i) {
-        if (QWidget* row = rows->itemAt(i)->widget())
-            result.append(row);
-    }
-    return result;
-}
-
 } // namespace
 
 ContactFavoritesSettingsPage::ContactFavoritesSettingsPage(Kind kind, ContactFavoritesManager& manager,
@@ -240,14 +218,22 @@ void ContactFavoritesSettingsPage::rebuildSources()
 
 QList<QWidget*> ContactFavoritesSettingsPage::rows() const
 {
-    return rowsIn(m_rows);
+    return m_rowWidgets.widgets();
 }
 
 void ContactFavoritesSettingsPage::rebuildRows()
 {
-    clearRows(m_rows);
-    for (const ContactFavorite& favorite : m_manager.favorites())
-        m_rows->addWidget(makeRow(favorite));
+    // A row shows its favourite, the picture chosen for it and whether the widget shows it.
+    const QList<ContactFavorite> favorites = m_manager.favorites();
+    QStringList keys;
+    QVariantList shown;
+    for (const ContactFavorite& favorite : favorites) {
+        keys.append(favorite.id.toString());
+        const std::optional<QByteArray> custom = m_manager.avatars().avatarData(favorite.contactIdentifier);
+        shown.append(QVariant(QVariantList{QVariant::fromValue(favorite), custom.value_or(QByteArray()),
+                                           m_manager.hiddenFromWidgetIds().contains(favorite.id)}));
+    }
+    m_rowWidgets.sync(m_rows, 0, keys, shown, [&](int index) { return makeRow(favorites.at(index)); });
     m_add->setEnabled(!m_manager.isFull());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "strip/KeyedWidgets.h"
 #include "widgets/contacts/AddFromContactsFlow.h"
 #include "widgets/contacts/ContactFavorite.h"
 #include "widgets/contacts/ContactPickSheet.h"
@@ -77,6 +78,7 @@ private:
     strip::TextRowList* m_sources = nullptr;
     QLabel* m_accessMessage = nullptr;
     QVBoxLayout* m_rows = nullptr;
+    strip::KeyedWidgets<QWidget> m_rowWidgets;
     QPushButton* m_add = nullptr;
     QCheckBox* m_autoPress = nullptr;
     QPointer<ContactPickSheet> m_contactSheet;

@@ -1,6 +1,7 @@
 #include "widgets/contacts/ContactPickSheet.h"
 
 #include "platform/work/WorkerPool.h"
+#include "strip/HoverKeptView.h"
 #include "strip/PictureCache.h"
 #include "strip/TextStyle.h"
 #include "widgets/contacts/ContactFunctions.h"
@@ -107,7 +108,7 @@ ContactPickSheet::ContactPickSheet(platform::AddressBook book, OnSelect onSelect
     m_message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_stack->addWidget(m_message);
     m_model = new ContactListModel(this);
-    m_list = new QListView(m_stack);
+    m_list = new strip::HoverKeptView<QListView>(m_stack);
     m_list->setObjectName(QStringLiteral("contactPickList"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(new ContactRowDelegate(m_list));

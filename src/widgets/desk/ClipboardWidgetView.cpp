@@ -61,10 +61,10 @@ QList<ClipboardItem> ClipboardWidgetView::displayItems() const
 
 void ClipboardWidgetView::rebuild()
 {
-    clearLayout(m_layout);
-    m_rows.clear();
-    m_emptyText = nullptr;
     if (m_manager.items().isEmpty()) {
+        m_rows.clear(m_layout);
+        if (m_emptyText)
+            return;
         auto* empty = new QLabel(QStringLiteral("Clipboard is empty"), this);
         empty->setObjectName(QStringLiteral("clipboardEmpty"));
         empty->setFont(textStyleFont(TextStyle::subheadline));
@@ -77,12 +77,25 @@ void ClipboardWidgetView::rebuild()
         m_emptyText = empty;
         return;
     }
-    for (const ClipboardItem& item : displayItems()) {
-        auto* row = new ClipboardEntryRow(
-            item, ClipboardEntryRow::kWidgetStyle, [this, item] { m_manager.copyToPasteboard(item); }, this);
-        m_layout->addWidget(row);
-        m_rows.append(row);
+    if (m_emptyText) {
+        m_layout->removeWidget(m_emptyText);
+        m_emptyText->hide();
+        m_emptyText->deleteLater();
+        m_emptyText = nullptr;
     }
+    // An entry's content never changes under its id; copied again, it moves up with a new date.
+    const QList<ClipboardItem> shown = displayItems();
+    QStringList keys;
+    QVariantList dates;
+    for (const ClipboardItem& item : shown) {
+        keys.append(item.id.toString());
+        dates.append(item.date);
+    }
+    m_rows.sync(m_layout, 0, keys, dates, [&](int index) -> QWidget* {
+        const ClipboardItem& item = shown.at(index);
+        return new ClipboardEntryRow(
+            item, ClipboardEntryRow::kWidgetStyle, [this, item] { m_manager.copyToPasteboard(item); }, this);
+    });
 }
 
 } // namespace tessarine::widgets::desk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "strip/KeyedWidgets.h"
 #include "widgets/desk/ClipboardItem.h"
 
 #include <QList>
@@ -27,7 +28,7 @@ public:
                                              qint64 widgetImageCount);
     QList<ClipboardItem> displayItems() const;
     // The row widgets, in order.
-    QList<QWidget*> rows() const { return m_rows; }
+    QList<QWidget*> rows() const { return m_rows.widgets(); }
 
 private:
     void rebuild();
@@ -35,7 +36,7 @@ private:
     ClipboardManager& m_manager;
     settings::WidgetSettingsStore& m_store;
     QVBoxLayout* m_layout;
-    QList<QWidget*> m_rows;
+    strip::KeyedWidgets<QWidget> m_rows;
     QWidget* m_emptyText = nullptr;
 };
 

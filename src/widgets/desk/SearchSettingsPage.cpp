@@ -80,43 +80,49 @@ SearchSettingsPage::SearchSettingsPage(const SearchWidgetKind& kind, SearchViewS
 
 void SearchSettingsPage::rebuildHistory()
 {
-    qDeleteAll(m_rows);
-    m_rows.clear();
     const QList<SearchHistoryEntry>& entries = m_services.history.entries();
+    QStringList keys;
+    QVariantList shown;
     for (const SearchHistoryEntry& entry : entries) {
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("historyRow"));
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 2, 0, 2);
-        auto* text = new QLabel(row);
-        text->setTextFormat(Qt::PlainText);
-        text->setWordWrap(true);
-        text->setText(entry.text);
-        text->setMaximumHeight(text->fontMetrics().lineSpacing() * 2 + 2);
-        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        rowLayout->addWidget(text, 1, Qt::AlignTop);
-        QLabel* time = settings::makeCaption(searchVisitedText(entry.visitedAt), row);
-        time->setWordWrap(false);
-        rowLayout->addWidget(time, 0, Qt::AlignTop);
-        row->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(row, &QWidget::customContextMenuRequested, this, [this, row, entry](const QPoint& at) {
-            auto* menu = new QMenu(row);
-            menu->setObjectName(QStringLiteral("historyRowMenu"));
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            // A menu is a window of its own and would not take the page's light or dark palette.
-            menu->setPalette(row->palette());
-            QAction* remove = menu->addAction(QStringLiteral("Remove from history"));
-            // Removing rebuilds the rows, the menu's own row included: do it once the menu is gone.
-            connect(
-                remove, &QAction::triggered, this, [this, entry] { m_services.history.removeEntry(entry); },
-                Qt::QueuedConnection);
-            menu->popup(row->mapToGlobal(at));
-        });
-        m_rowsLayout->addWidget(row);
-        m_rows.append(row);
+        keys.append(entry.id.toString());
+        shown.append(QVariant::fromValue(entry));
     }
+    m_rows.sync(m_rowsLayout, 0, keys, shown, [&](int index) { return makeHistoryRow(entries.at(index)); });
     m_empty->setVisible(entries.isEmpty());
     m_clear->setVisible(!entries.isEmpty());
+}
+
+QWidget* SearchSettingsPage::makeHistoryRow(const SearchHistoryEntry& entry)
+{
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("historyRow"));
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 2, 0, 2);
+    auto* text = new QLabel(row);
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setText(entry.text);
+    text->setMaximumHeight(text->fontMetrics().lineSpacing() * 2 + 2);
+    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    rowLayout->addWidget(text, 1, Qt::AlignTop);
+    QLabel* time = settings::makeCaption(searchVisitedText(entry.visitedAt), row);
+    time->setWordWrap(false);
+    rowLayout->addWidget(time, 0, Qt::AlignTop);
+    row->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(row, &QWidget::customContextMenuRequested, this, [this, row, entry](const QPoint& at) {
+        auto* menu = new QMenu(row);
+        menu->setObjectName(QStringLiteral("historyRowMenu"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        // A menu is a window of its own and would not take the page's light or dark palette.
+        menu->setPalette(row->palette());
+        QAction* remove = menu->addAction(QStringLiteral("Remove from history"));
+        // Removing rebuilds the rows, the menu's own row included: do it once the menu is gone.
+        connect(
+            remove, &QAction::triggered, this, [this, entry] { m_services.history.removeEntry(entry); },
+            Qt::QueuedConnection);
+        menu->popup(row->mapToGlobal(at));
+    });
+    return row;
 }
 
 void SearchSettingsPage::confirmClear()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "strip/KeyedWidgets.h"
 #include "widgets/desk/SearchWidgetViews.h"
 
 #include <QList>
@@ -21,12 +22,13 @@ public:
     QComboBox* browserPicker() const { return m_picker; }
     QLabel* emptyLabel() const { return m_empty; }
     QPushButton* clearButton() const { return m_clear; }
-    QList<QWidget*> historyRows() const { return m_rows; }
+    QList<QWidget*> historyRows() const { return m_rows.widgets(); }
     // Asks before clearing; the dialog is a child of the page.
     void confirmClear();
 
 private:
     void rebuildHistory();
+    QWidget* makeHistoryRow(const SearchHistoryEntry& entry);
 
     const SearchWidgetKind& m_kind;
     SearchViewServices m_services;
@@ -34,7 +36,7 @@ private:
     QVBoxLayout* m_rowsLayout = nullptr;
     QLabel* m_empty = nullptr;
     QPushButton* m_clear = nullptr;
-    QList<QWidget*> m_rows;
+    strip::KeyedWidgets<QWidget> m_rows;
 };
 
 } // namespace tessarine::widgets::desk

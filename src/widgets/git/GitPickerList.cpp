@@ -110,7 +110,7 @@ public:
 
 } // namespace
 
-GitPickerList::GitPickerList(QWidget* parent) : QListView(parent), m_model(this)
+GitPickerList::GitPickerList(QWidget* parent) : strip::HoverKeptView<QListView>(parent), m_model(this)
 {
     setModel(&m_model);
     setItemDelegate(new PickerDelegate(this));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "strip/HoverKeptView.h"
+
 #include <QAbstractListModel>
 #include <QListView>
 #include <QString>
@@ -30,7 +32,7 @@ private:
 // One column of the repository and branch picker: a name a row, truncated in the middle, with a check
 // mark and a light background on the current one. Rows are drawn only where they are on screen, so a
 // column of thousands of branches opens as fast as one of three. A click or Return on a row picks it.
-class GitPickerList : public QListView {
+class GitPickerList : public strip::HoverKeptView<QListView> {
     Q_OBJECT
 public:
     // The gap between two rows and the margin above the first and below the last.

@@ -74,41 +74,40 @@ FavouriteList AppLauncherMenuBarView::visibleApps() const
 
 QList<AppLauncherMenuBarAppIconCell*> AppLauncherMenuBarView::cells() const
 {
-    QList<AppLauncherMenuBarAppIconCell*> result;
-    for (int i = 0; i < m_row->count(); ++i) {
-        if (auto* cell = qobject_cast<AppLauncherMenuBarAppIconCell*>(m_row->itemAt(i)->widget()))
-            result.append(cell);
-    }
-    return result;
+    return m_cells.widgets();
 }
 
 void AppLauncherMenuBarView::rebuild()
 {
     const AppLauncherStripMetrics m = metrics();
     m_row->setSpacing(static_cast<int>(std::lround(m.spacing())));
-    while (QLayoutItem* item = m_row->takeAt(0))
-        delete item;
 
     const bool expanded = launcherSettings::expanded.get(m_store);
-    QHash<QUuid, QPointer<AppLauncherMenuBarAppIconCell>> kept;
     if (expanded) {
         if (m_gridButton) {
+            m_row->removeWidget(m_gridButton);
             m_gridButton->hide();
             m_gridButton->deleteLater();
             m_gridButton = nullptr;
         }
-        // A favourite keeps its cell (and its hover, bounce and open popover) while it stays shown.
-        for (const FavouriteApp& app : visibleApps()) {
-            AppLauncherMenuBarAppIconCell* cell = m_cells.take(app.id);
-            if (cell)
-                cell->setApp(app);
-            else
-                cell = new AppLauncherMenuBarAppIconCell(m_manager, m_store, app, m_preview, this);
-            kept.insert(app.id, cell);
-            m_row->addWidget(cell, 0, Qt::AlignVCenter);
-            cell->show();
-        }
+        // A favourite keeps its cell (and its hover, bounce and open popover) while it stays shown; a
+        // cell that goes may be the one whose popover row changed the list: it is freed on the next turn.
+        const QList<FavouriteApp> apps = visibleApps();
+        QStringList keys;
+        for (const FavouriteApp& app : apps)
+            keys.append(app.id.toString());
+        m_cells.setAlignment(Qt::AlignVCenter);
+        m_cells.sync(
+            m_row, 0, keys,
+            [&](int index) {
+                return new AppLauncherMenuBarAppIconCell(m_manager, m_store, apps.at(index), m_preview, this);
+            },
+            [&](AppLauncherMenuBarAppIconCell* cell, int index) {
+                cell->setApp(apps.at(index));
+                return true;
+            });
     } else {
+        m_cells.clear(m_row);
         if (!m_gridButton) {
             m_gridButton = new QToolButton(this);
             m_gridButton->setObjectName(QStringLiteral("appLauncherGridButton"));
@@ -126,17 +125,10 @@ void AppLauncherMenuBarView::rebuild()
                                 palette().color(QPalette::WindowText), devicePixelRatioF());
         m_gridButton->setIconSize(QSize(side, side));
         m_gridButton->setMinimumSize(std::max(28, side), std::max(24, side));
-        m_row->addWidget(m_gridButton, 0, Qt::AlignVCenter);
+        if (m_row->indexOf(m_gridButton) < 0)
+            m_row->addWidget(m_gridButton, 0, Qt::AlignVCenter);
         m_gridButton->show();
     }
-    // A cell that goes may be the one whose popover row changed the list: it is freed on the next turn.
-    for (const auto& cell : std::as_const(m_cells)) {
-        if (cell) {
-            cell->hide();
-            cell->deleteLater();
-        }
-    }
-    m_cells = kept;
     updateGeometry();
     adjustSize();
     // Only the collapsed button opens the launcher popover; an open one follows the list in place.

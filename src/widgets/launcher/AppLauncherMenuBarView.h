@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/TessarineWidget.h"
+#include "strip/KeyedWidgets.h"
 #include "widgets/launcher/AppLauncherMenuBarAppIconCell.h"
 #include "widgets/launcher/FavouriteApp.h"
 
@@ -60,7 +61,7 @@ private:
     settings::WidgetSettingsStore& m_store;
     bool m_preview;
     QHBoxLayout* m_row = nullptr;
-    QHash<QUuid, QPointer<AppLauncherMenuBarAppIconCell>> m_cells;
+    strip::KeyedWidgets<AppLauncherMenuBarAppIconCell> m_cells;
     QToolButton* m_gridButton = nullptr;
     bool m_showPopover = false;
     strip::PopoverAnchor* m_anchor = nullptr;

@@ -1,5 +1,6 @@
 #include "widgets/market/StocksStripPopoverList.h"
 
+#include "strip/HoverKeptView.h"
 #include "widgets/market/FlatTextButton.h"
 #include "widgets/market/LoadingIndicator.h"
 #include "strip/KeyedListModel.h"
@@ -94,9 +95,9 @@ private:
 };
 
 // The price list, with room above the first row and below the last inside what scrolls.
-class PriceList : public QListView {
+class PriceList : public strip::HoverKeptView<QListView> {
 public:
-    explicit PriceList(QWidget* parent) : QListView(parent)
+    explicit PriceList(QWidget* parent) : strip::HoverKeptView<QListView>(parent)
     {
         setViewportMargins(0, kMargin, 0, kMargin - kRowSpacing);
     }

@@ -163,7 +163,7 @@ void showQuickActionSymbol(QObject* target, const QString& name, int side, const
 }
 
 QuickActionPopoverRows::QuickActionPopoverRows(QWidget* parent)
-    : QListView(parent)
+    : strip::HoverKeptView<QListView>(parent)
     , m_model(new strip::KeyedListModel<QuickActionShortcut>(
           [](const QuickActionShortcut& shortcut) { return shortcut.id.toString(QUuid::WithoutBraces); }, &shortcutData,
           this))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "strip/HoverKeptView.h"
 #include "strip/KeyedListModel.h"
 #include "widgets/quickactions/QuickActionRecords.h"
 
@@ -24,7 +25,7 @@ void showQuickActionSymbol(QObject* target, const QString& name, int side, const
 // The popover's actions, however many an application has, as rows of one list kept in step by
 // difference: each its symbol, its title, and what it does in small secondary text, on a faint rounded
 // background. A click runs the action; the list scrolls within the popover.
-class QuickActionPopoverRows : public QListView {
+class QuickActionPopoverRows : public strip::HoverKeptView<QListView> {
     Q_OBJECT
 public:
     explicit QuickActionPopoverRows(QWidget* parent = nullptr);

@@ -194,13 +194,12 @@ void GoogleWorkspacePopoverContent::rebuild()
     };
     const QColor secondary = jiraTextColor(palette(), JiraTextColor::secondary);
     QStringList keys;
-    QHash<QString, QVariant> shown;
+    QVariantList shown;
     std::function<QAbstractButton*(int)> make;
 
     // Signed out, an empty list would read as "nothing due": say what is missing and where to add it.
     if (!m_manager.isSignedIn()) {
         m_itemRows.sync(m_rows, 0, {}, {});
-        m_shownItems.clear();
         addEmpty(GoogleWorkspaceAPIError::of(GoogleWorkspaceAPIError::Kind::missingRefreshToken).description());
         if (m_openSettings) {
             auto* settings = new QPushButton(QStringLiteral("Open Settings…"), list);
@@ -221,7 +220,7 @@ void GoogleWorkspacePopoverContent::rebuild()
     if (m_kind == GoogleWorkspacePopoverKind::calendar) {
         for (const auto& event : events) {
             keys.append(event.id);
-            shown.insert(event.id, QVariant::fromValue(event));
+            shown.append(QVariant::fromValue(event));
         }
         make = [&](int index) -> QAbstractButton* {
             const GoogleWorkspaceCalendarEvent& event = events.at(index);
@@ -246,7 +245,7 @@ void GoogleWorkspacePopoverContent::rebuild()
     } else if (m_kind == GoogleWorkspacePopoverKind::mail) {
         for (const auto& mail : mails) {
             keys.append(mail.id);
-            shown.insert(mail.id, QVariant::fromValue(mail));
+            shown.append(QVariant::fromValue(mail));
         }
         make = [&](int index) -> QAbstractButton* {
             const GoogleWorkspaceMailPreview& mail = mails.at(index);
@@ -267,8 +266,8 @@ void GoogleWorkspacePopoverContent::rebuild()
         for (const auto& task : tasks) {
             keys.append(task.id);
             // A task being ticked is drawn dimmed with its mark: that is part of what its row shows.
-            shown.insert(task.id,
-                         QVariantList{QVariant::fromValue(task), m_manager.completingTaskIds().contains(task.id)});
+            shown.append(
+                QVariant(QVariantList{QVariant::fromValue(task), m_manager.completingTaskIds().contains(task.id)}));
         }
         make = [&](int index) -> QAbstractButton* {
             const GoogleWorkspaceTaskItem& task = tasks.at(index);
@@ -298,10 +297,7 @@ void GoogleWorkspacePopoverContent::rebuild()
             return row;
         };
     }
-    m_itemRows.sync(m_rows, 0, keys, make, [&](QAbstractButton*, int index) {
-        return m_shownItems.value(keys.at(index)) == shown.value(keys.at(index));
-    });
-    m_shownItems = shown;
+    m_itemRows.sync(m_rows, 0, keys, shown, make);
     if (keys.isEmpty()) {
         addEmpty(m_kind == GoogleWorkspacePopoverKind::calendar ? QStringLiteral("No upcoming events")
                  : m_kind == GoogleWorkspacePopoverKind::mail   ? QStringLiteral("No matching mail")

@@ -50,8 +50,6 @@ private:
     QPushButton* m_refresh = nullptr;
     QVBoxLayout* m_rows = nullptr;
     strip::KeyedWidgets<QAbstractButton> m_itemRows;
-    // What each row shows, by the item's id.
-    QHash<QString, QVariant> m_shownItems;
     QWidget* m_progress = nullptr;
     QLabel* m_error = nullptr;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "strip/KeyedWidgets.h"
 #include "widgets/team/GoogleWorkspaceManager.h"
 
 #include <QWidget>
@@ -20,10 +21,19 @@ public:
 
 private:
     void rebuild();
+    QWidget* makeEventRow(const GoogleWorkspaceCalendarEvent& event);
+    QWidget* makeMailRow(const GoogleWorkspaceMailPreview& mail);
+    QWidget* makeTaskRow(const GoogleWorkspaceTaskItem& task);
 
     GoogleWorkspaceManager& m_manager;
     GooglePageOpener& m_opener;
     QVBoxLayout* m_column = nullptr;
+    QWidget* m_eventRows = nullptr;
+    QWidget* m_mailRows = nullptr;
+    QWidget* m_taskRows = nullptr;
+    strip::KeyedWidgets<QWidget> m_events;
+    strip::KeyedWidgets<QWidget> m_mails;
+    strip::KeyedWidgets<QWidget> m_tasks;
 };
 
 } // namespace tessarine::widgets::team

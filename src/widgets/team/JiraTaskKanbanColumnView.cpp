@@ -28,7 +28,7 @@ constexpr int kTaskButtonTextWidth = kColumnMaxWidth - 12;
 
 JiraTaskKanbanColumnView::JiraTaskKanbanColumnView(const QString& statusName, const QList<JiraIssueItem>& issues,
                                                    std::function<void(const JiraIssueItem&)> onSelect, QWidget* parent)
-    : QWidget(parent)
+    : QWidget(parent), m_onSelect(std::move(onSelect))
 {
     setObjectName(QStringLiteral("jiraTaskColumn"));
     setMinimumWidth(kColumnMinWidth);
@@ -41,23 +41,37 @@ JiraTaskKanbanColumnView::JiraTaskKanbanColumnView(const QString& statusName, co
     title->setWordWrap(true);
     title->setAlignment(Qt::AlignHCenter);
     layout->addWidget(title);
-    auto* buttons = new QVBoxLayout;
-    buttons->setSpacing(6);
-    for (const JiraIssueItem& issue : issues.mid(0, JiraManager::kMaxListedItems)) {
+    m_buttonColumn = new QVBoxLayout;
+    m_buttonColumn->setSpacing(6);
+    m_more = makeJiraLabel(QString(), JiraTextStyle::caption, JiraTextColor::secondary, this);
+    m_more->setObjectName(QStringLiteral("jiraTaskColumnMore"));
+    m_buttonColumn->addWidget(m_more);
+    layout->addLayout(m_buttonColumn);
+    layout->addStretch(1);
+    setIssues(issues);
+}
+
+void JiraTaskKanbanColumnView::setIssues(const QList<JiraIssueItem>& issues)
+{
+    const QList<JiraIssueItem> shown = issues.mid(0, JiraManager::kMaxListedItems);
+    QStringList keys;
+    QVariantList values;
+    for (const JiraIssueItem& issue : shown) {
+        keys.append(issue.key);
+        values.append(QVariant::fromValue(issue));
+    }
+    m_buttons.sync(m_buttonColumn, 0, keys, values, [this, &shown](int index) {
+        const JiraIssueItem& issue = shown.at(index);
         auto* button = new JiraLabelButton(issue.key + QStringLiteral(" • ") + issue.summary,
                                            jiraFont(JiraTextStyle::caption), kTaskButtonTextWidth, 3, this);
         button->setObjectName(QStringLiteral("jiraTaskButton:") + issue.key);
-        connect(button, &QPushButton::clicked, this, [onSelect, issue] { onSelect(issue); });
-        buttons->addWidget(button);
-    }
-    if (issues.size() > JiraManager::kMaxListedItems) {
-        QLabel* more = makeJiraLabel(strip::moreRowsText(issues.size() - JiraManager::kMaxListedItems),
-                                     JiraTextStyle::caption, JiraTextColor::secondary, this);
-        more->setObjectName(QStringLiteral("jiraTaskColumnMore"));
-        buttons->addWidget(more);
-    }
-    layout->addLayout(buttons);
-    layout->addStretch(1);
+        connect(button, &QPushButton::clicked, this, [this, issue] { m_onSelect(issue); });
+        return button;
+    });
+    const bool cut = issues.size() > JiraManager::kMaxListedItems;
+    if (cut)
+        m_more->setText(strip::moreRowsText(issues.size() - JiraManager::kMaxListedItems));
+    m_more->setVisible(cut);
 }
 
 } // namespace tessarine::widgets::team

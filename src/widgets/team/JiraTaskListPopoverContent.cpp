@@ -75,54 +75,40 @@ JiraTaskListPopoverContent::JiraTaskListPopoverContent(JiraManager& manager, set
 
 void JiraTaskListPopoverContent::rebuild()
 {
-    for (QWidget* old : {m_list, m_buttons}) {
-        if (old) {
-            old->hide();
-            old->deleteLater();
-        }
+    if (m_buttons) {
+        m_buttons->hide();
+        m_buttons->deleteLater();
     }
     const QList<JiraIssueItem> active = m_manager.activeIssues();
     const QList<JiraProjectGroup> groups = jiraProjectGroups(active);
-    if (m_manager.isLoading() && active.isEmpty() && m_manager.issues().isEmpty()) {
+    const bool loading = m_manager.isLoading() && active.isEmpty() && m_manager.issues().isEmpty();
+    // The issues' list stays while it has issues to show: a refresh keeps the buttons of the issues
+    // it brings again, and only a notice in its place is made anew.
+    if (loading || groups.isEmpty() || !m_groupStack) {
+        if (m_list) {
+            m_list->hide();
+            m_list->deleteLater();
+        }
+        m_list = nullptr;
+        m_groupStack = nullptr;
+        m_groups.clear(nullptr);
+    }
+    if (loading) {
         m_list = makeJiraLabel(QStringLiteral("Loading…"), JiraTextStyle::callout, JiraTextColor::secondary, this);
         m_list->setObjectName(QStringLiteral("jiraTaskListLoading"));
     } else if (!groups.isEmpty()) {
-        auto* scroll = new JiraFittingScrollArea(Qt::Vertical, this);
-        scroll->setObjectName(QStringLiteral("jiraTaskListScroll"));
-        scroll->setMaximumHeight(360);
-        auto* stack = new QWidget;
-        auto* stackLayout = new QVBoxLayout(stack);
-        stackLayout->setContentsMargins(0, 0, 0, 0);
-        stackLayout->setSpacing(18);
-        auto select = [this](const JiraIssueItem& issue) {
-            jiraSettings::selectedIssueKey.set(m_store, issue.key);
-            if (m_onDismiss)
-                m_onDismiss();
-        };
-        for (const JiraProjectGroup& group : groups.mid(0, JiraManager::kMaxListedItems)) {
-            auto* groupBox = new QWidget(stack);
-            groupBox->setObjectName(QStringLiteral("jiraProjectGroup:") + group.projectKey);
-            auto* groupLayout = new QVBoxLayout(groupBox);
-            groupLayout->setContentsMargins(0, 0, 0, 0);
-            groupLayout->setSpacing(10);
-            QLabel* key = makeJiraLabel(group.projectKey, JiraTextStyle::headline, JiraTextColor::primary, groupBox);
-            key->setObjectName(QStringLiteral("jiraProjectKey"));
-            groupLayout->addWidget(key);
-            auto* row = new JiraFittingScrollArea(Qt::Horizontal, groupBox);
-            auto* columns = new QWidget;
-            auto* columnsLayout = new QHBoxLayout(columns);
-            columnsLayout->setContentsMargins(0, 0, 0, 4);
-            columnsLayout->setSpacing(10);
-            for (const JiraStatusColumn& column : group.columns.mid(0, JiraManager::kMaxListedItems))
-                columnsLayout->addWidget(
-                    new JiraTaskKanbanColumnView(column.statusName, column.issues, select, columns), 0, Qt::AlignTop);
-            columnsLayout->addStretch(1);
-            row->setWidget(columns);
-            groupLayout->addWidget(row);
-            stackLayout->addWidget(groupBox);
+        if (!m_groupStack) {
+            auto* scroll = new JiraFittingScrollArea(Qt::Vertical, this);
+            scroll->setObjectName(QStringLiteral("jiraTaskListScroll"));
+            scroll->setMaximumHeight(360);
+            auto* stack = new QWidget;
+            m_groupStack = new QVBoxLayout(stack);
+            m_groupStack->setContentsMargins(0, 0, 0, 0);
+            m_groupStack->setSpacing(18);
+            scroll->setWidget(stack);
+            m_list = scroll;
         }
-        scroll->setWidget(stack);
-        m_list = scroll;
+        syncGroups(groups.mid(0, JiraManager::kMaxListedItems));
     } else if (!m_manager.issues().isEmpty()) {
         m_list = makeWrappedNotice(QStringLiteral("No open issues — completed (Done) tasks are hidden."),
                                    QStringLiteral("jiraTaskListAllDone"), this);
@@ -135,7 +121,8 @@ void JiraTaskListPopoverContent::rebuild()
     } else {
         m_list = makeWrappedNotice(QStringLiteral("No issues"), QStringLiteral("jiraTaskListEmpty"), this);
     }
-    m_body->addWidget(m_list);
+    if (m_body->indexOf(m_list) < 0)
+        m_body->insertWidget(0, m_list);
 
     m_buttons = new QWidget(this);
     auto* below = new QVBoxLayout(m_buttons);
@@ -163,6 +150,64 @@ void JiraTaskListPopoverContent::rebuild()
     row->addStretch(1);
     below->addLayout(row);
     m_body->addWidget(m_buttons);
+}
+
+JiraTaskProjectGroup::JiraTaskProjectGroup(QWidget* parent) : QWidget(parent)
+{
+    auto* groupLayout = new QVBoxLayout(this);
+    groupLayout->setContentsMargins(0, 0, 0, 0);
+    groupLayout->setSpacing(10);
+    m_key = makeJiraLabel(QString(), JiraTextStyle::headline, JiraTextColor::primary, this);
+    m_key->setObjectName(QStringLiteral("jiraProjectKey"));
+    groupLayout->addWidget(m_key);
+    auto* row = new JiraFittingScrollArea(Qt::Horizontal, this);
+    auto* columns = new QWidget;
+    m_columnRow = new QHBoxLayout(columns);
+    m_columnRow->setContentsMargins(0, 0, 0, 4);
+    m_columnRow->setSpacing(10);
+    m_columnRow->addStretch(1);
+    row->setWidget(columns);
+    groupLayout->addWidget(row);
+    m_scroll = row;
+    m_columns.setAlignment(Qt::AlignTop);
+}
+
+void JiraTaskProjectGroup::setGroup(const JiraProjectGroup& group,
+                                    const std::function<void(const JiraIssueItem&)>& onSelect)
+{
+    setObjectName(QStringLiteral("jiraProjectGroup:") + group.projectKey);
+    m_key->setText(group.projectKey);
+    const QList<JiraStatusColumn> columns = group.columns.mid(0, JiraManager::kMaxListedItems);
+    QStringList statuses;
+    for (const JiraStatusColumn& column : columns)
+        statuses.append(column.statusName);
+    QWidget* row = m_columnRow->parentWidget();
+    m_columns.sync(m_columnRow, 0, statuses, [&](int index) {
+        return new JiraTaskKanbanColumnView(columns.at(index).statusName, {}, onSelect, row);
+    });
+    const QList<JiraTaskKanbanColumnView*> views = m_columns.widgets();
+    for (qsizetype i = 0; i < views.size(); ++i)
+        views.at(i)->setIssues(columns.at(i).issues);
+    // A scroll area's content is no part of the layout around it: the size it asks for is asked again.
+    m_scroll->updateGeometry();
+}
+
+void JiraTaskListPopoverContent::syncGroups(const QList<JiraProjectGroup>& groups)
+{
+    QWidget* stack = m_groupStack->parentWidget();
+    QStringList projects;
+    for (const JiraProjectGroup& group : groups)
+        projects.append(group.projectKey);
+    m_groups.sync(m_groupStack, 0, projects, [stack](int) { return new JiraTaskProjectGroup(stack); });
+    auto select = [this](const JiraIssueItem& issue) {
+        jiraSettings::selectedIssueKey.set(m_store, issue.key);
+        if (m_onDismiss)
+            m_onDismiss();
+    };
+    const QList<JiraTaskProjectGroup*> boxes = m_groups.widgets();
+    for (qsizetype i = 0; i < boxes.size(); ++i)
+        boxes.at(i)->setGroup(groups.at(i), select);
+    m_list->updateGeometry();
 }
 
 } // namespace tessarine::widgets::team

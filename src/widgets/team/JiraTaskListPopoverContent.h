@@ -1,6 +1,9 @@
 #pragma once
 
+#include "strip/KeyedWidgets.h"
 #include "strip/PopoverAnchor.h"
+#include "widgets/team/JiraBoardRules.h"
+#include "widgets/team/JiraTaskKanbanColumnView.h"
 #include "widgets/team/JiraRecords.h"
 
 #include <QPushButton>
@@ -9,6 +12,7 @@
 
 #include <functional>
 
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
@@ -19,6 +23,19 @@ class WidgetSettingsStore;
 namespace tessarine::widgets::team {
 
 class JiraManager;
+
+// One project of the task list: its key and its status columns, kept by status name.
+class JiraTaskProjectGroup : public QWidget {
+public:
+    explicit JiraTaskProjectGroup(QWidget* parent);
+    void setGroup(const JiraProjectGroup& group, const std::function<void(const JiraIssueItem&)>& onSelect);
+
+private:
+    QLabel* m_key;
+    QWidget* m_scroll;
+    QHBoxLayout* m_columnRow;
+    strip::KeyedWidgets<JiraTaskKanbanColumnView> m_columns;
+};
 
 // The Jira popovers take their content's size within 280-620 x 56-520 and follow it while open.
 strip::PopoverAnchor::Options jiraPopoverOptions();
@@ -37,6 +54,7 @@ public:
 
 private:
     void rebuild();
+    void syncGroups(const QList<JiraProjectGroup>& groups);
 
     JiraManager& m_manager;
     settings::WidgetSettingsStore& m_store;
@@ -44,6 +62,8 @@ private:
     QVBoxLayout* m_body;
     QWidget* m_list = nullptr;
     QWidget* m_buttons = nullptr;
+    QVBoxLayout* m_groupStack = nullptr;
+    strip::KeyedWidgets<JiraTaskProjectGroup> m_groups;
 };
 
 } // namespace tessarine::widgets::team

@@ -125,7 +125,7 @@ void HabitRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->restore();
 }
 
-HabitRowList::HabitRowList(QWidget* parent) : QListView(parent), m_model(new Model(this))
+HabitRowList::HabitRowList(QWidget* parent) : strip::HoverKeptView<QListView>(parent), m_model(new Model(this))
 {
     setObjectName(QStringLiteral("habitRows"));
     setModel(m_model);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "strip/HoverKeptView.h"
 #include "strip/KeyedListModel.h"
 #include "widgets/trackers/HabitManager.h"
 
@@ -39,7 +40,7 @@ public:
 // The habits of the full view as one widget however many there are, kept in step by difference: a tick
 // repaints one row. As tall as its rows (the popover around it scrolls). A click on a row, or Space or
 // Return on the current one, toggles today; a screen reader reads each row's name and tick.
-class HabitRowList : public QListView {
+class HabitRowList : public strip::HoverKeptView<QListView> {
     Q_OBJECT
 public:
     explicit HabitRowList(QWidget* parent = nullptr);

@@ -106,7 +106,7 @@ void HabitTrendDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 }
 
 HabitTrendList::HabitTrendList(QWidget* parent)
-    : QListView(parent)
+    : strip::HoverKeptView<QListView>(parent)
     , m_model(new strip::KeyedListModel<HabitTrend>([](const HabitTrend& trend) { return trend.habit.id.toString(); },
                                                     &habitTrendData, this))
 {

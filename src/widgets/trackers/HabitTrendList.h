@@ -1,5 +1,6 @@
 #pragma once
 
+#include "strip/HoverKeptView.h"
 #include "strip/KeyedListModel.h"
 #include "widgets/trackers/HabitManager.h"
 
@@ -33,7 +34,7 @@ public:
 
 // Every habit's line as one widget however many there are, kept in step by difference, as tall as
 // its lines (the page around it scrolls).
-class HabitTrendList : public QListView {
+class HabitTrendList : public strip::HoverKeptView<QListView> {
     Q_OBJECT
 public:
     explicit HabitTrendList(QWidget* parent = nullptr);

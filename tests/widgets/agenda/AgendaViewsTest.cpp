@@ -578,6 +578,12 @@ TEST_F(AgendaViewsTest, CalendarPageFollowsAccessAndTheSettings)
     EXPECT_EQ(labelTexts(page.eventRows()[0], "time"), QStringList{"09:00"});
     EXPECT_EQ(labelTexts(page.eventRows()[0], "location"), QStringList{"Room 4"});
     EXPECT_TRUE(labelTexts(page.eventRows()[1], "location").isEmpty());
+    // An event coming leaves the other events' rows the widgets they were.
+    const QList<QWidget*> two = page.eventRows();
+    loadEvents({viewEvent("Standup", viewTime(9), viewTime(9, 30), {}, QStringLiteral("Room 4")),
+                viewEvent("Lunch", viewTime(12), viewTime(13)), viewEvent("Review", viewTime(15), viewTime(16))});
+    ASSERT_EQ(page.eventRows().size(), 3);
+    EXPECT_EQ(page.eventRows().mid(0, 2), two);
     page.resize(480, 640);
     saveScreenshot(&page, "calendar-page", QColor(246, 246, 248));
 
@@ -846,6 +852,56 @@ struct RowSignals {
 
 // Thousands of the user's tasks on the page: one list widget however many there are, every task a row
 // of it, and the minute's poll touches nothing when nothing changed and one row when one task did.
+// A task added, removed or ticked remakes that task's row at most: the rows of the other tasks in the
+// popover and the full view stay the objects they were (the one under the pointer keeps its click).
+TEST_F(AgendaViewsTest, TodoListsKeepTheRowsOfTheTasksAChangeLeaves)
+{
+    for (const char* title : {"one", "two", "three"})
+        todos().addTodo(title);
+    TodosWidgetView full(todoServices());
+    TodosMenuBarPopoverContent popover(todoServices());
+    const std::pair<const char*, std::function<QList<QPushButton*>()>> views[] = {
+        {"full view", [&] { return full.rows(); }},
+        {"popover", [&] { return popover.rows(); }},
+    };
+    auto byName = [](const QList<QPushButton*>& rows) {
+        QHash<QString, QPointer<QPushButton>> named;
+        for (QPushButton* row : rows)
+            named.insert(row->objectName(), row);
+        return named;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        QString remade;
+    } steps[] = {
+        {"a task comes", [&] { todos().addTodo("four"); }, {}},
+        {"a task goes", [&] { todos().modifyLocalTodos([](QList<TodoItem>& list) { list.removeAt(1); }); }, {}},
+        {"a task is ticked", [&] { todos().toggleTodo(todos().localTodos().at(0)); }, QStringLiteral("task:one")},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        QList<QHash<QString, QPointer<QPushButton>>> before;
+        for (const auto& [name, rows] : views)
+            before.append(byName(rows()));
+        step.change();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (qsizetype v = 0; v < qsizetype(std::size(views)); ++v) {
+            SCOPED_TRACE(views[v].first);
+            const QHash<QString, QPointer<QPushButton>> after = byName(views[v].second());
+            EXPECT_EQ(after.size(), todos().localTodos().size());
+            int kept = 0;
+            for (auto it = after.cbegin(); it != after.cend(); ++it) {
+                if (it.key() == step.remade || !before.at(v).contains(it.key()))
+                    continue;
+                EXPECT_EQ(it.value(), before.at(v).value(it.key())) << it.key().toStdString() << " made again";
+                ++kept;
+            }
+            EXPECT_GE(kept, 2);
+        }
+    }
+}
+
 TEST_F(AgendaViewsTest, TodosPageWithThousandsOfTasksIsOneListUpdatedByDifference)
 {
     constexpr int kTasks = 2000;
@@ -1265,8 +1321,10 @@ TEST_F(AgendaViewsTest, QuickNotePopoverAddsCopiesDeletesAndLimits)
     quickNoteSettings::maxCount.set(settings(), 3);
     ASSERT_EQ(view->rows().size(), 3);
     EXPECT_EQ(view->rows()[0]->findChild<QLabel*>("noteText")->text(), "note 12");
+    const QList<QWidget*> left = view->rows().mid(1);
     view->rows()[0]->findChild<QPushButton*>("delete")->click();
     ASSERT_EQ(view->rows().size(), 3);
+    EXPECT_EQ(view->rows().mid(0, 2), left) << "the notes still listed keep their rows";
     EXPECT_EQ(view->rows()[2]->findChild<QLabel*>("noteText")->text(), "note 9");
     EXPECT_EQ(notes().notes().size(), 11);
     for (int turn = 0; turn < 3; ++turn)

@@ -313,11 +313,15 @@ TEST_F(AddFromContactsTest, PageRowsPicturesLimitAndTheUnavailableAutoPress)
         faceTime->addFavorite(favorite(QString("c%1").arg(i), QString::number(i), QString("Person %1").arg(i)));
     auto view = page(ContactFavoritesSettingsPage::Kind::faceTime, {});
     EXPECT_TRUE(view->addButton()->isEnabled());
+    // A favourite coming or going leaves the other favourites' rows the widgets they were.
+    const QList<QWidget*> nineteen = view->rows();
     faceTime->addFavorite(favorite("c19", "19"));
     EXPECT_FALSE(view->addButton()->isEnabled()) << "twenty is the limit";
+    EXPECT_EQ(view->rows().mid(0, 19), nineteen);
     faceTime->removeFavorite(faceTime->favorites().first().id);
     EXPECT_TRUE(view->addButton()->isEnabled());
-    EXPECT_EQ(view->rows().size(), 19);
+    ASSERT_EQ(view->rows().size(), 19);
+    EXPECT_EQ(view->rows().mid(0, 18), nineteen.mid(1));
 
     // The automatic Call press is shown off and cannot be turned on; the stored choice stays.
     EXPECT_FALSE(view->autoPressToggle()->isChecked());

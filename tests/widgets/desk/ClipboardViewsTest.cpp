@@ -10,6 +10,7 @@
 #include "widgets/desk/ClipboardWidgetView.h"
 #include "support/WaitUntil.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -499,6 +500,18 @@ TEST_F(ClipboardViewsTest, MainViewShowsNewestImagesAndFiveOthersByDate)
                                [](const ClipboardItem& a, const ClipboardItem& b) { return a.date > b.date; }));
     EXPECT_EQ(view.rows().size(), 10);
     saveScreenshot(view, QStringLiteral("clipboard-widget-view"));
+
+    // One more copy adds one row; the rows of the entries still shown stay the widgets they were.
+    const QList<QWidget*> before = view.rows();
+    clock.advanceSeconds(1);
+    copyText(QStringLiteral("one more"));
+    ASSERT_EQ(view.rows().size(), 10);
+    EXPECT_EQ(view.rows().mid(1, 4), before.mid(0, 4)) << "the newest texts' rows are kept";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    int kept = 0;
+    for (QWidget* row : view.rows())
+        kept += before.contains(row) ? 1 : 0;
+    EXPECT_EQ(kept, 9) << "one row made, the oldest text's dropped";
 
     clipboardSettings::countImages.set(store, 2);
     EXPECT_EQ(view.rows().size(), 7);

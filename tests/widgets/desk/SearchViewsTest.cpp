@@ -267,6 +267,16 @@ TEST_F(SearchViewsTest, SettingsPageListsRemovesAndClearsAfterConfirming)
     settle();
     ASSERT_EQ(web.entries().size(), 1);
     EXPECT_EQ(web.entries().first().text, QStringLiteral("first"));
+    // The entry left keeps its row, and one visit more adds one row above it.
+    QWidget* first = page.historyRows().first();
+    recordWeb({QStringLiteral("third")});
+    ASSERT_EQ(page.historyRows().size(), 2);
+    EXPECT_EQ(page.historyRows().last(), first);
+    settle();
+    web.removeEntry(web.entries().first());
+    settle();
+    ASSERT_EQ(page.historyRows().size(), 1);
+    EXPECT_EQ(page.historyRows().first(), first);
 
     // Cancel keeps the history; Clear all empties it.
     QTest::mouseClick(page.clearButton(), Qt::LeftButton);

@@ -455,6 +455,82 @@ TEST_F(GoogleViewsTest, WidgetViewSectionsAndButtons)
     EXPECT_TRUE(view.findChildren<QWidget*>(QStringLiteral("googleEventRow")).isEmpty());
 }
 
+// A refresh that brings one event, message or task more, one fewer or one changed keeps the rows of
+// every other item in the full view as the objects they were.
+TEST_F(GoogleViewsTest, WidgetViewKeepsTheRowsOfTheItemsARefreshLeaves)
+{
+    loadAccount();
+    GoogleWorkspaceWidgetView view(manager(), opener);
+    auto event = [](const char* id, const char* title) {
+        return QStringLiteral(R"({"id":"%1","summary":"%2","start":{"dateTime":"2026-01-15T15:00:00Z"},)"
+                              R"("end":{"dateTime":"2026-01-15T15:15:00Z"}})")
+            .arg(QLatin1String(id), QLatin1String(title));
+    };
+    auto task = [](const char* id, const char* title) {
+        return QStringLiteral(R"({"id":"%1","title":"%2"})").arg(QLatin1String(id), QLatin1String(title));
+    };
+    const struct {
+        const char* path;
+        const char* row;
+        const char* title;
+        std::function<QString(const char*, const char*)> item;
+    } lists[] = {
+        {"/calendar/v3/calendars/primary/events", "googleEventRow", "googleEventTitle", event},
+        {"/tasks/v1/lists/L1/tasks", "googleTaskRow", "googleTaskTitle", task},
+    };
+    const struct {
+        const char* name;
+        QList<std::pair<const char*, const char*>> items;
+        const char* changed;
+    } steps[] = {
+        {"a new list", {{"a", "Alpha"}, {"b", "Beta"}, {"c", "Gamma"}}, nullptr},
+        {"one item comes", {{"a", "Alpha"}, {"b", "Beta"}, {"c", "Gamma"}, {"d", "Delta"}}, nullptr},
+        {"one item goes", {{"a", "Alpha"}, {"c", "Gamma"}, {"d", "Delta"}}, nullptr},
+        {"one item changes", {{"a", "Alpha"}, {"c", "Gamma, moved"}, {"d", "Delta"}}, "c"},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.row);
+        auto rows = [&] {
+            QHash<QString, QPointer<QWidget>> byTitle;
+            for (QWidget* row : view.findChildren<QWidget*>(QLatin1String(list.row)))
+                byTitle.insert(find<QLabel>(row, QLatin1String(list.title))->text(), row);
+            return byTitle;
+        };
+        QHash<QString, QPointer<QWidget>> before;
+        QHash<QString, QString> titleOf;
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.name);
+            QStringList items;
+            for (const auto& [id, title] : step.items)
+                items.append(list.item(id, title));
+            google.route("GET", list.path,
+                         ScriptedResponse::json(QStringLiteral(R"({"items":[%1]})").arg(items.join(u',')).toUtf8()));
+            ASSERT_TRUE(refresh());
+            settleViews();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            const QHash<QString, QPointer<QWidget>> after = rows();
+            EXPECT_EQ(after.size(), step.items.size());
+            int kept = 0;
+            for (const auto& [id, title] : step.items) {
+                const QString shown = QLatin1String(title);
+                ASSERT_TRUE(after.value(shown)) << title;
+                const QString was = titleOf.value(QLatin1String(id));
+                if (was.isEmpty() || !before.contains(was) || (step.changed && qstrcmp(id, step.changed) == 0))
+                    continue;
+                EXPECT_EQ(after.value(shown), before.value(was)) << title << " made again";
+                ++kept;
+            }
+            if (!before.isEmpty()) {
+                EXPECT_GE(kept, 2);
+            }
+            before = after;
+            titleOf.clear();
+            for (const auto& [id, title] : step.items)
+                titleOf.insert(QLatin1String(id), QLatin1String(title));
+        }
+    }
+}
+
 TEST_F(GoogleViewsTest, SettingsPageSignInButtonAndSeparatorPicker)
 {
     GoogleWorkspaceSettingsPage page(store, manager(), *defaults);

@@ -10,6 +10,7 @@
 #include "support/WaitUntil.h"
 #include "widgets/team/JiraBoardCard.h"
 #include "widgets/team/JiraBoardDropArea.h"
+#include "widgets/team/JiraFittingScrollArea.h"
 #include "widgets/team/JiraForwardControl.h"
 #include "widgets/team/JiraForwardTransitionsPopoverContent.h"
 #include "widgets/team/JiraLabelButton.h"
@@ -535,6 +536,69 @@ TEST_F(JiraViewsTest, TaskListStates)
     EXPECT_EQ(find<QLabel>(&content, QStringLiteral("jiraTaskListLoading")), nullptr);
     EXPECT_NE(find<JiraLabelButton>(&content, QStringLiteral("jiraTaskButton:ABC-9")), nullptr);
     ASSERT_TRUE(tessarine::testing::waitUntil([&] { return !manager.isLoading(); }));
+}
+
+// A refresh that brings one issue more, one fewer or one changed keeps the buttons of every other
+// issue, and the project boxes and status columns around them, as the objects they were.
+TEST_F(JiraViewsTest, TaskListKeepsTheButtonsOfTheIssuesARefreshLeaves)
+{
+    configure();
+    IssueJson renamed = kViewsTodo;
+    renamed.summary = QStringLiteral("Write the release notes and the upgrade guide");
+    const IssueJson added{QStringLiteral("ABC-20"), QStringLiteral("Add a dark theme"), QStringLiteral("To Do"),
+                          QStringLiteral("new")};
+    const struct {
+        const char* name;
+        QList<IssueJson> issues;
+        QString changed;
+    } steps[] = {
+        {"one issue comes", {kOther, kReview, kViewsTodo, added}, {}},
+        {"one issue goes", {kReview, kViewsTodo, added}, {}},
+        {"one issue changes", {kReview, renamed, added}, kViewsTodo.key},
+    };
+    serveBoard({kOther, kReview, kViewsTodo});
+    ASSERT_TRUE(refresh());
+    JiraTaskListPopoverContent content(manager, store, {});
+    content.show();
+    auto buttons = [&] {
+        QHash<QString, QPointer<JiraLabelButton>> byKey;
+        for (JiraLabelButton* button : content.findChildren<JiraLabelButton*>())
+            byKey.insert(button->objectName(), button);
+        return byKey;
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const QHash<QString, QPointer<JiraLabelButton>> before = buttons();
+        const QPointer<QWidget> project = find<QWidget>(&content, QStringLiteral("jiraProjectGroup:ABC"));
+        const QPointer<QWidget> column = project->findChild<QWidget*>(QStringLiteral("jiraTaskColumn"));
+        serveSearch(step.issues);
+        ASSERT_TRUE(refresh());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QHash<QString, QPointer<JiraLabelButton>> after = buttons();
+        int kept = 0;
+        for (const IssueJson& issue : step.issues) {
+            const QString name = QStringLiteral("jiraTaskButton:") + issue.key;
+            ASSERT_TRUE(after.value(name)) << issue.key.toStdString();
+            EXPECT_TRUE(after.value(name)->labelText().contains(issue.summary.left(20)));
+            if (!before.contains(name) || issue.key == step.changed)
+                continue;
+            EXPECT_EQ(after.value(name), before.value(name)) << issue.key.toStdString() << " made again";
+            ++kept;
+        }
+        EXPECT_GE(kept, 2);
+        EXPECT_EQ(after.size(), step.issues.size());
+        EXPECT_TRUE(project) << "the project box stays";
+        EXPECT_TRUE(column) << "the status column stays";
+        // Each project's row of columns, kept or new, is laid out whole around the buttons it now holds.
+        EXPECT_TRUE(tessarine::testing::waitUntil([&] {
+            content.resize(content.sizeHint());
+            const auto areas = content.findChildren<JiraFittingScrollArea*>();
+            return std::all_of(areas.begin(), areas.end(), [](const JiraFittingScrollArea* area) {
+                return !area->parentWidget()->objectName().startsWith(QStringLiteral("jiraProjectGroup:"))
+                       || area->height() >= area->widget()->sizeHint().height();
+            });
+        }));
+    }
 }
 
 TEST_F(JiraViewsTest, BoardHeaderAndEmptyStates)
