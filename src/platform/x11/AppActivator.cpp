@@ -35,14 +35,27 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_window && event->type() == QEvent::Expose && m_window->isExposed()) {
+        if (watched != m_window)
+            return QObject::eventFilter(watched, event);
+        // A window hidden before it was mapped was not asked for again when it shows later.
+        if (event->type() == QEvent::Hide) {
+            finish();
+        } else if (event->type() == QEvent::Expose && m_window->isExposed()) {
             m_windows.activate(static_cast<WindowId>(m_window->winId()));
-            deleteLater();
+            finish();
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    // Out of the window's children at once, so a new request made before this is deleted is kept.
+    void finish()
+    {
+        m_window->removeEventFilter(this);
+        setParent(nullptr);
+        deleteLater();
+    }
+
     QWindow* m_window;
     WindowSystem& m_windows;
 };
