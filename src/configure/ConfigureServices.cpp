@@ -6,6 +6,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/net/HttpClient.h"
 #include "platform/notifications/NotificationCenter.h"
+#include "platform/x11/AppActivator.h"
 #include "settings/FocusGroupManager.h"
 #include "settings/WidgetSettingsManager.h"
 #include "settings/WidgetSettingsStore.h"
@@ -50,6 +51,7 @@ ConfigureServices& ConfigureServices::shared()
             {},
             primaryScreenSize,
             configuredFeedbackBaseURL,
+            &platform::AppActivator::shared(),
         };
         return services;
     }();

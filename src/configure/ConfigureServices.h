@@ -12,6 +12,10 @@ namespace tessarine::feed {
 class AppStatusManager;
 }
 
+namespace tessarine::platform {
+class AppActivator;
+}
+
 namespace tessarine::configure {
 
 // The hooks the widget folders fill at start (see settings/WidgetRegistrar.h).
@@ -33,6 +37,8 @@ struct ConfigureServices {
     std::function<std::optional<QSize>()> mainScreenSize;
     // The feedback service's base address (absolute URL text); empty when no web host is configured.
     std::function<QString()> feedbackBaseURL;
+    // Brings the window forward; none in tests, where the toolkit's own request does.
+    platform::AppActivator* activator = nullptr;
 
     // The running program's services: the shared instances.
     static ConfigureServices& shared();

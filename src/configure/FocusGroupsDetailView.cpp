@@ -240,6 +240,9 @@ FocusGroupsDetailView::FocusGroupsDetailView(ConfigureServices& services, Config
     m_chips->setItemDelegate(new ChipDelegate(*m_chipModel, m_chips));
     m_chips->setFlow(QListView::LeftToRight);
     m_chips->setWrapping(false);
+    // Each chip's width is its name's, measured by shaping the text: thousands of them measured in one
+    // turn held the page's opening, so they are measured a batch a turn, the first ones shown at once.
+    m_chips->setLayoutMode(QListView::Batched);
     m_chips->setSpacing(4);
     m_chips->setFrameShape(QFrame::NoFrame);
     m_chips->setSelectionMode(QAbstractItemView::NoSelection);

@@ -8,6 +8,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notifications/NotificationCenter.h"
+#include "platform/x11/AppActivator.h"
 #include "settings/WidgetIconView.h"
 #include "strip/ImageHelpers.h"
 
@@ -111,8 +112,7 @@ void SettingsWindowController::showWindow()
     if (m_window->isMinimized())
         m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    bringForward(m_window);
     applyAppearance();
     deliverPendingSelection();
     announceAppearance();
@@ -210,8 +210,7 @@ void SettingsWindowController::showCreatedWindow()
     if (!window)
         return;
     window->show();
-    window->raise();
-    window->activateWindow();
+    bringForward(window);
     applyAppearance();
     registerAppearanceObservers();
     // A panel or the strip taking an edge, or a new screen size, leaves less room: the window follows.
@@ -227,6 +226,16 @@ void SettingsWindowController::showCreatedWindow()
         self->deliverPendingSelection();
         self->announceAppearance();
     });
+}
+
+void SettingsWindowController::bringForward(QWidget* window)
+{
+    if (m_services.activator) {
+        m_services.activator->activateWindow(window);
+        return;
+    }
+    window->raise();
+    window->activateWindow();
 }
 
 void SettingsWindowController::deliverPendingSelection()

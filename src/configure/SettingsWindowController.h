@@ -81,6 +81,7 @@ private:
     void createWindow();
     void prepareIconsThenShow();
     void showCreatedWindow();
+    void bringForward(QWidget* window);
     void applyAppearance();
     void deliverPendingSelection();
     void announceAppearance();

@@ -54,6 +54,9 @@ protected:
     void clickChip(const QString& groupId)
     {
         ASSERT_TRUE(page->chipIndex(groupId).isValid());
+        // Many chips are laid out over several turns.
+        ASSERT_TRUE(tessarine::testing::waitUntil(
+            [&] { return page->chipList()->visualRect(page->chipIndex(groupId)).isValid(); }));
         page->chipList()->scrollTo(page->chipIndex(groupId));
         QTest::mouseClick(page->chipList()->viewport(), Qt::LeftButton, {}, chipCenter(groupId));
     }
@@ -298,6 +301,29 @@ TEST_F(FocusGroupsPageTest, ThousandsOfGroupsAreChipsOfOneListChangedByDifferenc
     EXPECT_EQ(inserted.count(), 1);
     EXPECT_EQ(reset.count(), 0);
     EXPECT_EQ(page->chipTexts().size(), 3001);
+}
+
+// The page opened with thousands of groups shows at once with its first chips, and lays out the rest
+// over the following turns (their names are measured one by one): the last one is reached once done.
+TEST_F(FocusGroupsPageTest, ThousandsOfChipsAreLaidOutOverSeveralTurns)
+{
+    QList<settings::FocusGroup> groups;
+    for (int i = 0; i < 3000; ++i)
+        groups.append({QStringLiteral("fg-%1").arg(i), QStringLiteral("Group %1").arg(i), {}});
+    focusGroups->setFocusGroups(groups);
+    focusGroups->setActiveFocusGroupId("fg-0");
+    view->selection().setSelectedWidgetId(QStringLiteral("settings"));
+    settle();
+    button("focusGroupsButton")->click();
+    page = qobject_cast<FocusGroupsDetailView*>(view->panel()->page());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->chipList()->visualRect(page->chipIndex("fg-0")).isValid());
+    EXPECT_FALSE(page->chipList()->visualRect(page->chipIndex("fg-2999")).isValid())
+        << "every chip was laid out in the page's opening turn";
+
+    clickChip("fg-2999");
+    settle();
+    EXPECT_EQ(view->selection().editingFocusGroupId(), "fg-2999");
 }
 
 } // namespace

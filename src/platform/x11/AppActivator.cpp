@@ -3,7 +3,10 @@
 #include "platform/x11/WindowSystem.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 namespace tessarine::platform {
 
@@ -20,6 +23,42 @@ bool takesFocus(const QWidget* window)
     const Qt::WindowType type = window->windowType();
     return type == Qt::Window || type == Qt::Dialog || type == Qt::Tool;
 }
+
+// Asks the window manager to activate a window once it has mapped it: a request for a window it does
+// not manage yet is dropped.
+class ActivateWhenMapped final : public QObject {
+public:
+    ActivateWhenMapped(QWindow* window, WindowSystem& windows) : QObject(window), m_window(window), m_windows(windows)
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_window)
+            return QObject::eventFilter(watched, event);
+        // A window hidden before it was mapped was not asked for again when it shows later.
+        if (event->type() == QEvent::Hide) {
+            finish();
+        } else if (event->type() == QEvent::Expose && m_window->isExposed()) {
+            m_windows.activate(static_cast<WindowId>(m_window->winId()));
+            finish();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // Out of the window's children at once, so a new request made before this is deleted is kept.
+    void finish()
+    {
+        m_window->removeEventFilter(this);
+        setParent(nullptr);
+        deleteLater();
+    }
+
+    QWindow* m_window;
+    WindowSystem& m_windows;
+};
 
 } // namespace
 
@@ -52,9 +91,18 @@ void WindowSystemAppActivator::activateWindow(QWidget* window)
         return;
     window = window->window();
     window->raise();
-    window->activateWindow();
-    if (m_windows.isAvailable())
-        m_windows.activate(static_cast<WindowId>(window->winId()));
+    // The toolkit's own request ends in a round trip to the display, which holds this thread for as
+    // long as the display is busy (a window just mapped is painted and composited then): the window
+    // manager is asked directly instead, and nothing here waits for its answer.
+    QWindow* handle = window->windowHandle();
+    if (!m_windows.isAvailable() || !handle) {
+        window->activateWindow();
+        return;
+    }
+    if (handle->isExposed())
+        m_windows.activate(static_cast<WindowId>(handle->winId()));
+    else if (!handle->findChild<ActivateWhenMapped*>(QString(), Qt::FindDirectChildrenOnly))
+        new ActivateWhenMapped(handle, m_windows);
 }
 
 } // namespace tessarine::platform

@@ -4,6 +4,7 @@
 #include "support/WaitUntil.h"
 
 #include "RepliesWaited.h"
+#include "platform/x11/AppActivator.h"
 #include "platform/x11/X11Connection.h"
 #include "support/PlainWindow.h"
 #include "support/ProcessState.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -263,6 +265,51 @@ TEST_F(X11WindowSystemTest, ActiveWindowChangesWaitForNoReplyOnTheMainThread)
     ASSERT_TRUE(kept && read);
     EXPECT_EQ(kept->geometry, read->geometry);
     EXPECT_EQ(kept->pid, read->pid);
+}
+
+// A window of the program brought forward, just shown (the window manager has not framed it yet) or
+// already on screen behind another program's, becomes the active one, and the main thread waits for
+// no answer of the display on the way: the toolkit's own request ends in a round trip, which lasts as
+// long as the display is busy drawing the window it has just been given. A window just shown costs
+// the waits of its mapping alone, the same as when nobody asks for it to come forward (this window
+// manager gives a new window the focus by itself).
+TEST_F(X11WindowSystemTest, BringingAWindowForwardWaitsForNoReplyOnTheMainThread)
+{
+    tessarine::testing::PlainWindow other(*session, QRect(300, 200, 400, 300), QStringLiteral("other"));
+    tessarine::platform::WindowSystemAppActivator activator(*windows);
+    const auto makeWindow = [](const QString& title) {
+        auto window = std::make_unique<QWidget>();
+        window->setWindowTitle(title);
+        window->setGeometry(QRect(100, 100, 500, 400));
+        return window;
+    };
+    // The main thread's waits (on the toolkit's connection among others) from `bring` until `window` is
+    // the active one, for the window manager and for the toolkit.
+    const auto waitsUntilActive = [&](QWidget& window, const std::function<void()>& bring) {
+        if (!other.activate() || !X11Session::waitUntil([&] { return windows->activeWindow() == other.id(); }))
+            return -1;
+        const tessarine::testing::RepliesWaited waited({session->x().connection()});
+        bring();
+        if (!X11Session::waitUntil([&] { return windows->activeWindow() == idOf(window); }))
+            return -1;
+        const int count = waited.count();
+        return X11Session::waitUntil([&] { return window.isActiveWindow(); }) ? count : -1;
+    };
+    const auto shownAlone = makeWindow(QStringLiteral("shown alone"));
+    const int mappingAlone = waitsUntilActive(*shownAlone, [&] { shownAlone->show(); });
+    ASSERT_GE(mappingAlone, 0) << "the window manager gave a new window no focus";
+
+    const auto brought = makeWindow(QStringLiteral("brought forward"));
+    const int shownJustNow = waitsUntilActive(*brought, [&] {
+        brought->show();
+        activator.activateWindow(brought.get());
+    });
+    ASSERT_GE(shownJustNow, 0) << "the window shown just now did not become active";
+    EXPECT_LE(shownJustNow, mappingAlone);
+
+    const int behindAnother = waitsUntilActive(*brought, [&] { activator.activateWindow(brought.get()); });
+    ASSERT_GE(behindAnother, 0) << "the window behind another program's did not become active";
+    EXPECT_EQ(behindAnother, 0);
 }
 
 TEST_F(X11WindowSystemTest, StackingActivationAndIconify)
