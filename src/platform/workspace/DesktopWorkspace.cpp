@@ -312,11 +312,16 @@ bool DesktopWorkspace::activate(const QList<RunningApplication>& applications, b
     // Raised bottom to top, so the one the user last used ends up in front.
     QList<WindowId> ordered;
     for (const WindowInfo& info : m_windows.stackingOrder()) {
-        if (wanted.contains(info.id))
+        if (wanted.remove(info.id))
             ordered.append(info.id);
     }
-    if (ordered.isEmpty())
-        return false;
+    // The order at hand may not list a window mapped just now yet: the newest go on top.
+    for (const RunningApplication& app : applications) {
+        for (WindowId window : app.windows) {
+            if (wanted.remove(window))
+                ordered.append(window);
+        }
+    }
     if (!allWindows)
         ordered = {ordered.last()};
     bool sent = false;
