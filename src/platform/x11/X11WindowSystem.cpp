@@ -750,8 +750,7 @@ bool X11WindowSystem::readClientList()
     QList<ClientWindow> result;
     auto* ewmh = m_x->ewmh();
     xcb_ewmh_get_windows_reply_t windows;
-    if (xcb_ewmh_get_client_list_reply(ewmh, xcb_ewmh_get_client_list(ewmh, m_x->screenNumber()), &windows,
-                                       nullptr)) {
+    if (xcb_ewmh_get_client_list_reply(ewmh, xcb_ewmh_get_client_list(ewmh, m_x->screenNumber()), &windows, nullptr)) {
         // Every question goes out before the first answer is read: one round trip for the whole list.
         std::vector<ClientQuery> queries;
         queries.reserve(windows.windows_len);

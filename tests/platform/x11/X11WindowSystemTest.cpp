@@ -346,8 +346,8 @@ TEST_F(X11WindowSystemTest, NoQuestionWaitsForAReplyOnTheMainThreadWhateverTheDe
     ASSERT_TRUE(X11Session::waitUntil([&] { return titleOf(windows->activeWindow()).startsWith(u"retitling"); }));
     const WindowId retitling = windows->activeWindow();
     const int step = titleOf(retitling).section(QLatin1Char(' '), 1).toInt();
-    EXPECT_TRUE(X11Session::waitUntil(
-        [&] { return titleOf(retitling).section(QLatin1Char(' '), 1).toInt() >= step + 5; }));
+    EXPECT_TRUE(
+        X11Session::waitUntil([&] { return titleOf(retitling).section(QLatin1Char(' '), 1).toInt() >= step + 5; }));
 
     // Windows opened, retitled, restacked over it and closed, made on the test's own connection.
     std::vector<xcb_window_t> opened;
@@ -371,7 +371,8 @@ TEST_F(X11WindowSystemTest, NoQuestionWaitsForAReplyOnTheMainThreadWhateverTheDe
         EXPECT_TRUE(X11Session::waitUntil([&] {
             const auto order = windows->stackingOrder();
             return windows->activeWindow() == id && !order.isEmpty() && order.last().id == id;
-        })) << "raised " << id;
+        })) << "raised "
+            << id;
     }
     for (const xcb_window_t id : opened)
         xcb_destroy_window(c, id);
@@ -581,9 +582,9 @@ TEST_F(X11WindowSystemTest, ActiveWindowRetitlingWakesNoThread)
     const qint64 woken = tessarine::testing::threadWakeUps() - before;
 
     // Asked for, the title is read again on the reading thread and the new one told.
-    EXPECT_TRUE(X11Session::waitUntil(
-        [&] { return activeTitle().section(QLatin1Char(' '), 1).toInt() - stepBefore >= 10; }))
-        << "the window did not retitle itself meanwhile";
+    EXPECT_TRUE(X11Session::waitUntil([&] {
+        return activeTitle().section(QLatin1Char(' '), 1).toInt() - stepBefore >= 10;
+    })) << "the window did not retitle itself meanwhile";
     EXPECT_LT(woken, 15) << "threads woke " << woken << " times while the active window retitled itself";
 
     tk.closeWriteChannel();
