@@ -49,6 +49,19 @@ constexpr uint32_t kIconicState = 3;
 // Source indication "pager": the request comes from a program acting for the user.
 constexpr uint32_t kSourcePager = 2;
 
+// On the reading thread: keeps what was read, and hands it on to the event loop (under the lock) unless
+// it reads as what was read before; true when handed on.
+template <typename T>
+bool handOnIfChanged(std::optional<T>& lastRead, T read, std::mutex& heardMutex, std::optional<T>& heard)
+{
+    if (lastRead == read)
+        return false;
+    lastRead = read;
+    const std::lock_guard lock(heardMutex);
+    heard = std::move(read);
+    return true;
+}
+
 // A KDE window names its desktop file, with or without ".desktop"; GTK gives the id itself.
 QString applicationIdFromProperty(const QByteArray& value)
 {
@@ -737,12 +750,10 @@ bool X11WindowSystem::readWindowList(bool whenRestacked)
         if (std::optional<WindowInfo> info = collectWindow(query))
             windows.append(std::move(*info));
     }
-    if (windows == m_reading.windows && !whenRestacked)
-        return false;
-    m_reading.windows = windows;
-    const std::lock_guard lock(m_heardMutex);
-    m_windowsHeard = std::move(windows);
-    return true;
+    // A new list is handed on whatever its windows read like: the restack itself is news.
+    if (whenRestacked)
+        m_reading.windows.reset();
+    return handOnIfChanged(m_reading.windows, std::move(windows), m_heardMutex, m_windowsHeard);
 }
 
 bool X11WindowSystem::readClientList()
@@ -765,12 +776,7 @@ bool X11WindowSystem::readClientList()
             result.append(std::move(client));
         }
     }
-    if (m_reading.clients == result)
-        return false;
-    m_reading.clients = result;
-    const std::lock_guard lock(m_heardMutex);
-    m_clientsHeard = std::move(result);
-    return true;
+    return handOnIfChanged(m_reading.clients, std::move(result), m_heardMutex, m_clientsHeard);
 }
 
 bool X11WindowSystem::readDesktopPicture()
@@ -786,22 +792,23 @@ bool X11WindowSystem::readDesktopPicture()
             && xcb_get_property_value_length(reply.get()) >= 4)
             pixmap = *static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
     }
-    if (m_reading.rootPixmap == pixmap)
-        return false;
-    m_reading.rootPixmap = pixmap;
-    const std::lock_guard lock(m_heardMutex);
-    m_rootPixmapHeard = pixmap;
-    return true;
+    return handOnIfChanged(m_reading.rootPixmap, pixmap, m_heardMutex, m_rootPixmapHeard);
 }
 
 void X11WindowSystem::askWindowsAgain() const
 {
-    if (!m_reader || m_windowsAskedAgain.exchange(true))
+    askAgainOnce(m_windowsAskedAgain,
+                 [self = const_cast<X11WindowSystem*>(this)] { return self->readWindowList(false); });
+}
+
+void X11WindowSystem::askAgainOnce(std::atomic<bool>& asked, std::function<bool()> read) const
+{
+    // One reading waits at a time: questions asked meanwhile are answered by it.
+    if (!m_reader || asked.exchange(true))
         return;
-    auto* self = const_cast<X11WindowSystem*>(this);
-    m_reader->post([self] {
-        self->m_windowsAskedAgain = false;
-        return self->readWindowList(false);
+    m_reader->post([&asked, read = std::move(read)] {
+        asked = false;
+        return read();
     });
 }
 
@@ -945,11 +952,7 @@ bool X11WindowSystem::takeActiveAnswer(const ActiveAnswer& answer)
 
 void X11WindowSystem::askActiveAgain() const
 {
-    if (!m_reader || m_activeAskedAgain.exchange(true))
-        return;
-    auto* self = const_cast<X11WindowSystem*>(this);
-    m_reader->post([self] {
-        self->m_activeAskedAgain = false;
+    askAgainOnce(m_activeAskedAgain, [self = const_cast<X11WindowSystem*>(this)] {
         if (self->m_reading.active.id == 0)
             return false;
         // Handed on even when it reads as before, so the event loop's entry is no longer stale.

@@ -11,6 +11,7 @@
 #include <QSize>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -85,6 +86,9 @@ private:
     // On the event loop: has the reading thread read the other windows again, since they are not
     // followed; a change found is told as a restack.
     void askWindowsAgain() const;
+    // On the event loop: has the reading thread run `read` (whose result says whether to wake the event
+    // loop), unless a reading asked the same way is still to run.
+    void askAgainOnce(std::atomic<bool>& asked, std::function<bool()> read) const;
     // On the event loop: what the last answer knows of a window other than the active one.
     std::optional<WindowInfo> listedWindow(WindowId id) const;
     void followWindow(WindowId id) const;
@@ -167,7 +171,7 @@ private:
         WindowId frame = 0;
         // What was last read of the other windows, the clients and the desktop picture.
         std::optional<std::vector<uint32_t>> stackingIds;
-        QList<WindowInfo> windows;
+        std::optional<QList<WindowInfo>> windows;
         std::optional<QList<ClientWindow>> clients;
         std::optional<uint32_t> rootPixmap;
     } m_reading;

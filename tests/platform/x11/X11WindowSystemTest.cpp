@@ -65,6 +65,21 @@ protected:
 
     static WindowId idOf(const QWidget& widget) { return static_cast<WindowId>(widget.winId()); }
 
+    // Another program's window that retitles itself 20 times a second, as a terminal running a build.
+    static bool startRetitlingWindow(QProcess& tk)
+    {
+        tk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        tk.start(QStringLiteral("wish"), {QStringLiteral(TESSARINE_RETITLING_WINDOW_SCRIPT)});
+        return X11Session::waitUntil([&] { return tk.canReadLine() || tk.state() == QProcess::NotRunning; })
+               && tk.readLine().trimmed() == "shown";
+    }
+    bool activateRetitlingWindow()
+    {
+        return session->xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                                 QStringLiteral("^retitling"), QStringLiteral("windowactivate"),
+                                 QStringLiteral("--sync")});
+    }
+
     X11Session* session = nullptr;
     std::unique_ptr<X11WindowSystem> windows;
 };
@@ -316,10 +331,7 @@ private:
 TEST_F(X11WindowSystemTest, NoQuestionWaitsForAReplyOnTheMainThreadWhateverTheDesktopDoes)
 {
     QProcess tk;
-    tk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tk.start(QStringLiteral("wish"), {QStringLiteral(TESSARINE_RETITLING_WINDOW_SCRIPT)});
-    ASSERT_TRUE(X11Session::waitUntil([&] { return tk.canReadLine() || tk.state() == QProcess::NotRunning; }));
-    ASSERT_EQ(tk.readLine().trimmed(), "shown");
+    ASSERT_TRUE(startRetitlingWindow(tk));
     AskOnEveryNotice asking(*windows);
     EXPECT_GE(asking.signalsHeard(), 8);
 
@@ -340,9 +352,7 @@ TEST_F(X11WindowSystemTest, NoQuestionWaitsForAReplyOnTheMainThreadWhateverTheDe
     };
 
     // Another program's window, frontmost, neither full screen nor covering a screen, retitling itself.
-    ASSERT_TRUE(
-        session->xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
-                          QStringLiteral("^retitling"), QStringLiteral("windowactivate"), QStringLiteral("--sync")}));
+    ASSERT_TRUE(activateRetitlingWindow());
     ASSERT_TRUE(X11Session::waitUntil([&] { return titleOf(windows->activeWindow()).startsWith(u"retitling"); }));
     const WindowId retitling = windows->activeWindow();
     const int step = titleOf(retitling).section(QLatin1Char(' '), 1).toInt();
@@ -558,13 +568,8 @@ TEST_F(X11WindowSystemTest, DesktopSwitchArrivesAsAnEvent)
 TEST_F(X11WindowSystemTest, ActiveWindowRetitlingWakesNoThread)
 {
     QProcess tk;
-    tk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tk.start(QStringLiteral("wish"), {QStringLiteral(TESSARINE_RETITLING_WINDOW_SCRIPT)});
-    ASSERT_TRUE(X11Session::waitUntil([&] { return tk.canReadLine() || tk.state() == QProcess::NotRunning; }));
-    ASSERT_EQ(tk.readLine().trimmed(), "shown");
-    ASSERT_TRUE(
-        session->xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
-                          QStringLiteral("^retitling"), QStringLiteral("windowactivate"), QStringLiteral("--sync")}));
+    ASSERT_TRUE(startRetitlingWindow(tk));
+    ASSERT_TRUE(activateRetitlingWindow());
     const auto activeTitle = [&] {
         const auto info = windows->window(windows->activeWindow());
         return info ? info->title : QString();
