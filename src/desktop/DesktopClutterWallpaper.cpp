@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QHash>
-#include <QProcess>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -134,34 +133,17 @@ void GnomeWallpaperSource::watch(std::function<void()> onChange)
     if (m_monitor)
         return;
     // One line per change of a key of the schema; between changes the child sleeps and so do we.
-    m_monitor = new QProcess(m_context.get());
-    m_monitor->setStandardInputFile(QProcess::nullDevice());
-    m_monitor->setProcessChannelMode(QProcess::SeparateChannels);
-    // Only its lines of changes are read (each one is taken and dropped as it comes); its errors would
-    // pile up unread.
-    m_monitor->setStandardErrorFile(QProcess::nullDevice());
-    QObject::connect(m_monitor, &QProcess::readyReadStandardOutput, m_context.get(), [this] {
-        m_monitor->readAllStandardOutput();
-        reload();
-    });
-    m_monitor->start(QStringLiteral("gsettings"), {QStringLiteral("monitor"), kGnomeBackgroundSchema});
+    m_monitor = std::make_unique<platform::KeptChild>(QStringLiteral("gsettings"),
+                                                      QStringList{QStringLiteral("monitor"), kGnomeBackgroundSchema});
+    QObject::connect(m_monitor.get(), &platform::KeptChild::printed, m_context.get(), [this] { reload(); });
     ensureRead();
 }
 
 void GnomeWallpaperSource::unwatch()
 {
     m_onChange = {};
-    if (!m_monitor)
-        return;
-    QProcess* monitor = std::exchange(m_monitor, nullptr);
-    monitor->disconnect();
-    if (monitor->state() == QProcess::NotRunning) {
-        delete monitor;
-        return;
-    }
-    // Killed, the child is gone in a moment: its end is heard, not waited for.
-    QObject::connect(monitor, &QProcess::finished, monitor, &QObject::deleteLater);
-    monitor->kill();
+    // Ended on its own thread: its end is not waited for.
+    m_monitor.reset();
 }
 
 std::optional<QUrl> GnomeWallpaperSource::parseUriValue(const QString& gsettingsOutput)

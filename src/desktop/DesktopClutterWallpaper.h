@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/process/KeptChild.h"
+
 #include <QDateTime>
 #include <QFuture>
 #include <QObject>
@@ -14,7 +16,6 @@
 #include <optional>
 
 class QFileSystemWatcher;
-class QProcess;
 class QScreen;
 
 namespace tessarine::platform {
@@ -95,7 +96,7 @@ private:
     std::function<bool()> m_isDark;
     std::function<void()> m_onChange;
     std::unique_ptr<QObject> m_context;
-    QProcess* m_monitor = nullptr;
+    std::unique_ptr<platform::KeptChild> m_monitor;
     mutable bool m_read = false;
     mutable bool m_reading = false;
     mutable bool m_readAgain = false;

@@ -28,11 +28,34 @@ PATTERNS = [
     ("an entry read as settings", re.compile(r"\bQSettings\b.*(?:\.desktop|[Ee]ntry)")),
 ]
 
-# The workspace itself: the reader the rest go through.
-READER = "src/platform/workspace/"
-
 # Where a read is allowed, each with its reason (a path with a line's text allows that line only).
 ALLOWED = [
+    ("src/platform/workspace/DesktopEntry.h", None, "the reader itself: every caller is checked"),
+    ("src/platform/workspace/DesktopEntry.cpp", None, "the reader itself: every caller is checked"),
+    ("src/platform/workspace/DesktopEntryIndex.h", None, "the index's own scan: every owner is checked"),
+    ("src/platform/workspace/DesktopEntryIndex.cpp", None, "the index's own scan: every owner is checked"),
+    ("src/platform/workspace/Workspace.h", None, "the workspace's readers declared: every caller is checked"),
+    ("src/platform/workspace/DesktopWorkspace.h", "std::optional<DesktopEntry> entryForFile(const QString& path) const override;",
+     "the workspace's reader declared: every caller is checked"),
+    ("src/platform/workspace/DesktopWorkspace.h", "QList<DesktopEntry> installedApplications() override;",
+     "the workspace's scan declared: every caller is checked"),
+    ("src/platform/workspace/DesktopWorkspace.h", "DesktopEntryIndex m_index;",
+     "the index the workspace's scan and the running applications use"),
+    ("src/platform/workspace/DesktopWorkspace.cpp",
+     "std::optional<DesktopEntry> DesktopWorkspace::entryForFile(const QString& path) const",
+     "the workspace's reader defined: every caller is checked"),
+    ("src/platform/workspace/DesktopWorkspace.cpp",
+     "return readDesktopEntry(path, m_options.applicationDirs(), m_options.localeKeys);",
+     "the workspace's reader defined: every caller is checked"),
+    ("src/platform/workspace/DesktopWorkspace.cpp", "QList<DesktopEntry> DesktopWorkspace::installedApplications()",
+     "the workspace's scan defined: every caller is checked"),
+    ("src/platform/workspace/DesktopWorkspace.cpp", "return readDesktopEntry(desktopFilePath, dirs, localeKeys);",
+     "a launch's entry, read in platform::runInBackground"),
+    ("src/platform/workspace/RunningApplications.cpp", "entry = m_index.entryForFile(facts->launchedDesktopFile);",
+     "NOT YET ON A WORKER: a running program's entry, read on the event loop once per process"),
+    ("src/platform/workspace/RunningApplications.cpp",
+     "entry = readDesktopEntry(facts->launchedDesktopFile, m_index.dirs());",
+     "NOT YET ON A WORKER: a running program's entry, read on the event loop once per process"),
     ("src/strip/PictureCache.cpp",
      "if (const std::optional<platform::DesktopEntry> entry = platform::readDesktopEntry(entryFile);",
      "the picture kit's entry icons: read in the job it runs on a worker"),
@@ -55,8 +78,7 @@ ALLOWED = [
 def scan(src):
     """The places found, and the allowed lines no longer found."""
     allowed = source_scan.Allowed(ALLOWED)
-    found = source_scan.find(src, PATTERNS,
-                             lambda relative, raw: relative.startswith(READER) or allowed(relative, raw))
+    found = source_scan.find(src, PATTERNS, allowed)
     return found, allowed.stale()
 
 

@@ -36,9 +36,9 @@ ALLOWED = [
     ("src/platform/process/ProcessRunner.cpp", "QProcess process;",
      "the process runner: run() starts and waits on the thread that calls it, and every call of run() is "
      "named by check_outside_waits.py"),
-    ("src/desktop/DesktopClutterWallpaper.cpp", "m_monitor = new QProcess(m_context.get());",
-     "GNOME's picture watch: a child this program keeps and ends (gsettings monitor), started once per watch "
-     "and still on the GUI thread; the launcher starts only programs that outlive this one"),
+    ("src/platform/process/KeptChild.cpp", "m_process = new QProcess;",
+     "the children this program keeps and ends (a watch such as gsettings monitor): started on the kept "
+     "child's own thread, never the event loop; the launcher starts only programs that outlive this one"),
     ("src/platform/workspace/DesktopOpener.cpp",
      "if (startOpener(QStringLiteral(\"xdg-open\"), pathOrUrlArgument(url), what) || QDesktopServices::openUrl(url))",
      "the toolkit's opener only where no xdg-open is installed (the launcher starts xdg-open otherwise)"),

@@ -392,9 +392,9 @@ TEST(ProcessStarts, EveryChildIsStartedThroughTheRunnerOrLaunchedOnPurpose)
          QStringLiteral("programs the user launches, in a session of their own, meant to outlive this one")},
         {QStringLiteral("platform/share/ShareTargets.cpp"),
          QStringLiteral("the desktop's mail composer, started for the user to write in")},
-        {QStringLiteral("desktop/DesktopClutterWallpaper.cpp"),
-         QStringLiteral("the settings monitor starts nothing itself; it is killed when the watch ends and with "
-                        "the program")},
+        {QStringLiteral("platform/process/KeptChild.cpp"),
+         QStringLiteral("a watch (the settings monitor) that starts nothing itself; it is killed when its owner "
+                        "lets it go, and signalled when the thread that started it ends with the program")},
     };
     const QDir src(QStringLiteral(TESSARINE_SOURCE_DIR));
     QStringList found;
@@ -428,9 +428,8 @@ TEST(ProcessOutputReaders, EveryChildsOutputIsReadThroughTheBoundedKeeps)
     const QStringList readers{QStringLiteral("readAllStandardOutput("), QStringLiteral("readAllStandardError("),
                               QStringLiteral("waitForReadyRead(")};
     const QMap<QString, QString> allowed{
-        {QStringLiteral("desktop/DesktopClutterWallpaper.cpp"),
-         QStringLiteral("the settings monitor's lines are taken and dropped as each arrives, its errors go to "
-                        "/dev/null")},
+        {QStringLiteral("platform/process/KeptChild.cpp"),
+         QStringLiteral("a watch's lines are taken and dropped as each arrives, its errors go to /dev/null")},
     };
     const QDir src(QStringLiteral(TESSARINE_SOURCE_DIR));
     QStringList found;

@@ -7,6 +7,7 @@
 #include "platform/workspace/LaunchFailures.h"
 #include "platform/x11/WindowSystem.h"
 #include "platform/workspace/DesktopOpener.h"
+#include "platform/work/WorkerPool.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
@@ -196,7 +197,20 @@ void DesktopWorkspace::endStartup(const QString& startupId)
 
 bool DesktopWorkspace::launch(const QString& desktopFilePath)
 {
-    const std::optional<DesktopEntry> entry = entryForFile(desktopFilePath);
+    // The entry is another program's file, which a hung file system or a FIFO under its name could
+    // hold for good: it is read on a worker, and the press goes on when it lands. A refusal is said
+    // on the strip then.
+    runInBackground(
+        this,
+        [desktopFilePath, dirs = m_options.applicationDirs(), localeKeys = m_options.localeKeys] {
+            return readDesktopEntry(desktopFilePath, dirs, localeKeys);
+        },
+        [this, desktopFilePath](const std::optional<DesktopEntry>& entry) { launchEntry(desktopFilePath, entry); });
+    return true;
+}
+
+bool DesktopWorkspace::launchEntry(const QString& desktopFilePath, const std::optional<DesktopEntry>& entry)
+{
     if (!entry || !entry->isApplication()) {
         reportBroken(desktopFilePath, QStringLiteral("not an application entry"));
         // A favourite whose application was removed since: its entry has gone with it.
@@ -312,11 +326,16 @@ bool DesktopWorkspace::activate(const QList<RunningApplication>& applications, b
     // Raised bottom to top, so the one the user last used ends up in front.
     QList<WindowId> ordered;
     for (const WindowInfo& info : m_windows.stackingOrder()) {
-        if (wanted.contains(info.id))
+        if (wanted.remove(info.id))
             ordered.append(info.id);
     }
-    if (ordered.isEmpty())
-        return false;
+    // The order at hand may not list a window mapped just now yet: the newest go on top.
+    for (const RunningApplication& app : applications) {
+        for (WindowId window : app.windows) {
+            if (wanted.remove(window))
+                ordered.append(window);
+        }
+    }
     if (!allWindows)
         ordered = {ordered.last()};
     bool sent = false;

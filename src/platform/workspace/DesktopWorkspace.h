@@ -71,6 +71,9 @@ public:
     QString makeStartupId(const DesktopEntry& entry);
 
 private:
+    // Goes on with a press once its entry was read (none when it could not be); false when it was
+    // refused.
+    bool launchEntry(const QString& desktopFilePath, const std::optional<DesktopEntry>& entry);
     // Logs why an entry cannot be launched, once per file.
     void reportBroken(const QString& path, const QString& reason);
     // Starts the entry's Exec line; `startupId` ends its notification when the start fails.

@@ -42,8 +42,10 @@ public:
     // Starts the entry's program as the desktop's own launcher does: through the session bus when the
     // entry is D-Bus activatable (its Exec line when the bus cannot), else from its Exec line (never
     // through a shell); with a startup id carrying the time of the user's click, so its window comes
-    // to the front; its output into the journal, never into this program's. False, with one log line
-    // per file, for an entry that cannot be launched.
+    // to the front; its output into the journal, never into this program's. The entry is read first,
+    // off the event loop, and the press goes on when it is: an entry that cannot be launched is then
+    // said on the strip (LaunchFailures), with one log line per file. False when the press was not
+    // taken.
     virtual bool launch(const QString& desktopFilePath) = 0;
     // Brings the programs' windows forward: all of them, or only the topmost one. False when there
     // was no window to raise.

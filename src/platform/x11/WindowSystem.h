@@ -85,14 +85,17 @@ public:
     virtual QPoint pointerPosition() const = 0;
 
     virtual WindowId activeWindow() const = 0;
+    // Every answer about windows is the one at hand, which never waits for the X server. What another
+    // program changes without telling (a window moving or retitling in the background) is read again
+    // meanwhile, and a change found is told: stackingOrderChanged, or for the active window
+    // activeWindowStateChanged.
     virtual std::optional<WindowInfo> window(WindowId id) const = 0;
     // As window(), but with the title as it was last read: for questions about a window's place, layer
     // or state, which a new title cannot change, so a terminal retitling itself costs no round trip.
     // The active window's is the answer at hand, which never waits for the X server: when it may be
     // out of date it is read again meanwhile, and a change found is told (activeWindowStateChanged).
     virtual std::optional<WindowInfo> windowPlacement(WindowId id) const { return window(id); }
-    // Managed windows from bottom to top (_NET_CLIENT_LIST_STACKING), with their titles as last read
-    // (window() reads a title afresh).
+    // Managed windows from bottom to top (_NET_CLIENT_LIST_STACKING).
     virtual QList<WindowInfo> stackingOrder() const = 0;
     // Managed windows in the order they were mapped (_NET_CLIENT_LIST); cheap enough for a timer.
     virtual QList<ClientWindow> clientWindows() const = 0;
@@ -140,7 +143,7 @@ signals:
     // The active window's state or geometry changed (entering or leaving full screen, moving, resizing).
     void activeWindowStateChanged(tessarine::platform::WindowId id);
     void currentDesktopChanged(int desktop);
-    // Windows were mapped, unmapped or restacked.
+    // Windows were mapped, unmapped or restacked, or one found moved or in another state.
     void stackingOrderChanged();
     // A managed window appeared or went away (_NET_CLIENT_LIST changed): programs started or ended.
     void clientListChanged();

@@ -49,6 +49,19 @@ constexpr uint32_t kIconicState = 3;
 // Source indication "pager": the request comes from a program acting for the user.
 constexpr uint32_t kSourcePager = 2;
 
+// On the reading thread: keeps what was read, and hands it on to the event loop (under the lock) unless
+// it reads as what was read before; true when handed on.
+template <typename T>
+bool handOnIfChanged(std::optional<T>& lastRead, T read, std::mutex& heardMutex, std::optional<T>& heard)
+{
+    if (lastRead == read)
+        return false;
+    lastRead = read;
+    const std::lock_guard lock(heardMutex);
+    heard = std::move(read);
+    return true;
+}
+
 // A KDE window names its desktop file, with or without ".desktop"; GTK gives the id itself.
 QString applicationIdFromProperty(const QByteArray& value)
 {
@@ -75,6 +88,8 @@ X11WindowSystem::X11WindowSystem(const QByteArray& displayName, QObject* parent)
     m_x->flush();
     m_applicationIdAtoms[0] = m_x->atom("_GTK_APPLICATION_ID");
     m_applicationIdAtoms[1] = m_x->atom("_KDE_NET_WM_DESKTOP_FILE");
+    m_rootPixmapAtoms[0] = m_x->atom("_XROOTPMAP_ID");
+    m_rootPixmapAtoms[1] = m_x->atom("ESETROOT_PMAP_ID");
     // Whether the active window is the size of a screen decides how it is followed.
     noteScreenSizes();
     // Before the reading thread starts, which owns what is read of the active window from then on.
@@ -82,6 +97,12 @@ X11WindowSystem::X11WindowSystem(const QByteArray& displayName, QObject* parent)
     followActive(readActiveWindow());
     if (m_activeHeard)
         takeActiveAnswer(*std::exchange(m_activeHeard, std::nullopt));
+    readWindowList(false);
+    readClientList();
+    readDesktopPicture();
+    m_windowList = std::exchange(m_windowsHeard, std::nullopt).value_or(QList<WindowInfo>{});
+    m_clientList = std::exchange(m_clientsHeard, std::nullopt).value_or(QList<ClientWindow>{});
+    m_rootPixmap = std::exchange(m_rootPixmapHeard, std::nullopt).value_or(0);
     watchCompositor();
     if (qGuiApp) {
         const auto watchScreen = [this](QScreen* screen) {
@@ -106,8 +127,6 @@ void X11WindowSystem::startReading()
 {
     auto* ewmh = m_x->ewmh();
     const xcb_window_t root = m_x->root();
-    m_rootPixmapAtoms[0] = m_x->atom("_XROOTPMAP_ID");
-    m_rootPixmapAtoms[1] = m_x->atom("ESETROOT_PMAP_ID");
     const std::array<xcb_atom_t, 8> rootAtoms{
         ewmh->_NET_ACTIVE_WINDOW, ewmh->_NET_CURRENT_DESKTOP, ewmh->_NET_CLIENT_LIST_STACKING,
         ewmh->_NET_CLIENT_LIST,   m_rootPixmapAtoms[0],       m_rootPixmapAtoms[1],
@@ -120,8 +139,8 @@ void X11WindowSystem::startReading()
         uint16_t width = 0;
         uint16_t height = 0;
     };
-    auto filter = [this, root, rootAtoms, selectionNotify, last = LastSize{},
-                   stacking = std::optional<std::vector<uint32_t>>()](const xcb_generic_event_t& event) mutable {
+    auto filter = [this, root, rootAtoms, selectionNotify,
+                   last = LastSize{}](const xcb_generic_event_t& event) mutable {
         const uint8_t type = event.response_type & ~0x80;
         switch (type) {
         case XCB_PROPERTY_NOTIFY: {
@@ -144,6 +163,12 @@ void X11WindowSystem::startReading()
                 m_currentDesktop = *desktop;
                 return true;
             }
+            if (notify.atom == rootAtoms[3]) {
+                readClientList();
+                return true;
+            }
+            if (notify.atom == rootAtoms[4] || notify.atom == rootAtoms[5])
+                return readDesktopPicture();
             if (notify.atom != rootAtoms[2])
                 return true;
             // A window manager rewrites the stacking list at every click in a window, raising the one
@@ -154,12 +179,12 @@ void X11WindowSystem::startReading()
             // property notices all or none, and the active window, the desktop, the client list and
             // the wallpaper are followed through the root's.
             if (!m_restacksWanted.load(std::memory_order_relaxed)) {
-                stacking.reset();
+                m_reading.stackingIds.reset();
                 const std::lock_guard lock(m_heardMutex);
                 m_restackHeard = true;
                 return false;
             }
-            return stackingListDiffers(stacking);
+            return readWindowList(true);
         }
         case XCB_CONFIGURE_NOTIFY: {
             const auto& notice = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
@@ -205,29 +230,6 @@ void X11WindowSystem::startReading()
         qCWarning(lcX11) << "Lost the connection to the X server; window tracking stops";
         m_connectionLost = true;
     });
-}
-
-bool X11WindowSystem::stackingListDiffers(std::optional<std::vector<uint32_t>>& lastRead) const
-{
-    auto* c = m_x->connection();
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, m_x->root(), m_x->ewmh()->_NET_CLIENT_LIST_STACKING, XCB_ATOM_WINDOW, 0, 65536),
-        nullptr));
-    // No answer: the event loop reads the list itself.
-    if (!reply || reply->format != 32) {
-        lastRead.reset();
-        return true;
-    }
-    const auto* ids = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-    std::vector<uint32_t> list(ids, ids + xcb_get_property_value_length(reply.get()) / 4);
-    if (lastRead && *lastRead == list)
-        return false;
-    {
-        const std::lock_guard lock(m_heardMutex);
-        m_stackingHeard = QList<WindowId>(list.begin(), list.end());
-    }
-    lastRead = std::move(list);
-    return true;
 }
 
 bool X11WindowSystem::keepConfigureNotice(const xcb_configure_notify_event_t& notice, WindowId& lastWindow,
@@ -285,10 +287,8 @@ void X11WindowSystem::takeChangesHeard() const
         if (m_windowCache.contains(id))
             m_staleWindows.insert(id);
     }
-    if (restacked) {
-        m_stackingStale = true;
+    if (restacked)
         forgetLayers();
-    }
 }
 
 void X11WindowSystem::forgetLayers() const
@@ -510,53 +510,6 @@ void X11WindowSystem::followActivePlace(bool follow)
     m_x->flush();
 }
 
-void X11WindowSystem::refreshWindows(const QList<WindowId>& ids, bool titles) const
-{
-    auto* c = m_x->connection();
-    auto* ewmh = m_x->ewmh();
-    takeChangesHeard();
-    std::vector<WindowQuery> queries;
-    std::vector<std::pair<WindowId, xcb_get_property_cookie_t>> titleQueries;
-    for (const WindowId id : ids) {
-        if (id == 0)
-            continue;
-        // Only the active window's entry is kept up to date by its notices; any other is read afresh.
-        const bool known = m_windowCache.contains(id);
-        if (known && id == m_activeWindow && m_activePlaceFollowed && !m_staleWindows.contains(id)) {
-            // No title is followed: it is asked for whenever it is wanted.
-            if (titles)
-                titleQueries.emplace_back(id,
-                                          xcb_get_property(c, 0, id, ewmh->_NET_WM_NAME, ewmh->UTF8_STRING, 0, 1024));
-            continue;
-        }
-        queries.push_back(askWindow(id));
-    }
-    // Every question goes out before the first answer is read: one round trip however many changed.
-    for (WindowQuery& query : queries) {
-        m_staleWindows.remove(query.id);
-        if (std::optional<WindowInfo> info = collectWindow(query))
-            m_windowCache.insert(query.id, std::move(info));
-        else
-            m_windowCache.remove(query.id); // gone: asked again if anyone asks, never kept
-    }
-    for (const auto& [id, cookie] : titleQueries) {
-        Reply<xcb_get_property_reply_t> title(xcb_get_property_reply(c, cookie, nullptr));
-        auto it = m_windowCache.find(id);
-        if (!title) {
-            if (it != m_windowCache.end())
-                m_windowCache.erase(it); // gone between the notice and the question
-            m_staleWindows.remove(id);
-            continue;
-        }
-        if (it != m_windowCache.end() && it->has_value()) {
-            const int length = xcb_get_property_value_length(title.get());
-            (*it)->title =
-                length > 0 ? QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(title.get())), length)
-                           : QString();
-        }
-    }
-}
-
 void X11WindowSystem::forgetWindow(WindowId id)
 {
     m_windowCache.remove(id);
@@ -567,7 +520,12 @@ std::optional<WindowInfo> X11WindowSystem::window(WindowId id) const
 {
     if (!m_x || id == 0)
         return std::nullopt;
-    refreshWindows({id});
+    if (id != m_activeWindow || !m_windowCache.contains(id))
+        return listedWindow(id);
+    // The title is not followed: the reading thread reads the window again, and a new title found is
+    // told as a change of the active window.
+    takeChangesHeard();
+    askActiveAgain();
     return m_windowCache.value(id);
 }
 
@@ -575,68 +533,22 @@ std::optional<WindowInfo> X11WindowSystem::windowPlacement(WindowId id) const
 {
     if (!m_x || id == 0)
         return std::nullopt;
-    if (id == m_activeWindow && m_windowCache.contains(id)) {
-        // The answer at hand now; a move that was not heard is read on the reading thread, and a
-        // change found there is told as a change of the active window.
-        takeChangesHeard();
-        if (!m_activePlaceFollowed || m_staleWindows.contains(id))
-            askActiveAgain();
-        return m_windowCache.value(id);
-    }
-    refreshWindows({id}, false);
+    if (id != m_activeWindow || !m_windowCache.contains(id))
+        return listedWindow(id);
+    // The answer at hand now; a move that was not heard is read on the reading thread, and a change
+    // found there is told as a change of the active window.
+    takeChangesHeard();
+    if (!m_activePlaceFollowed || m_staleWindows.contains(id))
+        askActiveAgain();
     return m_windowCache.value(id);
-}
-
-bool X11WindowSystem::readStackingList(std::optional<QList<WindowId>> heard) const
-{
-    QList<WindowId> ids;
-    bool answered = heard.has_value();
-    if (heard) {
-        ids = std::move(*heard);
-    } else {
-        auto* ewmh = m_x->ewmh();
-        xcb_ewmh_get_windows_reply_t windows;
-        answered = xcb_ewmh_get_client_list_stacking_reply(
-            ewmh, xcb_ewmh_get_client_list_stacking(ewmh, m_x->screenNumber()), &windows, nullptr);
-        if (answered) {
-            ids.reserve(int(windows.windows_len));
-            for (uint32_t i = 0; i < windows.windows_len; ++i)
-                ids.append(windows.windows[i]);
-            xcb_ewmh_get_windows_reply_wipe(&windows);
-        }
-    }
-    if (answered && !m_stackingStale && ids == m_stackingIds)
-        return false;
-    m_stackingIds = std::move(ids);
-    m_stackingStale = false;
-    // Windows no longer listed are dropped, unless one is still the active window.
-    const QSet<WindowId> listed(m_stackingIds.begin(), m_stackingIds.end());
-    for (auto it = m_windowCache.begin(); it != m_windowCache.end();) {
-        if (!listed.contains(it.key()) && it.key() != m_activeWindow) {
-            m_staleWindows.remove(it.key());
-            it = m_windowCache.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    return true;
 }
 
 QList<WindowInfo> X11WindowSystem::stackingOrder() const
 {
-    QList<WindowInfo> result;
     if (!m_x)
-        return result;
-    takeChangesHeard();
-    if (m_stackingStale)
-        readStackingList();
-    refreshWindows(m_stackingIds, false);
-    for (const WindowId id : std::as_const(m_stackingIds)) {
-        // A window can go away between the list and the question; it is then left out.
-        if (const std::optional<WindowInfo>& info = m_windowCache.value(id))
-            result.append(*info);
-    }
-    return result;
+        return {};
+    askWindowsAgain();
+    return m_windowList;
 }
 
 struct X11WindowSystem::ClientQuery {
@@ -694,30 +606,7 @@ std::optional<ClientWindow> X11WindowSystem::collectClient(const ClientQuery& qu
 
 QList<ClientWindow> X11WindowSystem::clientWindows() const
 {
-    if (!m_x)
-        return {};
-    if (m_clientList)
-        return *m_clientList;
-    QList<ClientWindow> result;
-    auto* ewmh = m_x->ewmh();
-    xcb_ewmh_get_windows_reply_t windows;
-    if (!xcb_ewmh_get_client_list_reply(ewmh, xcb_ewmh_get_client_list(ewmh, m_x->screenNumber()), &windows, nullptr))
-        return result;
-    // Every question goes out before the first answer is read: one round trip for the whole list.
-    std::vector<ClientQuery> queries;
-    queries.reserve(windows.windows_len);
-    for (uint32_t i = 0; i < windows.windows_len; ++i)
-        queries.push_back(askClient(windows.windows[i]));
-    xcb_ewmh_get_windows_reply_wipe(&windows);
-    result.reserve(qsizetype(queries.size()));
-    for (const ClientQuery& query : queries) {
-        // A window that went between the list and the questions is still listed, as the list said.
-        ClientWindow client = collectClient(query).value_or(ClientWindow{});
-        client.id = query.id;
-        result.append(std::move(client));
-    }
-    m_clientList = result;
-    return result;
+    return m_clientList;
 }
 
 std::optional<ClientWindow> X11WindowSystem::clientWindow(WindowId id) const
@@ -726,10 +615,7 @@ std::optional<ClientWindow> X11WindowSystem::clientWindow(WindowId id) const
         return std::nullopt;
     if (id == m_activeWindow && m_activeClient && m_activeClient->id == id)
         return m_activeClient;
-    std::optional<ClientWindow> client = collectClient(askClient(id));
-    if (id == m_activeWindow)
-        m_activeClient = client;
-    return client;
+    return WindowSystem::clientWindow(id);
 }
 
 int X11WindowSystem::currentDesktop() const
@@ -835,22 +721,105 @@ bool X11WindowSystem::watchSelectionOwner(const QByteArray& selection)
 
 uint32_t X11WindowSystem::desktopPicturePixmap() const
 {
-    if (!m_x)
-        return 0;
-    if (!m_rootPixmap) {
-        auto* c = m_x->connection();
-        xcb_get_property_cookie_t cookies[2];
-        for (int i = 0; i < 2; ++i)
-            cookies[i] = xcb_get_property(c, 0, m_x->root(), m_rootPixmapAtoms[i], XCB_ATOM_PIXMAP, 0, 1);
-        m_rootPixmap = 0;
-        for (const xcb_get_property_cookie_t cookie : cookies) {
-            Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
-            if (*m_rootPixmap == 0 && reply && reply->type == XCB_ATOM_PIXMAP && reply->format == 32
-                && xcb_get_property_value_length(reply.get()) >= 4)
-                m_rootPixmap = *static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    return m_rootPixmap;
+}
+
+bool X11WindowSystem::readWindowList(bool whenRestacked)
+{
+    auto* c = m_x->connection();
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, m_x->root(), m_x->ewmh()->_NET_CLIENT_LIST_STACKING, XCB_ATOM_WINDOW, 0, 65536),
+        nullptr));
+    std::vector<uint32_t> ids;
+    if (reply && reply->format == 32) {
+        const auto* listed = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+        ids.assign(listed, listed + xcb_get_property_value_length(reply.get()) / 4);
+    }
+    if (whenRestacked && m_reading.stackingIds == ids)
+        return false;
+    m_reading.stackingIds = ids;
+    // Every question goes out before the first answer is read: one round trip however many windows.
+    std::vector<WindowQuery> queries;
+    queries.reserve(ids.size());
+    for (const uint32_t id : ids)
+        queries.push_back(askWindow(id));
+    QList<WindowInfo> windows;
+    windows.reserve(qsizetype(queries.size()));
+    for (WindowQuery& query : queries) {
+        // A window can go away between the list and the question; it is then left out.
+        if (std::optional<WindowInfo> info = collectWindow(query))
+            windows.append(std::move(*info));
+    }
+    // A new list is handed on whatever its windows read like: the restack itself is news.
+    if (whenRestacked)
+        m_reading.windows.reset();
+    return handOnIfChanged(m_reading.windows, std::move(windows), m_heardMutex, m_windowsHeard);
+}
+
+bool X11WindowSystem::readClientList()
+{
+    QList<ClientWindow> result;
+    auto* ewmh = m_x->ewmh();
+    xcb_ewmh_get_windows_reply_t windows;
+    if (xcb_ewmh_get_client_list_reply(ewmh, xcb_ewmh_get_client_list(ewmh, m_x->screenNumber()), &windows, nullptr)) {
+        // Every question goes out before the first answer is read: one round trip for the whole list.
+        std::vector<ClientQuery> queries;
+        queries.reserve(windows.windows_len);
+        for (uint32_t i = 0; i < windows.windows_len; ++i)
+            queries.push_back(askClient(windows.windows[i]));
+        xcb_ewmh_get_windows_reply_wipe(&windows);
+        result.reserve(qsizetype(queries.size()));
+        for (const ClientQuery& query : queries) {
+            // A window that went between the list and the questions is still listed, as the list said.
+            ClientWindow client = collectClient(query).value_or(ClientWindow{});
+            client.id = query.id;
+            result.append(std::move(client));
         }
     }
-    return *m_rootPixmap;
+    return handOnIfChanged(m_reading.clients, std::move(result), m_heardMutex, m_clientsHeard);
+}
+
+bool X11WindowSystem::readDesktopPicture()
+{
+    auto* c = m_x->connection();
+    xcb_get_property_cookie_t cookies[2];
+    for (int i = 0; i < 2; ++i)
+        cookies[i] = xcb_get_property(c, 0, m_x->root(), m_rootPixmapAtoms[i], XCB_ATOM_PIXMAP, 0, 1);
+    uint32_t pixmap = 0;
+    for (const xcb_get_property_cookie_t cookie : cookies) {
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
+        if (pixmap == 0 && reply && reply->type == XCB_ATOM_PIXMAP && reply->format == 32
+            && xcb_get_property_value_length(reply.get()) >= 4)
+            pixmap = *static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    }
+    return handOnIfChanged(m_reading.rootPixmap, pixmap, m_heardMutex, m_rootPixmapHeard);
+}
+
+void X11WindowSystem::askWindowsAgain() const
+{
+    askAgainOnce(m_windowsAskedAgain,
+                 [self = const_cast<X11WindowSystem*>(this)] { return self->readWindowList(false); });
+}
+
+void X11WindowSystem::askAgainOnce(std::atomic<bool>& asked, std::function<bool()> read) const
+{
+    // One reading waits at a time: questions asked meanwhile are answered by it.
+    if (!m_reader || asked.exchange(true))
+        return;
+    m_reader->post([&asked, read = std::move(read)] {
+        asked = false;
+        return read();
+    });
+}
+
+std::optional<WindowInfo> X11WindowSystem::listedWindow(WindowId id) const
+{
+    askWindowsAgain();
+    for (const WindowInfo& info : m_windowList) {
+        if (info.id == id)
+            return info;
+    }
+    return std::nullopt;
 }
 
 void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
@@ -860,25 +829,20 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
     takeChangesHeard();
     auto* ewmh = m_x->ewmh();
     bool desktopChanged = false;
-    bool stackingNoticed = false;
     bool clientsChanged = false;
     bool compositorOwnerChanged = false;
-    bool pictureChanged = false;
     QList<QByteArray> ownersChanged;
     for (const X11EventReader::Event& event : events) {
         const uint8_t type = event->response_type & ~0x80;
         if (type == XCB_PROPERTY_NOTIFY) {
             auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
             if (notify->window == m_x->root()) {
-                // The active window's notice brings its answer, taken after the batch.
+                // The notices of the active window, the windows, the clients and the desktop picture
+                // bring their answers, taken after the batch.
                 if (notify->atom == ewmh->_NET_CURRENT_DESKTOP)
                     desktopChanged = true;
-                else if (notify->atom == ewmh->_NET_CLIENT_LIST_STACKING)
-                    stackingNoticed = true;
                 else if (notify->atom == ewmh->_NET_CLIENT_LIST)
                     clientsChanged = true;
-                else if (notify->atom == m_rootPixmapAtoms[0] || notify->atom == m_rootPixmapAtoms[1])
-                    pictureChanged = true;
                 // Passed on to Qt, which no longer hears the root's properties itself; its own
                 // passing on comes back here as a sent notice, and goes no further.
                 else if ((notify->atom == ewmh->_NET_WORKAREA || notify->atom == ewmh->_NET_SUPPORTED) && m_toolkit
@@ -904,11 +868,15 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
     // A burst of events (a window going full screen sends state, geometry and stacking changes) is
     // reported once per kind, after the burst.
     std::optional<ActiveAnswer> answer;
-    std::optional<QList<WindowId>> stackingHeard;
+    std::optional<QList<WindowInfo>> windowsHeard;
+    std::optional<QList<ClientWindow>> clientsHeard;
+    std::optional<uint32_t> pictureHeard;
     {
         const std::lock_guard lock(m_heardMutex);
         answer = std::exchange(m_activeHeard, std::nullopt);
-        stackingHeard = std::exchange(m_stackingHeard, std::nullopt);
+        windowsHeard = std::exchange(m_windowsHeard, std::nullopt);
+        clientsHeard = std::exchange(m_clientsHeard, std::nullopt);
+        pictureHeard = std::exchange(m_rootPixmapHeard, std::nullopt);
     }
     if (answer) {
         const WindowId before = m_activeWindow;
@@ -925,19 +893,28 @@ void X11WindowSystem::readEvents(std::vector<X11EventReader::Event> events)
     // read every window again. A window that changes layer without moving in the list (one already at
     // the top of the normal layer made "kept above") is told by no restack; its entry is read afresh
     // when it is next asked about while not active.
-    if (stackingNoticed && readStackingList(std::move(stackingHeard))) {
-        forgetLayers();
-        emit stackingOrderChanged();
+    if (windowsHeard) {
+        // A new title alone is no restack: nothing listening follows titles, and a terminal retitles
+        // itself many times a second.
+        const auto placed = [](QList<WindowInfo> windows) {
+            for (WindowInfo& window : windows)
+                window.title.clear();
+            return windows;
+        };
+        const bool restacked = placed(m_windowList) != placed(*windowsHeard);
+        m_windowList = std::move(*windowsHeard);
+        if (restacked) {
+            forgetLayers();
+            emit stackingOrderChanged();
+        }
     }
-    if (clientsChanged) {
-        m_clientList.reset();
+    if (clientsHeard)
+        m_clientList = std::move(*clientsHeard);
+    if (clientsChanged)
         emit clientListChanged();
-    }
-    if (pictureChanged) {
-        const uint32_t before = m_rootPixmap.value_or(0);
-        m_rootPixmap.reset();
-        if (desktopPicturePixmap() != before)
-            emit desktopPicturePixmapChanged();
+    if (pictureHeard && *pictureHeard != m_rootPixmap) {
+        m_rootPixmap = *pictureHeard;
+        emit desktopPicturePixmapChanged();
     }
     for (const QByteArray& selection : std::as_const(ownersChanged))
         emit selectionOwnerChanged(selection);
@@ -975,11 +952,7 @@ bool X11WindowSystem::takeActiveAnswer(const ActiveAnswer& answer)
 
 void X11WindowSystem::askActiveAgain() const
 {
-    if (!m_reader || m_activeAskedAgain.exchange(true))
-        return;
-    auto* self = const_cast<X11WindowSystem*>(this);
-    m_reader->post([self] {
-        self->m_activeAskedAgain = false;
+    askAgainOnce(m_activeAskedAgain, [self = const_cast<X11WindowSystem*>(this)] {
         if (self->m_reading.active.id == 0)
             return false;
         // Handed on even when it reads as before, so the event loop's entry is no longer stale.

@@ -11,6 +11,7 @@
 #include <QSize>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,9 +33,10 @@ namespace tessarine::platform {
 // with the notice, so the answers its listeners read cost the event loop no round trip; an answer that
 // reads as the one before wakes nothing. The X server is busiest just when the active window changes
 // (one of the program's own windows opening), and a wait for it there held up the program's drawing.
-// Any other window is asked about afresh each time (a question about the stacking order asks about all
-// of them in one round trip), so a window that moves, glides or retitles itself in the background costs
-// nothing until someone asks.
+// The other windows, the list of clients and the desktop picture are read there too: the event loop
+// answers every question from what the reading thread last handed on. Other windows are not followed
+// (a window that moves, glides or retitles itself in the background costs nothing until someone asks),
+// so a question about them also has them read again meanwhile, and an answer that changed is told.
 class X11WindowSystem final : public WindowSystem {
     Q_OBJECT
 public:
@@ -49,7 +51,7 @@ public:
     std::optional<WindowInfo> window(WindowId id) const override;
     std::optional<WindowInfo> windowPlacement(WindowId id) const override;
     QList<WindowInfo> stackingOrder() const override;
-    // Kept until the window manager changes the list: what names a program is set before its window
+    // Read when the window manager changes the list: what names a program is set before its window
     // is listed, so polling the list asks the X server nothing while no window comes or goes.
     QList<ClientWindow> clientWindows() const override;
     // The active window's answer is kept until another window is active.
@@ -71,13 +73,24 @@ private:
     // None when the window is gone.
     std::optional<ClientWindow> collectClient(const ClientQuery& query) const;
     std::optional<WindowInfo> collectWindow(WindowQuery& query) const;
-    // Brings these windows' entries up to date, asking about all stale ones at once.
-    void refreshWindows(const QList<WindowId>& ids, bool titles = true) const;
     WindowId readActiveWindow() const;
     std::optional<int> readCurrentDesktop() const;
-    // Takes the stacking list into what is kept, as the reading thread read it or else read now; true
-    // when it differs from the list kept before.
-    bool readStackingList(std::optional<QList<WindowId>> heard = std::nullopt) const;
+    // On the reading thread: reads the stacking list and every window in it, and hands them on when they
+    // read differently from the last ones handed on. With `whenRestacked`, the windows are read only when
+    // the list itself reads differently (a window manager rewrites it at every click). True when
+    // something was handed on.
+    bool readWindowList(bool whenRestacked);
+    // On the reading thread: the same for the list of clients and for the desktop picture.
+    bool readClientList();
+    bool readDesktopPicture();
+    // On the event loop: has the reading thread read the other windows again, since they are not
+    // followed; a change found is told as a restack.
+    void askWindowsAgain() const;
+    // On the event loop: has the reading thread run `read` (whose result says whether to wake the event
+    // loop), unless a reading asked the same way is still to run.
+    void askAgainOnce(std::atomic<bool>& asked, std::function<bool()> read) const;
+    // On the event loop: what the last answer knows of a window other than the active one.
+    std::optional<WindowInfo> listedWindow(WindowId id) const;
     void followWindow(WindowId id) const;
     void forgetWindow(WindowId id);
     void startReading();
@@ -113,9 +126,6 @@ private:
     bool keepConfigureNotice(const xcb_configure_notify_event_t& notice, WindowId& lastWindow, uint16_t& lastWidth,
                              uint16_t& lastHeight);
     bool screenSized(int width, int height) const;
-    // On the reading thread: reads the stacking list; true unless it reads as `lastRead`, which it
-    // becomes.
-    bool stackingListDiffers(std::optional<std::vector<uint32_t>>& lastRead) const;
     // After a restack, every kept entry is read afresh when next asked for.
     void forgetLayers() const;
     // The stacking list is read on the reading thread only while someone listens for restacks.
@@ -137,17 +147,20 @@ private:
     bool m_connectionLost = false;
     // _XROOTPMAP_ID and ESETROOT_PMAP_ID, and the pixmap they named when last read.
     xcb_atom_t m_rootPixmapAtoms[2] = {XCB_NONE, XCB_NONE};
-    mutable std::optional<uint32_t> m_rootPixmap;
+    uint32_t m_rootPixmap = 0;
     // Shared with the reading thread, under the lock.
     mutable std::mutex m_heardMutex;
     mutable QSet<WindowId> m_placesHeard;
     mutable bool m_restackHeard = false;
     std::optional<ActiveAnswer> m_activeHeard;
-    mutable std::optional<QList<WindowId>> m_stackingHeard;
+    std::optional<QList<WindowInfo>> m_windowsHeard;
+    std::optional<QList<ClientWindow>> m_clientsHeard;
+    std::optional<uint32_t> m_rootPixmapHeard;
     QList<QSize> m_screenSizes; // in device pixels
     qreal m_pixelRatio = 1.0;
     std::atomic<bool> m_restacksWanted{false};
     mutable std::atomic<bool> m_activeAskedAgain{false};
+    mutable std::atomic<bool> m_windowsAskedAgain{false};
     std::atomic<int> m_currentDesktop{0};
     static constexpr int kScreenSizeSlack = 4;
     // The reading thread's own (and the constructor's, before it starts).
@@ -156,13 +169,20 @@ private:
         // The window manager's frame around it, whose notices about its children tell the active
         // window's size, mapping and end but none of its moves; 0 when the window has no frame.
         WindowId frame = 0;
+        // What was last read of the other windows, the clients and the desktop picture.
+        std::optional<std::vector<uint32_t>> stackingIds;
+        std::optional<QList<WindowInfo>> windows;
+        std::optional<QList<ClientWindow>> clients;
+        std::optional<uint32_t> rootPixmap;
     } m_reading;
     // On the event loop: the active window as last handed on.
     WindowId m_activeWindow = 0;
     bool m_activePlaceFollowed = true;
     std::optional<WindowInfo> m_activeAnswered;
     mutable std::optional<ClientWindow> m_activeClient;
-    mutable std::optional<QList<ClientWindow>> m_clientList;
+    QList<ClientWindow> m_clientList;
+    // The stacking order as last handed on, bottom to top.
+    QList<WindowInfo> m_windowList;
     xcb_atom_t m_compositorSelection = XCB_NONE;
     uint8_t m_xfixesFirstEvent = 0;
     bool m_compositorActive = false;
@@ -171,8 +191,6 @@ private:
     QHash<xcb_atom_t, QByteArray> m_watchedSelections;
     mutable QHash<WindowId, std::optional<WindowInfo>> m_windowCache;
     mutable QSet<WindowId> m_staleWindows;
-    mutable QList<WindowId> m_stackingIds;
-    mutable bool m_stackingStale = true;
 };
 
 } // namespace tessarine::platform

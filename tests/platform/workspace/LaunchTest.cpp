@@ -164,7 +164,9 @@ TEST_F(LaunchTest, ABrokenEntryIsNotLaunched)
     };
     // Each click that starts nothing is said, every time, with the entry's name and why.
     QSignalSpy said(&LaunchFailures::shared(), &LaunchFailures::failed);
-    const auto saidNow = [&] {
+    // The entry is read on a worker: what a press says comes once it lands.
+    const auto saidNow = [&](qsizetype expected) {
+        tessarine::testing::waitUntil([&] { return said.size() >= expected; });
         QCoreApplication::processEvents();
         QStringList messages;
         for (const QList<QVariant>& signal : std::as_const(said))
@@ -182,15 +184,15 @@ TEST_F(LaunchTest, ABrokenEntryIsNotLaunched)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = apps.write(apps.system, QString::fromLatin1(c.name), c.body);
-        EXPECT_FALSE(workspace.launch(path));
-        EXPECT_FALSE(workspace.launch(path)); // logged once, refused every time
-        const QStringList messages = saidNow();
+        workspace.launch(path);
+        workspace.launch(path); // logged once, refused every time
+        const QStringList messages = saidNow(2);
         ASSERT_EQ(messages.size(), 2) << messages.join(u'\n').toStdString();
         EXPECT_EQ(messages[0], messages[1]);
         EXPECT_TRUE(messages[0].startsWith(why.value(QString::fromLatin1(c.name)))) << messages[0].toStdString();
     }
-    EXPECT_FALSE(workspace.launch(apps.home.file("nowhere.desktop")));
-    EXPECT_EQ(saidNow(), QStringList{"Could not open nowhere: it is not installed any more"});
+    workspace.launch(apps.home.file("nowhere.desktop"));
+    EXPECT_EQ(saidNow(1), QStringList{"Could not open nowhere: it is not installed any more"});
     EXPECT_FALSE(QFileInfo::exists(reportPath()));
 
     // A startup notice that was announced is withdrawn when the program cannot start.
@@ -198,7 +200,8 @@ TEST_F(LaunchTest, ABrokenEntryIsNotLaunched)
                                          "[Desktop Entry]\nType=Application\nStartupNotify=true\n"
                                          "Exec=no-such-program-anywhere\n");
     windows.startupMessages.clear();
-    EXPECT_FALSE(workspace.launch(notifying));
+    workspace.launch(notifying);
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return windows.startupMessages.size() >= 2; }));
     ASSERT_EQ(windows.startupMessages.size(), 2);
     EXPECT_TRUE(windows.startupMessages[0].startsWith("new: "));
     const QByteArray id = windows.startupMessages[0].mid(5).split(' ').first();
@@ -254,11 +257,7 @@ TEST_F(LaunchTest, AProgramForATerminalWithoutAnyTerminalIsSaidNotStarted)
     qunsetenv("TERMINAL");
     const QString entry = fixtureEntry("org.example.Vim.desktop", "--say typed", "Terminal=true\n");
     QSignalSpy said(&LaunchFailures::shared(), &LaunchFailures::failed);
-    const bool launched = workspace.launch(entry);
-    qputenv("PATH", oldPath);
-    if (!oldTerminal.isEmpty())
-        qputenv("TERMINAL", oldTerminal);
-    EXPECT_FALSE(launched);
+    workspace.launch(entry);
     const QString expected =
         QStringLiteral("Could not open org.example.Vim: it runs in a terminal, and no terminal program is installed");
     QStringList messages;
@@ -268,6 +267,9 @@ TEST_F(LaunchTest, AProgramForATerminalWithoutAnyTerminalIsSaidNotStarted)
             messages.append(signal.at(0).toString());
         return messages.contains(expected);
     })) << messages.join(u'\n').toStdString();
+    qputenv("PATH", oldPath);
+    if (!oldTerminal.isEmpty())
+        qputenv("TERMINAL", oldTerminal);
     EXPECT_FALSE(QFileInfo::exists(reportPath())) << "nothing ran unseen";
 }
 

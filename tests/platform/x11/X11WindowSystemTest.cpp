@@ -67,6 +67,21 @@ protected:
 
     static WindowId idOf(const QWidget& widget) { return static_cast<WindowId>(widget.winId()); }
 
+    // Another program's window that retitles itself 20 times a second, as a terminal running a build.
+    static bool startRetitlingWindow(QProcess& tk)
+    {
+        tk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        tk.start(QStringLiteral("wish"), {QStringLiteral(TESSARINE_RETITLING_WINDOW_SCRIPT)});
+        return X11Session::waitUntil([&] { return tk.canReadLine() || tk.state() == QProcess::NotRunning; })
+               && tk.readLine().trimmed() == "shown";
+    }
+    bool activateRetitlingWindow()
+    {
+        return session->xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                                 QStringLiteral("^retitling"), QStringLiteral("windowactivate"),
+                                 QStringLiteral("--sync")});
+    }
+
     X11Session* session = nullptr;
     std::unique_ptr<X11WindowSystem> windows;
 };
@@ -163,11 +178,6 @@ TEST_F(X11WindowSystemTest, WindowsProgramsAreKeptUntilTheActiveWindowOrTheListC
         return windows->activate(idOf(widget))
                && X11Session::waitUntil([&] { return windows->activeWindow() == idOf(widget); });
     };
-    name(*background, "org.example.Background");
-    name(*front, "org.example.Front");
-    ASSERT_TRUE(activate(*background));
-    ASSERT_TRUE(activate(*front));
-
     const auto listed = [&](WindowId id) -> std::optional<tessarine::platform::ClientWindow> {
         for (const auto& client : windows->clientWindows()) {
             if (client.id == id)
@@ -175,6 +185,15 @@ TEST_F(X11WindowSystemTest, WindowsProgramsAreKeptUntilTheActiveWindowOrTheListC
         }
         return std::nullopt;
     };
+    name(*background, "org.example.Background");
+    name(*front, "org.example.Front");
+    {
+        // Named after they were listed: the list is read when a window comes.
+        auto comes = showActiveWindow(QStringLiteral("comes"), QRect(300, 300, 100, 100));
+        ASSERT_TRUE(X11Session::waitUntil([&] { return listed(idOf(*comes)).has_value(); }));
+    }
+    ASSERT_TRUE(activate(*background));
+    ASSERT_TRUE(activate(*front));
     const auto frontProgram = windows->clientWindow(idOf(*front));
     ASSERT_TRUE(frontProgram);
     EXPECT_EQ(frontProgram, listed(idOf(*front)));
@@ -187,7 +206,8 @@ TEST_F(X11WindowSystemTest, WindowsProgramsAreKeptUntilTheActiveWindowOrTheListC
     name(*background, "org.example.RenamedBackground");
     EXPECT_EQ(windows->clientWindow(idOf(*front))->applicationId, QStringLiteral("org.example.Front"))
         << "the active window's answer is kept";
-    EXPECT_EQ(windows->clientWindow(idOf(*background))->applicationId, QStringLiteral("org.example.RenamedBackground"));
+    EXPECT_EQ(windows->clientWindow(idOf(*background))->applicationId, QStringLiteral("org.example.Background"))
+        << "another window is answered from the list";
     EXPECT_EQ(listed(idOf(*background))->applicationId, QStringLiteral("org.example.Background"))
         << "the list is kept while no window comes or goes";
     ASSERT_TRUE(activate(*background));
@@ -255,11 +275,9 @@ TEST_F(X11WindowSystemTest, ActiveWindowChangesWaitForNoReplyOnTheMainThread)
     EXPECT_TRUE(answered);
     EXPECT_EQ(waited.count(), 0) << "the main thread waited for " << waited.count() << " replies";
 
-    // The count is real: a question that has to be asked afresh is counted.
-    EXPECT_TRUE(windows->window(left.id()));
-    EXPECT_GT(waited.count(), 0);
-
+    // The count is real: a window system starting reads what it keeps with a round trip.
     const X11WindowSystem fresh(session->display());
+    EXPECT_GT(waited.count(), 0);
     const auto kept = windows->windowPlacement(right.id());
     const auto read = fresh.window(right.id());
     ASSERT_TRUE(kept && read);
@@ -310,6 +328,133 @@ TEST_F(X11WindowSystemTest, BringingAWindowForwardWaitsForNoReplyOnTheMainThread
     const int behindAnother = waitsUntilActive(*brought, [&] { activator.activateWindow(brought.get()); });
     ASSERT_GE(behindAnother, 0) << "the window behind another program's did not become active";
     EXPECT_EQ(behindAnother, 0);
+}
+
+// Asks every question of the window system whenever any of its signals tells of a change, as the strip,
+// the workspace, the quick actions and the desktop overlay do; the signals are found from the class, so
+// one added later is listened to as well.
+class AskOnEveryNotice : public QObject {
+    Q_OBJECT
+public:
+    explicit AskOnEveryNotice(const tessarine::platform::WindowSystem& windows) : m_windows(windows)
+    {
+        const QMetaObject& meta = tessarine::platform::WindowSystem::staticMetaObject;
+        const QMetaMethod ask = staticMetaObject.method(staticMetaObject.indexOfSlot("ask()"));
+        for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+            if (meta.method(i).methodType() == QMetaMethod::Signal && connect(&windows, meta.method(i), this, ask))
+                ++m_signals;
+        }
+    }
+    int signalsHeard() const { return m_signals; }
+    int asked = 0;
+
+public slots:
+    void ask()
+    {
+        ++asked;
+        const WindowId active = m_windows.activeWindow();
+        m_windows.window(active);
+        m_windows.windowPlacement(active);
+        m_windows.clientWindow(active);
+        m_windows.isFullScreen(active);
+        for (const WindowInfo& info : m_windows.stackingOrder()) {
+            m_windows.window(info.id);
+            m_windows.windowPlacement(info.id);
+        }
+        for (const auto& client : m_windows.clientWindows())
+            m_windows.clientWindow(client.id);
+        m_windows.desktopPicturePixmap();
+        m_windows.currentDesktop();
+    }
+
+private:
+    const tessarine::platform::WindowSystem& m_windows;
+    int m_signals = 0;
+};
+
+// Whatever happens on the desktop, the questions asked when it is told wait for no reply on the main
+// thread: another program's window frontmost and retitling itself, windows opened, retitled,
+// restacked and closed, a new desktop picture.
+TEST_F(X11WindowSystemTest, NoQuestionWaitsForAReplyOnTheMainThreadWhateverTheDesktopDoes)
+{
+    QProcess tk;
+    ASSERT_TRUE(startRetitlingWindow(tk));
+    AskOnEveryNotice asking(*windows);
+    EXPECT_GE(asking.signalsHeard(), 8);
+
+    auto& x = session->x();
+    auto* c = x.connection();
+    const tessarine::testing::RepliesWaited waited(
+        {c, tessarine::platform::X11Connection::forApplication()
+                ? tessarine::platform::X11Connection::forApplication()->connection()
+                : nullptr});
+    const auto titleOf = [&](WindowId id) {
+        const auto info = windows->window(id);
+        return info ? info->title : QString();
+    };
+    const auto listed = [&](WindowId id) {
+        const auto order = windows->stackingOrder();
+        return std::any_of(order.begin(), order.end(), [&](const WindowInfo& info) { return info.id == id; })
+               && windows->clientWindow(id).has_value();
+    };
+
+    // Another program's window, frontmost, neither full screen nor covering a screen, retitling itself.
+    ASSERT_TRUE(activateRetitlingWindow());
+    ASSERT_TRUE(X11Session::waitUntil([&] { return titleOf(windows->activeWindow()).startsWith(u"retitling"); }));
+    const WindowId retitling = windows->activeWindow();
+    const int step = titleOf(retitling).section(QLatin1Char(' '), 1).toInt();
+    EXPECT_TRUE(
+        X11Session::waitUntil([&] { return titleOf(retitling).section(QLatin1Char(' '), 1).toInt() >= step + 5; }));
+
+    // Windows opened, retitled, restacked over it and closed, made on the test's own connection.
+    std::vector<xcb_window_t> opened;
+    for (int i = 0; i < 3; ++i) {
+        const xcb_window_t id = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, id, x.root(), int16_t(40 + 90 * i), 40, 200, 150, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_map_window(c, id);
+        opened.push_back(id);
+    }
+    x.flush();
+    for (const xcb_window_t id : opened)
+        ASSERT_TRUE(X11Session::waitUntil([&] { return listed(id); })) << "opened " << id;
+    const QByteArray title = "renamed in the background";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, opened.front(), x.atom("_NET_WM_NAME"), x.atom("UTF8_STRING"), 8,
+                        uint32_t(title.size()), title.constData());
+    x.flush();
+    EXPECT_TRUE(X11Session::waitUntil([&] { return titleOf(opened.front()) == QString::fromUtf8(title); }));
+    for (const xcb_window_t id : {opened[0], retitling, opened[2]}) {
+        ASSERT_TRUE(windows->activate(id));
+        EXPECT_TRUE(X11Session::waitUntil([&] {
+            const auto order = windows->stackingOrder();
+            return windows->activeWindow() == id && !order.isEmpty() && order.last().id == id;
+        })) << "raised "
+            << id;
+    }
+    for (const xcb_window_t id : opened)
+        xcb_destroy_window(c, id);
+    x.flush();
+    for (const xcb_window_t id : opened)
+        EXPECT_TRUE(X11Session::waitUntil([&] { return !listed(id); })) << "closed " << id;
+
+    // A new desktop picture, named the way the desktops' setters name it.
+    const xcb_pixmap_t picture = xcb_generate_id(c);
+    xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < x.screenNumber(); ++i)
+        xcb_screen_next(&screen);
+    xcb_create_pixmap(c, screen.data->root_depth, picture, x.root(), 8, 8);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, x.root(), x.atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP, 32, 1, &picture);
+    x.flush();
+    EXPECT_TRUE(X11Session::waitUntil([&] { return windows->desktopPicturePixmap() == picture; }));
+    xcb_delete_property(c, x.root(), x.atom("_XROOTPMAP_ID"));
+    xcb_free_pixmap(c, picture);
+    x.flush();
+    EXPECT_TRUE(X11Session::waitUntil([&] { return windows->desktopPicturePixmap() == 0; }));
+
+    EXPECT_GE(asking.asked, 10);
+    EXPECT_EQ(waited.count(), 0) << "the main thread waited for " << waited.count() << " replies";
+    tk.closeWriteChannel();
+    tessarine::testing::endProgram(tk);
 }
 
 TEST_F(X11WindowSystemTest, StackingActivationAndIconify)
@@ -435,7 +580,8 @@ TEST_F(X11WindowSystemTest, RetitlesAndKeyPressTimesWakeNothing)
     }
     ASSERT_TRUE(settle(20));
     EXPECT_LE(wakes, 3);
-    EXPECT_EQ(windows->window(idOf(*background))->title, QStringLiteral("background: step 39"));
+    EXPECT_TRUE(X11Session::waitUntil(
+        [&] { return windows->window(idOf(*background))->title == QStringLiteral("background: step 39"); }));
     // The active window's moves were not heard: asked about, it is answered at once and read again
     // on the reading thread, so the answer comes to where it is.
     const X11WindowSystem fresh(session->display());
@@ -469,13 +615,8 @@ TEST_F(X11WindowSystemTest, DesktopSwitchArrivesAsAnEvent)
 TEST_F(X11WindowSystemTest, ActiveWindowRetitlingWakesNoThread)
 {
     QProcess tk;
-    tk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tk.start(QStringLiteral("wish"), {QStringLiteral(TESSARINE_RETITLING_WINDOW_SCRIPT)});
-    ASSERT_TRUE(X11Session::waitUntil([&] { return tk.canReadLine() || tk.state() == QProcess::NotRunning; }));
-    ASSERT_EQ(tk.readLine().trimmed(), "shown");
-    ASSERT_TRUE(
-        session->xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
-                          QStringLiteral("^retitling"), QStringLiteral("windowactivate"), QStringLiteral("--sync")}));
+    ASSERT_TRUE(startRetitlingWindow(tk));
+    ASSERT_TRUE(activateRetitlingWindow());
     const auto activeTitle = [&] {
         const auto info = windows->window(windows->activeWindow());
         return info ? info->title : QString();
@@ -492,8 +633,10 @@ TEST_F(X11WindowSystemTest, ActiveWindowRetitlingWakesNoThread)
     std::this_thread::sleep_for(std::chrono::seconds(3));
     const qint64 woken = tessarine::testing::threadWakeUps() - before;
 
-    const int stepAfter = activeTitle().section(QLatin1Char(' '), 1).toInt();
-    EXPECT_GE(stepAfter - stepBefore, 10) << "the window did not retitle itself meanwhile";
+    // Asked for, the title is read again on the reading thread and the new one told.
+    EXPECT_TRUE(X11Session::waitUntil([&] {
+        return activeTitle().section(QLatin1Char(' '), 1).toInt() - stepBefore >= 10;
+    })) << "the window did not retitle itself meanwhile";
     EXPECT_LT(woken, 15) << "threads woke " << woken << " times while the active window retitled itself";
 
     tk.closeWriteChannel();
@@ -832,3 +975,5 @@ TEST(X11WindowSystemUnavailableTest, AnUnreachableServerAnswersNone)
 }
 
 } // namespace
+
+#include "X11WindowSystemTest.moc"
