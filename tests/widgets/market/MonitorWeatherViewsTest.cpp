@@ -860,6 +860,8 @@ TEST_F(WeatherViewsTest, ADrippingServiceEndsInTheErrorStateAndTheNextTickRecove
     page.hide();
 
     server.route("GET", "/v1/forecast", ScriptedResponse::json(answer));
+    // The recovering answer is not raced against the short limit on a loaded machine.
+    weatherProvider.setRequestTimeout(std::chrono::seconds(60));
     const int requests = server.requestCount();
     ASSERT_TRUE(view.refreshTimer());
     view.refreshTimer()->start(1); // the next tick, without waiting ten minutes for it

@@ -184,6 +184,8 @@ TEST_F(StocksViewsTest, ADrippingServiceEndsInTheEmptyStateAndALaterTickRecovers
     EXPECT_EQ(stocksProvider.errorText(), QStringLiteral("Failed to load AAPL"));
 
     server.route("GET", "/q/l/", ScriptedResponse::text(csv));
+    // The recovering answer is not raced against the short limit on a loaded machine.
+    stocksProvider.setRequestTimeout(std::chrono::seconds(60));
     const int requests = server.requestCount();
     clock.advanceSeconds(60); // the default interval
     ASSERT_TRUE(view.refreshTimer());

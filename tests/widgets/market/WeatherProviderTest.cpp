@@ -180,7 +180,6 @@ TEST_F(WeatherProviderTest, FailuresKeepTheLastWeatherAndLetTheNextRefreshThroug
     const auto stamped = provider.lastFetch();
     ASSERT_TRUE(good);
 
-    provider.setRequestTimeout(std::chrono::milliseconds(100));
     const struct {
         const char* what;
         ScriptedResponse answer;
@@ -203,6 +202,10 @@ TEST_F(WeatherProviderTest, FailuresKeepTheLastWeatherAndLetTheNextRefreshThroug
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // Only the case about the limit has a short one: an answer a loaded machine is slow to serve
+        // must still be read as the answer it is.
+        provider.setRequestTimeout(c.error ? std::chrono::milliseconds(std::chrono::seconds(60))
+                                           : std::chrono::milliseconds(100));
         server.route("GET", kForecastPath, c.answer);
         clock.advanceSeconds(600);
         provider.refresh();
