@@ -51,8 +51,6 @@ ALLOWED = [
 # goes when its list keeps its rows.
 LEFT = [
     ("src/widgets/agenda/CalendarPopoverContent.cpp", "CalendarPopoverContent::rebuild", "left to move"),
-    ("src/widgets/desk/EmojiWidgetView.cpp", "EmojiWidgetView::rebuild", "left to move"),
-    ("src/widgets/desk/SearchFieldWithSuggestions.cpp", "SearchFieldWithSuggestions::refresh", "left to move"),
     ("src/widgets/files/FolderSection.cpp", "FolderSection::updateCells", "left to move"),
     ("src/widgets/launcher/AppLauncherSettingsPage.cpp", "AppLauncherSettingsPage::fillTiles", "left to move"),
     ("src/widgets/market/StocksWidgetView.cpp", "StocksWidgetView::rebuildQuoteArea", "left to move"),
