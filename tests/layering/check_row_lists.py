@@ -50,8 +50,6 @@ ALLOWED = [
      "the settings one widget kind declares"),
     ("src/desktop/DesktopClutterOverlay.cpp", "for (QScreen* screen : screens) {", "one window per screen"),
     ("src/desktop/DesktopTint.cpp", "for (QScreen* screen : screens) {", "one window per screen"),
-    ("src/widgets/agenda/CalendarPopoverContent.cpp", "for (const CalendarEvent& event : events) {",
-     "the events of one day as the popover's list cuts them"),
     ("src/widgets/contacts/FavoritesSection.cpp", "for (const ContactFavorite& favorite : favorites) {",
      "favourites: the manager refuses more than its limit"),
     ("src/widgets/contacts/PhoneChoiceSheet.cpp", "for (qsizetype i = 0; i < m_pending.options.size(); ++i) {",
