@@ -84,8 +84,6 @@ ALLOWED = [
      "the four folders"),
     ("src/widgets/git/GitStagePopoverContent.cpp", "for (const ChangedFile& file : files) {",
      "the changed files, cut to the popover's 500 rows"),
-    ("src/widgets/launcher/AppLauncherSettingsPage.cpp", "for (qsizetype i = 0; i < apps.size(); ++i) {",
-     "the launcher's apps, at most 24"),
     ("src/widgets/market/SystemMonitorWidgetView.cpp", "for (int i = 0; i < titles.size(); ++i)",
      "the five metrics"),
     ("src/widgets/trackers/TimerPresets.cpp", "for (qint64 minutes : TimerManager::timerPresetMinutes) {",

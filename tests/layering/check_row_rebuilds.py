@@ -50,7 +50,6 @@ ALLOWED = [
 # Lists still rebuilt whole, named so that a new one fails the check while these are moved; each entry
 # goes when its list keeps its rows.
 LEFT = [
-    ("src/widgets/launcher/AppLauncherSettingsPage.cpp", "AppLauncherSettingsPage::fillTiles", "left to move"),
     ("src/widgets/market/StocksWidgetView.cpp", "StocksWidgetView::rebuildQuoteArea", "left to move"),
 ]
 
