@@ -41,6 +41,7 @@ StocksWidgetView::StocksWidgetView(StocksViewServices services, QWidget* parent)
     m_quoteArea->addWidget(m_grid);
     m_more = qobject_cast<QLabel*>(makeSubheadlineNote(QString(), area));
     m_more->setObjectName(QStringLiteral("moreQuotes"));
+    m_more->setTextFormat(Qt::PlainText);
     m_quoteArea->addWidget(m_more);
     m_loading = new QWidget(area);
     auto* loadingLayout = new QHBoxLayout(m_loading);
