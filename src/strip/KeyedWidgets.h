@@ -88,6 +88,18 @@ public:
         m_shown = shown;
     }
 
+    // Lays the widgets out anew in a layout that places its items itself (a flow, a grid), after a sync
+    // given no layout: everything `layout` held is taken out (the widgets stay, and so does what they
+    // show), and `place` puts each widget back in the items' order.
+    void placeIn(QLayout* layout, const std::function<void(W* widget, int index)>& place) const
+    {
+        while (QLayoutItem* item = layout->takeAt(0))
+            delete item;
+        const QList<W*> shown = widgets();
+        for (int index = 0; index < shown.size(); ++index)
+            place(shown.at(index), index);
+    }
+
     // Drops every widget (a row that shows a placeholder instead).
     void clear(QBoxLayout* layout)
     {

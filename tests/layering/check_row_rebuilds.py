@@ -47,18 +47,6 @@ ALLOWED = [
      "a page of charts: one bar per mood kind and the last 30 days, redrawn when a day's mood is set"),
 ]
 
-# Lists still rebuilt whole, named so that a new one fails the check while these are moved; each entry
-# goes when its list keeps its rows.
-LEFT = [
-    ("src/widgets/agenda/CalendarPopoverContent.cpp", "CalendarPopoverContent::rebuild", "left to move"),
-    ("src/widgets/desk/EmojiWidgetView.cpp", "EmojiWidgetView::rebuild", "left to move"),
-    ("src/widgets/desk/SearchFieldWithSuggestions.cpp", "SearchFieldWithSuggestions::refresh", "left to move"),
-    ("src/widgets/files/FolderSection.cpp", "FolderSection::updateCells", "left to move"),
-    ("src/widgets/launcher/AppLauncherSettingsPage.cpp", "AppLauncherSettingsPage::fillTiles", "left to move"),
-    ("src/widgets/market/StocksWidgetView.cpp", "StocksWidgetView::rebuildQuoteArea", "left to move"),
-]
-
-
 def functions(text):
     """(line number, qualified name, signature, body) of each function body in the text: a brace after a closing
     parenthesis (and its qualifiers) met outside any other function."""
@@ -154,13 +142,13 @@ def main(arguments):
     early = source_scan.expect_or_usage(arguments, find, "rebuilds", __doc__)
     if early is not None:
         return early
-    found, stale = scan(arguments[0], ALLOWED + LEFT)
+    found, stale = scan(arguments[0], ALLOWED)
     return source_scan.report(
         "check_row_rebuilds.py", found,
         ("Lists made again whole at each change (keep their rows by item with strip::KeyedWidgets, or update "
          "a model by difference; or list the function in tests/layering/check_row_rebuilds.py with why its "
          "set is bounded and fixed):"),
-        f"No list made again whole at each change ({len(ALLOWED)} fixed sets allowed, {len(LEFT)} left to move)",
+        f"No list made again whole at each change ({len(ALLOWED)} fixed sets allowed)",
         stale)
 
 

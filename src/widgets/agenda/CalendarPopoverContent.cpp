@@ -57,6 +57,18 @@ CalendarPopoverContent::CalendarPopoverContent(CalendarViewServices services, QW
     m_list->setAlignment(Qt::AlignTop);
     scroll->setWidget(body);
     outer->addWidget(scroll);
+    // The message, the Refresh button and the access request stand around the event rows for good, shown
+    // as the state asks: a change to the events touches only the rows it changes.
+    m_message = makeCalendarSecondaryLabel(QString(), strip::textStyleFont(strip::TextStyle::callout), body);
+    m_list->addWidget(m_message);
+    m_refresh = makeCalendarRefreshButton(body);
+    connect(m_refresh, &QPushButton::clicked, this, [this] { m_services.manager.refresh(); });
+    m_list->addWidget(m_refresh, 0, Qt::AlignLeading);
+    m_requestAccess = new QPushButton(QStringLiteral("Request Calendar Access…"), body);
+    m_requestAccess->setObjectName(QStringLiteral("requestAccessButton"));
+    m_requestAccess->setDefault(true);
+    connect(m_requestAccess, &QPushButton::clicked, this, [this] { m_services.manager.requestAccess(); });
+    m_list->addWidget(m_requestAccess, 0, Qt::AlignLeading);
     connect(&m_services.manager, &CalendarManager::todaysEventsChanged, this, &CalendarPopoverContent::rebuild);
     connect(&m_services.manager, &CalendarManager::isAuthorizedChanged, this, &CalendarPopoverContent::rebuild);
     connect(&m_services.manager, &CalendarManager::leftOutFilesChanged, this, &CalendarPopoverContent::rebuild);
@@ -67,46 +79,72 @@ CalendarPopoverContent::CalendarPopoverContent(CalendarViewServices services, QW
 
 QList<CalendarPopoverStatRow*> CalendarPopoverContent::rows() const
 {
-    return m_rows;
+    QList<CalendarPopoverStatRow*> rows;
+    for (QPushButton* button : m_events.widgets())
+        rows.append(button->findChild<CalendarPopoverStatRow*>(QString(), Qt::FindDirectChildrenOnly));
+    return rows;
+}
+
+QPushButton* CalendarPopoverContent::requestAccessButton() const
+{
+    return m_requestAccess->isHidden() ? nullptr : m_requestAccess;
+}
+
+QPushButton* CalendarPopoverContent::refreshButton() const
+{
+    return m_refresh->isHidden() ? nullptr : m_refresh;
+}
+
+QLabel* CalendarPopoverContent::messageLabel() const
+{
+    return m_message->isHidden() ? nullptr : m_message;
 }
 
 void CalendarPopoverContent::rebuild()
 {
-    clearLayout(m_list);
     clearLayout(m_notices);
-    m_rows.clear();
-    m_message = nullptr;
     m_linkNotice = nullptr;
     m_leftOutNotice = nullptr;
-    m_requestAccess = nullptr;
-    m_refresh = nullptr;
     QWidget* body = m_list->parentWidget();
-    if (m_services.manager.isAuthorized()) {
-        const QList<CalendarEvent>& events = m_services.manager.todaysEvents();
-        if (events.isEmpty()) {
-            m_message =
-                makeCalendarSecondaryLabel(kNoEventsTodayText, strip::textStyleFont(strip::TextStyle::callout), body);
-            m_list->addWidget(m_message);
-        }
-        for (const CalendarEvent& event : events) {
-            const QString time =
-                CalendarManager::eventTimeText(event, calendarSettings::showStartTime.get(m_services.store),
-                                               calendarSettings::showEndTimes.get(m_services.store));
-            auto* button = new RowButton(body);
-            // In the popover an event opens from the keys too; the row buttons take no focus where they
-            // stand on the strip, which never has it.
-            button->setFocusPolicy(Qt::StrongFocus);
-            // A button is one line high by default; a title on two lines makes the row taller.
-            button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-            auto* row = new CalendarPopoverStatRow(QStringLiteral("calendar"), CalendarManager::eventTitle(event),
-                                                   time.isEmpty() ? QStringLiteral("\u2014") : time, button);
-            auto* rowLayout = new QHBoxLayout(button);
-            rowLayout->setContentsMargins(0, 0, 0, 0);
-            rowLayout->addWidget(row);
-            connect(button, &QPushButton::clicked, this, [this, event] { openEvent(event); });
-            m_list->addWidget(button);
-            m_rows.append(row);
-        }
+    const bool authorized = m_services.manager.isAuthorized();
+    const QList<CalendarEvent> events = authorized ? m_services.manager.todaysEvents() : QList<CalendarEvent>();
+    m_message->setText(authorized ? kNoEventsTodayText : kCalendarAccessText);
+    m_message->setVisible(!authorized || events.isEmpty());
+    m_refresh->setVisible(authorized);
+    m_requestAccess->setVisible(!authorized);
+    QVariantList shownEvents;
+    QStringList times;
+    for (const CalendarEvent& event : events) {
+        times.append(CalendarManager::eventTimeText(event, calendarSettings::showStartTime.get(m_services.store),
+                                                    calendarSettings::showEndTimes.get(m_services.store)));
+        shownEvents.append(QVariant(QVariantList{QVariant::fromValue(event), times.constLast()}));
+    }
+    // The rows stand after the message; an event that stays keeps its row, and the one clicked is freed on
+    // the next turn when it goes.
+    m_events.sync(m_list, 1, calendarEventKeys(events), shownEvents, [&](int index) {
+        const CalendarEvent& event = events.at(index);
+        const QString& time = times.at(index);
+        auto* button = new RowButton(body);
+        // In the popover an event opens from the keys too; the row buttons take no focus where they
+        // stand on the strip, which never has it.
+        button->setFocusPolicy(Qt::StrongFocus);
+        // A button is one line high by default; a title on two lines makes the row taller.
+        button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        auto* row = new CalendarPopoverStatRow(QStringLiteral("calendar"), CalendarManager::eventTitle(event),
+                                               time.isEmpty() ? QStringLiteral("\u2014") : time, button);
+        auto* rowLayout = new QHBoxLayout(button);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->addWidget(row);
+        connect(button, &QPushButton::clicked, this, [this, event] { openEvent(event); });
+        return button;
+    });
+    // The keys walk the rows in the order they stand, then reach Refresh.
+    const QList<QPushButton*> buttons = m_events.widgets();
+    QList<QWidget*> chain(buttons.begin(), buttons.end());
+    chain.append(m_refresh);
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
+    if (authorized) {
         if (!m_unopenedLink.isEmpty()) {
             // The link as the calendar has it, so it can be copied; a very long one is cut short.
             const QString shown = m_unopenedLink.size() > kShownLinkLength
@@ -153,18 +191,6 @@ void CalendarPopoverContent::rebuild()
             m_leftOutNotice->setToolTip(platform::plainToolTip(paths.join(u'\n')));
             m_notices->addWidget(m_leftOutNotice);
         }
-        m_refresh = makeCalendarRefreshButton(body);
-        connect(m_refresh, &QPushButton::clicked, this, [this] { m_services.manager.refresh(); });
-        m_list->addWidget(m_refresh, 0, Qt::AlignLeading);
-    } else {
-        m_message =
-            makeCalendarSecondaryLabel(kCalendarAccessText, strip::textStyleFont(strip::TextStyle::callout), body);
-        m_list->addWidget(m_message);
-        m_requestAccess = new QPushButton(QStringLiteral("Request Calendar Access…"), body);
-        m_requestAccess->setObjectName(QStringLiteral("requestAccessButton"));
-        m_requestAccess->setDefault(true);
-        connect(m_requestAccess, &QPushButton::clicked, this, [this] { m_services.manager.requestAccess(); });
-        m_list->addWidget(m_requestAccess, 0, Qt::AlignLeading);
     }
 }
 

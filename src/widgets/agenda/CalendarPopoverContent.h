@@ -1,5 +1,6 @@
 #pragma once
 
+#include "strip/KeyedWidgets.h"
 #include "widgets/agenda/CalendarPopoverStatRow.h"
 #include "widgets/agenda/CalendarViewServices.h"
 
@@ -26,9 +27,10 @@ public:
 
     // The event rows shown now, in order.
     QList<CalendarPopoverStatRow*> rows() const;
-    QPushButton* requestAccessButton() const { return m_requestAccess; }
-    QPushButton* refreshButton() const { return m_refresh; }
-    QLabel* messageLabel() const { return m_message; }
+    // Each of these is none while the popover does not show it.
+    QPushButton* requestAccessButton() const;
+    QPushButton* refreshButton() const;
+    QLabel* messageLabel() const;
     // Says that the last event clicked has a link that is not opened from here; none when it opened.
     QLabel* linkNotice() const { return m_linkNotice; }
     // Names the calendar files that were not read, and why, one line each above the events; none when
@@ -51,7 +53,7 @@ private:
     QLabel* m_message = nullptr;
     QPushButton* m_requestAccess = nullptr;
     QPushButton* m_refresh = nullptr;
-    QList<CalendarPopoverStatRow*> m_rows;
+    strip::KeyedWidgets<QPushButton> m_events;
     QLabel* m_linkNotice = nullptr;
     QWidget* m_leftOutNotice = nullptr;
     QString m_unopenedLink;

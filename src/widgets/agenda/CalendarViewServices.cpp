@@ -38,4 +38,16 @@ QPushButton* makeCalendarRefreshButton(QWidget* parent)
     return button;
 }
 
+QStringList calendarEventKeys(const QList<CalendarEvent>& events)
+{
+    QStringList keys;
+    keys.reserve(events.size());
+    for (const CalendarEvent& event : events) {
+        const std::optional<QDateTime> at = event.occurrenceDate ? event.occurrenceDate : event.startDate;
+        keys.append(event.eventIdentifier.value_or(QString()) + u'\n'
+                    + (at ? at->toString(Qt::ISODateWithMs) : QString()));
+    }
+    return keys;
+}
+
 } // namespace tessarine::widgets::agenda

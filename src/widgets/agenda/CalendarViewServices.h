@@ -50,5 +50,8 @@ inline const QString kNoEventsTodayText = QStringLiteral("No events today");
 // A wrapping label in the secondary colour for text from calendar files.
 QLabel* makeCalendarSecondaryLabel(const QString& text, const QFont& font, QWidget* parent);
 QPushButton* makeCalendarRefreshButton(QWidget* parent);
+// The key an event's row is kept by: the occurrence it names, its identifier and where it stood in its
+// series.
+QStringList calendarEventKeys(const QList<CalendarEvent>& events);
 
 } // namespace tessarine::widgets::agenda

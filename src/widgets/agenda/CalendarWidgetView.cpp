@@ -19,23 +19,6 @@
 
 namespace tessarine::widgets::agenda {
 
-namespace {
-
-// An event's row follows the occurrence it names: its identifier and where it stood in its series.
-QStringList calendarEventKeys(const QList<CalendarEvent>& events)
-{
-    QStringList keys;
-    keys.reserve(events.size());
-    for (const CalendarEvent& event : events) {
-        const std::optional<QDateTime> at = event.occurrenceDate ? event.occurrenceDate : event.startDate;
-        keys.append(event.eventIdentifier.value_or(QString()) + u'\n'
-                    + (at ? at->toString(Qt::ISODateWithMs) : QString()));
-    }
-    return keys;
-}
-
-} // namespace
-
 CalendarWidgetView::CalendarWidgetView(CalendarViewServices services, QWidget* parent)
     : QWidget(parent), m_services(std::move(services))
 {

@@ -99,18 +99,16 @@ QStringList EmojiWidgetView::displayedEmojis() const
 
 void EmojiWidgetView::rebuild()
 {
-    clearLayout(m_flow);
-    m_buttons.clear();
     const QStringList shown = displayedEmojis();
     m_emptyText->setVisible(shown.isEmpty());
     m_flowHost->setVisible(!shown.isEmpty());
-    for (const QString& emoji : shown) {
-        auto* tile = new EmojiTile(
+    // An emoji that stays keeps its tile: the one being clicked is not swapped for a look-alike.
+    m_tiles.sync(nullptr, 0, shown, [&](int index) {
+        const QString emoji = shown.at(index);
+        return new EmojiTile(
             emoji, [this, emoji] { copyEmoji(m_pasteboard, m_manager, emoji); }, m_flowHost);
-        m_flow->addWidget(tile);
-        tile->show();
-        m_buttons.append(tile);
-    }
+    });
+    m_tiles.placeIn(m_flow, [this](QWidget* tile, int) { m_flow->addWidget(tile); });
     m_flow->invalidate();
 }
 

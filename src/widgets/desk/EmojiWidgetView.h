@@ -1,5 +1,6 @@
 #pragma once
 
+#include "strip/KeyedWidgets.h"
 #include "widgets/desk/DeskStyle.h"
 
 #include <QStringList>
@@ -32,7 +33,7 @@ public:
 
     QStringList displayedEmojis() const;
     // The emoji buttons, in order; empty when the placeholder text shows.
-    QList<QWidget*> buttons() const { return m_buttons; }
+    QList<QWidget*> buttons() const { return m_tiles.widgets(); }
     QLabel* emptyText() const { return m_emptyText; }
 
 private:
@@ -44,7 +45,7 @@ private:
     QWidget* m_flowHost = nullptr;
     strip::FlowLayout* m_flow = nullptr;
     QLabel* m_emptyText = nullptr;
-    QList<QWidget*> m_buttons;
+    strip::KeyedWidgets<QWidget> m_tiles;
     CoalescedRefresh m_refresh;
 };
 

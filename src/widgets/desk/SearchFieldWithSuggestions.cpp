@@ -130,30 +130,33 @@ void SearchFieldWithSuggestions::moveSelection(int step)
 void SearchFieldWithSuggestions::setSelection(std::optional<int> index)
 {
     m_selected = index;
-    for (int i = 0; i < m_rows.size(); ++i)
-        m_rows[i]->setSelected(m_selected == i);
-    if (m_selected && *m_selected < m_rows.size())
-        m_list->ensureWidgetVisible(m_rows[*m_selected], 0, 0);
+    const QList<SearchSuggestionRow*> rows = m_rows.widgets();
+    for (int i = 0; i < rows.size(); ++i)
+        rows[i]->setSelected(m_selected == i);
+    if (m_selected && *m_selected < rows.size())
+        m_list->ensureWidgetVisible(rows[*m_selected], 0, 0);
     m_go->setEnabled(!m_edit->text().trimmed().isEmpty() || m_selected.has_value());
 }
 
 void SearchFieldWithSuggestions::refresh()
 {
     const QList<SearchHistoryEntry> current = suggestions();
-    QList<QUuid> ids;
-    ids.reserve(current.size());
+    QStringList keys;
+    keys.reserve(current.size());
     for (const SearchHistoryEntry& entry : current)
-        ids.append(entry.id);
-    if (ids != m_shownIds) {
-        m_shownIds = ids;
-        qDeleteAll(m_rows);
-        m_rows.clear();
-        for (const SearchHistoryEntry& entry : current) {
-            auto* row = new SearchSuggestionRow(entry, m_listBody);
-            connect(row, &QAbstractButton::clicked, this, [this, entry] { takeRow(entry); });
-            m_rowsLayout->insertWidget(int(m_rows.size()), row);
-            m_rows.append(row);
-        }
+        keys.append(entry.id.toString());
+    if (current != m_shown) {
+        m_shown = current;
+        // A visit that stays keeps its row; the one clicked may be the row that goes, freed on the next turn.
+        m_rows.sync(
+            m_rowsLayout, 0, keys,
+            [&](int index) {
+                const SearchHistoryEntry& entry = current.at(index);
+                auto* row = new SearchSuggestionRow(entry, m_listBody);
+                connect(row, &QAbstractButton::clicked, this, [this, entry] { takeRow(entry); });
+                return row;
+            },
+            [&](SearchSuggestionRow* row, int index) { return row->entry() == current.at(index); });
         m_list->setFixedHeight(listHeight(current.size()));
         m_list->setVisible(!current.isEmpty());
         m_list->ensureVisible(0, 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "strip/KeyedWidgets.h"
 #include "widgets/desk/SearchHistory.h"
 #include "widgets/desk/SearchSuggestionRow.h"
 
@@ -36,7 +37,7 @@ public:
     QLineEdit* lineEdit() const { return m_edit; }
     QToolButton* goButton() const { return m_go; }
     QScrollArea* suggestionList() const { return m_list; }
-    QList<SearchSuggestionRow*> rows() const { return m_rows; }
+    QList<SearchSuggestionRow*> rows() const { return m_rows.widgets(); }
     // The list's height for n rows: 30 points a row, never below 96 nor above 200.
     static int listHeight(qsizetype rows);
 
@@ -69,8 +70,8 @@ private:
     QScrollArea* m_list = nullptr;
     QWidget* m_listBody = nullptr;
     QVBoxLayout* m_rowsLayout = nullptr;
-    QList<SearchSuggestionRow*> m_rows;
-    QList<QUuid> m_shownIds;
+    strip::KeyedWidgets<SearchSuggestionRow> m_rows;
+    QList<SearchHistoryEntry> m_shown;
     std::optional<int> m_selected;
 };
 

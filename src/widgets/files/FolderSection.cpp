@@ -7,7 +7,6 @@
 #include "widgets/files/FilesViewKit.h"
 #include "widgets/files/FolderItemGridCell.h"
 
-#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -53,6 +52,7 @@ void FolderSection::setItems(const QList<FolderItem>& items, const std::function
         updateCells(items, onFileOpen);
         return;
     }
+    m_cells.clear(nullptr);
     retireWidget(m_body);
     m_body = nullptr;
     m_flow = nullptr;
@@ -97,11 +97,9 @@ void FolderSection::setItems(const QList<FolderItem>& items, const std::function
         auto* tiles = new QWidget;
         tiles->setObjectName(QStringLiteral("itemsGrid"));
         tiles->setAutoFillBackground(false);
-        auto* flow = new strip::FlowLayout(12, tiles);
-        flow->setContentsMargins(0, 0, 0, 0);
-        for (const FolderItem& item : items.mid(0, kMaxCells))
-            flow->addWidget(new FolderItemGridCell(item, m_defaults, onFileOpen, tiles));
-        m_flow = flow;
+        m_flow = new strip::FlowLayout(12, tiles);
+        m_flow->setContentsMargins(0, 0, 0, 0);
+        updateCells(items, onFileOpen);
         scroll->setWidget(tiles);
         scroll->setWidgetResizable(true);
         m_body = scroll;
@@ -112,40 +110,24 @@ void FolderSection::setItems(const QList<FolderItem>& items, const std::function
 void FolderSection::updateCells(const QList<FolderItem>& items, const std::function<void()>& onFileOpen)
 {
     // A listing that runs long reports the newest entries found so far, again and again: the cells of
-    // entries still among them move to their new places, and only the entries new to the row make cells
-    // (a cell looks up its icon and decodes its preview when made).
-    QHash<QUrl, FolderItemGridCell*> previous;
-    while (QLayoutItem* taken = m_flow->takeAt(0)) {
-        if (auto* cell = qobject_cast<FolderItemGridCell*>(taken->widget()))
-            previous.insert(cell->item().url, cell);
-        delete taken;
-    }
+    // entries still among them move to their new places, and only the entries new to the row (or changed
+    // meanwhile) make cells (a cell looks up its icon and decodes its preview when made).
+    const QList<FolderItem> shown = items.mid(0, kMaxCells);
+    QStringList keys;
+    keys.reserve(shown.size());
+    for (const FolderItem& item : shown)
+        keys.append(item.url.toString());
     QWidget* tiles = m_flow->parentWidget();
-    for (const FolderItem& item : items.mid(0, kMaxCells)) {
-        FolderItemGridCell* cell = previous.take(item.url);
-        if (cell && !(cell->item() == item)) {
-            retireWidget(cell);
-            cell = nullptr;
-        }
-        if (!cell) {
-            cell = new FolderItemGridCell(item, m_defaults, onFileOpen, tiles);
-            // The row is on screen already: shown now, not on the layout's next turn.
-            cell->show();
-        }
-        m_flow->addWidget(cell);
-    }
-    for (FolderItemGridCell* gone : std::as_const(previous))
-        retireWidget(gone);
+    m_cells.sync(
+        nullptr, 0, keys,
+        [&](int index) { return new FolderItemGridCell(shown.at(index), m_defaults, onFileOpen, tiles); },
+        [&](FolderItemGridCell* cell, int index) { return cell->item() == shown.at(index); });
+    m_cells.placeIn(m_flow, [this](FolderItemGridCell* cell, int) { m_flow->addWidget(cell); });
 }
 
 QList<FolderItemGridCell*> FolderSection::cells() const
 {
-    QList<FolderItemGridCell*> shown;
-    for (int i = 0; m_flow && i < m_flow->count(); ++i) {
-        if (auto* cell = qobject_cast<FolderItemGridCell*>(m_flow->itemAt(i)->widget()))
-            shown.append(cell);
-    }
-    return shown;
+    return m_cells.widgets();
 }
 
 } // namespace tessarine::widgets::files

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "strip/KeyedWidgets.h"
 #include "widgets/files/FilesViewKit.h"
+#include "widgets/files/FolderItemGridCell.h"
 
 #include <QList>
 #include <QString>
@@ -14,8 +16,6 @@ class FlowLayout;
 }
 
 namespace tessarine::widgets::files {
-
-class FolderItemGridCell;
 
 // The section of a folder popover: a header (symbol, name, "Open"), then a scrolling row of cells,
 // or a line saying the folder is empty with a button that grants access.
@@ -48,6 +48,7 @@ private:
     QWidget* m_body = nullptr;
     // The cells' layout while the row shows cells, in the order shown.
     strip::FlowLayout* m_flow = nullptr;
+    strip::KeyedWidgets<FolderItemGridCell> m_cells;
     std::optional<QList<FolderItem>> m_shown;
 };
 

@@ -50,6 +50,8 @@ public:
 
     const FavouriteApp& app() const { return m_app; }
     std::optional<qsizetype> index() const { return m_index; }
+    // The tile's place in its list, which a reorder of the list moves.
+    void setIndex(std::optional<qsizetype> index) { m_index = index; }
     const IconMotion& motion() const { return m_motion; }
     QString shownName() const;
     QRect iconRect() const;

@@ -47,7 +47,7 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent, const QFont& font)
     return label;
 }
 
-// The tile row's scroll area or empty state, inside a holder that is refilled as the list changes.
+// What a list with no favourites shows in place of its tile row.
 QWidget* emptyState(QWidget* parent)
 {
     auto* box = new QWidget(parent);
@@ -122,8 +122,8 @@ AppLauncherSettingsPage::AppLauncherSettingsPage(AppLauncherManager& manager, se
     subheadline.setWeight(QFont::Medium);
     m_groupTitle->setFont(subheadline);
     block->addWidget(m_groupTitle);
-    m_groupTiles = makeTileArea(QStringLiteral("groupTiles"));
-    block->addWidget(m_groupTiles);
+    makeTileRow(m_groupTiles, QStringLiteral("groupTiles"));
+    block->addWidget(m_groupTiles.area);
     m_groupAdd = makeAddButton(QStringLiteral("groupAddApp"), true);
     block->addWidget(m_groupAdd);
     settings::addRow(m_groupsSection, m_groupBlock);
@@ -134,8 +134,8 @@ AppLauncherSettingsPage::AppLauncherSettingsPage(AppLauncherManager& manager, se
     settings::addRow(m_appsSection, settings::makeCaption(QStringLiteral("Add your favourite apps for quick access "
                                                                          "from the strip."),
                                                           m_appsSection));
-    m_appTiles = makeTileArea(QStringLiteral("appTiles"));
-    settings::addRow(m_appsSection, m_appTiles);
+    makeTileRow(m_appTiles, QStringLiteral("appTiles"));
+    settings::addRow(m_appsSection, m_appTiles.area);
     m_appsAdd = makeAddButton(QStringLiteral("appsAddApp"), false);
     settings::addRow(m_appsSection, m_appsAdd);
     layout->addWidget(m_appsSection);
@@ -178,13 +178,30 @@ void AppLauncherSettingsPage::setSelectedGroupId(const QString& id)
     refreshTiles();
 }
 
-QWidget* AppLauncherSettingsPage::makeTileArea(const QString& name)
+void AppLauncherSettingsPage::makeTileRow(TileRow& tiles, const QString& name)
 {
-    auto* holder = new QWidget(this);
-    holder->setObjectName(name);
-    auto* layout = new QVBoxLayout(holder);
+    tiles.area = new QWidget(this);
+    tiles.area->setObjectName(name);
+    auto* layout = new QVBoxLayout(tiles.area);
     layout->setContentsMargins(0, 0, 0, 0);
-    return holder;
+    tiles.empty = emptyState(tiles.area);
+    layout->addWidget(tiles.empty);
+    tiles.scroll = new QScrollArea(tiles.area);
+    tiles.scroll->setObjectName(QStringLiteral("tileRow"));
+    // Its controls take the keys, and it scrolls to the one that has them: no silent stop of its own.
+    tiles.scroll->setFocusPolicy(Qt::NoFocus);
+    tiles.scroll->setFrameShape(QFrame::NoFrame);
+    tiles.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    tiles.scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* row = new QWidget;
+    tiles.row = new QHBoxLayout(row);
+    tiles.row->setContentsMargins(kTileInset, kTileInset, kTileInset, kTileInset);
+    tiles.row->setSpacing(kTileSpacing);
+    tiles.row->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    tiles.row->addStretch(1);
+    tiles.scroll->setWidget(row);
+    tiles.scroll->hide();
+    layout->addWidget(tiles.scroll);
 }
 
 QPushButton* AppLauncherSettingsPage::makeAddButton(const QString& name, bool forGroup)
@@ -252,44 +269,41 @@ void AppLauncherSettingsPage::refreshPicker()
     m_groupTitle->setText(QStringLiteral("Apps for ") + groupName());
 }
 
-void AppLauncherSettingsPage::fillTiles(QWidget* area, const FavouriteList& apps, const std::optional<QString>& groupId)
+void AppLauncherSettingsPage::fillTiles(TileRow& tiles, const FavouriteList& apps,
+                                        const std::optional<QString>& groupId)
 {
-    // Old rows go on the next turn: a tile may be the one whose click changed the list.
-    for (QWidget* child : area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        child->hide();
-        child->deleteLater();
-    }
-    if (apps.isEmpty()) {
-        area->layout()->addWidget(emptyState(area));
-        area->updateGeometry();
-        return;
-    }
-    auto* scroll = new QScrollArea(area);
-    scroll->setObjectName(QStringLiteral("tileRow"));
-    // Its controls take the keys, and it scrolls to the one that has them: no silent stop of its own.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(kTileInset, kTileInset, kTileInset, kTileInset);
-    layout->setSpacing(kTileSpacing);
-    layout->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    tiles.empty->setVisible(apps.isEmpty());
+    tiles.scroll->setVisible(!apps.isEmpty());
+    // A tile is kept by its list and favourite; a tile whose favourite changed is made anew, and one that
+    // goes may be the one whose click changed the list: it is freed on the next turn.
+    QStringList keys;
+    keys.reserve(apps.size());
+    for (const FavouriteApp& app : apps)
+        keys.append(groupId.value_or(QString()) + u'\n' + app.id.toString());
     AppLauncherManager& manager = m_manager;
-    for (qsizetype i = 0; i < apps.size(); ++i) {
-        const FavouriteApp app = apps[i];
-        AppIconView::Callbacks callbacks;
-        callbacks.onLaunch = [&manager, app] { manager.launchApp(app); };
-        callbacks.onRemove = [&manager, app, groupId] { manager.removeApp(app.id, groupId); };
-        callbacks.onReorder = [&manager, groupId](qint64 from, qint64 to) { manager.moveApp(from, to, groupId); };
-        layout->addWidget(new AppIconView(manager, m_store, m_defaults, app, groupId, i, callbacks, row));
+    QWidget* row = tiles.scroll->widget();
+    tiles.tiles.sync(
+        tiles.row, 0, keys,
+        [&](int index) {
+            const FavouriteApp app = apps.at(index);
+            AppIconView::Callbacks callbacks;
+            callbacks.onLaunch = [&manager, app] { manager.launchApp(app); };
+            callbacks.onRemove = [&manager, app, groupId] { manager.removeApp(app.id, groupId); };
+            callbacks.onReorder = [&manager, groupId](qint64 from, qint64 to) { manager.moveApp(from, to, groupId); };
+            return new AppIconView(manager, m_store, m_defaults, app, groupId, index, callbacks, row);
+        },
+        [&](AppIconView* tile, int index) {
+            if (!(tile->app() == apps.at(index)))
+                return false;
+            tile->setIndex(index);
+            return true;
+        });
+    if (!apps.isEmpty()) {
+        row->adjustSize();
+        tiles.scroll->setFixedHeight(row->sizeHint().height() + tiles.scroll->horizontalScrollBar()->sizeHint().height()
+                                     + 2);
     }
-    layout->addStretch(1);
-    scroll->setWidget(row);
-    scroll->setFixedHeight(row->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height() + 2);
-    area->layout()->addWidget(scroll);
-    area->updateGeometry();
+    tiles.area->updateGeometry();
 }
 
 void AppLauncherSettingsPage::refreshTiles()
@@ -312,16 +326,14 @@ QStringList AppLauncherSettingsPage::visibleSectionTitles() const
     return titles;
 }
 
+const AppLauncherSettingsPage::TileRow& AppLauncherSettingsPage::shownTiles() const
+{
+    return m_appsSection->isHidden() ? m_groupTiles : m_appTiles;
+}
+
 QList<AppIconView*> AppLauncherSettingsPage::tiles() const
 {
-    QWidget* area = m_appsSection->isHidden() ? m_groupTiles : m_appTiles;
-    QList<AppIconView*> result;
-    for (AppIconView* tile : area->findChildren<AppIconView*>()) {
-        if (tile->isVisibleTo(area))
-            result << tile;
-    }
-    std::sort(result.begin(), result.end(), [](AppIconView* a, AppIconView* b) { return a->index() < b->index(); });
-    return result;
+    return shownTiles().tiles.widgets();
 }
 
 QPushButton* AppLauncherSettingsPage::addAppButton() const
@@ -331,12 +343,7 @@ QPushButton* AppLauncherSettingsPage::addAppButton() const
 
 bool AppLauncherSettingsPage::showsEmptyState() const
 {
-    QWidget* area = m_appsSection->isHidden() ? m_groupTiles : m_appTiles;
-    for (QWidget* child : area->findChildren<QWidget*>(QStringLiteral("emptyState"))) {
-        if (child->isVisibleTo(area))
-            return true;
-    }
-    return false;
+    return shownTiles().empty->isVisibleTo(shownTiles().area);
 }
 
 } // namespace tessarine::widgets::launcher

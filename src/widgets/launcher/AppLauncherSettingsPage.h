@@ -1,5 +1,7 @@
 #pragma once
 
+#include "strip/KeyedWidgets.h"
+#include "widgets/launcher/AppIconView.h"
 #include "widgets/launcher/FavouriteApp.h"
 
 #include <QPointer>
@@ -10,8 +12,10 @@
 class QComboBox;
 class QFileDialog;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tessarine::platform {
@@ -62,12 +66,22 @@ public:
     QFileDialog* openAddPanel(const std::optional<QString>& groupId);
 
 private:
-    QWidget* makeTileArea(const QString& name);
+    // One list's tiles: a row that scrolls sideways, or the empty state while the list is empty. A
+    // favourite that stays keeps its tile (and its hover, drag or open popover) while the list changes.
+    struct TileRow {
+        QWidget* area = nullptr;
+        QWidget* empty = nullptr;
+        QScrollArea* scroll = nullptr;
+        QHBoxLayout* row = nullptr;
+        strip::KeyedWidgets<AppIconView> tiles;
+    };
+    void makeTileRow(TileRow& tiles, const QString& name);
     QPushButton* makeAddButton(const QString& name, bool forGroup);
     void refreshVisibility();
     void refreshPicker();
     void refreshTiles();
-    void fillTiles(QWidget* area, const FavouriteList& apps, const std::optional<QString>& groupId);
+    void fillTiles(TileRow& tiles, const FavouriteList& apps, const std::optional<QString>& groupId);
+    const TileRow& shownTiles() const;
 
     AppLauncherManager& m_manager;
     settings::WidgetSettingsStore& m_store;
@@ -82,10 +96,10 @@ private:
     QComboBox* m_picker = nullptr;
     QWidget* m_groupBlock = nullptr;
     QLabel* m_groupTitle = nullptr;
-    QWidget* m_groupTiles = nullptr;
+    TileRow m_groupTiles;
     QPushButton* m_groupAdd = nullptr;
     QGroupBox* m_appsSection = nullptr;
-    QWidget* m_appTiles = nullptr;
+    TileRow m_appTiles;
     QPushButton* m_appsAdd = nullptr;
 };
 

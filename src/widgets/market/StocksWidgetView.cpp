@@ -31,6 +31,29 @@ StocksWidgetView::StocksWidgetView(StocksViewServices services, QWidget* parent)
     m_quoteArea = new QVBoxLayout(area);
     m_quoteArea->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(area);
+    // The cards' grid, the count of quotes left out, the loading line and the hint stay in the area for
+    // good, shown as the quotes ask: a change touches only the cards of the quotes it changes.
+    m_grid = new QWidget(area);
+    m_cardGrid = new QGridLayout(m_grid);
+    m_cardGrid->setVerticalSpacing(12);
+    m_cardGrid->setColumnStretch(0, 1);
+    m_cardGrid->setColumnStretch(1, 1);
+    m_quoteArea->addWidget(m_grid);
+    m_more = qobject_cast<QLabel*>(makeSubheadlineNote(QString(), area));
+    m_more->setObjectName(QStringLiteral("moreQuotes"));
+    m_more->setTextFormat(Qt::PlainText);
+    m_quoteArea->addWidget(m_more);
+    m_loading = new QWidget(area);
+    auto* loadingLayout = new QHBoxLayout(m_loading);
+    loadingLayout->addWidget(new LoadingIndicator(20, m_loading));
+    loadingLayout->addWidget(styledLabel(QStringLiteral("Loading prices\u2026"), textStyleFont(TextStyle::body),
+                                         Tone::secondary, m_loading));
+    loadingLayout->addStretch(1);
+    m_quoteArea->addWidget(m_loading);
+    m_hint = qobject_cast<QLabel*>(
+        makeSubheadlineNote(QStringLiteral("Select stocks above and wait for prices to load."), area));
+    m_hint->setContentsMargins(8, 8, 8, 8);
+    m_quoteArea->addWidget(m_hint);
     m_controls->attribution()->setParent(this);
     layout->addWidget(m_controls->attribution());
     m_controls->errorLabel()->setParent(this);
@@ -56,89 +79,75 @@ void StocksWidgetView::showEvent(QShowEvent* event)
     m_services.provider.fetchQuotes(true);
 }
 
+QWidget* StocksWidgetView::makeCard(const StockData& quote, const CardLook& look) const
+{
+    auto* card = new QWidget(m_grid);
+    card->setObjectName(QStringLiteral("card:") + quote.ticker);
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(0, 0, 0, 0);
+    cardLayout->setSpacing(4);
+    cardLayout->addWidget(styledLabel(quote.ticker + QStringLiteral(" (") + quote.name + u')',
+                                      textStyleFont(TextStyle::subheadline, QFont::Medium), Tone::label, card));
+    if (quote.missing) {
+        cardLayout->addWidget(styledLabel(
+            QStringLiteral("\u2014 ")
+                + (look.loading ? QStringLiteral("(not loaded yet)") : QStringLiteral("(could not be loaded)")),
+            textStyleFont(TextStyle::title2), Tone::tertiary, card));
+        return card;
+    }
+    // A quote the last refresh could not renew is greyed and says so.
+    cardLayout->addWidget(styledLabel(
+        formatPrice(look.hideDecimals, quote.price) + (quote.stale ? QStringLiteral(" (not updated)") : QString()),
+        textStyleFont(TextStyle::title2), quote.stale ? Tone::tertiary : Tone::label, card));
+    auto* changeRow = new QWidget(card);
+    auto* changeLayout = new QHBoxLayout(changeRow);
+    changeLayout->setContentsMargins(0, 0, 0, 0);
+    changeLayout->setSpacing(4);
+    if (look.arrows)
+        changeLayout->addWidget(new StocksTrendArrowView(quote.changePercentage, look.colored, true, changeRow));
+    if (!look.hideChange)
+        changeLayout->addWidget(styledLabel(formatChangePercent(quote.changePercentage),
+                                            textStyleFont(TextStyle::subheadline),
+                                            trendColor(true, quote.changePercentage), changeRow));
+    changeLayout->addStretch(1);
+    cardLayout->addWidget(changeRow);
+    return card;
+}
+
 void StocksWidgetView::rebuildQuoteArea()
 {
-    while (QLayoutItem* item = m_quoteArea->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    m_cardTickers.clear();
-    m_quoteAreaText.clear();
-    QWidget* area = m_quoteArea->parentWidget();
     const platform::UserDefaults& defaults = m_services.defaults;
     const QList<StockData> quotes = orderedWithPrimaryFirst(m_services.provider.stocks(), loadPrimaryTicker(defaults));
-    if (!quotes.isEmpty()) {
-        const bool hideDecimals = loadDisplayFlag(defaults, stocks::kHideDecimalsKey, stocks::kDefaultHideDecimals);
-        const bool hideChange = loadDisplayFlag(defaults, stocks::kHideChangeKey, stocks::kDefaultHideChange);
-        const bool arrows = loadDisplayFlag(defaults, stocks::kShowTrendArrowsKey, stocks::kDefaultShowTrendArrows);
-        const bool colored =
-            loadDisplayFlag(defaults, stocks::kTrendArrowsColoredKey, stocks::kDefaultTrendArrowsColored);
-        auto* grid = new QWidget(area);
-        auto* gridLayout = new QGridLayout(grid);
-        gridLayout->setVerticalSpacing(12);
-        gridLayout->setColumnStretch(0, 1);
-        gridLayout->setColumnStretch(1, 1);
-        for (qsizetype i = 0; i < quotes.size() && i < StocksProvider::kMaxListedQuotes; ++i) {
-            const StockData& quote = quotes[i];
-            auto* card = new QWidget(grid);
-            card->setObjectName(QStringLiteral("card:") + quote.ticker);
-            auto* cardLayout = new QVBoxLayout(card);
-            cardLayout->setContentsMargins(0, 0, 0, 0);
-            cardLayout->setSpacing(4);
-            cardLayout->addWidget(styledLabel(quote.ticker + QStringLiteral(" (") + quote.name + u')',
-                                              textStyleFont(TextStyle::subheadline, QFont::Medium), Tone::label, card));
-            if (quote.missing) {
-                cardLayout->addWidget(
-                    styledLabel(QStringLiteral("\u2014 ")
-                                    + (m_services.provider.isLoading() ? QStringLiteral("(not loaded yet)")
-                                                                       : QStringLiteral("(could not be loaded)")),
-                                textStyleFont(TextStyle::title2), Tone::tertiary, card));
-                gridLayout->addWidget(card, static_cast<int>(i / 2), static_cast<int>(i % 2));
-                m_cardTickers.append(quote.ticker);
-                continue;
-            }
-            // A quote the last refresh could not renew is greyed and says so.
-            cardLayout->addWidget(styledLabel(
-                formatPrice(hideDecimals, quote.price) + (quote.stale ? QStringLiteral(" (not updated)") : QString()),
-                textStyleFont(TextStyle::title2), quote.stale ? Tone::tertiary : Tone::label, card));
-            auto* changeRow = new QWidget(card);
-            auto* changeLayout = new QHBoxLayout(changeRow);
-            changeLayout->setContentsMargins(0, 0, 0, 0);
-            changeLayout->setSpacing(4);
-            if (arrows)
-                changeLayout->addWidget(new StocksTrendArrowView(quote.changePercentage, colored, true, changeRow));
-            if (!hideChange)
-                changeLayout->addWidget(styledLabel(formatChangePercent(quote.changePercentage),
-                                                    textStyleFont(TextStyle::subheadline),
-                                                    trendColor(true, quote.changePercentage), changeRow));
-            changeLayout->addStretch(1);
-            cardLayout->addWidget(changeRow);
-            gridLayout->addWidget(card, static_cast<int>(i / 2), static_cast<int>(i % 2));
-            m_cardTickers.append(quote.ticker);
-        }
-        m_quoteArea->addWidget(grid);
-        if (quotes.size() > StocksProvider::kMaxListedQuotes) {
-            auto* more =
-                makeSubheadlineNote(strip::moreRowsText(quotes.size() - StocksProvider::kMaxListedQuotes), area);
-            more->setObjectName(QStringLiteral("moreQuotes"));
-            m_quoteArea->addWidget(more);
-        }
-        return;
+    const QList<StockData> listed = quotes.mid(0, StocksProvider::kMaxListedQuotes);
+    CardLook look;
+    look.loading = m_services.provider.isLoading();
+    look.hideDecimals = loadDisplayFlag(defaults, stocks::kHideDecimalsKey, stocks::kDefaultHideDecimals);
+    look.hideChange = loadDisplayFlag(defaults, stocks::kHideChangeKey, stocks::kDefaultHideChange);
+    look.arrows = loadDisplayFlag(defaults, stocks::kShowTrendArrowsKey, stocks::kDefaultShowTrendArrows);
+    look.colored = loadDisplayFlag(defaults, stocks::kTrendArrowsColoredKey, stocks::kDefaultTrendArrowsColored);
+    // A card is made again only when what it shows changed: its quote, or a setting it draws with.
+    const QVariantList lookShown{look.hideDecimals, look.hideChange, look.arrows, look.colored};
+    QStringList keys;
+    QVariantList shown;
+    m_cardTickers.clear();
+    for (const StockData& quote : listed) {
+        keys.append(quote.ticker);
+        m_cardTickers.append(quote.ticker);
+        shown.append(QVariant(QVariantList{quote.ticker, quote.name, quote.price, quote.changePercentage, quote.stale,
+                                           quote.missing, quote.missing && look.loading, lookShown}));
     }
-    if (m_services.provider.isLoading()) {
-        auto* row = new QWidget(area);
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->addWidget(new LoadingIndicator(20, row));
-        m_quoteAreaText = QStringLiteral("Loading prices\u2026");
-        rowLayout->addWidget(styledLabel(m_quoteAreaText, textStyleFont(TextStyle::body), Tone::secondary, row));
-        rowLayout->addStretch(1);
-        m_quoteArea->addWidget(row);
-    } else if (!loadSelectedTickers(defaults).isEmpty()) {
-        m_quoteAreaText = QStringLiteral("Select stocks above and wait for prices to load.");
-        auto* note = makeSubheadlineNote(m_quoteAreaText, area);
-        note->setContentsMargins(8, 8, 8, 8);
-        m_quoteArea->addWidget(note);
-    }
+    m_cards.sync(nullptr, 0, keys, shown, [&](int index) { return makeCard(listed.at(index), look); });
+    m_cards.placeIn(m_cardGrid,
+                    [this](QWidget* card, int index) { m_cardGrid->addWidget(card, index / 2, index % 2); });
+    m_grid->setVisible(!listed.isEmpty());
+    m_more->setVisible(quotes.size() > StocksProvider::kMaxListedQuotes);
+    if (!m_more->isHidden())
+        m_more->setText(strip::moreRowsText(quotes.size() - StocksProvider::kMaxListedQuotes));
+    m_loading->setVisible(quotes.isEmpty() && look.loading);
+    m_hint->setVisible(quotes.isEmpty() && !look.loading && !loadSelectedTickers(defaults).isEmpty());
+    m_quoteAreaText = !m_loading->isHidden() ? QStringLiteral("Loading prices\u2026")
+                      : !m_hint->isHidden()  ? m_hint->text()
+                                             : QString();
 }
 
 } // namespace tessarine::widgets::market

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "strip/KeyedWidgets.h"
+#include "widgets/market/StocksModel.h"
 #include "widgets/market/StocksViewServices.h"
 
 #include <QStringList>
 #include <QWidget>
 
+class QGridLayout;
+class QLabel;
 class QVBoxLayout;
 
 namespace tessarine::widgets::market {
@@ -25,11 +29,26 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The display settings a card draws with, and whether a refresh is under way.
+    struct CardLook {
+        bool loading = false;
+        bool hideDecimals = false;
+        bool hideChange = false;
+        bool arrows = false;
+        bool colored = false;
+    };
+    QWidget* makeCard(const StockData& quote, const CardLook& look) const;
     void rebuildQuoteArea();
 
     StocksViewServices m_services;
     StocksControls* m_controls;
     QVBoxLayout* m_quoteArea = nullptr;
+    QWidget* m_grid = nullptr;
+    QGridLayout* m_cardGrid = nullptr;
+    strip::KeyedWidgets<QWidget> m_cards;
+    QLabel* m_more = nullptr;
+    QWidget* m_loading = nullptr;
+    QLabel* m_hint = nullptr;
     QStringList m_cardTickers;
     QString m_quoteAreaText;
 };

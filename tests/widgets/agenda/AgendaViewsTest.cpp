@@ -46,6 +46,7 @@
 #include <QPainter>
 #include <QThread>
 #include <QSemaphore>
+#include <QPointer>
 #include <QPushButton>
 #include <QLayout>
 #include <QSignalSpy>
@@ -234,8 +235,19 @@ TEST_F(AgendaViewsTest, CalendarPopoverStates)
     content.openEvent(calendar().todaysEvents()[1]);
     EXPECT_EQ(m_opened, (QStringList{"calendar application", "https://meet.example.com/s"}));
 
+    // An event coming leaves the other events' rows the widgets they were; a time that changes remakes
+    // only the rows whose time it changes.
+    const QList<QPointer<CalendarPopoverStatRow>> two{content.rows()[0], content.rows()[1]};
+    loadEvents({viewEvent("Standup", viewTime(9), viewTime(9, 30), QUrl("https://meet.example.com/s")),
+                viewEvent("Focus", {}, {}), viewEvent("Review", viewTime(15), viewTime(16))});
+    ASSERT_EQ(content.rows().size(), 3);
+    EXPECT_EQ(content.rows().mid(0, 2), (QList<CalendarPopoverStatRow*>{two[0], two[1]}));
+    EXPECT_EQ(content.rows()[2]->title(), "Review");
+
     calendarSettings::showStartTime.set(settings(), false);
     EXPECT_EQ(content.rows()[1]->value(), QStringLiteral("\u2014")) << "both time settings off";
+    EXPECT_EQ(content.rows()[0], two[0]) << "an event without a start shows the same either way";
+    EXPECT_NE(content.rows()[1], two[1]);
 
     loadEvents({});
     ASSERT_TRUE(content.messageLabel());

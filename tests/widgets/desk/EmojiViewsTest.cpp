@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 
 #include <algorithm>
@@ -269,9 +270,26 @@ TEST_F(EmojiViewsTest, MainViewShowsTilesOrTheHint)
     view.resize(300, 200);
     showInWindow(view);
     saveScreenshot(view, QStringLiteral("emoji-widget-view"));
+    const QList<QWidget*> tiles = view.buttons();
+    const QList<QPointer<QWidget>> before(tiles.begin(), tiles.end());
     leftPress(view.buttons()[2]);
     EXPECT_EQ(board.contents()->text(), scalar(0x1F44D));
     EXPECT_EQ(manager.recentEmojis().first(), scalar(0x1F44D));
+
+    // The emoji used moves to the front with its tile, and one more coming makes only its own tile.
+    const auto firstShown = [&] {
+        return view.buttons().isEmpty() ? QString() : view.buttons()[0]->property("emoji").toString();
+    };
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return firstShown() == scalar(0x1F44D); }));
+    EXPECT_EQ(view.buttons(), (QList<QWidget*>{before[2], before[0], before[1]}));
+    manager.useEmoji(scalar(0x1F680));
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return firstShown() == scalar(0x1F680); }));
+    EXPECT_EQ(view.buttons().mid(1), (QList<QWidget*>{before[2], before[0], before[1]}));
+    // Kept tiles are laid out anew in the flow: each stands where its place in the order puts it.
+    QApplication::processEvents();
+    for (int i = 1; i < view.buttons().size(); ++i)
+        EXPECT_GT(view.buttons()[i]->x(), view.buttons()[i - 1]->x()) << i;
+    saveScreenshot(view, QStringLiteral("emoji-widget-view-after-use"));
 }
 
 } // namespace

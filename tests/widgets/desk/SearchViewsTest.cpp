@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -82,6 +83,37 @@ TEST_F(SearchViewsTest, KeysMoveTheSelectionAroundTheSuggestions)
     // Typing clears the selection even when the row still matches.
     QTest::keyClicks(edit, QStringLiteral(" "));
     EXPECT_EQ(field.selectedSuggestionIndex(), std::nullopt);
+}
+
+TEST_F(SearchViewsTest, NarrowingAndWideningKeepTheRowsOfTheVisitsThatStay)
+{
+    recordWeb({QStringLiteral("go one"), QStringLiteral("go two"), QStringLiteral("go three")});
+    WebSearchFieldWithSuggestions field(web);
+    field.show();
+    const auto rowsByText = [&] {
+        QHash<QString, QPointer<QWidget>> rows;
+        for (SearchSuggestionRow* row : field.rows())
+            rows.insert(row->entry().text, row);
+        return rows;
+    };
+    field.setQuery(QStringLiteral("go"));
+    const QHash<QString, QPointer<QWidget>> all = rowsByText();
+    ASSERT_EQ(all.size(), 3);
+    // A visit going and coming back leaves the rows of the others the widgets they were.
+    field.setQuery(QStringLiteral("go t"));
+    const QHash<QString, QPointer<QWidget>> narrowed = rowsByText();
+    ASSERT_EQ(narrowed.keys().size(), 2);
+    for (const QString& text : narrowed.keys())
+        EXPECT_EQ(narrowed.value(text), all.value(text)) << text.toStdString();
+    field.setQuery(QStringLiteral("go"));
+    const QHash<QString, QPointer<QWidget>> widened = rowsByText();
+    ASSERT_EQ(widened.size(), 3);
+    EXPECT_EQ(widened.value(QStringLiteral("go two")), all.value(QStringLiteral("go two")));
+    EXPECT_EQ(widened.value(QStringLiteral("go three")), all.value(QStringLiteral("go three")));
+    QStringList order;
+    for (SearchSuggestionRow* row : field.rows())
+        order.append(row->entry().text);
+    EXPECT_EQ(order, (QStringList{"go three", "go two", "go one"}));
 }
 
 TEST_F(SearchViewsTest, ReturnTakesTheSelectedRowBeforeSubmitting)

@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest/QTest>
@@ -166,6 +167,33 @@ TEST_F(LauncherPageTest, DroppingATileOnAnotherMovesItInItsOwnList)
     QCoreApplication::processEvents();
     EXPECT_EQ(tileNames(*view), QStringList({"b", "c", "a"}));
     EXPECT_EQ(paths(manager().apps()), QStringList({"global"})) << "the global list is untouched";
+
+    // The tiles are the ones dragged, in their new places, and a second drag reads each tile's new place.
+    const QList<QPointer<AppIconView>> moved{view->tiles()[0], view->tiles()[1], view->tiles()[2]};
+    std::unique_ptr<QMimeData> again(view->tiles()[2]->makeDragData());
+    EXPECT_TRUE(view->tiles()[0]->acceptDrop(again.get()));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tileNames(*view), QStringList({"a", "b", "c"}));
+    EXPECT_EQ(view->tiles(), (QList<AppIconView*>{moved[2], moved[0], moved[1]}));
+}
+
+// A favourite coming or going leaves the tiles of the others the widgets they were.
+TEST_F(LauncherPageTest, AFavouriteComingOrGoingKeepsTheOtherTiles)
+{
+    for (const char* name : {"c", "b", "a"})
+        manager().addApp(app(name));
+    auto view = page();
+    ASSERT_EQ(tileNames(*view), QStringList({"a", "b", "c"}));
+    const QList<QPointer<AppIconView>> three{view->tiles()[0], view->tiles()[1], view->tiles()[2]};
+    manager().addApp(app("d"));
+    ASSERT_EQ(tileNames(*view), QStringList({"d", "a", "b", "c"}));
+    EXPECT_EQ(view->tiles().mid(1), (QList<AppIconView*>{three[0], three[1], three[2]}));
+    manager().removeApp(view->tiles()[2]->app().id, std::nullopt);
+    ASSERT_EQ(tileNames(*view), QStringList({"d", "a", "c"}));
+    EXPECT_EQ(view->tiles().mid(1), (QList<AppIconView*>{three[0], three[2]}));
+    for (qsizetype i = 0; i < view->tiles().size(); ++i)
+        EXPECT_EQ(view->tiles()[i]->index(), i) << "a tile's drag names its place now";
 }
 
 } // namespace

@@ -13,8 +13,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QHash>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QAbstractButton>
 #include <QTimer>
 #include <QWidgetAction>
@@ -388,6 +391,41 @@ TEST_F(StocksViewsTest, MainViewCardsAndQuoteAreaStates)
     EXPECT_EQ(view.cardTickers(), (QStringList{QStringLiteral("MSFT"), QStringLiteral("AAPL"), QStringLiteral("BTC")}));
     view.resize(560, 1500);
     saveShot(&view, QStringLiteral("stocks-main-view"));
+
+    // A new primary reorders the cards, and a quote coming makes only its own card: the others are the
+    // widgets they were, each in the grid cell its place names.
+    // A card that went is hidden at once and freed on the next turn.
+    const auto card = [&](const QString& ticker) -> QWidget* {
+        for (QWidget* one : view.findChildren<QWidget*>(QStringLiteral("card:") + ticker)) {
+            if (!one->isHidden())
+                return one;
+        }
+        return nullptr;
+    };
+    const QHash<QString, QPointer<QWidget>> cards{{"MSFT", card("MSFT")}, {"AAPL", card("AAPL")}, {"BTC", card("BTC")}};
+    for (const QPointer<QWidget>& one : cards)
+        ASSERT_TRUE(one);
+    defaults->setString(stocks::kPrimaryTickerKey, QStringLiteral("BTC"));
+    loadQuotes({QStringLiteral("AAPL"), QStringLiteral("BTC"), QStringLiteral("MSFT"), QStringLiteral("TSLA")});
+    ASSERT_EQ(view.cardTickers(), (QStringList{QStringLiteral("BTC"), QStringLiteral("AAPL"), QStringLiteral("MSFT"),
+                                               QStringLiteral("TSLA")}));
+    for (qsizetype i = 0; i < view.cardTickers().size(); ++i) {
+        const QString ticker = view.cardTickers()[i];
+        QWidget* shown = card(ticker);
+        ASSERT_TRUE(shown) << ticker.toStdString();
+        if (cards.contains(ticker)) {
+            EXPECT_EQ(shown, cards.value(ticker)) << ticker.toStdString();
+        }
+        auto* grid = qobject_cast<QGridLayout*>(shown->parentWidget()->layout());
+        ASSERT_TRUE(grid);
+        int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(grid->indexOf(shown), &row, &column, &rowSpan, &columnSpan);
+        EXPECT_EQ(row, i / 2) << ticker.toStdString();
+        EXPECT_EQ(column, i % 2) << ticker.toStdString();
+    }
+    EXPECT_EQ(card(QStringLiteral("BTC"))->parentWidget()->layout()->count(), 4)
+        << "the grid holds the shown cards only";
+    saveShot(&view, QStringLiteral("stocks-main-view-four"));
 
     defaults->setStringArray(stocks::kTickersKey, {});
     stocksProvider.fetchQuotes(true);
