@@ -225,7 +225,8 @@ std::optional<QUrl> localPictureUrl(QString value)
 
 } // namespace
 
-FileWallpaperSource::FileWallpaperSource(Desktop desktop, QString path) : m_desktop(desktop), m_path(std::move(path))
+FileWallpaperSource::FileWallpaperSource(Desktop desktop, QString path)
+    : m_desktop(desktop), m_path(std::move(path)), m_context(std::make_unique<QObject>())
 {
 }
 
@@ -353,32 +354,55 @@ FileWallpaperSource::Reading FileWallpaperSource::parseXfceDesktopXml(const QByt
     return reading;
 }
 
-void FileWallpaperSource::readFile() const
+void FileWallpaperSource::ensureRead() const
 {
-    // A small settings file, checked to be a regular file of a sane size before it is read.
-    Reading reading;
-    if (const auto bytes = platform::readRegularFile(m_path, kWallpaperSettingsCap))
-        reading = m_desktop == Desktop::kde ? parsePlasmaAppletsrc(*bytes) : parseXfceDesktopXml(*bytes);
-    m_reading = reading;
+    if (!m_requested)
+        const_cast<FileWallpaperSource*>(this)->reload();
 }
 
 std::optional<QUrl> FileWallpaperSource::desktopImageURL(const QScreen*) const
 {
-    if (!m_reading)
-        readFile();
-    return m_reading->url;
+    ensureRead();
+    return m_reading ? m_reading->url : std::nullopt;
 }
 
 QVariantMap FileWallpaperSource::desktopImageOptions(const QScreen*) const
 {
-    if (!m_reading)
-        readFile();
-    return m_reading->options;
+    ensureRead();
+    return m_reading ? m_reading->options : QVariantMap();
 }
 
 void FileWallpaperSource::reload()
 {
-    m_reading.reset();
+    m_requested = true;
+    // The file lives in the user's home, which may be on a slow or hung file system: it is read on a
+    // worker, and until its answer the reading last made stands (none at first). A change during a
+    // reading reads once more.
+    if (m_readingNow) {
+        m_readAgain = true;
+        return;
+    }
+    m_readingNow = true;
+    platform::runInBackground(
+        m_context.get(),
+        [path = m_path, desktop = m_desktop] {
+            // A small settings file, checked to be a regular file of a sane size before it is read.
+            Reading reading;
+            if (const auto bytes = platform::readRegularFile(path, kWallpaperSettingsCap))
+                reading = desktop == Desktop::kde ? parsePlasmaAppletsrc(*bytes) : parseXfceDesktopXml(*bytes);
+            return reading;
+        },
+        [this](const Reading& reading) {
+            m_readingNow = false;
+            const bool changed = m_reading != reading;
+            m_reading = reading;
+            if (m_readAgain) {
+                m_readAgain = false;
+                reload();
+            }
+            if (changed && m_onChange)
+                m_onChange();
+        });
 }
 
 void FileWallpaperSource::watch(std::function<void()> onChange)
@@ -396,15 +420,11 @@ void FileWallpaperSource::watch(std::function<void()> onChange)
     const auto changed = [this] {
         if (QFileInfo::exists(m_path) && !m_watcher->files().contains(m_path))
             m_watcher->addPath(m_path);
-        const std::optional<Reading> before = m_reading;
-        readFile();
-        if (before != m_reading && m_onChange)
-            m_onChange();
+        reload();
     };
     QObject::connect(m_watcher.get(), &QFileSystemWatcher::fileChanged, m_watcher.get(), changed);
     QObject::connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, m_watcher.get(), changed);
-    if (!m_reading)
-        readFile();
+    ensureRead();
 }
 
 void FileWallpaperSource::unwatch()

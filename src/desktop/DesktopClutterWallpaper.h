@@ -107,7 +107,9 @@ private:
 
 // The picture a desktop that keeps it in a file shows: KDE Plasma (the image wallpaper of the
 // desktop containments in plasma-org.kde.plasma.desktop-appletsrc) or XFCE (the backdrop's last-image
-// in xfce4-desktop.xml). The file is read when it changes (a file watch), never on a timer.
+// in xfce4-desktop.xml). The file is read on a worker thread once and again when it changes (a file
+// watch) or on reload(), never on a timer; a fresh reading that differs is announced through the
+// watch. What is not a regular file of a settings file's size reads as no picture.
 class FileWallpaperSource : public WallpaperSource {
 public:
     enum class Desktop { kde, xfce };
@@ -131,13 +133,17 @@ public:
     static Reading parseXfceDesktopXml(const QByteArray& xml);
 
 private:
-    void readFile() const;
+    void ensureRead() const;
 
     Desktop m_desktop;
     QString m_path;
     std::function<void()> m_onChange;
+    std::unique_ptr<QObject> m_context;
     std::unique_ptr<QFileSystemWatcher> m_watcher;
-    mutable std::optional<Reading> m_reading;
+    bool m_requested = false;
+    bool m_readingNow = false;
+    bool m_readAgain = false;
+    std::optional<Reading> m_reading;
 };
 
 // A desktop's own source, and where it names no picture file the root pixmap the window system names
