@@ -95,12 +95,7 @@ void GnomeWallpaperSource::reload()
     m_read = true;
     // gsettings takes about a tenth of a second per key, so it runs on a worker thread; until its answer
     // arrives the values last read stand (none at first). A change during a reading reads once more.
-    if (m_reading) {
-        m_readAgain = true;
-        return;
-    }
-    m_reading = true;
-    platform::runInBackground(
+    m_reads.start(
         m_context.get(),
         [] {
             // A picture that is not there (the schema's default on a system without GNOME's
@@ -113,15 +108,10 @@ void GnomeWallpaperSource::reload()
                           existing(read(QStringLiteral("picture-uri-dark"))), read(QStringLiteral("picture-options"))};
         },
         [this](const Values& values) {
-            m_reading = false;
             const bool changed = values[0] != m_uri || values[1] != m_darkUri || values[2] != m_options;
             m_uri = values[0];
             m_darkUri = values[1];
             m_options = values[2];
-            if (m_readAgain) {
-                m_readAgain = false;
-                reload();
-            }
             if (changed && m_onChange)
                 m_onChange();
         });
@@ -378,12 +368,7 @@ void FileWallpaperSource::reload()
     // The file lives in the user's home, which may be on a slow or hung file system: it is read on a
     // worker, and until its answer the reading last made stands (none at first). A change during a
     // reading reads once more.
-    if (m_readingNow) {
-        m_readAgain = true;
-        return;
-    }
-    m_readingNow = true;
-    platform::runInBackground(
+    m_reads.start(
         m_context.get(),
         [path = m_path, desktop = m_desktop] {
             // A small settings file, checked to be a regular file of a sane size before it is read.
@@ -393,13 +378,8 @@ void FileWallpaperSource::reload()
             return reading;
         },
         [this](const Reading& reading) {
-            m_readingNow = false;
             const bool changed = m_reading != reading;
             m_reading = reading;
-            if (m_readAgain) {
-                m_readAgain = false;
-                reload();
-            }
             if (changed && m_onChange)
                 m_onChange();
         });

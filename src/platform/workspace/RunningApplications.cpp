@@ -65,8 +65,7 @@ RunningApplicationTracker::Match RunningApplicationTracker::matchOnWorker(Deskto
                                                                           const ProcessFactsReader& processes,
                                                                           const Question& question)
 {
-    Match match{
-        question.window, 0, index.revision(), question.wmClass, question.wmInstance, question.applicationId, {}, {}};
+    Match match{question, 0, index.revision(), {}, {}};
     const auto byWindow = [&] {
         return entryOfWindow(index, question.wmClass, question.wmInstance, question.applicationId);
     };
@@ -101,13 +100,13 @@ void RunningApplicationTracker::matchProcess(RunningApplication& app)
     const qint64 key = keyOf(app);
     m_listed.insert(key);
     const auto cached = m_matches.constFind(key);
-    if (cached != m_matches.cend() && app.windows.contains(cached->window)) {
+    if (cached != m_matches.cend() && app.windows.contains(cached->asked.window)) {
         // The same process: what was found stands until a newer answer replaces it.
         app.startTime = cached->startTime;
         app.entry = cached->entry;
         app.candidates = cached->candidates;
-        if (cached->revision == m_revision && cached->wmClass == app.wmClass && cached->wmInstance == app.wmInstance
-            && cached->applicationId == app.applicationId)
+        if (cached->revision == m_revision && cached->asked.wmClass == app.wmClass
+            && cached->asked.wmInstance == app.wmInstance && cached->asked.applicationId == app.applicationId)
             return;
     }
     m_questions.insert(key,
@@ -150,7 +149,7 @@ void RunningApplicationTracker::answered(const Answers& answers)
         if (!m_listed.contains(key))
             continue;
         const auto old = m_matches.constFind(key);
-        news = news || old == m_matches.cend() || old->window != match.window || old->entry != match.entry
+        news = news || old == m_matches.cend() || old->asked.window != match.asked.window || old->entry != match.entry
                || old->candidates != match.candidates || old->startTime != match.startTime;
         m_matches.insert(key, match);
     }

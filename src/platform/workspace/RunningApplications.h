@@ -93,20 +93,17 @@ private:
     struct Question {
         qint64 key = 0;
         qint64 pid = 0;
+        // A window of the process when it was asked about: while that window is still listed for
+        // the pid, the process is the same one (a window never outlives its program).
         WindowId window = 0;
         QString wmClass;
         QString wmInstance;
         QString applicationId;
     };
     struct Match {
-        // A window of the process when it was matched: while that window is still listed for the
-        // pid, the process is the same one (a window never outlives its program).
-        WindowId window = 0;
+        Question asked;
         quint64 startTime = 0;
         quint64 revision = 0;
-        QString wmClass;
-        QString wmInstance;
-        QString applicationId;
         std::optional<DesktopEntry> entry;
         QList<DesktopEntry> candidates;
     };

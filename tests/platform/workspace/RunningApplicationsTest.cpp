@@ -358,6 +358,7 @@ TEST_F(RunningApplicationsTest, AProgramIsListedAtOnceAndMatchedWhenItsFilesAnsw
     ASSERT_EQ(answered.size(), 1);
     EXPECT_EQ(answered[0].desktopId(), "org.example.Launched");
     EXPECT_EQ(answered[0].startTime, 7000u);
+    ASSERT_TRUE(waitUntil([&] { return !tracker.isBusy(); }));
 
     proc.add(701, 7100, {"GIO_LAUNCHED_DESKTOP_FILE=" + launched, "GIO_LAUNCHED_DESKTOP_FILE_PID=701"});
     {
