@@ -1,11 +1,14 @@
 // One refresh of the running applications: 60 client windows of 45 processes, 400 installed entries.
-// Cold is the first refresh (entries read, every process matched); warm is the 2 s timer's tick with
-// nothing new (one window-list read, answers from the per-process cache).
+// Cold is the first refresh until the worker has matched every process (entries read, /proc read);
+// its caller's share is what the GUI thread pays of it (the list, every program shown as unknown);
+// warm is the 2 s timer's tick with nothing new (one window-list read, answers from the per-process
+// cache).
 
 #include "platform/workspace/DesktopEntryIndex.h"
 #include "platform/workspace/RunningApplications.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -87,30 +90,62 @@ struct Desktop {
     }
 };
 
+std::shared_ptr<LockedEntryIndex> indexOf(const Desktop& desktop)
+{
+    return std::make_shared<LockedEntryIndex>([apps = desktop.apps] { return QStringList{apps}; },
+                                              QStringList{QStringLiteral("de")});
+}
+
+void settle(const RunningApplicationTracker& tracker)
+{
+    while (tracker.isBusy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 void BM_RunningApplicationsColdRefresh(benchmark::State& state)
 {
     Desktop desktop;
     for (auto _ : state) {
-        DesktopEntryIndex index([&] { return QStringList{desktop.apps}; }, {QStringLiteral("de")});
-        RunningApplicationTracker tracker(desktop.windows, index, ProcessFactsReader(desktop.proc));
+        RunningApplicationTracker tracker(desktop.windows, indexOf(desktop), ProcessFactsReader(desktop.proc));
         benchmark::DoNotOptimize(tracker.applications());
+        settle(tracker);
+        benchmark::DoNotOptimize(tracker.applications());
+        settle(tracker);
     }
 }
 BENCHMARK(BM_RunningApplicationsColdRefresh)->Unit(benchmark::kMillisecond);
 
+void BM_RunningApplicationsColdRefreshCallersShare(benchmark::State& state)
+{
+    Desktop desktop;
+    for (auto _ : state) {
+        RunningApplicationTracker tracker(desktop.windows, indexOf(desktop), ProcessFactsReader(desktop.proc));
+        benchmark::DoNotOptimize(tracker.applications());
+        state.PauseTiming();
+        settle(tracker);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RunningApplicationsColdRefreshCallersShare)->Unit(benchmark::kMicrosecond);
+
 void BM_RunningApplicationsTimerTick(benchmark::State& state)
 {
     Desktop desktop;
-    DesktopEntryIndex index([&] { return QStringList{desktop.apps}; }, {QStringLiteral("de")});
-    RunningApplicationTracker tracker(desktop.windows, index, ProcessFactsReader(desktop.proc));
+    RunningApplicationTracker tracker(desktop.windows, indexOf(desktop), ProcessFactsReader(desktop.proc));
+    tracker.applications();
+    settle(tracker);
     const auto first = tracker.applications();
     int matched = 0;
     for (const auto& app : first)
         matched += app.entry ? 1 : 0;
     state.counters["matched"] = matched;
 
-    for (auto _ : state)
+    for (auto _ : state) {
         benchmark::DoNotOptimize(tracker.applications());
+        state.PauseTiming();
+        settle(tracker);
+        state.ResumeTiming();
+    }
 }
 BENCHMARK(BM_RunningApplicationsTimerTick)->Unit(benchmark::kMicrosecond);
 

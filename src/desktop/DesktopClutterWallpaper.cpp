@@ -95,12 +95,7 @@ void GnomeWallpaperSource::reload()
     m_read = true;
     // gsettings takes about a tenth of a second per key, so it runs on a worker thread; until its answer
     // arrives the values last read stand (none at first). A change during a reading reads once more.
-    if (m_reading) {
-        m_readAgain = true;
-        return;
-    }
-    m_reading = true;
-    platform::runInBackground(
+    m_reads.start(
         m_context.get(),
         [] {
             // A picture that is not there (the schema's default on a system without GNOME's
@@ -113,15 +108,10 @@ void GnomeWallpaperSource::reload()
                           existing(read(QStringLiteral("picture-uri-dark"))), read(QStringLiteral("picture-options"))};
         },
         [this](const Values& values) {
-            m_reading = false;
             const bool changed = values[0] != m_uri || values[1] != m_darkUri || values[2] != m_options;
             m_uri = values[0];
             m_darkUri = values[1];
             m_options = values[2];
-            if (m_readAgain) {
-                m_readAgain = false;
-                reload();
-            }
             if (changed && m_onChange)
                 m_onChange();
         });
@@ -225,7 +215,8 @@ std::optional<QUrl> localPictureUrl(QString value)
 
 } // namespace
 
-FileWallpaperSource::FileWallpaperSource(Desktop desktop, QString path) : m_desktop(desktop), m_path(std::move(path))
+FileWallpaperSource::FileWallpaperSource(Desktop desktop, QString path)
+    : m_desktop(desktop), m_path(std::move(path)), m_context(std::make_unique<QObject>())
 {
 }
 
@@ -353,32 +344,45 @@ FileWallpaperSource::Reading FileWallpaperSource::parseXfceDesktopXml(const QByt
     return reading;
 }
 
-void FileWallpaperSource::readFile() const
+void FileWallpaperSource::ensureRead() const
 {
-    // A small settings file, checked to be a regular file of a sane size before it is read.
-    Reading reading;
-    if (const auto bytes = platform::readRegularFile(m_path, kWallpaperSettingsCap))
-        reading = m_desktop == Desktop::kde ? parsePlasmaAppletsrc(*bytes) : parseXfceDesktopXml(*bytes);
-    m_reading = reading;
+    if (!m_requested)
+        const_cast<FileWallpaperSource*>(this)->reload();
 }
 
 std::optional<QUrl> FileWallpaperSource::desktopImageURL(const QScreen*) const
 {
-    if (!m_reading)
-        readFile();
-    return m_reading->url;
+    ensureRead();
+    return m_reading ? m_reading->url : std::nullopt;
 }
 
 QVariantMap FileWallpaperSource::desktopImageOptions(const QScreen*) const
 {
-    if (!m_reading)
-        readFile();
-    return m_reading->options;
+    ensureRead();
+    return m_reading ? m_reading->options : QVariantMap();
 }
 
 void FileWallpaperSource::reload()
 {
-    m_reading.reset();
+    m_requested = true;
+    // The file lives in the user's home, which may be on a slow or hung file system: it is read on a
+    // worker, and until its answer the reading last made stands (none at first). A change during a
+    // reading reads once more.
+    m_reads.start(
+        m_context.get(),
+        [path = m_path, desktop = m_desktop] {
+            // A small settings file, checked to be a regular file of a sane size before it is read.
+            Reading reading;
+            if (const auto bytes = platform::readRegularFile(path, kWallpaperSettingsCap))
+                reading = desktop == Desktop::kde ? parsePlasmaAppletsrc(*bytes) : parseXfceDesktopXml(*bytes);
+            return reading;
+        },
+        [this](const Reading& reading) {
+            const bool changed = m_reading != reading;
+            m_reading = reading;
+            if (changed && m_onChange)
+                m_onChange();
+        });
 }
 
 void FileWallpaperSource::watch(std::function<void()> onChange)
@@ -396,15 +400,11 @@ void FileWallpaperSource::watch(std::function<void()> onChange)
     const auto changed = [this] {
         if (QFileInfo::exists(m_path) && !m_watcher->files().contains(m_path))
             m_watcher->addPath(m_path);
-        const std::optional<Reading> before = m_reading;
-        readFile();
-        if (before != m_reading && m_onChange)
-            m_onChange();
+        reload();
     };
     QObject::connect(m_watcher.get(), &QFileSystemWatcher::fileChanged, m_watcher.get(), changed);
     QObject::connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, m_watcher.get(), changed);
-    if (!m_reading)
-        readFile();
+    ensureRead();
 }
 
 void FileWallpaperSource::unwatch()

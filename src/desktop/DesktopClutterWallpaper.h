@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/process/KeptChild.h"
+#include "platform/work/WorkerPool.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -67,6 +68,32 @@ public:
     WallpaperPresentation presentation(const QScreen* screen) const;
 };
 
+// One reading of a desktop's setting at a time, on a worker: asked again during one, it reads once
+// more when that one ends. Each answer goes to `take` on the GUI thread, unless `context` is gone.
+class ReadsInTurn {
+public:
+    template <typename Read, typename Take>
+    void start(QObject* context, Read read, Take take)
+    {
+        if (m_reading) {
+            m_again = true;
+            return;
+        }
+        m_reading = true;
+        m_again = false;
+        platform::runInBackground(context, read, [this, context, read, take](const auto& result) {
+            m_reading = false;
+            take(result);
+            if (m_again)
+                start(context, read, take);
+        });
+    }
+
+private:
+    bool m_reading = false;
+    bool m_again = false;
+};
+
 // The GNOME desktop's picture ("org.gnome.desktop.background": picture-uri, picture-uri-dark in a dark
 // session, picture-options), read with gsettings on a worker thread once and again only when the
 // setting changes (`gsettings monitor`, one quiet child process, while watched) or on reload(). A
@@ -98,8 +125,7 @@ private:
     std::unique_ptr<QObject> m_context;
     std::unique_ptr<platform::KeptChild> m_monitor;
     mutable bool m_read = false;
-    mutable bool m_reading = false;
-    mutable bool m_readAgain = false;
+    ReadsInTurn m_reads;
     mutable QString m_uri;
     mutable QString m_darkUri;
     mutable QString m_options;
@@ -107,7 +133,9 @@ private:
 
 // The picture a desktop that keeps it in a file shows: KDE Plasma (the image wallpaper of the
 // desktop containments in plasma-org.kde.plasma.desktop-appletsrc) or XFCE (the backdrop's last-image
-// in xfce4-desktop.xml). The file is read when it changes (a file watch), never on a timer.
+// in xfce4-desktop.xml). The file is read on a worker thread once and again when it changes (a file
+// watch) or on reload(), never on a timer; a fresh reading that differs is announced through the
+// watch. What is not a regular file of a settings file's size reads as no picture.
 class FileWallpaperSource : public WallpaperSource {
 public:
     enum class Desktop { kde, xfce };
@@ -131,13 +159,16 @@ public:
     static Reading parseXfceDesktopXml(const QByteArray& xml);
 
 private:
-    void readFile() const;
+    void ensureRead() const;
 
     Desktop m_desktop;
     QString m_path;
     std::function<void()> m_onChange;
+    std::unique_ptr<QObject> m_context;
     std::unique_ptr<QFileSystemWatcher> m_watcher;
-    mutable std::optional<Reading> m_reading;
+    bool m_requested = false;
+    ReadsInTurn m_reads;
+    std::optional<Reading> m_reading;
 };
 
 // A desktop's own source, and where it names no picture file the root pixmap the window system names

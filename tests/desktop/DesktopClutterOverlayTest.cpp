@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -814,11 +815,55 @@ TEST(FileWallpaperSource, AChangedSettingsFileIsAnnounced)
     FileWallpaperSource source(FileWallpaperSource::Desktop::xfce, path);
     int changes = 0;
     source.watch([&changes] { ++changes; });
+    ASSERT_TRUE(tessarine::testing::waitUntil([&] { return changes >= 1; })) << "the first reading is announced";
     EXPECT_EQ(source.desktopImageURL(nullptr), QUrl::fromLocalFile("/pictures/one.png"));
     write(QStringLiteral("/pictures/two.png"));
-    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return changes >= 1; }));
+    EXPECT_TRUE(tessarine::testing::waitUntil([&] { return changes >= 2; }));
     EXPECT_EQ(source.desktopImageURL(nullptr), QUrl::fromLocalFile("/pictures/two.png"));
     source.unwatch();
+}
+
+// The settings file is the desktop's, in a home that may be slow or hung: the caller is answered at
+// once with what was read last (nothing at first), and what is no settings file reads as no picture.
+TEST(FileWallpaperSource, TheSettingsFileIsReadOnAWorkerAndWhatIsNoSettingsFileIsNoPicture)
+{
+    using desktop::FileWallpaperSource;
+    tessarine::testing::TempHome home;
+    const QByteArray setting =
+        "<channel name=\"xfce4-desktop\"><property name=\"last-image\" type=\"string\" value=\"/p/one.png\"/></channel>";
+    const auto file = [&](const QString& name, const QByteArray& text) {
+        const QString path = home.file(name);
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+        return path;
+    };
+    const QString fifo = home.file(QStringLiteral("fifo.xml"));
+    EXPECT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = home.file(QStringLiteral("folder.xml"));
+    QDir().mkpath(folder);
+    struct Case {
+        const char* what;
+        QString path;
+        std::optional<QUrl> url;
+    } cases[] = {
+        {"a settings file", file(QStringLiteral("plain.xml"), setting), QUrl::fromLocalFile("/p/one.png")},
+        {"a FIFO in its place", fifo, std::nullopt},
+        {"a folder in its place", folder, std::nullopt},
+        {"a file far larger than settings are", file(QStringLiteral("huge.xml"), setting + QByteArray(5 << 20, ' ')),
+         std::nullopt},
+        {"no file", home.file(QStringLiteral("missing.xml")), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileWallpaperSource source(FileWallpaperSource::Desktop::xfce, c.path);
+        int changes = 0;
+        source.watch([&changes] { ++changes; });
+        EXPECT_EQ(source.desktopImageURL(nullptr), std::nullopt) << "nothing is read on the caller's thread";
+        ASSERT_TRUE(tessarine::testing::waitUntil([&] { return changes >= 1; }));
+        EXPECT_EQ(source.desktopImageURL(nullptr), c.url);
+        source.unwatch();
+    }
 }
 
 } // namespace

@@ -5,11 +5,14 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace tessarine::platform {
 
@@ -81,5 +84,26 @@ private:
 
 // The executable an entry starts, resolved through PATH and links; empty when it cannot be found.
 QString resolvedProgram(const QString& program);
+
+// An index shared with the workers that scan and consult it: its folders may be slow or hung, so it is
+// used only from jobs off the GUI thread, one at a time, under its own lock.
+class LockedEntryIndex {
+public:
+    template <typename... Args>
+    explicit LockedEntryIndex(Args&&... args) : m_index(std::forward<Args>(args)...)
+    {
+    }
+
+    template <typename Use>
+    auto whileLocked(Use&& use)
+    {
+        const QMutexLocker lock(&m_mutex);
+        return use(m_index);
+    }
+
+private:
+    QMutex m_mutex;
+    DesktopEntryIndex m_index;
+};
 
 } // namespace tessarine::platform

@@ -109,7 +109,7 @@ DesktopWorkspace::DesktopWorkspace(WindowSystem& windows, Options options, QObje
     : Workspace(parent)
     , m_windows(windows)
     , m_options(std::move(options))
-    , m_index(m_options.applicationDirs, m_options.localeKeys)
+    , m_index(std::make_shared<LockedEntryIndex>(m_options.applicationDirs, m_options.localeKeys))
     , m_tracker(windows, m_index, ProcessFactsReader(m_options.procRoot))
 {
     if (!m_options.openUrl)
@@ -128,8 +128,10 @@ std::optional<DesktopEntry> DesktopWorkspace::entryForFile(const QString& path) 
 
 QList<DesktopEntry> DesktopWorkspace::installedApplications()
 {
-    m_index.refreshIfStale();
-    return m_index.entries();
+    return m_index->whileLocked([](DesktopEntryIndex& index) {
+        index.refreshIfStale();
+        return index.entries();
+    });
 }
 
 bool DesktopWorkspace::canSeeRunningApplications() const
@@ -391,14 +393,24 @@ void DesktopWorkspace::requestQuit(const DesktopEntry& entry, std::function<void
 void DesktopWorkspace::terminate(const QList<RunningApplication>& applications)
 {
     const qint64 own = QCoreApplication::applicationPid();
+    QList<std::pair<qint64, quint64>> processes;
     for (const RunningApplication& app : applications) {
-        if (app.pid <= 1 || app.pid == own || app.startTime == 0)
-            continue;
-        // The pid may have gone to another process since the list was read.
-        if (!m_tracker.isSameProcess(app.pid, app.startTime))
-            continue;
-        ::kill(static_cast<pid_t>(app.pid), SIGTERM);
+        if (app.pid > 1 && app.pid != own && app.startTime != 0)
+            processes.append({app.pid, app.startTime});
     }
+    if (processes.isEmpty())
+        return;
+    // The pid may have gone to another process since the list was read; asking /proc which is a
+    // read of another process's files, so it happens on a worker.
+    runInBackground(
+        this,
+        [reader = m_tracker.processes(), processes] {
+            for (const auto& [pid, startTime] : processes) {
+                if (reader.startTime(pid) == startTime)
+                    ::kill(static_cast<pid_t>(pid), SIGTERM);
+            }
+        },
+        [] {});
 }
 
 void DesktopWorkspace::revealInFileManager(const QString& path)

@@ -60,8 +60,6 @@ public:
     void revealInFileManager(const QString& path) override;
     QIcon iconForFile(const QString& path) const override;
 
-    DesktopEntryIndex& index() { return m_index; }
-
     // The well-known bus name and object path an application with this id owns when it speaks
     // org.freedesktop.Application; none for an id that is no valid bus name.
     static std::optional<QString> busNameForId(const QString& id);
@@ -88,7 +86,7 @@ private:
 
     WindowSystem& m_windows;
     Options m_options;
-    DesktopEntryIndex m_index;
+    std::shared_ptr<LockedEntryIndex> m_index;
     RunningApplicationTracker m_tracker;
     QSet<QString> m_reportedBroken;
     quint64 m_launchCount = 0;

@@ -1,6 +1,7 @@
 #include "platform/workspace/RunningApplications.h"
 
 #include "platform/workspace/DesktopEntryIndex.h"
+#include "platform/work/WorkerPool.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,9 +11,9 @@
 
 namespace tessarine::platform {
 
-RunningApplicationTracker::RunningApplicationTracker(WindowSystem& windows, DesktopEntryIndex& index,
+RunningApplicationTracker::RunningApplicationTracker(WindowSystem& windows, std::shared_ptr<LockedEntryIndex> index,
                                                      ProcessFactsReader processes, QObject* parent)
-    : QObject(parent), m_windows(windows), m_index(index), m_processes(std::move(processes))
+    : QObject(parent), m_windows(windows), m_index(std::move(index)), m_processes(std::move(processes))
 {
     connect(&m_windows, &WindowSystem::clientListChanged, this, &RunningApplicationTracker::changed);
 }
@@ -20,12 +21,6 @@ RunningApplicationTracker::RunningApplicationTracker(WindowSystem& windows, Desk
 bool RunningApplicationTracker::isAvailable() const
 {
     return m_windows.isAvailable();
-}
-
-bool RunningApplicationTracker::isSameProcess(qint64 pid, quint64 startTime) const
-{
-    const std::optional<quint64> now = m_processes.startTime(pid);
-    return now && *now == startTime;
 }
 
 bool RunningApplication::isApplication(const std::optional<QString>& desktopId, const QString& desktopFilePath) const
@@ -42,60 +37,126 @@ bool RunningApplication::isApplication(const std::optional<QString>& desktopId, 
     return std::any_of(candidates.cbegin(), candidates.cend(), same);
 }
 
-std::optional<DesktopEntry> RunningApplicationTracker::entryOfWindow(const RunningApplication& app) const
+namespace {
+
+// Steps 2 to 4, which need only the window.
+std::optional<DesktopEntry> entryOfWindow(const DesktopEntryIndex& index, const QString& wmClass,
+                                          const QString& wmInstance, const QString& applicationId)
 {
     // A StartupWMClass is the entry's own word on its windows; the toolkit's id comes next.
-    const std::optional<DesktopEntry> byClass = m_index.entryForWindowClass(app.wmClass, app.wmInstance);
+    const std::optional<DesktopEntry> byClass = index.entryForWindowClass(wmClass, wmInstance);
     if (byClass && !byClass->startupWMClass.isEmpty()
-        && (byClass->startupWMClass == app.wmClass || byClass->startupWMClass == app.wmInstance))
+        && (byClass->startupWMClass == wmClass || byClass->startupWMClass == wmInstance))
         return byClass;
-    if (auto byId = m_index.entryForApplicationId(app.applicationId))
+    if (auto byId = index.entryForApplicationId(applicationId))
         return byId;
     return byClass;
 }
 
-void RunningApplicationTracker::matchProcess(RunningApplication& app)
+} // namespace
+
+qint64 RunningApplicationTracker::keyOf(const RunningApplication& app)
 {
-    if (app.pid <= 0) {
-        app.entry = entryOfWindow(app);
-        return;
-    }
-    const auto cached = m_matches.constFind(app.pid);
-    if (cached != m_matches.cend() && app.windows.contains(cached->window) && cached->revision == m_index.revision()
-        && cached->wmClass == app.wmClass && cached->wmInstance == app.wmInstance
-        && cached->applicationId == app.applicationId) {
-        app.startTime = cached->startTime;
-        app.entry = cached->entry;
-        app.candidates = cached->candidates;
-        return;
-    }
-    const std::optional<ProcessFacts> facts = m_processes.facts(app.pid);
+    // A program whose windows name no process is known by its one window.
+    return app.pid > 0 ? app.pid : -qint64(app.windows.value(0));
+}
+
+RunningApplicationTracker::Match RunningApplicationTracker::matchOnWorker(DesktopEntryIndex& index,
+                                                                          const ProcessFactsReader& processes,
+                                                                          const Question& question)
+{
+    Match match{question, 0, index.revision(), {}, {}};
+    const auto byWindow = [&] {
+        return entryOfWindow(index, question.wmClass, question.wmInstance, question.applicationId);
+    };
+    const std::optional<ProcessFacts> facts = question.pid > 0 ? processes.facts(question.pid) : std::nullopt;
     if (!facts) {
         // The process is gone or not ours to read; its window is all there is.
-        app.entry = entryOfWindow(app);
-        return;
+        match.entry = byWindow();
+        return match;
     }
-    app.startTime = facts->startTime;
+    match.startTime = facts->startTime;
     std::optional<DesktopEntry> entry;
-    if (!facts->launchedDesktopFile.isEmpty() && facts->launchedDesktopFilePid == app.pid) {
-        entry = m_index.entryForFile(facts->launchedDesktopFile);
+    if (!facts->launchedDesktopFile.isEmpty() && facts->launchedDesktopFilePid == question.pid) {
+        entry = index.entryForFile(facts->launchedDesktopFile);
         if (!entry)
-            entry = readDesktopEntry(facts->launchedDesktopFile, m_index.dirs());
+            entry = readDesktopEntry(facts->launchedDesktopFile, index.dirs());
         if (entry && !entry->isApplication())
             entry.reset();
     }
     if (!entry)
-        entry = entryOfWindow(app);
-    QList<DesktopEntry> candidates;
+        entry = byWindow();
     if (!entry) {
-        candidates = m_index.entriesForExecutable(facts->executable);
-        if (candidates.size() == 1)
-            entry = candidates.takeFirst();
+        match.candidates = index.entriesForExecutable(facts->executable);
+        if (match.candidates.size() == 1)
+            entry = match.candidates.takeFirst();
     }
-    app.entry = entry;
-    app.candidates = candidates;
-    m_matches.insert(app.pid, Match{app.windows.first(), facts->startTime, m_index.revision(), app.wmClass,
-                                    app.wmInstance, app.applicationId, entry, candidates});
+    match.entry = entry;
+    return match;
+}
+
+void RunningApplicationTracker::matchProcess(RunningApplication& app)
+{
+    const qint64 key = keyOf(app);
+    m_listed.insert(key);
+    const auto cached = m_matches.constFind(key);
+    if (cached != m_matches.cend() && app.windows.contains(cached->asked.window)) {
+        // The same process: what was found stands until a newer answer replaces it.
+        app.startTime = cached->startTime;
+        app.entry = cached->entry;
+        app.candidates = cached->candidates;
+        if (cached->revision == m_revision && cached->asked.wmClass == app.wmClass
+            && cached->asked.wmInstance == app.wmInstance && cached->asked.applicationId == app.applicationId)
+            return;
+    }
+    m_questions.insert(key,
+                       Question{key, app.pid, app.windows.value(0), app.wmClass, app.wmInstance, app.applicationId});
+}
+
+void RunningApplicationTracker::ask()
+{
+    if (m_asking) {
+        m_askAgain = true;
+        return;
+    }
+    m_asking = true;
+    m_askAgain = false;
+    // Even with nothing new to ask, the worker looks at the applications folders: an entry installed
+    // since may now match a program listed as unknown.
+    const QList<Question> questions = m_questions.values();
+    m_questions.clear();
+    runInBackground(
+        this,
+        [index = m_index, processes = m_processes, questions] {
+            return index->whileLocked([&](DesktopEntryIndex& locked) {
+                locked.refreshIfStale();
+                Answers answers{locked.revision(), {}};
+                for (const Question& question : questions)
+                    answers.matches.append({question.key, matchOnWorker(locked, processes, question)});
+                return answers;
+            });
+        },
+        [this](const Answers& answers) { answered(answers); });
+}
+
+void RunningApplicationTracker::answered(const Answers& answers)
+{
+    m_asking = false;
+    bool news = answers.revision != m_revision;
+    m_revision = answers.revision;
+    for (const auto& [key, match] : answers.matches) {
+        // A program that ended while the worker read is not listed any more.
+        if (!m_listed.contains(key))
+            continue;
+        const auto old = m_matches.constFind(key);
+        news = news || old == m_matches.cend() || old->asked.window != match.asked.window || old->entry != match.entry
+               || old->candidates != match.candidates || old->startTime != match.startTime;
+        m_matches.insert(key, match);
+    }
+    if (m_askAgain || !m_questions.isEmpty())
+        ask();
+    if (news)
+        emit changed();
 }
 
 QList<RunningApplication> RunningApplicationTracker::applications()
@@ -103,7 +164,6 @@ QList<RunningApplication> RunningApplicationTracker::applications()
     QList<RunningApplication> result;
     if (!m_windows.isAvailable())
         return result;
-    m_index.refreshIfStale();
     QHash<qint64, qsizetype> byPid;
     for (const ClientWindow& window : m_windows.clientWindows()) {
         if (window.pid > 0) {
@@ -122,15 +182,15 @@ QList<RunningApplication> RunningApplicationTracker::applications()
         app.applicationId = window.applicationId;
         result.append(std::move(app));
     }
+    m_listed.clear();
     for (RunningApplication& app : result)
         matchProcess(app);
-    // Processes without windows now are forgotten, so the cache never outgrows the desktop.
-    for (auto it = m_matches.begin(); it != m_matches.end();) {
-        if (byPid.contains(it.key()))
-            ++it;
-        else
-            it = m_matches.erase(it);
-    }
+    // Programs without windows now are forgotten, so the cache never outgrows the desktop.
+    for (auto it = m_matches.begin(); it != m_matches.end();)
+        it = m_listed.contains(it.key()) ? std::next(it) : m_matches.erase(it);
+    for (auto it = m_questions.begin(); it != m_questions.end();)
+        it = m_listed.contains(it.key()) ? std::next(it) : m_questions.erase(it);
+    ask();
     return result;
 }
 
@@ -145,9 +205,8 @@ std::optional<RunningApplication> RunningApplicationTracker::applicationOfWindow
         return std::nullopt;
     // Processes are forgotten when the whole list is read; one that asks only about single windows
     // still never keeps more than a desktop's worth.
-    if (m_matches.size() > kMostRememberedProcesses)
+    if (m_listed.size() > kMostRememberedProcesses)
         applications();
-    m_index.refreshIfStale();
     RunningApplication app;
     app.pid = client->pid;
     app.windows = {window};
@@ -155,6 +214,7 @@ std::optional<RunningApplication> RunningApplicationTracker::applicationOfWindow
     app.wmInstance = client->wmInstance;
     app.applicationId = client->applicationId;
     matchProcess(app);
+    ask();
     return app;
 }
 

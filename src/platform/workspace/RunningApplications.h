@@ -7,13 +7,16 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace tessarine::platform {
 
 class DesktopEntryIndex;
+class LockedEntryIndex;
 
 // A program with windows on the desktop: one process (or, for windows that name no process, one
 // window), and the application entry it was positively matched to, if any.
@@ -57,53 +60,79 @@ struct RunningApplication {
 // 4. its window class as an entry's id, or as the last part of one ("mousepad", "org.xfce.mousepad");
 // 5. its executable as the one entry's TryExec or Exec program; when several entries share that
 //    program, they become its candidates and none its entry.
-// A program matching nothing is listed without an entry. Answers are kept per process (by pid and
-// start time), and the window system keeps its list until a window comes or goes, so a refresh with
-// nothing new asks the X server nothing and reads no file.
+// A program matching nothing is listed without an entry. Matching reads the process's files in /proc,
+// the entry it was launched from and the applications folders, any of which may be slow or hung: it
+// runs on a worker, once per process (by pid and start time). A program seen for the first time is
+// listed at once as an unknown one, and changed() tells when its answer came; an answer for a process
+// that ended meanwhile is dropped. The window system keeps its list until a window comes or goes, so
+// a refresh with nothing new asks the X server nothing.
 class RunningApplicationTracker : public QObject {
     Q_OBJECT
 public:
-    RunningApplicationTracker(WindowSystem& windows, DesktopEntryIndex& index,
+    RunningApplicationTracker(WindowSystem& windows, std::shared_ptr<LockedEntryIndex> index,
                               ProcessFactsReader processes = ProcessFactsReader(), QObject* parent = nullptr);
 
     // Whether windows can be seen at all (no window manager or a Wayland session: no).
     bool isAvailable() const;
-    // The programs with windows now.
+    // The programs with windows now, as far as they are matched yet.
     QList<RunningApplication> applications();
     // The program owning a window, matched the same way from that window alone (its windows are that
     // one); none for window 0 or an unknown window.
     std::optional<RunningApplication> applicationOfWindow(WindowId window);
-    // Whether the process with this pid still is the one that had this start time.
-    bool isSameProcess(qint64 pid, quint64 startTime) const;
+    // Whether a worker is still matching programs asked about.
+    bool isBusy() const { return m_asking || !m_questions.isEmpty(); }
+    // What tells a process's facts; it reads files, so only on a worker.
+    const ProcessFactsReader& processes() const { return m_processes; }
 
 signals:
-    // A program's window appeared or went away: programs were started or ended.
+    // A program's window appeared or went away, or a program was matched to its application.
     void changed();
 
 private:
-    struct Match {
-        // A window of the process when it was matched: while that window is still listed for the
-        // pid, the process is the same one (a window never outlives its program).
+    // What is asked of a worker about one program, and what it answers.
+    struct Question {
+        qint64 key = 0;
+        qint64 pid = 0;
+        // A window of the process when it was asked about: while that window is still listed for
+        // the pid, the process is the same one (a window never outlives its program).
         WindowId window = 0;
-        quint64 startTime = 0;
-        quint64 revision = 0;
         QString wmClass;
         QString wmInstance;
         QString applicationId;
+    };
+    struct Match {
+        Question asked;
+        quint64 startTime = 0;
+        quint64 revision = 0;
         std::optional<DesktopEntry> entry;
         QList<DesktopEntry> candidates;
     };
-    // Steps 2 to 4, which need only the window.
-    std::optional<DesktopEntry> entryOfWindow(const RunningApplication& app) const;
-    // Fills in the start time and the entry of a program seen now.
+    struct Answers {
+        quint64 revision = 0;
+        QList<std::pair<qint64, Match>> matches;
+    };
+    static qint64 keyOf(const RunningApplication& app);
+    static Match matchOnWorker(DesktopEntryIndex& index, const ProcessFactsReader& processes, const Question& question);
+    // Fills in what is known of a program, and asks a worker about it when nothing or an outdated
+    // answer is known.
     void matchProcess(RunningApplication& app);
+    // Sends the questions gathered so far, unless a worker is still at the last ones.
+    void ask();
+    void answered(const Answers& answers);
 
     static constexpr qsizetype kMostRememberedProcesses = 256;
 
     WindowSystem& m_windows;
-    DesktopEntryIndex& m_index;
+    std::shared_ptr<LockedEntryIndex> m_index;
     ProcessFactsReader m_processes;
     QHash<qint64, Match> m_matches;
+    // The index's revision of the last answers: an answer from an older one is asked again.
+    quint64 m_revision = 0;
+    QHash<qint64, Question> m_questions;
+    // The programs listed last, so an answer for one gone meanwhile is dropped.
+    QSet<qint64> m_listed;
+    bool m_asking = false;
+    bool m_askAgain = false;
 };
 
 } // namespace tessarine::platform

@@ -23,32 +23,7 @@ constexpr int kLargestSide = 16384;
 // request this size stays well within every server's): taller pictures are read in bands.
 constexpr int kBandBytes = 16 * 1024 * 1024;
 
-uint32_t pixmapNamedOnRoot(X11Connection& x)
-{
-    auto* c = x.connection();
-    for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
-        const xcb_atom_t atom = x.atom(name);
-        if (atom == XCB_NONE)
-            continue;
-        RootPixmapReply<xcb_get_property_reply_t> reply(
-            xcb_get_property_reply(c, xcb_get_property(c, 0, x.root(), atom, XCB_ATOM_PIXMAP, 0, 1), nullptr));
-        if (reply && reply->type == XCB_ATOM_PIXMAP && reply->format == 32
-            && xcb_get_property_value_length(reply.get()) >= 4) {
-            const uint32_t id = *static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-            if (id != 0)
-                return id;
-        }
-    }
-    return 0;
-}
-
 } // namespace
-
-uint32_t rootPixmapId(const QByteArray& displayName)
-{
-    const std::unique_ptr<X11Connection> x = X11Connection::open(displayName);
-    return x ? pixmapNamedOnRoot(*x) : 0;
-}
 
 QImage readRootPixmap(uint32_t pixmap, const QByteArray& displayName)
 {

@@ -298,6 +298,9 @@ void QuickActionManager::startMonitoring()
     updateFrontmostBundleId();
     connect(&m_windows, &platform::WindowSystem::activeWindowChanged, this,
             &QuickActionManager::updateFrontmostBundleId);
+    // A program seen for the first time is matched to its application on a worker: its answer is news.
+    connect(&m_workspace, &platform::Workspace::runningApplicationsChanged, this,
+            &QuickActionManager::updateFrontmostBundleId);
     m_refreshTimer.setInterval(kRefreshIntervalMs);
     connect(&m_refreshTimer, &QTimer::timeout, this, &QuickActionManager::updateFrontmostBundleId);
     m_refreshTimer.start();

@@ -2,9 +2,18 @@
 #include "platform/workspace/RunningApplications.h"
 
 #include "support/FakeWindowSystem.h"
+#include "support/WaitUntil.h"
 #include "WorkspaceFixtures.h"
 
 #include <QSignalSpy>
+
+#include <atomic>
+#include <semaphore>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +21,7 @@ using namespace tessarine::platform;
 using tessarine::testing::ApplicationFolders;
 using tessarine::testing::FakeProc;
 using tessarine::testing::FakeWindowSystem;
+using tessarine::testing::waitUntil;
 
 namespace {
 
@@ -24,6 +34,58 @@ WindowInfo windowOf(WindowId id, qint64 pid, const QString& wmClass, const QStri
     info.wmInstance = wmInstance;
     return info;
 }
+
+// Turns a file into a FIFO with the same text while it lives: whoever reads it waits until it is fed,
+// as a read of a hung process's or file system's file would.
+class HangingFile {
+public:
+    explicit HangingFile(QString path) : m_path(std::move(path))
+    {
+        QFile file(m_path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        m_text = file.readAll();
+        file.close();
+        QFile::remove(m_path);
+        EXPECT_EQ(::mkfifo(QFile::encodeName(m_path).constData(), 0600), 0);
+        m_feeder = std::thread([this] {
+            // Should a read of it hold the test's own thread, it is fed after the bound, so the test
+            // goes on and fails instead of waiting for good.
+            m_fedUnasked = !m_fed.try_acquire_for(tessarine::testing::kEventBound);
+            QFile fifo(m_path);
+            if (fifo.open(QIODevice::WriteOnly))
+                fifo.write(m_text);
+        });
+    }
+    ~HangingFile()
+    {
+        feed();
+        // The feeder waits for a reader: one that never came is stood in for.
+        const int reader = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NONBLOCK);
+        m_feeder.join();
+        if (reader >= 0)
+            ::close(reader);
+        // The file is plain again, for what follows.
+        QFile::remove(m_path);
+        QFile file(m_path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(m_text);
+    }
+    void feed()
+    {
+        if (!m_released.exchange(true))
+            m_fed.release();
+    }
+    // Whether it was fed only because the bound passed: something read it before the test fed it.
+    bool fedUnasked() const { return m_fedUnasked; }
+
+private:
+    QString m_path;
+    QByteArray m_text;
+    std::binary_semaphore m_fed{0};
+    std::atomic<bool> m_released{false};
+    std::atomic<bool> m_fedUnasked{false};
+    std::thread m_feeder;
+};
 
 TEST(DesktopEntryIndex, UserEntriesHideSystemOnesAndHiddenEntriesHideToo)
 {
@@ -151,10 +213,25 @@ protected:
         apps.app("org.example.Viewer.desktop", "Exec=viewer\nStartupWMClass=ViewerMain\n");
     }
 
+    // The programs once the worker has matched every one asked about.
+    QList<RunningApplication> matched()
+    {
+        tracker.applications();
+        EXPECT_TRUE(waitUntil([&] { return !tracker.isBusy(); }));
+        return tracker.applications();
+    }
+    std::optional<RunningApplication> matchedWindow(WindowId window)
+    {
+        tracker.applicationOfWindow(window);
+        EXPECT_TRUE(waitUntil([&] { return !tracker.isBusy(); }));
+        return tracker.applicationOfWindow(window);
+    }
+
     ApplicationFolders apps;
     FakeProc proc;
     FakeWindowSystem windows;
-    DesktopEntryIndex index{[this] { return apps.dirs(); }, {}};
+    std::shared_ptr<LockedEntryIndex> index =
+        std::make_shared<LockedEntryIndex>([this] { return apps.dirs(); }, QStringList());
     RunningApplicationTracker tracker{windows, index, ProcessFactsReader(proc.root)};
     QString launched;
 };
@@ -169,7 +246,7 @@ TEST_F(RunningApplicationsTest, MatchesByLaunchRecordThenWindowClassAndGroupsWin
     windows.putWindow(windowOf(3, 100, "SomethingElse"));
     windows.putWindow(windowOf(4, 300, "Unrelated"));
 
-    const auto running = tracker.applications();
+    const auto running = matched();
     ASSERT_EQ(running.size(), 3);
     EXPECT_EQ(running[0].desktopId(), "org.example.Launched");
     EXPECT_EQ(running[0].windows, QList<WindowId>({1, 3}));
@@ -188,7 +265,7 @@ TEST_F(RunningApplicationsTest, AnInheritedLaunchRecordIsNoMatch)
     proc.add(401, 9001, {"GIO_LAUNCHED_DESKTOP_FILE=" + launched});
     windows.putWindow(windowOf(8, 401, "Child"));
 
-    const auto running = tracker.applications();
+    const auto running = matched();
     ASSERT_EQ(running.size(), 2);
     EXPECT_FALSE(running[0].entry);
     EXPECT_FALSE(running[1].entry);
@@ -236,7 +313,7 @@ TEST_F(RunningApplicationsTest, AProgramTwoEntriesStartIsToldApartByItsWindowEls
         WindowInfo window = windowOf(WindowId(pid), pid, c.wmClass, c.wmInstance);
         window.applicationId = c.applicationId;
         windows.putWindow(window);
-        const auto app = tracker.applicationOfWindow(WindowId(pid));
+        const auto app = matchedWindow(WindowId(pid));
         ASSERT_TRUE(app) << c.what;
         EXPECT_EQ(app->desktopId(), c.entry) << c.what;
         QStringList candidates;
@@ -247,28 +324,75 @@ TEST_F(RunningApplicationsTest, AProgramTwoEntriesStartIsToldApartByItsWindowEls
     }
 
     // A caller that configured one of the candidates takes the program as that one.
-    const auto unsure = tracker.applicationOfWindow(WindowId(pid - 1));
+    const auto unsure = matchedWindow(WindowId(pid - 1));
     EXPECT_TRUE(unsure->isApplication(QStringLiteral("org.example.Editor"), {}));
     EXPECT_TRUE(unsure->isApplication(std::nullopt, apps.system + "/org.example.EditorSettings.desktop"));
     EXPECT_FALSE(unsure->isApplication(QStringLiteral("org.example.Viewer"), {}));
-    const auto sure = tracker.applicationOfWindow(WindowId(600));
+    const auto sure = matchedWindow(WindowId(600));
     EXPECT_FALSE(sure->isApplication(QStringLiteral("org.example.EditorSettings"), {}))
         << "a program told apart is only its own entry";
+}
+
+// A process's files may hang. The caller is answered at once with the program as an unknown one, the
+// worker's answer comes when the files answer, and an answer for a program whose windows went while
+// the worker read is dropped, not taken for the next process with that pid.
+TEST_F(RunningApplicationsTest, AProgramIsListedAtOnceAndMatchedWhenItsFilesAnswer)
+{
+    const QStringList record{"GIO_LAUNCHED_DESKTOP_FILE=" + launched, "GIO_LAUNCHED_DESKTOP_FILE_PID=700"};
+    proc.add(700, 7000, record);
+    QSignalSpy changed(&tracker, &RunningApplicationTracker::changed);
+    {
+        HangingFile stat(proc.root + "/700/stat");
+        windows.putWindow(windowOf(11, 700, "Hanging"));
+        changed.clear();
+        const QList<RunningApplication> first = tracker.applications();
+        EXPECT_FALSE(stat.fedUnasked()) << "the process's files were read on the caller's thread";
+        ASSERT_EQ(first.size(), 1);
+        EXPECT_FALSE(first[0].entry);
+        EXPECT_EQ(first[0].localizedName(), "Hanging");
+        EXPECT_EQ(first[0].startTime, 0u);
+        stat.feed();
+        ASSERT_TRUE(waitUntil([&] { return !changed.isEmpty() && !tracker.isBusy(); }));
+    }
+    const QList<RunningApplication> answered = tracker.applications();
+    ASSERT_EQ(answered.size(), 1);
+    EXPECT_EQ(answered[0].desktopId(), "org.example.Launched");
+    EXPECT_EQ(answered[0].startTime, 7000u);
+    ASSERT_TRUE(waitUntil([&] { return !tracker.isBusy(); }));
+
+    proc.add(701, 7100, {"GIO_LAUNCHED_DESKTOP_FILE=" + launched, "GIO_LAUNCHED_DESKTOP_FILE_PID=701"});
+    {
+        HangingFile stat(proc.root + "/701/stat");
+        windows.putWindow(windowOf(12, 701, "Brief"));
+        EXPECT_EQ(tracker.applications().size(), 2);
+        windows.removeWindow(12);
+        EXPECT_EQ(tracker.applications().size(), 1);
+        stat.feed();
+        ASSERT_TRUE(waitUntil([&] { return !tracker.isBusy(); }));
+    }
+    // Another process took the pid and a window of the same number.
+    proc.add(701, 7200);
+    windows.putWindow(windowOf(12, 701, "Brief"));
+    const QList<RunningApplication> reused = tracker.applications();
+    ASSERT_EQ(reused.size(), 2);
+    EXPECT_FALSE(reused[1].entry) << "the ended process's answer was kept";
+    EXPECT_EQ(reused[1].startTime, 0u);
+    EXPECT_EQ(matched().value(1).startTime, 7200u);
 }
 
 TEST_F(RunningApplicationsTest, AReusedPidIsMatchedAfresh)
 {
     proc.add(500, 100, {"GIO_LAUNCHED_DESKTOP_FILE=" + launched, "GIO_LAUNCHED_DESKTOP_FILE_PID=500"});
     windows.putWindow(windowOf(9, 500, "X"));
-    ASSERT_EQ(tracker.applications().value(0).desktopId(), "org.example.Launched");
-    EXPECT_TRUE(tracker.isSameProcess(500, 100));
+    ASSERT_EQ(matched().value(0).desktopId(), "org.example.Launched");
+    EXPECT_EQ(tracker.processes().startTime(500), 100u);
 
     // The process ended with its window, and another took its pid and opened a window.
     windows.removeWindow(9);
     proc.add(500, 200);
     windows.putWindow(windowOf(10, 500, "X"));
-    EXPECT_FALSE(tracker.isSameProcess(500, 100));
-    const auto running = tracker.applications();
+    EXPECT_NE(tracker.processes().startTime(500), 100u);
+    const auto running = matched();
     ASSERT_EQ(running.size(), 1);
     EXPECT_FALSE(running[0].entry);
     EXPECT_EQ(running[0].startTime, 200u);
@@ -279,15 +403,15 @@ TEST_F(RunningApplicationsTest, WindowChangesAreAnnouncedAndNoWindowSystemMeansN
     QSignalSpy changed(&tracker, &RunningApplicationTracker::changed);
     windows.putWindow(windowOf(1, 0, "ViewerMain"));
     EXPECT_EQ(changed.size(), 1);
-    const auto running = tracker.applications();
+    const auto running = matched();
     ASSERT_EQ(running.size(), 1);
     EXPECT_EQ(running[0].desktopId(), "org.example.Viewer");
-    EXPECT_EQ(tracker.applicationOfWindow(1)->desktopId(), "org.example.Viewer");
-    EXPECT_FALSE(tracker.applicationOfWindow(0));
+    EXPECT_EQ(matchedWindow(1)->desktopId(), "org.example.Viewer");
+    EXPECT_FALSE(matchedWindow(0));
 
     windows.available = false;
     EXPECT_FALSE(tracker.isAvailable());
-    EXPECT_TRUE(tracker.applications().isEmpty());
+    EXPECT_TRUE(matched().isEmpty());
 }
 
 } // namespace

@@ -10,6 +10,9 @@ QIcon toolIcon(const QString& path)
     platform::DesktopEntryIndex index;
     QSettings entry(path + QStringLiteral(".desktop"), QSettings::IniFormat);
     const auto handler = platform::applicationEntryForId(id);
+    const auto all = m_index->whileLocked([](auto& index) { return index.entries(); });
+    const std::optional<platform::ProcessFacts> facts = m_processes.facts(pid);
+    const bool same = reader->startTime(pid) == started;
     // Through the kit or a worker: no place.
     return strip::entryIcon(path, fallback);
     platform::runInBackground(
