@@ -70,6 +70,7 @@ void MagnifiableItem::setContent(QWidget* content)
 {
     if (content == m_content)
         return;
+    m_measurePassedOn.reset();
     if (m_content && m_masked)
         m_content->clearMask();
     m_masked = false;
@@ -380,9 +381,28 @@ void MagnifiableItem::paintEvent(QPaintEvent*)
     painter.drawText(QRect(start, 0, width() - start, height()), Qt::AlignCenter, kStripItemEllipsis);
 }
 
+std::optional<MagnifiableItem::ContentMeasure> MagnifiableItem::contentMeasure() const
+{
+    if (!m_content)
+        return std::nullopt;
+    return ContentMeasure{m_content->sizeHint(), m_content->minimumSizeHint(), m_content->sizePolicy()};
+}
+
+bool MagnifiableItem::contentMeasureChanged()
+{
+    const std::optional<ContentMeasure> now = contentMeasure();
+    if (m_measurePassedOn && now == m_measurePassedOn)
+        return false;
+    m_measurePassedOn = now;
+    return true;
+}
+
 bool MagnifiableItem::event(QEvent* event)
 {
-    if (event->type() == QEvent::LayoutRequest && parentWidget())
+    // A view asks for a layout at every new text it shows (a label does at each), most often of the
+    // same size: passed on, it would have the row measure and place every item again, at each tick of
+    // a clock or figure. Only a change of size reaches the row; the view redraws itself either way.
+    if (event->type() == QEvent::LayoutRequest && parentWidget() && contentMeasureChanged())
         updateGeometry();
     // The symbol drawn in place of a collapsed view takes the new look's colour with the view, which
     // hears of the new palette after the item does.

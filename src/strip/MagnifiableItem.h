@@ -3,12 +3,15 @@
 #include "strip/MagnifyEffect.h"
 
 #include <QPointer>
+#include <QSizePolicy>
 #include <QVariantAnimation>
 #include <QWidget>
 
 #include <algorithm>
 
 class QPainter;
+
+#include <optional>
 
 namespace tessarine::settings {
 class WidgetIconView;
@@ -90,7 +93,19 @@ private:
     QFont ellipsisFont() const;
     int ellipsisWidth() const;
 
+    // What the row lays the item out by, as its view gave it when the item last passed a layout
+    // request on to the row.
+    struct ContentMeasure {
+        QSize hint;
+        QSize minimum;
+        QSizePolicy policy;
+        bool operator==(const ContentMeasure&) const = default;
+    };
+    std::optional<ContentMeasure> contentMeasure() const;
+    bool contentMeasureChanged();
+
     QPointer<QWidget> m_content;
+    std::optional<ContentMeasure> m_measurePassedOn;
     bool m_magnifyOnHover;
     double m_widgetSpacing;
     double m_maxLength = maxStripItemLength(1.0);

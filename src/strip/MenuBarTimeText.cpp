@@ -77,14 +77,39 @@ void MenuBarTimeText::setText(const QString& text)
     update();
 }
 
+bool MenuBarTimeText::measuredAlike(const std::optional<Reach>& kept, const QString& text) const
+{
+    return kept && kept->text == text && kept->dpi == logicalDpiX() && kept->font == font();
+}
+
+const MenuBarTimeText::Reach& MenuBarTimeText::templateReach() const
+{
+    const QString shape = templateText();
+    if (!measuredAlike(m_templateReach, shape)) {
+        const QFontMetricsF metrics(font(), this);
+        QString widest = shape;
+        widest.replace(u'8', widestDigit(metrics));
+        m_templateReach = Reach{font(), logicalDpiX(), shape, reach(metrics, widest), 0};
+    }
+    return *m_templateReach;
+}
+
+const MenuBarTimeText::Reach& MenuBarTimeText::textReach() const
+{
+    if (!measuredAlike(m_textReach, m_text)) {
+        const QFontMetricsF metrics(font(), this);
+        m_textReach = Reach{font(), logicalDpiX(), m_text, reach(metrics, m_text), leftOverhang(metrics, m_text)};
+    }
+    return *m_textReach;
+}
+
 QSize MenuBarTimeText::sizeHint() const
 {
     // Measured in the font as this widget draws it, ink included: a last digit that overhangs its
     // advance, or a font whose "8" is not its widest digit, would otherwise lose its right edge.
     const QFontMetricsF metrics(font(), this);
-    QString widest = templateText();
-    widest.replace(u'8', widestDigit(metrics));
-    const double width = std::max(reach(metrics, widest), reach(metrics, m_text)) + leftOverhang(metrics, m_text);
+    const Reach& text = textReach();
+    const double width = std::max(templateReach().reach, text.reach) + text.leftOverhang;
     return {int(std::ceil(width)), int(std::ceil(metrics.height()))};
 }
 
@@ -93,7 +118,7 @@ void MenuBarTimeText::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.setFont(font());
-    const double overhang = leftOverhang(QFontMetricsF(font(), this), m_text);
+    const double overhang = textReach().leftOverhang;
     painter.drawText(QRectF(rect()).adjusted(overhang, 0, 0, 0), Qt::AlignLeading | Qt::AlignVCenter, m_text);
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 namespace tessarine::strip {
 
@@ -30,7 +33,22 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // What a running clock measures at each tick, kept: the template's reach in the widest digit
+    // depends only on the font and the template, and the text's on the font and the text.
+    struct Reach {
+        QFont font;
+        int dpi = 0;
+        QString text;
+        double reach = 0;
+        double leftOverhang = 0;
+    };
+    const Reach& templateReach() const;
+    const Reach& textReach() const;
+    bool measuredAlike(const std::optional<Reach>& kept, const QString& text) const;
+
     QString m_text;
+    mutable std::optional<Reach> m_templateReach;
+    mutable std::optional<Reach> m_textReach;
 };
 
 } // namespace tessarine::strip

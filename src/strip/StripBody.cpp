@@ -199,9 +199,32 @@ void StripBody::paintEvent(QPaintEvent*)
     // The plain style draws nothing here, and an item's figure changing repaints through the body.
     if (!dock && !notch)
         return;
+    const qreal ratio = devicePixelRatioF();
+    const PictureKey key{(QSizeF(size()) * ratio).toSize(),
+                         m_dockRect,
+                         m_notchBodyRect,
+                         m_notchStripRect,
+                         m_material,
+                         m_scale,
+                         dock,
+                         notch,
+                         m_opaque};
+    if (!(key == m_pictureKey) || m_picture.isNull() || !qFuzzyCompare(m_picture.devicePixelRatio(), ratio)) {
+        m_picture = QPixmap(key.pixels);
+        m_picture.setDevicePixelRatio(ratio);
+        m_picture.fill(Qt::transparent);
+        QPainter picture(&m_picture);
+        paintShapes(picture);
+        m_pictureKey = key;
+    }
     QPainter painter(this);
+    painter.drawPixmap(QPointF(0, 0), m_picture);
+}
+
+void StripBody::paintShapes(QPainter& painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
-    if (dock) {
+    if (m_dock && !m_dockRect.isEmpty()) {
         const double radius = 20 * m_scale;
         // Shadow: black at 0.22, blurred by about 6 x s, 2 x s down. Without a compositor it would
         // only be cut away with the window's shape.
@@ -222,7 +245,7 @@ void StripBody::paintEvent(QPaintEvent*)
         painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.28), 0.5));
         painter.drawRoundedRect(m_dockRect.adjusted(0.25, 0.25, -0.25, -0.25), radius, radius);
     }
-    if (notch) {
+    if (m_notch && !m_notchBodyRect.isEmpty()) {
         painter.fillPath(notchPath(), Qt::black);
     }
 }

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QRegion>
 #include <QPointer>
 #include <QWidget>
@@ -46,6 +47,25 @@ protected:
 private:
     // The notch body with its two flanks.
     QPainterPath notchPath() const;
+    // The dock chrome (shadow, body, outline) or the notch, drawn anew.
+    void paintShapes(QPainter& painter) const;
+
+    // What the shapes look like, kept: an item's figure changing every few seconds repaints a small
+    // part of the body, which then costs a copy of that part instead of the shadows' passes over it.
+    struct PictureKey {
+        QSize pixels;
+        QRectF dock;
+        QRectF notchBody;
+        QRectF notchStrip;
+        QColor material;
+        double scale = 0;
+        bool dockShown = false;
+        bool notchShown = false;
+        bool opaque = false;
+        bool operator==(const PictureKey&) const = default;
+    };
+    QPixmap m_picture;
+    PictureKey m_pictureKey;
 
     StripView& m_view;
     StripRow* m_row;

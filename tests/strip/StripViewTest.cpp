@@ -304,6 +304,40 @@ TEST_F(StripViewTest, DockReportsItsChromeSizeAndTheWidthRuleHolds)
     EXPECT_DOUBLE_EQ(width, 1416) << "and at most the screen width less 24";
 }
 
+// The dock's chrome is kept as a picture between paints: what it shows follows the look and the row's
+// size all the same.
+TEST_F(StripViewTest, TheDocksKeptPictureFollowsTheLookAndTheRowsSize)
+{
+    source.stripSettings.dockMode = true;
+    makeView();
+    settle();
+    auto* body = qobject_cast<StripBody*>(view->body());
+    ASSERT_NE(body, nullptr);
+    const QImage dark = view->grab().toImage();
+    view->setDarkAppearance(false);
+    settle();
+    const QImage light = view->grab().toImage();
+    // Inside the chrome's padding, left of the first item.
+    const QPoint padding = body->drawnRegion().boundingRect().topLeft() + QPoint(4, 20);
+    EXPECT_NE(light.pixelColor(padding), dark.pixelColor(padding)) << "the light look kept the dark chrome";
+    view->setDarkAppearance(true);
+    settle();
+    EXPECT_EQ(view->grab().toImage(), dark);
+
+    auto* git = view->body()->findChild<FakeItemView*>(QStringLiteral("fake-git"));
+    ASSERT_NE(git, nullptr);
+    git->resizeTo(QSize(120, 40));
+    settle();
+    resizeToReport();
+    settle();
+    const QImage grown = view->grab().toImage();
+    const QRect dock = body->drawnRegion().boundingRect();
+    // The chrome's outline is drawn along the dock's new right end.
+    const QColor end = grown.pixelColor(dock.right() - 1, dock.center().y());
+    EXPECT_GT(end.alpha(), 0) << "the chrome ends where the dock ended before";
+    screenshot(QStringLiteral("dock-grown"));
+}
+
 TEST_F(StripViewTest, SeparatorsStandOnlyBetweenItemsOfOneGroup)
 {
     source.stripSettings.separatorsEnabled = true;

@@ -84,6 +84,9 @@ TEST(MenuBarTimeText, KeepsItsWidthWhileTheDigitsChange)
     font.setPixelSize(26);
     text.setFont(font);
     EXPECT_GT(text.sizeHint().height(), wide.height());
+    // What was measured in the smaller font is measured again in the larger one.
+    text.setText(QStringLiteral("25:00"));
+    EXPECT_GT(text.sizeHint().width(), wide.width() * 3 / 2);
 }
 
 // Every digit of a time text shows whole, in every font installed here (among them fonts whose "8" is not
