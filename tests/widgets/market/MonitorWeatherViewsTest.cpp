@@ -1,5 +1,7 @@
 #include "MarketViewFixture.h"
 
+#include "platform/symbols/SymbolRenderings.h"
+
 #include "widgets/market/MarketStyle.h"
 #include "widgets/market/MetricCell.h"
 #include "widgets/market/MetricSeparator.h"
@@ -607,9 +609,12 @@ TEST_F(MonitorViewsTest, FiguresThatChangeNothingShownWakeOnlyTheSamplersTick)
             view.togglePopover();
             ASSERT_TRUE(view.popover());
         }
-        // The views settle (the popover measures itself again over its first turns) over a few periods.
+        // The views settle (the popover measures itself again over its first turns) over a few periods,
+        // and its symbols, drawn on a worker that a loaded machine may leave waiting, have arrived.
         int settled = source.cpuReadings;
-        ASSERT_TRUE(waitUntil([&] { return source.cpuReadings >= settled + 4; }));
+        ASSERT_TRUE(waitUntil([&] {
+            return source.cpuReadings >= settled + 4 && !platform::SymbolRenderings::shared().isBusy();
+        }));
         drainEvents();
         source.drift = c.drift;
         settled = source.cpuReadings;
