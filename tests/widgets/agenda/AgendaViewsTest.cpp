@@ -22,6 +22,7 @@
 #include "widgets/agenda/TodoViewServices.h"
 
 #include "platform/calendar/IcsCalendarSource.h"
+#include "platform/symbols/SymbolRenderings.h"
 #include "platform/work/WorkerPool.h"
 #include "strip/MagnifyEffect.h"
 #include "strip/PopoverAnchor.h"
@@ -932,6 +933,11 @@ TEST_F(AgendaViewsTest, TodosPageWithThousandsOfTasksIsOneListUpdatedByDifferenc
     reminderSource.settle();
     QCoreApplication::processEvents();
     QTest::qWait(100);
+    // The page's symbols are drawn on a worker a loaded machine may leave waiting: their late arrival
+    // would be counted as a repaint of the poll below.
+    ASSERT_TRUE(
+        tessarine::testing::waitUntil([] { return !tessarine::platform::SymbolRenderings::shared().isBusy(); }));
+    QCoreApplication::processEvents();
     ASSERT_EQ(page.reminderList()->model()->rowCount(), kTasks);
     EXPECT_EQ(page.localList()->model()->rowCount(), 3);
     EXPECT_LT(page.findChildren<QWidget*>().size(), 60) << "a widget per task";

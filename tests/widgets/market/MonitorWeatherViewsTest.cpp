@@ -612,9 +612,8 @@ TEST_F(MonitorViewsTest, FiguresThatChangeNothingShownWakeOnlyTheSamplersTick)
         // The views settle (the popover measures itself again over its first turns) over a few periods,
         // and its symbols, drawn on a worker that a loaded machine may leave waiting, have arrived.
         int settled = source.cpuReadings;
-        ASSERT_TRUE(waitUntil([&] {
-            return source.cpuReadings >= settled + 4 && !platform::SymbolRenderings::shared().isBusy();
-        }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return source.cpuReadings >= settled + 4 && !platform::SymbolRenderings::shared().isBusy(); }));
         drainEvents();
         source.drift = c.drift;
         settled = source.cpuReadings;
