@@ -174,7 +174,9 @@ std::expected<qint64, int> startDetachedProcess(const DetachedProcessRequest& re
     const int output = request.outputFd >= 0 ? request.outputFd : devNull;
     const int errorOutput = !request.errorFd ? output : *request.errorFd >= 0 ? *request.errorFd : devNull;
 
-    // The grandchild reports its pid, then either nothing (exec closed the pipe) or the exec errno.
+    // The grandchild reports its own pid, then either nothing (exec closed the pipe) or the exec errno;
+    // the child in between writes only when it could not fork. One writer at a time, so the parent
+    // never reads an errno that overtook the pid as part of the pid.
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
         const int error = errno;
@@ -195,10 +197,14 @@ std::expected<qint64, int> startDetachedProcess(const DetachedProcessRequest& re
         ::setsid();
         const pid_t grandchild = ::fork();
         if (grandchild != 0) {
-            const int64_t value = grandchild < 0 ? -static_cast<int64_t>(errno) : static_cast<int64_t>(grandchild);
-            writeAll(report[1], &value, sizeof value);
+            if (grandchild < 0) {
+                const int64_t value = -static_cast<int64_t>(errno);
+                writeAll(report[1], &value, sizeof value);
+            }
             ::_exit(0);
         }
+        const int64_t self = static_cast<int64_t>(::getpid());
+        writeAll(report[1], &self, sizeof self);
         // The started program gets a clean signal state, not this program's.
         sigset_t none;
         sigemptyset(&none);

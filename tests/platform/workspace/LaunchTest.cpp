@@ -372,6 +372,21 @@ TEST(DetachedProcess, ReportsAProgramThatCannotBeRun)
     EXPECT_EQ(refused.error(), ENOEXEC);
 }
 
+// The started program's failure and the pid of the process that tried it travel on one pipe from two
+// processes: many starts in a row must each report the failure itself, never a pid read as an error.
+TEST(DetachedProcess, EveryFailedStartReportsItsOwnError)
+{
+    DetachedProcessRequest request;
+    request.program = QStringLiteral("/nonexistent/program");
+    int wrong = 0;
+    for (int i = 0; i < 200; ++i) {
+        const auto started = startDetachedProcess(request);
+        if (started.has_value() || started.error() != ENOENT)
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 // The launcher starts on its own thread: the caller hears how it went on a later turn of its loop,
 // and the descriptors it handed over are closed once the start is done (else a reader of the
 // program's output would never see its end).
